@@ -89,6 +89,14 @@ function(tolvo_add_subdirectories)
   tolvo_add_subdirectories_of(.)
 endfunction()
 
+# gtest_discover_tests writes each property into a set_tests_properties() call as it is, so a
+# property whose value is a list sets only its first item: the sanitizer's options go in a
+# property of their own.
+set(_tolvo_sanitizer_test_property)
+if(TOLVO_SANITIZER_ENVIRONMENT)
+  set(_tolvo_sanitizer_test_property ENVIRONMENT_MODIFICATION "${TOLVO_SANITIZER_ENVIRONMENT}")
+endif()
+
 function(tolvo_test target)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PROGRAMS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -116,7 +124,8 @@ function(tolvo_test target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVO_TEST=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ${_tolvo_sanitizer_test_property})
 endfunction()
 
 function(tolvo_bench target)

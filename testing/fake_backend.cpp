@@ -1,8 +1,68 @@
 #include "testing/fake_backend.h"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <stdexcept>
 #include <thread>
 
 namespace tolvo::testkit {
+
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0xF]);
+    }
+    return out;
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random bytes");
+    return hex(buffer.data(), bytes);
+}
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return hex(digest, sizeof digest);
+}
+
+std::string passwordDigest(const std::string& password, const std::string& salt) {
+    unsigned char out[32];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 10000,
+                          EVP_sha256(), sizeof out, out) != 1)
+        throw std::runtime_error("PBKDF2 failed");
+    return hex(out, sizeof out);
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool FakeUser::hasPassword(const std::string& password) const {
+    return !passwordHash.empty() && passwordDigest(password, passwordSalt) == passwordHash;
+}
+
+void FakeUser::setPassword(const std::string& password) {
+    if (password.empty()) {
+        passwordSalt.clear();
+        passwordHash.clear();
+        return;
+    }
+    passwordSalt = randomHex(16);
+    passwordHash = passwordDigest(password, passwordSalt);
+}
 
 nlohmann::json FakeUser::toJson() const {
     return {{"id", id},
@@ -184,7 +244,7 @@ FakeUser FakeBackend::addUser(const std::string& email, const std::string& passw
         std::lock_guard lock(mutex_);
         u.id = nextUserId_++;
         u.email = email;
-        u.password = password;
+        u.setPassword(password);
         u.fullName = fullName;
         u.emailVerified = emailVerified;
         users_[email] = u;
@@ -257,16 +317,18 @@ nlohmann::json FakeBackend::saveState() const {
     for (const auto& [email, u] : users_)
         users.push_back({{"id", u.id},
                          {"email", u.email},
-                         {"password", u.password},
+                         {"password_salt", u.passwordSalt},
+                         {"password_hash", u.passwordHash},
                          {"full_name", u.fullName},
                          {"email_verified", u.emailVerified},
                          {"is_active", u.isActive},
                          {"created_at", u.createdAt}});
     nlohmann::json access = nlohmann::json::object(), refresh = nlohmann::json::object();
-    for (const auto& [token, id] : accessTokens_) access[token] = id;
-    for (const auto& [token, id] : refreshTokens_) refresh[token] = id;
+    for (const auto& [digest, grant] : accessTokens_)
+        access[digest] = {{"user_id", grant.userId}, {"expires_at", grant.expiresAt}};
+    for (const auto& [digest, grant] : refreshTokens_)
+        refresh[digest] = {{"user_id", grant.userId}, {"access_digest", grant.accessDigest}};
     return {{"next_user_id", nextUserId_},
-            {"next_token_number", nextTokenNumber_},
             {"users", users},
             {"access_tokens", access},
             {"refresh_tokens", refresh},
@@ -280,21 +342,33 @@ nlohmann::json FakeBackend::saveState() const {
 void FakeBackend::loadState(const nlohmann::json& state) {
     std::lock_guard lock(mutex_);
     nextUserId_ = state.value("next_user_id", nextUserId_);
-    nextTokenNumber_ = state.value("next_token_number", nextTokenNumber_);
     users_.clear();
     for (const auto& u : state.value("users", nlohmann::json::array())) {
         FakeUser user;
         user.id = u.at("id").get<std::int64_t>();
         user.email = u.at("email").get<std::string>();
-        user.password = u.value("password", "");
+        user.passwordSalt = u.value("password_salt", "");
+        user.passwordHash = u.value("password_hash", "");
+        if (u.contains("password") && u["password"].is_string()) user.setPassword(u["password"].get<std::string>());
         user.fullName = u.value("full_name", "");
         user.emailVerified = u.value("email_verified", true);
         user.isActive = u.value("is_active", true);
         user.createdAt = u.value("created_at", user.createdAt);
         users_[user.email] = user;
     }
-    readMap(state.value("access_tokens", nlohmann::json::object()), accessTokens_);
-    readMap(state.value("refresh_tokens", nlohmann::json::object()), refreshTokens_);
+    // Grants of a state written before tokens were kept as digests are dropped: those sessions
+    // sign in again.
+    accessTokens_.clear();
+    refreshTokens_.clear();
+    const auto access = state.value("access_tokens", nlohmann::json::object());
+    for (const auto& [digest, grant] : access.items())
+        if (grant.is_object())
+            accessTokens_[digest] = {grant.value("user_id", std::int64_t{0}),
+                                     grant.value("expires_at", std::int64_t{0})};
+    const auto refresh = state.value("refresh_tokens", nlohmann::json::object());
+    for (const auto& [digest, grant] : refresh.items())
+        if (grant.is_object())
+            refreshTokens_[digest] = {grant.value("user_id", std::int64_t{0}), grant.value("access_digest", "")};
     readMap(state.value("magic_codes", nlohmann::json::object()), magicCodes_);
     readMap(state.value("verification_codes", nlohmann::json::object()), verificationCodes_);
     readMap(state.value("reset_codes", nlohmann::json::object()), resetCodes_);
@@ -316,13 +390,39 @@ std::optional<FakeUser> FakeBackend::userById(std::int64_t id) const {
     return std::nullopt;
 }
 
+bool FakeBackend::passwordMatches(const std::string& email, const std::string& password) const {
+    const auto u = user(email);
+    return u && u->hasPassword(password);
+}
+
+std::string FakeBackend::randomToken() {
+    return randomHex(32);
+}
+
 FakeTokens FakeBackend::issueTokens(std::int64_t userId) {
+    FakeTokens t{randomToken(), randomToken(), userId};
+    const auto accessDigest = sha256Hex(t.accessToken);
     std::lock_guard lock(mutex_);
-    const auto n = std::to_string(nextTokenNumber_++);
-    FakeTokens t{"access-" + n + "-" + std::to_string(userId), "refresh-" + n + "-" + std::to_string(userId), userId};
-    accessTokens_[t.accessToken] = userId;
-    refreshTokens_[t.refreshToken] = userId;
+    accessTokens_[accessDigest] = {userId, nowSeconds() + accessTokenLifetime.count()};
+    refreshTokens_[sha256Hex(t.refreshToken)] = {userId, accessDigest};
     return t;
+}
+
+std::optional<std::int64_t> FakeBackend::useRefreshToken(const std::string& refreshToken) {
+    std::lock_guard lock(mutex_);
+    ++refreshCount_;
+    const auto it = refreshTokens_.find(sha256Hex(refreshToken));
+    if (it == refreshTokens_.end()) return std::nullopt;
+    const auto grant = it->second;
+    refreshTokens_.erase(it);
+    accessTokens_.erase(grant.accessDigest);
+    return grant.userId;
+}
+
+void FakeBackend::endSessionsOf(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(accessTokens_, [&](const auto& e) { return e.second.userId == userId; });
+    std::erase_if(refreshTokens_, [&](const auto& e) { return e.second.userId == userId; });
 }
 
 void FakeBackend::expireAccessTokens() {
@@ -343,10 +443,11 @@ int FakeBackend::refreshCount() const {
 std::optional<std::int64_t> FakeBackend::userOfBearer(const httplib::Request& request) const {
     const auto header = request.get_header_value("Authorization");
     if (!header.starts_with("Bearer ")) return std::nullopt;
+    const auto digest = sha256Hex(header.substr(7));
     std::lock_guard lock(mutex_);
-    const auto it = accessTokens_.find(header.substr(7));
-    if (it == accessTokens_.end()) return std::nullopt;
-    return it->second;
+    const auto it = accessTokens_.find(digest);
+    if (it == accessTokens_.end() || it->second.expiresAt <= nowSeconds()) return std::nullopt;
+    return it->second.userId;
 }
 
 std::optional<std::string> FakeBackend::lastMagicCode(const std::string& email) const {
@@ -389,7 +490,21 @@ nlohmann::json FakeBackend::sessionData(std::int64_t userId) {
     return {{"user", u ? u->toJson() : nlohmann::json()},
             {"access_token", tokens.accessToken},
             {"refresh_token", tokens.refreshToken},
-            {"expires_in", 3600}};
+            {"expires_in", accessTokenLifetime.count()}};
+}
+
+bool admitted(const WorkspaceAccess& access, FakeBackend::Call& call, std::int64_t workspaceId, bool write) {
+    if (!access || !call.userId) return true;
+    const auto role = access(workspaceId, *call.userId);
+    if (!role) {
+        FakeBackend::sendError(call.response, 403, "You do not have access to this workspace", "FORBIDDEN");
+        return false;
+    }
+    if (write && *role == "viewer") {
+        FakeBackend::sendError(call.response, 403, "Viewers cannot push changes", "FORBIDDEN");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tolvo::testkit

@@ -18,17 +18,21 @@
 
 namespace tolvo::testkit {
 
-// One account the fake backend knows.
+// One account the fake backend knows. Its password is kept only as a salted PBKDF2 digest;
+// an account made by a sign-in code or a browser sign-in has none.
 struct FakeUser {
     std::int64_t id = 0;
     std::string email;
-    std::string password;
+    std::string passwordSalt;  // hex
+    std::string passwordHash;  // hex, empty: no password
     std::string fullName;
     bool emailVerified = true;
     bool isActive = true;
     std::string createdAt = "2026-01-01T00:00:00Z";
 
     nlohmann::json toJson() const;
+    bool hasPassword(const std::string& password) const;
+    void setPassword(const std::string& password);
 };
 
 struct FakeTokens {
@@ -78,6 +82,7 @@ public:
     FakeUser addUser(const std::string& email, const std::string& password, const std::string& fullName,
                      bool emailVerified = true);
     std::optional<FakeUser> user(const std::string& email) const;
+    bool passwordMatches(const std::string& email, const std::string& password) const;
     std::optional<FakeUser> userById(std::int64_t id) const;
     // Runs for every account made from now on (by a test or a sign-up), after it exists.
     void whenUserAdded(std::function<void(const FakeUser&)> hook);
@@ -92,10 +97,16 @@ public:
     void afterChange(std::function<void()> hook);
 
     // Accounts, tokens and pending codes as JSON, and back (a restarted backend keeps its users
-    // signed in).
+    // signed in). Tokens are kept as their SHA-256 digests, so the saved state signs nobody in.
     nlohmann::json saveState() const;
     void loadState(const nlohmann::json& state);
+    // Fresh random tokens: the access token lives `accessTokenLifetime`, the refresh token until
+    // it is used once (its access token ends with it) or the user signs out.
     FakeTokens issueTokens(std::int64_t userId);
+    static constexpr std::chrono::seconds accessTokenLifetime{3600};
+    // A refresh token's user, with the token and its access token used up; none when unknown.
+    std::optional<std::int64_t> useRefreshToken(const std::string& refreshToken);
+    void endSessionsOf(std::int64_t userId);
     void expireAccessTokens();   // every access token issued so far now gets 401
     void revokeRefreshTokens();  // every refresh token issued so far is refused
     std::optional<std::int64_t> userOfBearer(const httplib::Request& request) const;
@@ -114,6 +125,8 @@ public:
     std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
     void clearReceived();
 
+    // 32 random bytes in hex: tokens and other secrets the fake hands out.
+    static std::string randomToken();
     static void sendJson(httplib::Response& res, int status, const nlohmann::json& body);
     static void sendError(httplib::Response& res, int status, const std::string& error, const std::string& code = {});
     static nlohmann::json envelope(nlohmann::json data) { return {{"success", true}, {"data", std::move(data)}}; }
@@ -152,11 +165,19 @@ private:
     bool released_ = false;
     std::vector<Route> routes_;
     std::vector<Scripted> scripted_;
+    struct AccessGrant {
+        std::int64_t userId = 0;
+        std::int64_t expiresAt = 0;  // seconds since the epoch
+    };
+    struct RefreshGrant {
+        std::int64_t userId = 0;
+        std::string accessDigest;
+    };
+
     std::int64_t nextUserId_ = 1001;
-    std::int64_t nextTokenNumber_ = 1;
-    std::map<std::string, FakeUser> users_;  // by e-mail
-    std::map<std::string, std::int64_t> accessTokens_;
-    std::map<std::string, std::int64_t> refreshTokens_;
+    std::map<std::string, FakeUser> users_;                 // by e-mail
+    std::map<std::string, AccessGrant> accessTokens_;       // by the token's digest
+    std::map<std::string, RefreshGrant> refreshTokens_;     // by the token's digest
     std::map<std::string, std::string> magicCodes_;         // e-mail -> code
     std::map<std::string, std::string> verificationCodes_;  // pending auth token -> code
     std::map<std::string, std::string> resetCodes_;         // e-mail -> password reset code
@@ -171,5 +192,11 @@ private:
 
     void mailed(const std::string& kind, const std::string& email, const std::string& code);
 };
+
+// The caller's role in a workspace as a joined-up backend knows it; none: no access.
+using WorkspaceAccess = std::function<std::optional<std::string>(std::int64_t workspaceId, std::int64_t userId)>;
+// With a rule: answers 403 itself and gives false when the caller has no role in the workspace,
+// or only "viewer" where `write` is asked. Without one, everyone signed in passes.
+bool admitted(const WorkspaceAccess& access, FakeBackend::Call& call, std::int64_t workspaceId, bool write);
 
 }  // namespace tolvo::testkit

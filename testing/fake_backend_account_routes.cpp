@@ -28,42 +28,32 @@ void FakeBackend::installAccountRoutes() {
     using C = Call;
     route("POST", "/api/v0/auth/login", [](FakeBackend& b, C& c) {
         const auto u = b.user(text(c.body, "email"));
-        if (!u || u->password != text(c.body, "password")) return sendError(c.response, 401, "Invalid credentials");
+        if (!u || !u->hasPassword(text(c.body, "password")))
+            return sendError(c.response, 401, "Invalid credentials", "INVALID_CREDENTIALS");
         sendJson(c.response, 200, envelope(b.sessionData(u->id)));
     });
     route("POST", "/api/v0/auth/register", [](FakeBackend& b, C& c) {
         const auto email = text(c.body, "email");
-        if (b.user(email)) return sendError(c.response, 409, "User with this email already exists");
+        if (b.user(email)) return sendError(c.response, 409, "User with this email already exists", "ACCOUNT_EXISTS");
         const auto u = b.addUser(email, text(c.body, "password"), text(c.body, "full_name"), false);
         auto data = b.sessionData(u.id);
         data["personal_workspace"] = b.personalWorkspaceFor(u);
         sendJson(c.response, 201, envelope(data));
     });
     route("POST", "/api/v0/auth/refresh", [](FakeBackend& b, C& c) {
-        const auto token = text(c.body, "refresh_token");
-        std::int64_t userId = 0;
-        {
-            std::lock_guard lock(b.mutex_);
-            ++b.refreshCount_;
-            const auto it = b.refreshTokens_.find(token);
-            if (it != b.refreshTokens_.end()) {
-                userId = it->second;
-                b.refreshTokens_.erase(it);  // refresh tokens rotate
-            }
-        }
-        if (userId == 0) return sendError(c.response, 401, "Invalid refresh token", "UNAUTHORIZED");
-        const auto t = b.issueTokens(userId);
+        // Refresh tokens rotate: the one used and the access token issued with it end here.
+        const auto userId = b.useRefreshToken(text(c.body, "refresh_token"));
+        if (!userId) return sendError(c.response, 401, "Invalid refresh token", "UNAUTHORIZED");
+        const auto t = b.issueTokens(*userId);
         sendJson(c.response, 200,
-                 envelope({{"access_token", t.accessToken}, {"refresh_token", t.refreshToken}, {"expires_in", 3600}}));
+                 envelope({{"access_token", t.accessToken},
+                           {"refresh_token", t.refreshToken},
+                           {"expires_in", accessTokenLifetime.count()}}));
     });
     route(
         "POST", "/api/v0/auth/logout",
         [](FakeBackend& b, C& c) {
-            {
-                std::lock_guard lock(b.mutex_);
-                std::erase_if(b.accessTokens_, [&](const auto& e) { return e.second == *c.userId; });
-                std::erase_if(b.refreshTokens_, [&](const auto& e) { return e.second == *c.userId; });
-            }
+            b.endSessionsOf(*c.userId);
             sendJson(c.response, 200, message("Logged out successfully"));
         },
         true);
@@ -145,7 +135,7 @@ void FakeBackend::installAccountRoutes() {
             if (code == b.resetCodes_.end() || code->second != text(c.body, "code"))
                 return sendError(c.response, 400, "Invalid or expired reset code");
             b.resetCodes_.erase(code);
-            b.users_[email].password = password;
+            b.users_[email].setPassword(password);
         }
         sendJson(c.response, 200, message("Password has been reset"));
     });
@@ -156,21 +146,24 @@ void FakeBackend::installHostedSignInRoutes() {
     const std::string base = "/api/v0/auth/workos";
     route("POST", base + "/email/login", [](FakeBackend& b, C& c) {
         const auto u = b.user(text(c.body, "email"));
-        if (!u || u->password != text(c.body, "password")) return sendError(c.response, 401, "Invalid credentials");
-        if (!u->isActive) return sendError(c.response, 403, "This account has been disabled");
+        if (!u || !u->hasPassword(text(c.body, "password")))
+            return sendError(c.response, 401, "Invalid credentials", "INVALID_CREDENTIALS");
+        if (!u->isActive) return sendError(c.response, 403, "This account has been disabled", "ACCOUNT_DISABLED");
         auto data = b.sessionData(u->id);
         data["is_new_user"] = false;
         sendJson(c.response, 200, envelope(data));
     });
     route("POST", base + "/email/register", [](FakeBackend& b, C& c) {
         const auto email = text(c.body, "email");
-        if (b.user(email)) return sendError(c.response, 409, "An account with this email already exists");
+        if (b.user(email))
+            return sendError(c.response, 409, "An account with this email already exists", "ACCOUNT_EXISTS");
         const auto password = text(c.body, "password");
-        if (password.size() < 8) return sendError(c.response, 400, "Password must be at least 8 characters");
+        if (password.size() < 8)
+            return sendError(c.response, 400, "Password must be at least 8 characters", "WEAK_PASSWORD");
         auto name = text(c.body, "first_name");
         if (const auto last = text(c.body, "last_name"); !last.empty()) name += " " + last;
         b.addUser(email, password, name, false);
-        const std::string pending = "pending-" + sixDigits() + sixDigits();
+        const std::string pending = randomToken();
         const std::string code = sixDigits();
         {
             std::lock_guard lock(b.mutex_);
@@ -195,10 +188,11 @@ void FakeBackend::installHostedSignInRoutes() {
                 email = b.pendingSignUps_[pending];
                 b.verificationCodes_.erase(code);
                 b.pendingSignUps_.erase(pending);
+                if (b.lastPendingAuthToken_ == pending) b.lastPendingAuthToken_.clear();
                 b.users_[email].emailVerified = true;
             }
         }
-        if (email.empty()) return sendError(c.response, 400, "Invalid verification code");
+        if (email.empty()) return sendError(c.response, 400, "Invalid verification code", "INVALID_CODE");
         const auto u = b.user(email);
         auto data = b.sessionData(u->id);
         data["is_new_user"] = true;
@@ -212,7 +206,7 @@ void FakeBackend::installHostedSignInRoutes() {
         {
             std::lock_guard lock(b.mutex_);
             if (!b.pendingSignUps_.contains(pending))
-                return sendError(c.response, 400, "Invalid or expired verification session");
+                return sendError(c.response, 400, "Invalid or expired verification session", "INVALID_SESSION");
             b.verificationCodes_[pending] = code;
             email = b.pendingSignUps_[pending];
         }
@@ -226,14 +220,15 @@ void FakeBackend::installHostedSignInRoutes() {
                            {"expires_in_seconds", 900}}));
     });
     route("POST", base + "/password/reset", [](FakeBackend&, C& c) {
-        if (text(c.body, "token").empty()) return sendError(c.response, 400, "Invalid or expired reset token");
+        if (text(c.body, "token").empty())
+            return sendError(c.response, 400, "Invalid or expired reset token", "INVALID_SESSION");
         if (text(c.body, "new_password").size() < 8)
-            return sendError(c.response, 400, "Password must be at least 8 characters");
+            return sendError(c.response, 400, "Password must be at least 8 characters", "WEAK_PASSWORD");
         sendJson(c.response, 200, message("Password has been reset"));
     });
     route("POST", base + "/magic-link/send", [](FakeBackend& b, C& c) {
         const auto email = text(c.body, "email");
-        if (email.empty()) return sendError(c.response, 400, "Email is required");
+        if (email.empty()) return sendError(c.response, 400, "Email is required", "VALIDATION_ERROR");
         const std::string code = sixDigits();
         {
             std::lock_guard lock(b.mutex_);
@@ -256,7 +251,7 @@ void FakeBackend::installHostedSignInRoutes() {
                 b.magicCodes_.erase(it);
             }
         }
-        if (!ok) return sendError(c.response, 401, "Invalid or expired code");
+        if (!ok) return sendError(c.response, 401, "Invalid or expired code", "INVALID_CODE");
         bool isNew = false;
         auto u = b.user(email);
         if (!u) {
@@ -270,7 +265,8 @@ void FakeBackend::installHostedSignInRoutes() {
     route("GET", base + "/authorize", [](FakeBackend& b, C& c) {
         const auto provider = c.request.get_param_value("provider");
         const auto state = c.request.get_param_value("state");
-        if (provider != "google" && provider != "github") return sendError(c.response, 400, "Unknown provider");
+        if (provider != "google" && provider != "github")
+            return sendError(c.response, 400, "Unknown provider", "VALIDATION_ERROR");
         const auto url = b.baseUrl() + "/fake-idp/authorize?provider=" + provider + "&state=" + state;
         sendJson(c.response, 200, envelope({{"authorization_url", url}, {"state", state}}));
     });

@@ -27,9 +27,10 @@ void FakeEnvironments::installRoutes(FakeBackend& backend) {
         "GET", "/api/v1/workspaces/([0-9]+)/sync/env-batch-pull",
         [this](FakeBackend&, FakeBackend::Call& c) {
             const std::int64_t ws = std::stoll(c.match[1].str());
+            if (!admitted(accessRule(), c, ws, false)) return;
             const std::int64_t since =
                 c.request.has_param("since") ? std::stoll(c.request.get_param_value("since")) : 0;
-            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pull(ws, since)));
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pull(c, ws, since)));
         },
         /*needsAuth=*/true);
     backend.route(
@@ -42,6 +43,7 @@ void FakeEnvironments::installRoutes(FakeBackend& backend) {
             }
             if (hook) hook();
             const std::int64_t ws = std::stoll(c.match[1].str());
+            if (!admitted(accessRule(), c, ws, true)) return;
             if (!c.body.is_object() || !c.body.contains("changes") || !c.body["changes"].is_array()) {
                 FakeBackend::sendError(c.response, 400, "changes must be an array", "VALIDATION_ERROR");
                 return;
@@ -57,7 +59,37 @@ void FakeEnvironments::installRoutes(FakeBackend& backend) {
         /*needsAuth=*/true);
 }
 
-json FakeEnvironments::pull(std::int64_t ws, std::int64_t since) const {
+void FakeEnvironments::setWorkspaceDataProvider(
+    std::function<std::optional<std::string>(const FakeBackend::Call&, std::int64_t)> provider) {
+    std::lock_guard lock(mutex_);
+    workspaceDataProvider_ = std::move(provider);
+}
+
+void FakeEnvironments::setAccess(WorkspaceAccess access) {
+    std::lock_guard lock(mutex_);
+    access_ = std::move(access);
+}
+
+WorkspaceAccess FakeEnvironments::accessRule() const {
+    std::lock_guard lock(mutex_);
+    return access_;
+}
+
+void FakeEnvironments::removeWorkspace(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
+    for (auto it = envs_.begin(); it != envs_.end();) {
+        if (it->second.workspaceId != workspaceId) {
+            ++it;
+            continue;
+        }
+        std::erase_if(vars_, [&](const auto& v) { return v.second.environmentId == it->first; });
+        it = envs_.erase(it);
+    }
+    std::erase_if(tombstones_, [&](const Tombstone& t) { return t.workspaceId == workspaceId; });
+    workspaceData_.erase(workspaceId);
+}
+
+json FakeEnvironments::pull(const FakeBackend::Call& call, std::int64_t ws, std::int64_t since) const {
     std::lock_guard lock(mutex_);
     json environments = json::array();
     for (const auto& [id, env] : envs_) {
@@ -76,7 +108,11 @@ json FakeEnvironments::pull(std::int64_t ws, std::int64_t since) const {
                 {"deleted", deleted},
                 {"server_timestamp", now_},
                 {"sync_mode", since > 0 ? "incremental" : "full"}};
-    if (auto it = workspaceData_.find(ws); it != workspaceData_.end()) out["workspace_data"] = it->second;
+    if (workspaceDataProvider_) {
+        if (auto sealed = workspaceDataProvider_(call, ws)) out["workspace_data"] = *sealed;
+    } else if (auto it = workspaceData_.find(ws); it != workspaceData_.end()) {
+        out["workspace_data"] = it->second;
+    }
     return out;
 }
 

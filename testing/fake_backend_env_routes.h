@@ -33,6 +33,13 @@ public:
     void deleteVariable(std::int64_t id);
     // Text handed out as "workspace_data" by the pulls of a workspace.
     void setWorkspaceData(std::int64_t workspaceId, std::string data);
+    // The sealed keys for the caller of a pull, in place of the texts above.
+    void setWorkspaceDataProvider(
+        std::function<std::optional<std::string>(const FakeBackend::Call&, std::int64_t workspaceId)> provider);
+    // Who may pull and push a workspace's environments; without it, anyone signed in.
+    void setAccess(WorkspaceAccess access);
+    // Forgets the workspace's environments and variables.
+    void removeWorkspace(std::int64_t workspaceId);
     // Runs while a push is handled, before its changes are stored.
     void onPush(std::function<void()> hook);
 
@@ -66,7 +73,8 @@ private:
     };
 
     void installRoutes(FakeBackend& backend);
-    nlohmann::json pull(std::int64_t workspaceId, std::int64_t since) const;
+    WorkspaceAccess accessRule() const;
+    nlohmann::json pull(const FakeBackend::Call& call, std::int64_t workspaceId, std::int64_t since) const;
     nlohmann::json apply(std::int64_t workspaceId, const nlohmann::json& change);
     nlohmann::json applyEnvironment(std::int64_t workspaceId, const std::string& op, std::int64_t id,
                                     const nlohmann::json& data);
@@ -86,6 +94,8 @@ private:
     std::vector<Tombstone> tombstones_;
     std::map<std::int64_t, std::string> workspaceData_;
     std::function<void()> onPush_;
+    std::function<std::optional<std::string>(const FakeBackend::Call&, std::int64_t)> workspaceDataProvider_;
+    WorkspaceAccess access_;
 };
 
 }  // namespace tolvo::testkit

@@ -49,6 +49,17 @@ Bytes sealBytes(const Bytes& key, const std::string& plain) {
     return out;
 }
 
+Bytes fromBase64(const std::string& text) {
+    Bytes out(3 * text.size() / 4 + 3);
+    const int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) throw std::runtime_error("bad base64 in the key store");
+    std::size_t size = static_cast<std::size_t>(n);
+    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) --size;
+    out.resize(size);
+    return out;
+}
+
 std::optional<std::int64_t> workspaceParam(const httplib::Request& request) {
     try {
         return std::stoll(request.get_param_value("workspace_id"));
@@ -132,6 +143,75 @@ void FakeWorkspaceKeys::setEncryptionEnabled(std::int64_t workspaceId, bool enab
     spaces_[workspaceId].encryptionEnabled = enabled;
 }
 
+bool FakeWorkspaceKeys::encrypted(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = spaces_.find(workspaceId);
+    return it != spaces_.end() && it->second.encryptionEnabled && !it->second.versions.empty();
+}
+
+bool FakeWorkspaceKeys::hasKeys(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = spaces_.find(workspaceId);
+    return it != spaces_.end() && !it->second.versions.empty();
+}
+
+void FakeWorkspaceKeys::remove(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
+    spaces_.erase(workspaceId);
+}
+
+void FakeWorkspaceKeys::setAccess(std::function<bool(std::int64_t, std::int64_t)> mayRead) {
+    std::lock_guard lock(mutex_);
+    access_ = std::move(mayRead);
+}
+
+bool FakeWorkspaceKeys::mayRead(FakeBackend::Call& call, std::int64_t workspaceId) const {
+    std::function<bool(std::int64_t, std::int64_t)> access;
+    {
+        std::lock_guard lock(mutex_);
+        access = access_;
+        if (!spaces_.contains(workspaceId)) {
+            FakeBackend::sendError(call.response, 404, "Workspace not found");
+            return false;
+        }
+    }
+    if (access && !access(workspaceId, *call.userId)) {
+        FakeBackend::sendError(call.response, 404, "Workspace not found");
+        return false;
+    }
+    return true;
+}
+
+json FakeWorkspaceKeys::saveState() const {
+    std::lock_guard lock(mutex_);
+    json spaces = json::object();
+    for (const auto& [id, space] : spaces_) {
+        json versions = json::object();
+        for (const auto& [version, key] : space.versions) versions[std::to_string(version)] = base64(key);
+        spaces[std::to_string(id)] = {{"versions", versions},
+                                      {"current", space.current},
+                                      {"withheld", space.withheld},
+                                      {"encryption_enabled", space.encryptionEnabled}};
+    }
+    return {{"spaces", spaces}};
+}
+
+void FakeWorkspaceKeys::loadState(const json& state) {
+    std::lock_guard lock(mutex_);
+    spaces_.clear();
+    const auto spaces = state.value("spaces", json::object());
+    for (const auto& [id, saved] : spaces.items()) {
+        Space space;
+        const auto versions = saved.value("versions", json::object());
+        for (const auto& [version, key] : versions.items())
+            space.versions[std::stoll(version)] = fromBase64(key.get<std::string>());
+        space.current = saved.value("current", std::int64_t{0});
+        space.withheld = saved.value("withheld", std::set<std::int64_t>());
+        space.encryptionEnabled = saved.value("encryption_enabled", true);
+        spaces_[std::stoll(id)] = std::move(space);
+    }
+}
+
 std::string FakeWorkspaceKeys::sealText(const std::string& plain, const std::string& accessToken,
                                         const std::string& clientSecretHash, std::int64_t userId,
                                         std::int64_t workspaceId) const {
@@ -173,10 +253,7 @@ void FakeWorkspaceKeys::installRoutes(FakeBackend& backend) {
         [this](FakeBackend&, FakeBackend::Call& c) {
             const auto id = workspaceParam(c.request);
             if (!id) return FakeBackend::sendError(c.response, 400, "workspace_id is required");
-            {
-                std::lock_guard lock(mutex_);
-                if (!spaces_.contains(*id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-            }
+            if (!mayRead(c, *id)) return;
             json body{{"success", true}, {"data", {{"collections", json::array()}}}};
             if (auto data = workspaceDataFor(c, *id)) body["workspace_data"] = *data;
             FakeBackend::sendJson(c.response, 200, body);
@@ -186,6 +263,7 @@ void FakeWorkspaceKeys::installRoutes(FakeBackend& backend) {
         "GET", "/api/v0/workspaces/([0-9]+)/encryption-status",
         [this](FakeBackend&, FakeBackend::Call& c) {
             const std::int64_t id = std::stoll(c.match[1].str());
+            if (!mayRead(c, id)) return;
             std::lock_guard lock(mutex_);
             auto it = spaces_.find(id);
             if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
@@ -194,7 +272,7 @@ void FakeWorkspaceKeys::installRoutes(FakeBackend& backend) {
             FakeBackend::sendJson(
                 c.response, 200,
                 FakeBackend::envelope({{"workspace_id", id},
-                                       {"encryption_enabled", it->second.encryptionEnabled},
+                                       {"encryption_enabled", it->second.encryptionEnabled && !versions.empty()},
                                        {"total_key_versions", versions.size()},
                                        {"current_version", it->second.current},
                                        {"oldest_version", versions.empty() ? json(nullptr) : versions.front()},

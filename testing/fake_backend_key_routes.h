@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,16 @@ public:
     // A withheld version is listed by the encryption status but left out of bundles.
     void withhold(std::int64_t workspaceId, std::int64_t version, bool withheld = true);
     void setEncryptionEnabled(std::int64_t workspaceId, bool enabled);
+    // Encrypted: the workspace has a key and its encryption is on.
+    bool encrypted(std::int64_t workspaceId) const;
+    bool hasKeys(std::int64_t workspaceId) const;
+    void remove(std::int64_t workspaceId);
+    // Who may read a workspace's keys and status; without it, anyone signed in.
+    void setAccess(std::function<bool(std::int64_t workspaceId, std::int64_t userId)> mayRead);
+
+    // The keys as JSON, and back (the backend holds the keys it hands out).
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
 
     // The bundle for this caller; none when the workspace has no keys.
     std::optional<std::string> seal(const std::string& accessToken, const std::string& clientSecretHash,
@@ -61,8 +72,11 @@ private:
     };
 
     void installRoutes(FakeBackend& backend);
+    // Answers 404 itself and gives false when the caller may not read the workspace.
+    bool mayRead(FakeBackend::Call& call, std::int64_t workspaceId) const;
 
     mutable std::mutex mutex_;
+    std::function<bool(std::int64_t, std::int64_t)> access_;
     std::map<std::int64_t, Space> spaces_;
     mutable int served_ = 0;
 };

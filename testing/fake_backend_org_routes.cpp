@@ -80,6 +80,45 @@ void FakeOrganizations::whenMemberAdded(MemberAdded hook) {
     memberAdded_ = std::move(hook);
 }
 
+void FakeOrganizations::join(Joins joins) {
+    std::lock_guard lock(mutex_);
+    joins_ = std::move(joins);
+}
+
+std::vector<std::int64_t> FakeOrganizations::workspacesOf(std::optional<std::int64_t> orgId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, s] : spaces_)
+        if (s.orgId == orgId) ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::int64_t> FakeOrganizations::allWorkspaces() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, s] : spaces_) ids.push_back(id);
+    return ids;
+}
+
+std::optional<std::string> FakeOrganizations::workspaceDataFor(const FakeBackend::Call& call,
+                                                               std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    return sealedKeys(call, workspaceId);
+}
+
+std::optional<std::string> FakeOrganizations::workspaceRole(const Space& space, std::int64_t userId) const {
+    if (joins_.roleOf) return joins_.roleOf(space.id, userId);
+    if (!space.orgId && space.userId != userId) return std::nullopt;
+    return space.userId == userId ? "owner" : "editor";
+}
+
+std::optional<std::string> FakeOrganizations::sealedKeys(const FakeBackend::Call& call,
+                                                         std::int64_t workspaceId) const {
+    if (joins_.workspaceData) return joins_.workspaceData(call, workspaceId);
+    if (auto k = keys_.find(workspaceId); k != keys_.end()) return k->second;
+    return std::nullopt;
+}
+
 json FakeOrganizations::saveState() const {
     std::lock_guard lock(mutex_);
     return {
@@ -153,7 +192,9 @@ std::optional<json> FakeOrganizations::workspaceRecord(std::int64_t workspaceId,
     std::lock_guard lock(mutex_);
     auto it = spaces_.find(workspaceId);
     if (it == spaces_.end()) return std::nullopt;
-    return workspaceJson(it->second, it->second.userId == userId ? "owner" : "editor");
+    const auto role = workspaceRole(it->second, userId);
+    if (!role) return std::nullopt;
+    return workspaceJson(it->second, *role);
 }
 
 std::optional<json> FakeOrganizations::updateWorkspace(std::int64_t workspaceId, std::int64_t userId,
@@ -271,7 +312,7 @@ void FakeOrganizations::installOrganizationRoutes(FakeBackend& backend) {
     backend.route(
         "POST", "/api/v0/org/([0-9]+)/delete",
         [this](FakeBackend&, FakeBackend::Call& c) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             auto role = roleOrAnswer(c, groupId(c, 1));
             if (!role) return;
             if (*role != "owner")
@@ -279,6 +320,16 @@ void FakeOrganizations::installOrganizationRoutes(FakeBackend& backend) {
             if (nonEmptyText(c.body, "confirm_name") != findOrg(groupId(c, 1))->name)
                 return FakeBackend::sendError(c.response, 400, "Confirmation name does not match");
             orgs_.erase(groupId(c, 1));
+            std::vector<std::int64_t> gone;
+            std::erase_if(spaces_, [&](const auto& entry) {
+                if (entry.second.orgId != groupId(c, 1)) return false;
+                gone.push_back(entry.first);
+                return true;
+            });
+            const auto deleted = joins_.workspaceDeleted;
+            lock.unlock();  // the other stores are not reached under this store's lock
+            if (deleted)
+                for (const auto id : gone) deleted(id);
             FakeBackend::sendJson(c.response, 200, {{"success", true}, {"message", "Organization deleted"}});
         },
         true);
@@ -367,11 +418,15 @@ void FakeOrganizations::installMemberRoutes(FakeBackend& backend) {
     backend.route(
         "DELETE", "/api/v0/org/([0-9]+)/members/([0-9]+)",
         [this, memberChange](FakeBackend&, FakeBackend::Call& c) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             Member* target = memberChange(c);
             if (!target) return;
             auto& members = findOrg(groupId(c, 1))->members;
-            std::erase_if(members, [&](const Member& m) { return m.userId == target->userId; });
+            const auto userId = target->userId;
+            std::erase_if(members, [&](const Member& m) { return m.userId == userId; });
+            const auto removed = joins_.memberRemoved;
+            lock.unlock();
+            if (removed) removed(groupId(c, 1), userId);
             c.response.status = 204;
         },
         true);
@@ -394,17 +449,19 @@ json FakeOrganizations::workspaceJson(const Space& s, const std::string& myRole)
             {"conflict_resolution_mode", s.conflictMode},
             {"created_at", kStamp},
             {"updated_at", kStamp},
-            {"encryption_status", "enabled"},
+            {"encryption_status", !joins_.encrypted || joins_.encrypted(s.id) ? "enabled" : "disabled"},
             {"sync_mode", "cloud"}};
 }
 
-json FakeOrganizations::workspaceList(std::int64_t userId, std::optional<std::int64_t> orgId) const {
+json FakeOrganizations::workspaceList(const FakeBackend::Call& call, std::optional<std::int64_t> orgId) const {
     json list = json::array();
     json keys = json::object();
     for (const auto& [id, s] : spaces_) {
-        if (s.orgId != orgId || (!orgId && s.userId != userId)) continue;
-        list.push_back(workspaceJson(s, s.userId == userId ? "owner" : "editor"));
-        if (auto k = keys_.find(id); k != keys_.end()) keys[std::to_string(id)] = k->second;
+        if (s.orgId != orgId) continue;
+        const auto role = workspaceRole(s, *call.userId);
+        if (!role) continue;
+        list.push_back(workspaceJson(s, *role));
+        if (auto k = sealedKeys(call, id)) keys[std::to_string(id)] = *k;
     }
     json data{{"workspaces", list}};
     if (!keys.empty()) data["workspace_keys"] = keys;
@@ -416,15 +473,14 @@ void FakeOrganizations::installWorkspaceRoutes(FakeBackend& backend) {
         "GET", "/api/v0/workspaces",
         [this](FakeBackend&, FakeBackend::Call& c) {
             std::lock_guard lock(mutex_);
-            FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, std::nullopt));
+            FakeBackend::sendJson(c.response, 200, workspaceList(c, std::nullopt));
         },
         true);
     backend.route(
         "GET", "/api/v0/org/([0-9]+)/workspaces",
         [this](FakeBackend&, FakeBackend::Call& c) {
             std::lock_guard lock(mutex_);
-            if (roleOrAnswer(c, groupId(c, 1)))
-                FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, groupId(c, 1)));
+            if (roleOrAnswer(c, groupId(c, 1))) FakeBackend::sendJson(c.response, 200, workspaceList(c, groupId(c, 1)));
         },
         true);
     backend.route(
@@ -446,19 +502,25 @@ void FakeOrganizations::installWorkspaceRoutes(FakeBackend& backend) {
             s.themeColor = nonEmptyText(c.body, "theme_color");
             if (auto mode = nonEmptyText(c.body, "conflict_resolution_mode")) s.conflictMode = *mode;
             json body{{"success", true}, {"data", workspaceJson(s, "owner")}, {"message", "Workspace created"}};
-            if (auto k = keys_.find(id); k != keys_.end()) body["data"]["workspace_data"] = k->second;
+            if (auto k = sealedKeys(c, id)) body["data"]["workspace_data"] = *k;
             FakeBackend::sendJson(c.response, 201, body);
         },
         true);
     backend.route(
         "DELETE", "/api/v0/workspaces/([0-9]+)",
         [this](FakeBackend&, FakeBackend::Call& c) {
-            std::lock_guard lock(mutex_);
-            auto it = spaces_.find(groupId(c, 1));
-            if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-            if (it->second.userId != *c.userId)
-                return FakeBackend::sendError(c.response, 403, "Only the owner can delete a workspace");
-            spaces_.erase(it);
+            std::function<void(std::int64_t)> deleted;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = spaces_.find(groupId(c, 1));
+                if (it == spaces_.end() || !workspaceRole(it->second, *c.userId))
+                    return FakeBackend::sendError(c.response, 404, "Workspace not found");
+                if (it->second.userId != *c.userId)
+                    return FakeBackend::sendError(c.response, 403, "Only the owner can delete a workspace");
+                spaces_.erase(it);
+                deleted = joins_.workspaceDeleted;
+            }
+            if (deleted) deleted(groupId(c, 1));
             c.response.status = 204;
         },
         true);
@@ -487,9 +549,11 @@ void FakeOrganizations::installWorkspaceRoutes(FakeBackend& backend) {
             } catch (const std::exception&) {
                 return FakeBackend::sendError(c.response, 400, "workspace_id is required");
             }
-            if (!spaces_.contains(id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            const auto it = spaces_.find(id);
+            if (it == spaces_.end() || !workspaceRole(it->second, *c.userId))
+                return FakeBackend::sendError(c.response, 404, "Workspace not found");
             json body{{"success", true}, {"data", {{"collections", json::array()}}}};
-            if (auto k = keys_.find(id); k != keys_.end()) body["workspace_data"] = k->second;
+            if (auto k = sealedKeys(c, id)) body["workspace_data"] = *k;
             FakeBackend::sendJson(c.response, 200, body);
         },
         true);

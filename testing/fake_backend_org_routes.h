@@ -57,6 +57,30 @@ public:
     void whenWorkspaceAdded(WorkspaceAdded hook);
     void whenMemberAdded(MemberAdded hook);
 
+    // What other stores of a joined-up backend know about a workspace. The first three are
+    // called under this store's lock and may not call back into it. Without them every member
+    // of an organization sees all its workspaces (their creator as owner, anyone else as editor),
+    // every workspace reads as encrypted and only `setWorkspaceKey` texts are handed out.
+    struct Joins {
+        // The user's role in the workspace; none: the workspace is not listed or shown to them.
+        std::function<std::optional<std::string>(std::int64_t workspaceId, std::int64_t userId)> roleOf{};
+        // The sealed keys of the workspace for the caller of a route.
+        std::function<std::optional<std::string>(const FakeBackend::Call& call, std::int64_t workspaceId)>
+            workspaceData{};
+        std::function<bool(std::int64_t workspaceId)> encrypted{};
+        // After a workspace is deleted (also with its organization), and after a member leaves an
+        // organization.
+        std::function<void(std::int64_t workspaceId)> workspaceDeleted{};
+        std::function<void(std::int64_t orgId, std::int64_t userId)> memberRemoved{};
+    };
+    void join(Joins joins);
+    // The workspaces of an organization; of every organization and person with none.
+    std::vector<std::int64_t> workspacesOf(std::optional<std::int64_t> orgId) const;
+    std::vector<std::int64_t> allWorkspaces() const;
+    // The sealed keys of the workspace for the caller of a route, as the joins or
+    // `setWorkspaceKey` give them.
+    std::optional<std::string> workspaceDataFor(const FakeBackend::Call& call, std::int64_t workspaceId) const;
+
     nlohmann::json saveState() const;
     void loadState(const nlohmann::json& state);
 
@@ -96,7 +120,10 @@ private:
 
     nlohmann::json orgJson(const Org& org, const std::string& myRole) const;
     nlohmann::json workspaceJson(const Space& space, const std::string& myRole) const;
-    nlohmann::json workspaceList(std::int64_t userId, std::optional<std::int64_t> orgId) const;
+    nlohmann::json workspaceList(const FakeBackend::Call& call, std::optional<std::int64_t> orgId) const;
+    // The caller's role in the workspace as the joins tell it; none: not theirs to see.
+    std::optional<std::string> workspaceRole(const Space& space, std::int64_t userId) const;
+    std::optional<std::string> sealedKeys(const FakeBackend::Call& call, std::int64_t workspaceId) const;
     Org* findOrg(std::int64_t id);
     Member* findMember(Org& org, std::int64_t userId);
     // The caller's role in the organization, answering 404/403 itself when none.
@@ -110,6 +137,7 @@ private:
     std::vector<std::pair<std::int64_t, nlohmann::json>> notifications_;  // user id, notification
     WorkspaceAdded workspaceAdded_;
     MemberAdded memberAdded_;
+    Joins joins_;
 };
 
 }  // namespace tolvo::testkit

@@ -29,6 +29,7 @@ FakeRunnerPresets::FakeRunnerPresets(FakeBackend& backend) {
             if (!c.body.is_object() || !c.body.contains("changes") || !c.body["changes"].is_array()) {
                 return FakeBackend::sendError(c.response, 400, "changes must be a list", "VALIDATION_ERROR");
             }
+            if (!admitted(accessRule(), c, std::stoll(c.match[1]), true)) return;
             if (nextSyncCallFails()) return FakeBackend::sendError(c.response, 500, "Internal Server Error");
             FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(sync(std::stoll(c.match[1]), c.body)));
         },
@@ -36,6 +37,7 @@ FakeRunnerPresets::FakeRunnerPresets(FakeBackend& backend) {
     backend.route(
         "GET", std::string(kPresetsPath) + "batch-pull",
         [this](FakeBackend&, FakeBackend::Call& c) {
+            if (!admitted(accessRule(), c, std::stoll(c.match[1]), false)) return;
             const auto since = c.request.has_param("since") ? std::stoll(c.request.get_param_value("since")) : 0;
             {
                 std::lock_guard lock(mutex_);
@@ -46,6 +48,21 @@ FakeRunnerPresets::FakeRunnerPresets(FakeBackend& backend) {
             FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pull(std::stoll(c.match[1]), since)));
         },
         /*needsAuth=*/true);
+}
+
+void FakeRunnerPresets::setAccess(WorkspaceAccess access) {
+    std::lock_guard lock(mutex_);
+    access_ = std::move(access);
+}
+
+WorkspaceAccess FakeRunnerPresets::accessRule() const {
+    std::lock_guard lock(mutex_);
+    return access_;
+}
+
+void FakeRunnerPresets::removeWorkspace(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
+    workspaces_.erase(workspaceId);
 }
 
 void FakeRunnerPresets::put(std::int64_t workspaceId, json preset) {

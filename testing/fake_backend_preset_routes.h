@@ -39,6 +39,11 @@ public:
     void failSyncCalls(int first, int times);
     int syncCalls() const;
 
+    // Who may pull and push a workspace's presets; without it, anyone signed in.
+    void setAccess(WorkspaceAccess access);
+    // Forgets the workspace's presets.
+    void removeWorkspace(std::int64_t workspaceId);
+
     // The store as JSON, and back.
     nlohmann::json saveState() const;
     void loadState(const nlohmann::json& state);
@@ -56,6 +61,7 @@ private:
     };
 
     bool nextSyncCallFails();
+    WorkspaceAccess accessRule() const;
     nlohmann::json sync(std::int64_t workspaceId, const nlohmann::json& body);
     nlohmann::json pull(std::int64_t workspaceId, std::int64_t since) const;
     nlohmann::json applyChange(Workspace& ws, std::size_t index, const nlohmann::json& change);
@@ -70,6 +76,7 @@ private:
     int syncCalls_ = 0;
     int failFirst_ = 0;
     int failTimes_ = 0;
+    WorkspaceAccess access_;
 };
 
 }  // namespace tolvo::testkit

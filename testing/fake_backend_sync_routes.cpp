@@ -54,6 +54,17 @@ bool FakeSyncServer::hasWorkspace(std::int64_t workspaceId) const {
     return spaces_.contains(workspaceId);
 }
 
+void FakeSyncServer::removeWorkspace(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
+    spaces_.erase(workspaceId);
+    std::erase_if(entities_, [&](const auto& entry) { return entry.second.workspaceId == workspaceId; });
+}
+
+void FakeSyncServer::setEncryptionSource(EncryptionSource source) {
+    std::lock_guard lock(mutex_);
+    encryption_ = std::move(source);
+}
+
 nlohmann::json FakeSyncServer::saveState() const {
     std::lock_guard lock(mutex_);
     return {{"clock", clock_}, {"spaces", spaces_}, {"entities", entities_}};
@@ -240,12 +251,12 @@ std::optional<std::string> FakeSyncServer::roleOrAnswer(FakeBackend::Call& call,
     return role->second;
 }
 
-json FakeSyncServer::preflightData(const Space& space, const std::string& role) const {
+json FakeSyncServer::preflightData(std::int64_t workspaceId, const Space& space, const std::string& role) const {
+    auto [enabled, version] =
+        encryption_ ? encryption_(workspaceId) : std::pair{space.encryptionEnabled, space.keyVersion};
     json data{{"access", true},
               {"role", role},
-              {"encryption",
-               {{"enabled", space.encryptionEnabled},
-                {"current_version", space.keyVersion ? json(*space.keyVersion) : json(nullptr)}}}};
+              {"encryption", {{"enabled", enabled}, {"current_version", version ? json(*version) : json(nullptr)}}}};
     if (!space.config.is_null()) data["config"] = space.config;
     if (space.monitoringData) data["monitoring_data"] = *space.monitoringData;
     return data;
@@ -278,8 +289,9 @@ void FakeSyncServer::installRoutes(FakeBackend& backend) {
             std::lock_guard lock(mutex_);
             const auto role = roleOrAnswer(c, groupId(c, 1));
             if (role)
-                FakeBackend::sendJson(c.response, 200,
-                                      FakeBackend::envelope(preflightData(spaces_.at(groupId(c, 1)), *role)));
+                FakeBackend::sendJson(
+                    c.response, 200,
+                    FakeBackend::envelope(preflightData(groupId(c, 1), spaces_.at(groupId(c, 1)), *role)));
         },
         true);
 

@@ -36,6 +36,8 @@ public:
     void addMember(std::int64_t workspaceId, std::int64_t userId, const std::string& role = "editor");
     void removeMember(std::int64_t workspaceId, std::int64_t userId);
     bool hasWorkspace(std::int64_t workspaceId) const;
+    // Forgets the workspace with everything synced into it.
+    void removeWorkspace(std::int64_t workspaceId);
 
     // The store (workspaces, their members and entities, the server time) as JSON, and back.
     nlohmann::json saveState() const;
@@ -49,6 +51,10 @@ public:
     using WorkspaceDataProvider =
         std::function<std::optional<std::string>(FakeBackend::Call& call, std::int64_t workspaceId)>;
     void setWorkspaceDataProvider(WorkspaceDataProvider provider);
+    // Where the preflight's encryption state comes from (enabled, current key version); without
+    // it, from `addWorkspace` and `setEncryption`.
+    using EncryptionSource = std::function<std::pair<bool, std::optional<std::int64_t>>(std::int64_t workspaceId)>;
+    void setEncryptionSource(EncryptionSource source);
     // A verdict of the test's own for a pushed change: a reason rejects it.
     void setRejectRule(
         std::function<std::optional<std::string>(std::int64_t workspaceId, const nlohmann::json& change)> rule);
@@ -87,7 +93,7 @@ private:
     void installRoutes(FakeBackend& backend);
     // The caller's role, or answers 404/403 itself and gives none.
     std::optional<std::string> roleOrAnswer(FakeBackend::Call& call, std::int64_t workspaceId) const;
-    nlohmann::json preflightData(const Space& space, const std::string& role) const;
+    nlohmann::json preflightData(std::int64_t workspaceId, const Space& space, const std::string& role) const;
     nlohmann::json pullData(FakeBackend::Call& call, std::int64_t workspaceId, std::int64_t since) const;
     nlohmann::json applyChange(std::int64_t workspaceId, const nlohmann::json& change);
     std::optional<std::string> refusal(std::int64_t workspaceId, const nlohmann::json& change) const;
@@ -102,6 +108,7 @@ private:
     std::map<std::int64_t, Space> spaces_;
     std::map<std::int64_t, Entity> entities_;  // ids are unique across workspaces
     WorkspaceDataProvider workspaceData_;
+    EncryptionSource encryption_;
     std::function<std::optional<std::string>(std::int64_t, const nlohmann::json&)> rejectRule_;
     std::vector<nlohmann::json> pushed_;
 };

@@ -65,6 +65,23 @@ std::vector<FakeWorkspaceMembers::Member> FakeWorkspaceMembers::members(std::int
     return it == members_.end() ? std::vector<Member>{} : it->second;
 }
 
+std::map<std::int64_t, std::vector<FakeWorkspaceMembers::Member>> FakeWorkspaceMembers::allMembers() const {
+    std::lock_guard lock(mutex_);
+    return members_;
+}
+
+bool FakeWorkspaceMembers::removeMember(std::int64_t workspaceId, std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    const auto removed = std::erase_if(members_[workspaceId], [&](const Member& m) { return m.userId == userId; });
+    if (removed > 0 && changed_) changed_(workspaceId, userId, std::nullopt);
+    return removed > 0;
+}
+
+void FakeWorkspaceMembers::removeWorkspace(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
+    members_.erase(workspaceId);
+}
+
 FakeWorkspaceMembers::Member* FakeWorkspaceMembers::findMember(std::int64_t workspaceId, std::int64_t userId) {
     for (auto& m : members_[workspaceId])
         if (m.userId == userId) return &m;
@@ -96,6 +113,7 @@ void FakeWorkspaceMembers::installDetailRoutes(FakeBackend& backend) {
         [this](FakeBackend&, FakeBackend::Call& c) {
             auto record = organizations_.workspaceRecord(groupId(c, 1), *c.userId);
             if (!record) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            if (auto sealed = organizations_.workspaceDataFor(c, groupId(c, 1))) (*record)["workspace_data"] = *sealed;
             FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(*record));
         },
         true);

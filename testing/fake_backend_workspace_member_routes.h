@@ -31,6 +31,12 @@ public:
     // A user that POST .../members may add (name and e-mail of the answer).
     void knowUser(std::int64_t userId, std::string name, std::string email);
     std::vector<Member> members(std::int64_t workspaceId) const;
+    // Every workspace's members.
+    std::map<std::int64_t, std::vector<Member>> allMembers() const;
+    // A member's removal as the routes do it (the hook hears of it); false when not a member.
+    bool removeMember(std::int64_t workspaceId, std::int64_t userId);
+    // Forgets the workspace's members.
+    void removeWorkspace(std::int64_t workspaceId);
     // Runs when a member is added, gets another role or is removed (role none), by a test or a
     // route; it may not call back into this object.
     void whenMembersChanged(

@@ -12,6 +12,13 @@ std::string RecordedRequest::header(const std::string& name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
+std::vector<std::string> RecordedRequest::headerValues(const std::string& name) const {
+    std::vector<std::string> out;
+    const auto [first, last] = headers.equal_range(name);
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+    return out;
+}
+
 LoopbackServer::LoopbackServer() {
     // Recorded just before the answer is written, so a client that has its answer always finds
     // its request in requests().
@@ -19,6 +26,7 @@ LoopbackServer::LoopbackServer() {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
+        r.target = req.target;
         const auto q = req.target.find('?');
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
         r.headers = req.headers;

@@ -13,12 +13,15 @@ namespace tolvo::testkit {
 struct RecordedRequest {
     std::string method;
     std::string path;
-    std::string query;  // raw query text, without "?"
+    std::string query;   // raw query text, without "?"
+    std::string target;  // the request line's target as it arrived: path and query, escapes kept
     httplib::Headers headers;
     std::string body;
     std::string remoteAddr;
 
     std::string header(const std::string& name) const;
+    // Every value of a header that arrived more than once, in the order received.
+    std::vector<std::string> headerValues(const std::string& name) const;
 };
 
 // An HTTP server on a loopback address and a free port, serving from its own

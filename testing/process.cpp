@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +47,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     signal(SIGPIPE, SIG_IGN);
     if (argv.empty()) throw std::invalid_argument("runProcess: empty argv");
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    if (options.errorOnTerminal) {
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&err[0], &err[1], nullptr, &raw, nullptr) != 0)
+            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+        fcntl(err[0], F_SETFD, FD_CLOEXEC);
+        fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else if (pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
     // Prepared before fork: the child may only call async-signal-safe functions.
@@ -114,7 +126,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             const ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
             if (r > 0) {
                 (fds[i].fd == out[0] ? result.out : result.err).append(buffer, static_cast<size_t>(r));
-            } else if (r == 0 || errno != EAGAIN) {
+            } else if (r == 0 || errno != EAGAIN) {  // a terminal's reading end gives EIO once the child is gone
                 (fds[i].fd == out[0] ? outOpen : errOpen) = false;
             }
         }

@@ -22,6 +22,9 @@ struct ProcessOptions {
     std::map<std::string, std::optional<std::string>> env;
     std::optional<std::filesystem::path> workingDirectory;
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // The child's standard error is a terminal (a pseudo-terminal without line-end translation)
+    // rather than a pipe, as when a user runs the program by hand.
+    bool errorOnTerminal = false;
 };
 
 // The inherited environment as "KEY=value" strings, with `changes` applied

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "common/json/bounded_json.h"
+#include "common/text/utf8.h"
 #include "error_response.h"
 #include "log.h"
 #include "port_discovery.h"
@@ -14,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 std::optional<json> parseObject(std::string_view message) {
-    json parsed = json::parse(message, nullptr, false);
+    json parsed = common::parseJson<json>(message, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }
@@ -103,7 +105,7 @@ std::expected<void, Error> Bridge::run(StdinReader& input) {
         log::debug("\u2190 stdin: " + log::cut(*message));
         auto request = parseObject(*message);
         if (!request) {
-            writeError(nullptr, kParseError, "Invalid JSON in request");
+            refuseUnreadable(*message);
             continue;
         }
         if (isClientResponse(*request)) {
@@ -122,6 +124,10 @@ std::expected<void, Error> Bridge::run(StdinReader& input) {
     return {};
 }
 
+void Bridge::refuseUnreadable(const std::string& message) {
+    (void)writeToClient(refusalOfClientLine(message));
+}
+
 void Bridge::forwardClientResponse(const std::string& message) {
     // The server waits for this answer (a sampling request): it is posted as it is, once.
     if (auto sent = transport_.send(message); !sent)
@@ -133,10 +139,18 @@ void Bridge::handleRequest(const std::string& message, const json& request) {
     const bool notification = isNotification(request);
     if (!reply) {
         log::error("Failed to send: " + reply.error().message);
-        if (!notification) writeError(&request, kInternalError, "Tolvo server unavailable: " + reply.error().message);
+        if (!notification) {
+            writeError(&request, kInternalError,
+                       (reply.error().replyTooLarge ? "Tolvo server reply too large: " : "Tolvo server unavailable: ") +
+                           reply.error().message);
+        }
         return;
     }
-    if (!*reply) return;
+    if (!*reply) {
+        // A request the server took without a word would leave its client waiting for ever.
+        if (!notification) writeError(&request, kInternalError, "Tolvo server accepted the request but sent no reply");
+        return;
+    }
     if (notification) {
         // A notification has no answer the client could match; the server's is only logged.
         log::debug("Dropped a reply to a notification: " + log::cut(**reply));
@@ -150,7 +164,7 @@ void Bridge::handleRequest(const std::string& message, const json& request) {
     }
     // An HTTP error of the server ({"error": "payload_too_large"}) or a reply to another id
     // would leave the client waiting for an answer to its id: it gets an error for that id.
-    if (!isReplyTo(json::parse(*line, nullptr, false), request)) {
+    if (!isReplyTo(common::parseJson<json>(*line, false), request)) {
         log::error("Tolvo server reply is no JSON-RPC reply to the request: " + log::cut(*line));
         writeError(&request, kInternalError, "Tolvo server sent no JSON-RPC reply: " + log::cut(*line));
         return;
@@ -261,6 +275,24 @@ std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message,
                                          : Error{"no attempt reached the server"};
     return std::unexpected(
         wrapError("failed to reconnect after " + std::to_string(kReconnectAttempts) + " seconds: ", cause));
+}
+
+std::string refusalOfClientLine(std::string_view line) {
+    if (common::isJsonTooDeep(line)) {
+        const auto top = common::parseJsonTopLevelScalars<json>(common::toValidUtf8(line));
+        return makeErrorResponse(top ? &*top : nullptr, top ? kInvalidRequest : kParseError,
+                                 "Invalid Request: " + common::jsonTooDeepMessage());
+    }
+    const auto parsed = common::parseJson<json>(line, false);
+    if (!parsed.is_discarded()) {
+        // JSON, but no object: a batch, a number. This transport takes one request per line.
+        return makeErrorResponse(nullptr, kInvalidRequest,
+                                 parsed.is_array()
+                                     ? "Invalid Request: batches are not supported; send one request per line"
+                                     : "Invalid Request: a message is one JSON-RPC object");
+    }
+    const auto repaired = parseObject(common::toValidUtf8(line));
+    return makeErrorResponse(repaired ? &*repaired : nullptr, kParseError, "Invalid JSON in request");
 }
 
 bool isNotInitializedError(std::string_view reply) {

@@ -60,6 +60,7 @@ private:
 
     void handleRequest(const std::string& message, const nlohmann::json& request);
     void forwardClientResponse(const std::string& message);
+    void refuseUnreadable(const std::string& message);
     void writeReply(const nlohmann::json& request, const std::string& line);
     void writeError(const nlohmann::json* request, int code, const std::string& text);
     void startWorker(std::function<void()> work, bool counted);
@@ -81,6 +82,11 @@ private:
     std::optional<Error> outputError_;
     StdinReader* input_ = nullptr;
 };
+
+// The answer to a client line that is no request object: a parse error, or an Invalid Request for
+// JSON that is no object (a batch) or nests too deep, with the line's own id where one can be
+// read (its text repaired, or its top level alone) and null where none can.
+std::string refusalOfClientLine(std::string_view line);
 
 // A client message that answers a request of the server: no method, an id, a result or an error.
 bool isClientResponse(const nlohmann::json& message);

@@ -13,6 +13,8 @@ struct Error {
     bool mayHaveReachedServer = false;
     // Standard input ended; not a failure of the bridge.
     bool endOfInput = false;
+    // The server answered with more than the bridge takes.
+    bool replyTooLarge = false;
 };
 
 // The cause with `context` in front; the cause's flags stay attached.

@@ -28,10 +28,10 @@ std::string escapeHtmlCharacters(const std::string& json) {
 }  // namespace
 
 std::string makeErrorResponse(const nlohmann::json* request, int code, std::string_view message) {
-    nlohmann::json id = 0;
+    nlohmann::json id = nullptr;
     if (request != nullptr && request->is_object()) {
         const auto it = request->find("id");
-        if (it != request->end() && !it->is_null()) id = *it;
+        if (it != request->end() && (it->is_string() || it->is_number())) id = *it;
     }
     // nlohmann::json keeps object members sorted, which is the order this reply is written in.
     const nlohmann::json reply = {

@@ -60,6 +60,11 @@ public:
     // The failure in the words of the request: `Post "http://...": Connection refused`.
     Error failure(CURLcode code) const {
         std::string verb = request_.method == "POST" ? "Post" : "Get";
+        if (tooLarge_) {
+            return Error{verb + " \"" + request_.url + "\": the reply is larger than " +
+                             std::to_string(request_.maxBodyBytes) + " bytes and was not read",
+                         true, false, true};
+        }
         const std::string detail = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code);
         return Error{verb + " \"" + request_.url + "\": " + detail, mayHaveReached(code)};
     }
@@ -112,6 +117,12 @@ private:
         auto* exchange = static_cast<Exchange*>(self);
         const std::string_view bytes(data, size * count);
         if (exchange->stream_ == nullptr) {
+            const auto limit = exchange->request_.maxBodyBytes;
+            if (limit > 0 && exchange->response_.body.size() + bytes.size() > limit) {
+                exchange->tooLarge_ = true;
+                exchange->response_.body.clear();
+                return 0;
+            }
             exchange->response_.body.append(bytes);
             return bytes.size();
         }
@@ -130,6 +141,7 @@ private:
     const StreamCallbacks* stream_ = nullptr;
     bool headersReceived_ = false;
     bool stoppedByCaller_ = false;
+    bool tooLarge_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
     std::chrono::milliseconds timeout{0};  // for the whole exchange; 0 = none
+    std::size_t maxBodyBytes = 0;          // a longer response body ends the exchange; 0 = no limit
 };
 
 struct HttpResponse {

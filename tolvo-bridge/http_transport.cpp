@@ -48,11 +48,24 @@ bool HttpTransport::sessionRefused() {
     return !sessionID_.empty() && sessionID_ == refusedSessionID_;
 }
 
+void HttpTransport::waitForSession(CancelScope& run, std::chrono::milliseconds within) {
+    const int wake = run.onCancel([this] {
+        std::lock_guard lock(mu_);
+        sessionStored_.notify_all();
+    });
+    {
+        std::unique_lock lock(mu_);
+        sessionStored_.wait_for(lock, within, [&] { return !sessionID_.empty() || run.cancelled(); });
+    }
+    run.removeOnCancel(wake);
+}
+
 void HttpTransport::takeSessionId(const std::string& sessionId) {
     {
         std::lock_guard lock(mu_);
         sessionID_ = sessionId;
     }
+    sessionStored_.notify_all();
     log::debug("Session ID: " + log::shortId(sessionId));
 }
 
@@ -67,6 +80,7 @@ std::expected<Reply, Error> HttpTransport::send(std::string_view message) {
     request.url = loopbackUrl(getPort(), "/mcp");
     request.body = std::string(message);
     request.timeout = postTimeout_;
+    request.maxBodyBytes = kMaxReplyBytes;
     request.headers = {"Content-Type: application/json", "Accept: application/json"};
     if (const auto session = getSessionID(); !session.empty()) request.headers.push_back("Mcp-Session-Id: " + session);
 

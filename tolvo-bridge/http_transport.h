@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cancel_scope.h"
 #include "error.h"
 
 namespace tolvo::bridge {
@@ -20,7 +22,11 @@ using Reply = std::optional<std::string>;
 // gave us, and the client's last initialize to replay after a restart.
 class HttpTransport {
 public:
-    static constexpr std::chrono::seconds kPostTimeout{120};
+    // The server answers every request within 55 seconds (an error when it has not finished):
+    // a POST without an answer after this long is from a server that hangs.
+    static constexpr std::chrono::seconds kPostTimeout{65};
+    // A reply larger than this is not read (the client gets an error instead).
+    static constexpr std::size_t kMaxReplyBytes = 16 * 1024 * 1024;
 
     explicit HttpTransport(std::string port, std::chrono::milliseconds postTimeout = kPostTimeout);
 
@@ -28,6 +34,9 @@ public:
     void setPort(std::string port);
     std::string getSessionID();
     void setInitRequest(std::string message);
+
+    // Waits until a session id is known, `run` is cancelled or `within` has passed.
+    void waitForSession(CancelScope& run, std::chrono::milliseconds within);
 
     // Ends the running event-stream connection when reinitialize() runs.
     void setSseCancel(std::function<void()> cancel);
@@ -50,6 +59,7 @@ private:
     void takeSessionId(const std::string& sessionId);
 
     std::mutex mu_;
+    std::condition_variable sessionStored_;
     std::string port_;
     std::string sessionID_;
     std::chrono::milliseconds postTimeout_;

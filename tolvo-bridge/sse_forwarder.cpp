@@ -1,7 +1,10 @@
 #include "sse_forwarder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
+#include "common/json/bounded_json.h"
 #include "http_client.h"
 #include "log.h"
 
@@ -48,6 +51,37 @@ std::optional<std::string_view> sseMessageData(std::string_view line) {
     return line.substr(kPrefix.size());
 }
 
+void SseEventAssembler::line(std::string_view text, const EventHandler& onEvent) {
+    if (text.empty()) {
+        if (hasData_ && !tooLarge_) onEvent(data_);
+        data_.clear();
+        hasData_ = false;
+        tooLarge_ = false;
+        return;
+    }
+    const auto data = sseMessageData(text);
+    if (!data) return;  // "event: message", comments (heartbeats), other fields
+    if (data_.size() + data->size() + 1 > kMaxEvent) {
+        tooLarge_ = true;
+        return;
+    }
+    if (hasData_) data_ += '\n';
+    data_.append(*data);
+    hasData_ = true;
+}
+
+bool isJsonRpcMessage(std::string_view message) {
+    const auto parsed = common::parseJson<nlohmann::json>(message, false);
+    if (!parsed.is_object()) return false;
+    const auto version = parsed.find("jsonrpc");
+    if (version == parsed.end() || *version != "2.0") return false;
+    const auto method = parsed.find("method");
+    if (method != parsed.end()) return method->is_string() && !method->get_ref<const std::string&>().empty();
+    const auto id = parsed.find("id");
+    if (id == parsed.end() || !(id->is_string() || id->is_number() || id->is_null())) return false;
+    return parsed.contains("result") != parsed.contains("error");
+}
+
 SseForwarder::SseForwarder(HttpTransport& transport, ClientOutput& output) : transport_(transport), output_(output) {}
 
 SseForwarder::~SseForwarder() {
@@ -67,7 +101,9 @@ void SseForwarder::loop(CancelScope& run) {
         const auto port = transport_.getPort();
         const auto sessionId = transport_.getSessionID();
         if (port.empty() || sessionId.empty()) {
-            if (run.waitFor(kNoSessionPause)) return;
+            // The stream opens as soon as the session is known: a server that asks the client
+            // something in its first moments (sampling) finds it open.
+            transport_.waitForSession(run, kNoSessionPause);
             continue;
         }
         // Shared with the cancel function, which reinitialize() may call after the stream has ended.
@@ -75,6 +111,8 @@ void SseForwarder::loop(CancelScope& run) {
         transport_.setSseCancel([connection] { connection->cancel(); });
         forwardSSE(*connection, port, sessionId);
         connection->cancel();
+        // A new session (re-initialised meanwhile) gets its stream at once; the same one a pause.
+        if (const auto now = transport_.getSessionID(); !now.empty() && now != sessionId) continue;
         if (run.waitFor(kReconnectPause)) return;
     }
 }
@@ -86,12 +124,19 @@ void SseForwarder::forwardSSE(CancelScope& scope, const std::string& port, const
 
     long status = 0;
     SseLineSplitter splitter;
+    SseEventAssembler events;
+    const SseEventAssembler::EventHandler forwardEvent = [&](std::string_view data) {
+        const auto line = isJsonRpcMessage(data) ? jsonAsOneLine(data) : std::nullopt;
+        if (!line) {
+            log::debug("Dropped an event that is no JSON-RPC message: " + log::cut(data));
+            return;
+        }
+        log::debug("\u2192 SSE notification: " + log::cut(*line));
+        (void)output_.writeToClient(*line);  // a client that is gone ends the message loop, not the stream
+    };
     const SseLineSplitter::LineHandler forwardLine = [&](std::string_view line) {
         if (scope.cancelled()) return false;
-        if (const auto data = sseMessageData(line)) {
-            log::debug("\u2192 SSE notification: " + log::cut(*data));
-            (void)output_.writeToClient(*data);  // a client that is gone ends the message loop, not the stream
-        }
+        events.line(line, forwardEvent);
         return true;
     };
     StreamCallbacks callbacks;
@@ -120,6 +165,7 @@ void SseForwarder::forwardSSE(CancelScope& scope, const std::string& port, const
     }
     if (!outcome.error) {
         splitter.finish(forwardLine);
+        events.line("", forwardEvent);  // the stream's end ends its last event
         return;
     }
     if (!scope.cancelled() && !outcome.stoppedByCaller) log::debug("SSE scanner error: " + outcome.error->message);

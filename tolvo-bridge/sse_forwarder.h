@@ -38,6 +38,28 @@ private:
 // The server message an event-stream line carries: what follows "data: ", when not empty.
 std::optional<std::string_view> sseMessageData(std::string_view line);
 
+// Collects the "data: " lines of one event (an event ends at a blank line) and hands on its
+// message once the event is complete: the lines joined by line feeds, as the event-stream rules
+// read them, so that a message the server split over lines reaches the client whole.
+class SseEventAssembler {
+public:
+    static constexpr size_t kMaxEvent = SseLineSplitter::kMaxLine;
+    using EventHandler = std::function<void(std::string_view data)>;
+
+    // One line of the stream; `onEvent` runs when the line ends an event that carried data.
+    void line(std::string_view text, const EventHandler& onEvent);
+
+private:
+    std::string data_;
+    bool hasData_ = false;
+    bool tooLarge_ = false;
+};
+
+// Whether `message` is one well-formed JSON-RPC message a client can take: an object of
+// version "2.0" that is a request or notification (a method) or a reply (an id and a result or
+// an error). Anything else on the stream (a proxy's page, a comment gone wrong) is not passed on.
+bool isJsonRpcMessage(std::string_view message);
+
 // Keeps one GET /mcp event stream open for the current session and writes
 // every server message it carries to the client.
 class SseForwarder {

@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
     }
 
     tolvo::SettingsPreferencesStore preferences;
-    tolvo::KeychainCredentialStore credentials;
+    tolvo::KeychainCredentialStore keychain;
+    tolvo::FallbackCredentialStore credentials(keychain, [](const tolvo::Error& why) {
+        std::fprintf(stderr, "Tolvo: the system keychain is not available (%s); a sign-in lasts until Tolvo quits.\n",
+                     why.message.c_str());
+    });
     // A test hook, not a user option: the suite starts this program many times at once beside the
     // developer's own Tolvo, so its instances take ports the system picks, never the product's.
     const bool anyMcpPort = QApplication::arguments().contains(QStringLiteral("--mcp-any-port-for-tests"));

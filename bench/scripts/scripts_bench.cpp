@@ -113,7 +113,8 @@ void BM_CliScriptsAtThreeLevels(benchmark::State& state) {
         if (!reused) fresh = std::move(*cli::lumo::NewRuntime({{"host", "api.test"}}, nullptr, options));
         cli::lumo::Runtime& rt = reused ? **shared : *fresh;
         rt.ResetTests();
-        rt.RegisterRequest(std::make_shared<cli::lumo::RequestModifier>(), "https://api.test/users", "GET", "");
+        rt.RegisterRequest(std::make_shared<cli::lumo::RequestModifier>(),
+                           cli::lumo::ScriptRequest{.Url = "https://api.test/users", .Method = "GET"});
         for (const char* s : pre)
             if (rt.ExecutePreScript(s)) state.SkipWithError("a pre-request script failed");
         for (const char* s : post)

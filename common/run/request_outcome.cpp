@@ -2,10 +2,11 @@
 
 namespace tolvo::common {
 
-RequestOutcome requestOutcome(std::optional<int> statusCode, bool anyTestFailed, bool scriptFailed) {
+RequestOutcome requestOutcome(std::optional<int> statusCode, ScriptVerdict scripts) {
     if (!statusCode) return RequestOutcome::notSent;
-    if (!isSuccessStatus(*statusCode) || anyTestFailed || scriptFailed) return RequestOutcome::failed;
-    return RequestOutcome::passed;
+    if (scripts.scriptFailed || scripts.anyTestFailed) return RequestOutcome::failed;
+    if (scripts.hasTests) return RequestOutcome::passed;
+    return isSuccessStatus(*statusCode) ? RequestOutcome::passed : RequestOutcome::failed;
 }
 
 }  // namespace tolvo::common

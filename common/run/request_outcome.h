@@ -2,18 +2,27 @@
 
 #include <optional>
 
-// How one request of a collection run ended. The console tool's summary and the desktop
-// application's run view count requests by this one rule, so both give the same figures for
-// the same run.
+// How one request of a collection run ended. The console tool's summary, exit code and JUnit
+// report and the desktop application's run view count requests by this one rule, so all of
+// them give the same figures for the same run.
 namespace tolvo::common {
 
 enum class RequestOutcome {
-    passed,   // a status from 200 to 399, every test passed and no script threw
-    failed,   // a response, but a status outside 200 to 399, a failed test or a script error
+    passed,   // a response, no script threw, and its tests passed (without tests: a 200 to 399 status)
+    failed,   // a response, but a failed test, a script error, or (without tests) another status
     notSent,  // no response at all: the request could not be sent or no answer came
 };
 
-RequestOutcome requestOutcome(std::optional<int> statusCode, bool anyTestFailed, bool scriptFailed);
+// What a request's scripts made of it.
+struct ScriptVerdict {
+    bool hasTests = false;  // at least one test ran
+    bool anyTestFailed = false;
+    bool scriptFailed = false;  // a script threw or timed out
+};
+
+// A request with tests is judged by them: a test that expects a 404 and gets it passes. Only a
+// request without tests falls back on its status.
+RequestOutcome requestOutcome(std::optional<int> statusCode, ScriptVerdict scripts);
 
 inline bool isSuccessStatus(int statusCode) {
     return statusCode >= 200 && statusCode <= 399;

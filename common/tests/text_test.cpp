@@ -4,6 +4,7 @@
 #include "common/text/hex.h"
 #include "common/text/json_layout.h"
 #include "common/text/percent.h"
+#include "common/text/shell_word.h"
 #include "common/text/utf8.h"
 
 namespace {
@@ -32,6 +33,21 @@ TEST(Percent, DecodesStrictlyOrLeniently) {
         EXPECT_EQ(percentDecodeLenient(bad), bad);
     }
     EXPECT_EQ(percentDecodeLenient("100%+%41", true), "100% A");
+}
+
+// A command line shown to copy must mean the same to the shell: paths with blanks, quotes or
+// shell characters are quoted, plain ones left readable.
+TEST(ShellWord, QuotesWhatTheShellWouldReadOtherwise) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/ci-smoke/runners/ci-smoke.runner.yaml", "/tmp/ci-smoke/runners/ci-smoke.runner.yaml"},
+        {"dev", "dev"},
+        {"My Suite", "'My Suite'"},
+        {"it's", "'it'\\''s'"},
+        {"<runners/*.runner.yaml>", "'<runners/*.runner.yaml>'"},
+        {"$HOME", "'$HOME'"},
+        {"", "''"},
+    };
+    for (const auto& [text, word] : cases) EXPECT_EQ(tolvo::common::shellWord(text), word) << text;
 }
 
 TEST(Hex, EncodesAndDecodesPairs) {

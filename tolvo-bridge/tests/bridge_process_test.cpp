@@ -212,16 +212,34 @@ TEST_F(BridgeProcessTest, WithoutVerboseThereAreNoDebugLines) {
     EXPECT_EQ(bridge->errorText().find("DEBUG"), std::string::npos) << bridge->errorText();
 }
 
-TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfAndTrimsMessages) {
+// A line that is no request object is answered by the bridge itself, with the line's own id where
+// one can be read (a request with a byte that is no UTF-8, one nested too deep) and null where
+// none can, never 0 (which would answer a request of the client's that had the id 0).
+TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfWithItsOwnIdAndTrimsMessages) {
     server.start();
     launch();
     bridge->writeLine("");
     bridge->writeLine("   ");
-    const json invalid = {
-        {"jsonrpc", "2.0"}, {"id", 0}, {"error", {{"code", -32700}, {"message", "Invalid JSON in request"}}}};
-    for (const char* line : {"not json", "[1,2]", "\"text\""}) {
-        bridge->writeLine(line);
-        EXPECT_EQ(next(), invalid) << line;
+    const auto error = [](json id, int code, const std::string& message) {
+        return json{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"error", {{"code", code}, {"message", message}}}};
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        std::string line;
+        json reply;
+    } cases[] = {
+        {"not json", error(nullptr, -32700, "Invalid JSON in request")},
+        {"[1,2]", error(nullptr, -32600, "Invalid Request: batches are not supported; send one request per line")},
+        {"\"text\"", error(nullptr, -32600, "Invalid Request: a message is one JSON-RPC object")},
+        {"{\"jsonrpc\":\"2.0\",\"id\":12,\"method\":\"tools/call\",\"params\":{\"x\":\"\xff\"}}",
+         error(12, -32700, "Invalid JSON in request")},
+        {"{\"jsonrpc\":\"2.0\",\"id\":\"d\",\"method\":\"tools/call\",\"params\":" + deep + "}",
+         error("d", -32600, "Invalid Request: JSON nested deeper than 256 levels")},
+        {deep, error(nullptr, -32700, "Invalid Request: JSON nested deeper than 256 levels")},
+    };
+    for (const auto& c : cases) {
+        bridge->writeLine(c.line);
+        EXPECT_EQ(next(), c.reply) << c.line.substr(0, 80);
     }
     bridge->writeLine("  \t" + rpc(7, "tools/list").dump() + "  ");
     EXPECT_EQ(next()["id"], 7);
@@ -241,7 +259,7 @@ TEST_F(BridgeProcessTest, WaitsForAnAppThatStartsAfterIt) {
     expectCleanExit();
 }
 
-TEST_F(BridgeProcessTest, ForwardsEventStreamMessagesLineByLine) {
+TEST_F(BridgeProcessTest, ForwardsEachWellFormedEventStreamMessageAsOneLine) {
     server.start();
     launch();
     handshake();
@@ -249,11 +267,14 @@ TEST_F(BridgeProcessTest, ForwardsEventStreamMessagesLineByLine) {
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] DEBUG: SSE stream connected\n"));
     expectForwarded("notifications/tools/list_changed");
 
-    // One event over two data lines arrives as two lines; comments, blank data and other fields are dropped.
+    // One message over two data lines of an event arrives whole on one line; what is no JSON-RPC
+    // message (a bare object, a page, a comment, blank data, other fields) reaches no client.
     server.sendRaw(
-        "event: message\r\ndata: {\"a\":1}\r\ndata: {\"b\":2}\r\n\r\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n");
-    EXPECT_EQ(next(), json({{"a", 1}}));
-    EXPECT_EQ(next(), json({{"b", 2}}));
+        "event: message\r\ndata: {\"jsonrpc\":\"2.0\",\r\ndata: \"method\":\"notifications/split\"}\r\n\r\n"
+        "data: {\"a\":1}\n\ndata: <html>oops</html>\n\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n"
+        "data: {\"jsonrpc\":\"2.0\",\"id\":\"s-1\",\"method\":\"sampling/createMessage\"}\n\n");
+    EXPECT_EQ(next(), json({{"jsonrpc", "2.0"}, {"method", "notifications/split"}}));
+    EXPECT_EQ(next(), json({{"jsonrpc", "2.0"}, {"id", "s-1"}, {"method", "sampling/createMessage"}}));
     const auto stream = server.requests();
     const auto get =
         std::find_if(stream.begin(), stream.end(), [](const auto& r) { return r.method == "GET" && r.path == "/mcp"; });

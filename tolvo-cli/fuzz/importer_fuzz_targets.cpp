@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/json/nested_json_recipe.h"
 #include "internal/convert/analyze.h"
 #include "internal/convert/curl_exporter.h"
 #include "internal/convert/curl_parser.h"
@@ -65,21 +66,72 @@ int curlCommandTarget(const std::uint8_t* data, std::size_t size) {
 constexpr char kPostman[] = "postman", kOpenAPI[] = "openapi", kInsomnia[] = "insomnia", kInsomniaV5[] = "insomnia_v5",
                kHAR[] = "har", kCurl[] = "curl", kTolvo[] = "tolvo";
 
+// Where each importer walks deepest: the nested value of a recipe input stands at "@@".
+std::string_view documentAround(const std::string& target) {
+    if (target == "postman")
+        return R"({"info":{"name":"d","schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},)"
+               R"("item":[{"name":"r","request":{"method":"POST","url":"http://x","body":{"mode":"raw","raw":"x"}},)"
+               R"("event":@@},{"name":"f","item":@@}],"variable":@@})";
+    if (target == "postman_env") return R"({"name":"e","values":@@,"_postman_variable_scope":"environment"})";
+    if (target == "openapi")
+        return R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
+               R"({"content":{"application/json":{"schema":@@,"example":@@}}},"responses":{"200":{"description":"ok"}}}}},)"
+               R"("components":{"schemas":{"S":@@}}})";
+    if (target == "insomnia")
+        return R"({"_type":"export","__export_format":4,"resources":[{"_id":"req_1","_type":"request","parentId":"wrk_1",)"
+               R"("url":"http://x","body":@@,"headers":@@}]})";
+    if (target == "insomnia_v5") return R"({"type":"collection.insomnia.rest/5.0","name":"n","collection":@@})";
+    if (target == "har") return R"({"log":{"version":"1.2","entries":@@}})";
+    if (target == "tolvo" || target == "tolvo_env")
+        return R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A","items":@@}}],"environments":@@})";
+    if (target == "curl" || target == "parse_curl")
+        return R"(curl -X POST -H 'Content-Type: application/json' -d '@@' http://x)";
+    return "@@";
+}
+
+// A recipe input: the magic "\0NEST", then a nesting recipe (common/json/nested_json_recipe.h)
+// whose value fills the target's document; any other input is the document itself.
+std::string documentOf(const std::string& target, const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (!input.starts_with(std::string_view(kNestingRecipeMagic, 5))) return std::string(input);
+    // A document holds the value in up to three places: each gets a quarter of the fuzzer's size.
+    const auto nested = common::nestedJsonFromRecipe(input.substr(5), common::nestedJsonByteCap.load() / 4);
+    std::string out;
+    const auto around = documentAround(target);
+    for (std::size_t at = 0; at < around.size();) {
+        const auto mark = around.find("@@", at);
+        out.append(around.substr(at, mark == std::string_view::npos ? std::string_view::npos : mark - at));
+        if (mark == std::string_view::npos) break;
+        out += nested;
+        at = mark + 2;
+    }
+    return out;
+}
+
+template <const char* Name, FuzzTarget Run>
+int withRecipes(const std::uint8_t* data, std::size_t size) {
+    const auto document = documentOf(Name, data, size);
+    return Run(reinterpret_cast<const std::uint8_t*>(document.data()), document.size());
+}
+
+constexpr char kPostmanEnv[] = "postman_env", kTolvoEnv[] = "tolvo_env", kDetect[] = "detect",
+               kParseCurl[] = "parse_curl";
+
 }  // namespace
 
 const std::vector<NamedTarget>& fuzzTargets() {
     static const std::vector<NamedTarget> targets = {
-        {"postman", importerTarget<kPostman>},
-        {"postman_env", postmanEnvironmentTarget},
-        {"openapi", importerTarget<kOpenAPI>},
-        {"insomnia", importerTarget<kInsomnia>},
-        {"insomnia_v5", importerTarget<kInsomniaV5>},
-        {"har", importerTarget<kHAR>},
-        {"curl", importerTarget<kCurl>},
-        {"tolvo", importerTarget<kTolvo>},
-        {"tolvo_env", tolvoEnvironmentTarget},
-        {"detect", detectAndAnalyzeTarget},
-        {"parse_curl", curlCommandTarget},
+        {"postman", withRecipes<kPostman, importerTarget<kPostman>>},
+        {"postman_env", withRecipes<kPostmanEnv, postmanEnvironmentTarget>},
+        {"openapi", withRecipes<kOpenAPI, importerTarget<kOpenAPI>>},
+        {"insomnia", withRecipes<kInsomnia, importerTarget<kInsomnia>>},
+        {"insomnia_v5", withRecipes<kInsomniaV5, importerTarget<kInsomniaV5>>},
+        {"har", withRecipes<kHAR, importerTarget<kHAR>>},
+        {"curl", withRecipes<kCurl, importerTarget<kCurl>>},
+        {"tolvo", withRecipes<kTolvo, importerTarget<kTolvo>>},
+        {"tolvo_env", withRecipes<kTolvoEnv, tolvoEnvironmentTarget>},
+        {"detect", withRecipes<kDetect, detectAndAnalyzeTarget>},
+        {"parse_curl", withRecipes<kParseCurl, curlCommandTarget>},
     };
     return targets;
 }

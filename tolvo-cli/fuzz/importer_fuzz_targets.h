@@ -11,7 +11,13 @@ namespace tolvo::cli::fuzz {
 // that succeeds, writes the result as an entity stream and as an exchange
 // file. Bad input must end in an error value, never in a crash, an
 // exception or a hang.
+//
+// An input that begins with kNestingRecipeMagic is a nesting recipe instead
+// (common/json/nested_json_recipe.h): its value, of any depth and width, fills
+// the places of a document of the target's format where the importer walks
+// deepest (a Postman collection's folders and events, an OpenAPI schema...).
 using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
+inline constexpr char kNestingRecipeMagic[] = "\0NEST";
 
 struct NamedTarget {
     std::string name;  // the format name: postman, postman_env, openapi, insomnia, insomnia_v5, har, curl, tolvo,

@@ -231,9 +231,13 @@ void buildSession(AppServices& s) {
 }
 
 void buildScripts(AppServices& s) {
-    s.scripts = std::make_unique<ScriptExecutionFactory>(
-        s.workspaceDatabase, ScriptExecutionFactory::sendThrough(s.requestDataSource),
-        std::make_shared<RequestSettingsSource>(s.requestSettings), *s.process->scriptSettings);
+    s.scriptRuntimeVariables = std::make_unique<ScriptRuntimeVariables>();
+    s.runScriptVariables = std::make_unique<RunScriptVariables>(*s.scriptRuntimeVariables, *s.process->scriptSettings,
+                                                                s.workspaceDatabase);
+    s.scripts = std::make_unique<ScriptExecutionFactory>(s.workspaceDatabase,
+                                                         ScriptExecutionFactory::sendThrough(s.requestDataSource),
+                                                         std::make_shared<RequestSettingsSource>(s.requestSettings),
+                                                         *s.process->scriptSettings, s.scriptRuntimeVariables.get());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "domain/auth/magic_link_use_case.h"
 #include "domain/auth/oauth_use_case.h"
 #include "domain/auth/workos_email_auth_use_case.h"
+#include "features/scripts/domain/services/run_script_variables.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "model/request_data.h"
 #include "network/backend/app_dio_client.h"
@@ -125,6 +126,9 @@ struct AppServices {
     std::shared_ptr<OAuthUseCase> oauth;
 
     // Scripts around sends.
+    // What scripts set for the later sends and runs of the session.
+    std::unique_ptr<ScriptRuntimeVariables> scriptRuntimeVariables;
+    std::unique_ptr<RunScriptVariables> runScriptVariables;  // the same for collection runs
     std::unique_ptr<ScriptExecutionFactory> scripts;
     // The Runner page of a collection or folder tab (node id, is a collection, name, workspace id,
     // host); set by the application once its runner is wired.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSysInfo>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QWindow>
@@ -106,9 +107,14 @@ void TolvoApplication::start() {
     const bool dark = readDarkFlag();
     const int build = windowsBuildNumber();
     EnhancedThemeManager::setMicaAvailable(build >= 22000);
+#ifdef Q_OS_WIN
     log().info("Windows build: " + std::to_string(build) +
                    ", Mica available: " + (build >= 22000 ? std::string("true") : std::string("false")),
                {.function = kMain});
+#else
+    log().info("Operating system: " + QSysInfo::prettyProductName().toStdString() + ", window backdrop: solid",
+               {.function = kMain});
+#endif
 
     guarded("Failed to initialize script settings", [this] {
         processObjects_->scriptSettings->initialize();
@@ -131,8 +137,9 @@ void TolvoApplication::start() {
     mcp_ = std::make_unique<McpWiring>(
         *services_, holders_, *options_.stores.preferences, [this]() -> QWidget* { return window_.get(); },
         options_.mcpPorts);
-    runner_ =
-        std::make_unique<RunnerWiring>(services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); });
+    runner_ = std::make_unique<RunnerWiring>(
+        services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); },
+        services_->runScriptVariables.get());
     services_->runnerPage = [this](std::int64_t nodeId, bool isCollection, const QString& name,
                                    std::int64_t workspaceId, QWidget* host) {
         return runner_->runnerPage(nodeId, isCollection, name, workspaceId, host);
@@ -243,7 +250,12 @@ HomePageParts TolvoApplication::homePageParts() {
                             importOpener(*services_, *processObjects_, holders_),
                             {.variables = holders_.variableSuggestions.get(),
                              .history = holders_.history.get(),
-                             .cookies = holders_.cookieManagement.get()});
+                             .cookies = holders_.cookieManagement.get(),
+                             .runShortcut =
+                                 [this](ShortcutAction action) {
+                                     if (const auto& run = shortcutCallbacks_.get(action)) run();
+                                 },
+                             .keysOf = [this](ShortcutAction action) { return shortcutKeys(action); }});
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
@@ -253,7 +265,7 @@ HomePageParts TolvoApplication::homePageParts() {
             if (services_->runNode)
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
-        services_->exports, services_->collections);
+        services_->exports, services_->collections, [this](ShortcutAction action) { return shortcutKeys(action); });
     addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
@@ -285,6 +297,11 @@ HomePageParts TolvoApplication::homePageParts() {
             parent);
     };
     return parts;
+}
+
+QString TolvoApplication::shortcutKeys(ShortcutAction action) const {
+    if (!shortcutManager_ || !shortcutManager_->enabled()) return {};
+    return QString::fromStdString(ShortcutSerializer::toMenuText(shortcutManager_->getBinding(action)));
 }
 
 // The keyboard shortcuts of the root window and the zoom, over the preferences.
@@ -357,12 +374,13 @@ void TolvoApplication::buildRootWindow() {
                 .currentOrganization = h.currentOrganization.get(),
                 .isAdminOf =
                     [list = h.organizationList.get()](std::int64_t orgId) {
-                        const auto* loaded = std::get_if<OrganizationListLoaded>(&list->state());
-                        if (!loaded) return false;
-                        for (const auto& o : loaded->organizations)
+                        const auto* known = organizationsOf(list->state());
+                        if (!known) return false;
+                        for (const auto& o : *known)
                             if (o.id == orgId) return o.isAdmin();
                         return false;
                     },
+                .organizationList = h.organizationList.get(),
                 .hasConnection = [] { return NetworkChecker::shared().hasConnectionNow(); },
                 .goHome = [this] { window_->replaceRoutes(QStringLiteral("/home")); },
                 .timers = &TimerFactory::system(),

@@ -143,6 +143,8 @@ private:
     void showWindow(bool dark);
     void listenForPasswordResetLinks();
     HomePageParts homePageParts();
+    // The keys of an action as a menu row shows them; empty while shortcuts are switched off.
+    QString shortcutKeys(ShortcutAction action) const;
     // The session (session_wiring.cpp): its state holders, the root listeners that tie the
     // session to navigation and to the workspace services, and the home page's status controls.
     void buildSessionHolders();
@@ -194,6 +196,12 @@ private:
     std::unique_ptr<SessionExpiredListener> expiredListener_;
     bool importDialogShown_ = false;
     int localModeAttempts_ = 0;
+    // The context the user switched to (none: the personal one), while no workspace of it has
+    // loaded yet.
+    struct ChosenContext {
+        std::optional<std::int64_t> orgId;
+    };
+    std::optional<ChosenContext> contextJustChosen_;
     bool shutDown_ = false;
 };
 

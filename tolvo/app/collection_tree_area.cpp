@@ -30,9 +30,10 @@ void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,
 
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
                             CurrentWorkspaceBloc& workspace, TreeRunNode runNode, AppServices::ExportOpeners exports,
-                            std::shared_ptr<CollectionRepository> repository) {
-    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace, runNode, exports,
-                                                       repository](QWidget* parent) -> QWidget* {
+                            std::shared_ptr<CollectionRepository> repository,
+                            std::function<QString(ShortcutAction)> keysOf) {
+    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace, runNode, exports, repository,
+                                                       keysOf](QWidget* parent) -> QWidget* {
         return new CollectionTreeView({.collections = &collections,
                                        .tabs = &tabs,
                                        .workspace = &workspace,
@@ -40,7 +41,8 @@ void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, T
                                        .runNode = runNode,
                                        .exportCollection = exports.collection,
                                        .repository = repository,
-                                       .exportCurl = exports.curl},
+                                       .exportCurl = exports.curl,
+                                       .keysOf = keysOf},
                                       parent);
     };
     auto previousSearch = std::move(parts.search);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
+#include "core/shortcuts/shortcut_definitions.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
@@ -20,10 +23,12 @@ std::unique_ptr<CollectionBloc> buildCollectionBloc(AppServices& services);
 // `repository` give its "Export" and "Export as cURL".
 using TreeRunNode =
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget*)>;
+// `keysOf` gives the keys shown beside the tree menu's rows (none: no keys).
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
                             CurrentWorkspaceBloc& workspace, TreeRunNode runNode = {},
                             AppServices::ExportOpeners exports = {},
-                            std::shared_ptr<CollectionRepository> repository = {});
+                            std::shared_ptr<CollectionRepository> repository = {},
+                            std::function<QString(ShortcutAction)> keysOf = {});
 
 // Creates "New Collection" at the top of the workspace through the tree; `onCreated` hears its id.
 void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,

@@ -59,8 +59,9 @@ private:
 
 }  // namespace
 
-RunnerWiring::RunnerWiring(WorkspaceDatabaseGetter database, std::function<QWidget*()> window)
-    : database_(std::move(database)), window_(std::move(window)) {
+RunnerWiring::RunnerWiring(WorkspaceDatabaseGetter database, std::function<QWidget*()> window,
+                           const RunScriptVariables* scriptVariables)
+    : database_(std::move(database)), window_(std::move(window)), scriptVariables_(scriptVariables) {
     RunnerExecutionQueue::install(&queue_);
     RunnerSchedulerManager::install(&scheduler_);
     trayWindow_ = std::make_unique<AppTrayWindow>(window_);
@@ -91,6 +92,7 @@ void RunnerWiring::workspaceLoaded(std::int64_t workspaceId) {
                               .queue = &queue_,
                               .clock = &Clock::system(),
                               .timers = &TimerFactory::system(),
+                              .scriptVariables = scriptVariables_,
                               .onCompletion = [this](const ScheduleCompletionEvent& e) {
                                   tray_->reportCompletion(e, notifier_.get());
                               }});
@@ -114,7 +116,8 @@ RunnerDialogServices RunnerWiring::dialogServices() {
             .queue = &queue_,
             .clock = &Clock::system(),
             .timers = &TimerFactory::system(),
-            .snapshotTimers = &TimerFactory::system()};
+            .snapshotTimers = &TimerFactory::system(),
+            .scriptVariables = scriptVariables_};
 }
 
 QWidget* RunnerWiring::runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,

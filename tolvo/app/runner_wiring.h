@@ -16,7 +16,8 @@ namespace tolvo {
 // workspace with its tray icon and completion notices, and the Runner page of node tabs.
 class RunnerWiring {
 public:
-    RunnerWiring(WorkspaceDatabaseGetter database, std::function<QWidget*()> window);
+    RunnerWiring(WorkspaceDatabaseGetter database, std::function<QWidget*()> window,
+                 const RunScriptVariables* scriptVariables = nullptr);
     ~RunnerWiring();
 
     void workspaceLoaded(std::int64_t workspaceId);
@@ -41,6 +42,7 @@ private:
 
     WorkspaceDatabaseGetter database_;
     std::function<QWidget*()> window_;
+    const RunScriptVariables* scriptVariables_;
     RunnerExecutionQueue queue_;
     RunnerSchedulerManager scheduler_;
     std::unique_ptr<TrayWindow> trayWindow_;

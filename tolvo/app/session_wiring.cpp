@@ -243,6 +243,10 @@ void TolvoApplication::listenToSession() {
     }));
     listeners_.push_back(onTransition(
         *h.currentOrganization, [this](const CurrentOrganizationState& previous, const CurrentOrganizationState& next) {
+            // A context the user switches to is theirs to set up when it has no workspace yet.
+            if (const auto* switching = std::get_if<CurrentOrganizationSwitching>(&next))
+                contextJustChosen_ = ChosenContext{switching->targetOrgId};
+            if (is<CurrentOrganizationError>(next)) contextJustChosen_.reset();
             if (entered<CurrentOrganizationLoaded>(previous, next) ||
                 entered<CurrentOrganizationPersonal>(previous, next)) {
                 log().debug("Org context set - dispatching LoadWorkspaces", {.function = "_onOrgContextReady"});
@@ -269,14 +273,25 @@ void TolvoApplication::listenToSession() {
     }));
     listeners_.push_back(onTransition(
         *h.currentWorkspace, [this](const CurrentWorkspaceState& previous, const CurrentWorkspaceState& next) {
-            // A signed-in user left without a workspace here goes on in another context that has
-            // one, else sets one up.
+            if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&next);
+                loaded && contextJustChosen_ && loaded->workspace.orgId == contextJustChosen_->orgId)
+                contextJustChosen_.reset();
+            // A signed-in user left without a workspace here (the last one was deleted or taken
+            // away) goes on in another context that has one, else sets one up; a context the user
+            // has just chosen is set up at once.
             const auto& auth = holders_.auth->state();
             const bool hasSession =
                 is<Authenticated>(auth) || is<AuthenticatedNeedsWorkspace>(auth) || is<TokenRefreshing>(auth);
-            if (entered<CurrentWorkspaceNone>(previous, next) && hasSession && window_ &&
-                window_->currentRoute() == QLatin1String("/home"))
-                leaveEmptyContext();
+            if (!entered<CurrentWorkspaceNone>(previous, next) || !hasSession || !window_ ||
+                window_->currentRoute() != QLatin1String("/home"))
+                return;
+            if (contextJustChosen_) {
+                log().info("User authenticated (state: " + authStateName(auth) + "), redirecting to create-workspace",
+                           {.function = "_onWorkspaceStateChanged"});
+                window_->replaceRoutes(QStringLiteral("/create-workspace"));
+                return;
+            }
+            leaveEmptyContext();
         }));
 }
 

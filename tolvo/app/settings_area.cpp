@@ -28,15 +28,11 @@
 
 namespace tolvo {
 
-namespace {
-
-QString versionText() {
+QString applicationVersionText() {
     const auto info = buildPackageInfo();
     if (info.version.empty()) return {};
     return QString::fromStdString(info.buildNumber.empty() ? info.version : info.version + "." + info.buildNumber);
 }
-
-}  // namespace
 
 SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
     requireDependency(parts_.services, "The settings dialog", "the application's services");
@@ -140,7 +136,7 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
          .cliHelperPage = cliHelperPage,
          .debugPage = debugPage,
          .developerBuild = kDebugFeatures,
-         .version = versionText(),
+         .version = applicationVersionText(),
          .timers = parts.timers},
         category);
 }

@@ -63,4 +63,7 @@ private:
 // Help" on the keyboard shortcuts page.
 void addSettingsShortcuts(RootShortcutActionsDependencies& deps, SettingsArea& settings);
 
+// The version the About page shows: the version and build this program was made with.
+QString applicationVersionText();
+
 }  // namespace tolvo

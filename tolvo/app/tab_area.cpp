@@ -253,6 +253,8 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    deps.runShortcut = holders.runShortcut;
+    deps.keysOf = holders.keysOf;
     addRequestTabs(deps, services, tabs, workspace, collections, actions, theme, holders);
     for (auto& [type, factory] : moreContent) deps.content[type] = std::move(factory);
     return new TabViewWidget(std::move(deps), parent);

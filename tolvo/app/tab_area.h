@@ -33,6 +33,9 @@ struct TabAreaHolders {
     HistoryBloc* history = nullptr;
     // The request tab's "Cookies" button opens the cookie manager over it.
     CookieManagementBloc* cookies = nullptr;
+    // The tab menu's window commands: what their keys do, and the keys shown beside them.
+    std::function<void(ShortcutAction)> runShortcut{};
+    std::function<QString(ShortcutAction)> keysOf{};
 };
 
 // The home page's tab area: the tab strip with the content of the selected tab, and the welcome

@@ -36,4 +36,41 @@ std::optional<std::string> InMemoryCredentialStore::peek(const std::string& key)
     return it->second;
 }
 
+FallbackCredentialStore::FallbackCredentialStore(CredentialStore& primary, std::function<void(const Error&)> onFallback)
+    : primary_(primary), onFallback_(std::move(onFallback)) {}
+
+void FallbackCredentialStore::fallBack(const Error& why) {
+    fallen_.store(true);
+    std::call_once(told_, [&] {
+        if (onFallback_) onFallback_(why);
+    });
+}
+
+Future<Result<std::optional<std::string>>> FallbackCredentialStore::read(const std::string& key) {
+    if (fallen_.load()) return memory_.read(key);
+    return primary_.read(key).then([this, key](const Result<std::optional<std::string>>& answer) {
+        if (answer || fallen_.load()) return fallen_.load() ? memory_.read(key) : makeReadyFuture(answer);
+        fallBack(answer.error());
+        return memory_.read(key);
+    });
+}
+
+Future<Result<void>> FallbackCredentialStore::write(const std::string& key, const std::string& value) {
+    if (fallen_.load()) return memory_.write(key, value);
+    return primary_.write(key, value).then([this, key, value](const Result<void>& answer) {
+        if (answer && !fallen_.load()) return makeReadyFuture(answer);
+        if (!answer) fallBack(answer.error());
+        return memory_.write(key, value);
+    });
+}
+
+Future<Result<void>> FallbackCredentialStore::remove(const std::string& key) {
+    if (fallen_.load()) return memory_.remove(key);
+    return primary_.remove(key).then([this, key](const Result<void>& answer) {
+        if (answer && !fallen_.load()) return makeReadyFuture(answer);
+        if (!answer) fallBack(answer.error());
+        return memory_.remove(key);
+    });
+}
+
 }  // namespace tolvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,6 +37,29 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
     std::optional<Error> failure_;
+};
+
+// The system's credential store while it answers. Once it fails (a Linux desktop without a
+// Secret Service, for one), this run's secrets are kept in memory instead: signing in still
+// works, for this run only. `onFallback` hears once why.
+class FallbackCredentialStore : public CredentialStore {
+public:
+    explicit FallbackCredentialStore(CredentialStore& primary, std::function<void(const Error&)> onFallback = {});
+
+    Future<Result<std::optional<std::string>>> read(const std::string& key) override;
+    Future<Result<void>> write(const std::string& key, const std::string& value) override;
+    Future<Result<void>> remove(const std::string& key) override;
+
+    bool inMemory() const { return fallen_.load(); }
+
+private:
+    void fallBack(const Error& why);
+
+    CredentialStore& primary_;
+    std::function<void(const Error&)> onFallback_;
+    InMemoryCredentialStore memory_;
+    std::atomic<bool> fallen_{false};
+    std::once_flag told_;
 };
 
 }  // namespace tolvo

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "data/workspace_database.h"
 
@@ -59,7 +60,7 @@ const Json* member(const Json& object, const char* name) {
 std::optional<Json> decodeObject(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     try {
-        auto json = Json::parse(*text);
+        auto json = common::parseJson<Json>(*text);
         if (json.is_object()) return json;
     } catch (const std::exception&) {
     }
@@ -148,7 +149,7 @@ Json freshSnapshot(const db::Node& node, std::int64_t version) {
         RequestExtras extras;
         if (node.requestJson) {
             try {
-                addRequestMembers(snapshot, Json::parse(*node.requestJson), extras);
+                addRequestMembers(snapshot, common::parseJson<Json>(*node.requestJson), extras);
             } catch (const std::exception&) {
                 // Keeps what was read; the rest comes from the node's columns.
             }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/console_diagnostics.h"
 
 namespace tolvo {
@@ -79,7 +80,7 @@ std::vector<LogBatch> FileBasedLogQueue::loadAllBatches() {
                 if (!in) throw std::runtime_error("cannot open the file");
                 std::stringstream text;
                 text << in.rdbuf();
-                const auto j = nlohmann::ordered_json::parse(text.str());
+                const auto j = common::parseJson<nlohmann::ordered_json>(text.str());
                 if (!j.is_object() || !j.contains("logs") || !j["logs"].is_array())
                     throw std::runtime_error("no logs array");
                 LogBatch batch{{}, file};

@@ -1,5 +1,6 @@
 #include "model/body_fields.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 
 namespace tolvo {
@@ -51,7 +52,7 @@ std::string urlEncodedFieldsDocument(const std::vector<URLEncoded>& rows) {
 }
 
 std::optional<std::vector<BodyFormData>> formDataRowsOfDocument(const std::string& text) {
-    const Json doc = Json::parse(text, nullptr, false);
+    const Json doc = common::parseJson<Json>(text, false);
     const Json* fields = fieldsOf(doc, "formDataFields");
     if (!fields) return std::nullopt;
     std::vector<BodyFormData> rows;
@@ -68,7 +69,7 @@ std::optional<std::vector<BodyFormData>> formDataRowsOfDocument(const std::strin
 }
 
 std::optional<std::vector<URLEncoded>> urlEncodedRowsOfDocument(const std::string& text) {
-    const Json doc = Json::parse(text, nullptr, false);
+    const Json doc = common::parseJson<Json>(text, false);
     const Json* fields = fieldsOf(doc, "urlEncodedFields");
     if (!fields) return std::nullopt;
     std::vector<URLEncoded> rows;

@@ -1,5 +1,7 @@
 #include "model/json_read.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo::json_read {
 
 void typeError(std::string_view key, std::string_view expected) {
@@ -12,7 +14,7 @@ void missingKey(std::string_view key) {
 
 Json parse(std::string_view text) {
     try {
-        return Json::parse(text.begin(), text.end());
+        return common::parseJson<Json>(text);
     } catch (const Json::parse_error& e) {
         throw RecordReadError(std::string("invalid JSON: ") + e.what());
     }

@@ -617,6 +617,12 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+        // A method that carries a body says it has none: servers answer such a request without
+        // a length with 400 or 411.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }

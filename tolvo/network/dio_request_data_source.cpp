@@ -97,7 +97,7 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
         auto r = [&](const std::string& text) { return resolveSendText(text, resolver, extra); };
         RequestData out;
         out.method = request.method;
-        out.url = r(request.url);
+        out.url = resolveSendText(request.url, resolver, extra, &urlTextOfValue);
         for (const auto& p : request.params) {
             Param row;
             row.key = r(p.key);
@@ -229,12 +229,21 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
                                                        const EnvironmentVariableResolver& resolver,
                                                        const std::optional<RequestSettingsModel>& settings,
                                                        const ExecuteContext& context) {
+    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
+    // (a query still in the URL first, as the tab would show it). The URL the response is told
+    // to have been sent to carries it, without the credential a query auth scheme adds.
+    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    const std::string sentUrl = UrlParamUtils::sendUrl(rows.base, rows.params);
+    const auto sentTo = [&sentUrl](ResponseWithMetrics response) {
+        response.sentUrl = sentUrl;
+        return response;
+    };
     std::optional<HeaderConfiguration> settingsHeaders;
     if (settings) {
         settingsHeaders = resolveSettingsHeaders(settings->headerConfiguration, resolver, extra);
         if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
                                                                 settings->proxyConfiguration, *settingsHeaders))
-            return createErrorResponse(0, *problem, 0, "Invalid Settings");
+            return sentTo(createErrorResponse(0, *problem, 0, "Invalid Settings"));
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
     options.bodyCapBytes = bodyCapBytes_;
@@ -242,16 +251,14 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const Auth& auth = resolved.auth;
     options.http11Only = auth.type == AuthType::ntlm;
 
+    // Every row of the request's own goes out, a name that repeats as often as it is written.
     HeaderMap headers;
     for (const auto& h : resolved.headers)
-        if (h.active && !h.key.empty() && !h.value.empty()) headers.set(h.key, h.value);
+        if (h.active && !h.key.empty() && !h.value.empty()) headers.add(h.key, h.value);
     if (settingsHeaders) headers = DioSettingsConfigurator::applyCustomHeaders(headers, *settingsHeaders);
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
-    // (a query still in the URL first, as the tab would show it).
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
     auto url =
         parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
     if (!url) return std::unexpected(url.error());
@@ -272,7 +279,9 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         http.maxRedirects = static_cast<int>(settings->httpConfiguration.maxRedirects);
         http.headers = configurator_.baseHeaders(*settings);
     }
-    for (const auto& [name, value] : headers.entries()) http.headers.set(name, value);
+    // A name of the request's own replaces the settings' base header of that name.
+    for (const auto& entry : headers.entries()) http.headers.remove(entry.first);
+    for (const auto& [name, value] : headers.entries()) http.headers.add(name, value);
     if (body->contentType) http.headers.set("Content-Type", *body->contentType);
     if (context.workspaceId) http.extra[CookieInterceptor::workspaceIdKey] = *context.workspaceId;
     if (handshake) http.validateStatus = [](std::optional<int>) { return true; };
@@ -287,19 +296,20 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         HttpResult outcome = client_->send(http);
         if (outcome && handshake && outcome->statusCode == 401)
             outcome = request_auth::answerChallenge(*client_, auth, http, std::move(*outcome), requestUriOf(*url));
-        if (!outcome) return errorRecordFor(outcome.error(), elapsedMs(started));
+        if (!outcome) return sentTo(errorRecordFor(outcome.error(), elapsedMs(started)));
         ResponseWithMetrics result;
         result.durationMs = elapsedMs(started);
         result.statusCode = outcome->statusCode == 0 ? 200 : outcome->statusCode;
         result.statusMessage = statusText(result.statusCode, outcome->statusMessage);
         result.sizeKb = static_cast<double>(calculateResponseSize(*outcome)) / 1024.0;
         result.response = std::move(*outcome);
-        return result;
+        return sentTo(std::move(result));
     } catch (const std::invalid_argument& e) {
-        return createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request");
+        return sentTo(
+            createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request"));
     } catch (const std::exception& e) {
-        return createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(), 500,
-                                   "Internal Error");
+        return sentTo(createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(),
+                                          500, "Internal Error"));
     }
 }
 
@@ -370,11 +380,24 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             break;
     }
     const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
-    if (isSslRelatedError(probe))
+    // Turning certificate checks off cannot help a server that takes none of the TLS versions
+    // the request allows: the range is what to change.
+    if (isTlsVersionRefusal(probe))
         return createErrorResponse(durationMs,
-                                   "SSL/TLS handshake failed. " + describeSslError(error.underlying) +
-                                       " Disable SSL verification in Request Settings to bypass (not recommended).",
+                                   "SSL/TLS handshake failed: the server accepts none of the TLS versions this request "
+                                   "allows. Change the TLS Version Range (Minimum, Maximum) in Request Settings, "
+                                   "Security tab.",
                                    495, "SSL/TLS Error", kept);
+    if (isSslRelatedError(probe)) {
+        const std::string certificate = describeSslError(error.underlying);
+        return createErrorResponse(
+            durationMs,
+            "SSL/TLS handshake failed. " +
+                (certificate.empty()
+                     ? (error.underlying.empty() ? std::string() : "(" + error.underlying + ")")
+                     : certificate + " Disable SSL verification in Request Settings to bypass (not recommended)."),
+            495, "SSL/TLS Error", kept);
+    }
     const std::string why = !error.message.empty()      ? error.message
                             : !error.underlying.empty() ? error.underlying
                                                         : "Unknown error";
@@ -385,6 +408,14 @@ bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
     const std::string t = common::asciiLower(text);
     for (const char* word : {"handshake", "certificate", "ssl", "tls", "x509", "pkix"})
         if (t.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool DioRequestDataSource::isTlsVersionRefusal(const std::string& text) {
+    const std::string t = common::asciiLower(text);
+    for (const char* words : {"protocol version", "unsupported protocol", "wrong version number",
+                              "no protocols available", "version too low", "version too high"})
+        if (t.find(words) != std::string::npos) return true;
     return false;
 }
 

@@ -81,6 +81,8 @@ public:
     static ResponseWithMetrics errorRecordFor(const HttpError& error, std::int64_t durationMs);
     static std::string describeSslError(const std::string& text);
     static bool isSslRelatedError(const std::string& text);
+    // The handshake failed because the two sides share no TLS version.
+    static bool isTlsVersionRefusal(const std::string& text);
     static std::int64_t calculateResponseSize(const HttpResponse& response);
 
     HttpClient& client() const { return *client_; }

@@ -54,25 +54,28 @@ std::string EnvironmentVariableResolver::resolveVariableValue(const EnvironmentV
     return variable.initialValue;
 }
 
-std::string EnvironmentVariableResolver::resolve(const std::string& text) const {
+std::string EnvironmentVariableResolver::resolve(const std::string& text, ValueForm form) const {
     if (text.empty()) return text;
     return replaceReferences(text, false, [&](const std::string& name, const std::string&) -> std::string {
         if (name.empty()) return {};
         const auto* variable = findVariable(name);
-        return variable ? resolveVariableValue(*variable) : std::string();
+        if (!variable) return {};
+        const std::string value = resolveVariableValue(*variable);
+        return form ? form(value) : value;
     });
 }
 
 std::string resolveSendText(const std::string& text, const EnvironmentVariableResolver& resolver,
-                            const ExtraVariables& extra) {
+                            const ExtraVariables& extra, ValueForm form) {
     if (text.empty()) return text;
     std::string result = text;
     if (!extra.empty())
         result = replaceReferences(result, true, [&](const std::string& name, const std::string& whole) {
             const auto it = extra.find(name);
-            return it == extra.end() ? whole : it->second;
+            if (it == extra.end()) return whole;
+            return form ? form(it->second) : it->second;
         });
-    if (resolver.hasVariables()) result = resolver.resolve(result);
+    if (resolver.hasVariables()) result = resolver.resolve(result, form);
     return result;
 }
 

@@ -29,6 +29,10 @@ public:
 
 using ExtraVariables = std::map<std::string, std::string>;
 
+// How a value goes into the text it is resolved into: as it is when none, or rewritten (URL text
+// takes values through urlTextOfValue).
+using ValueForm = std::string (*)(const std::string& value);
+
 // Replaces "{{name}}" references with the values of an environment's visible variables.
 class EnvironmentVariableResolver {
 public:
@@ -37,7 +41,7 @@ public:
 
     bool hasVariables() const { return !variables_.empty(); }
     // Every reference is replaced; one that names no variable becomes the empty text.
-    std::string resolve(const std::string& text) const;
+    std::string resolve(const std::string& text, ValueForm form = nullptr) const;
     const EnvironmentValue* findVariable(const std::string& name) const;
     static std::string resolveVariableValue(const EnvironmentValue& variable);
 
@@ -49,6 +53,6 @@ private:
 // first (references whose name starts with "$" are left for the script engine), then the
 // environment.
 std::string resolveSendText(const std::string& text, const EnvironmentVariableResolver& resolver,
-                            const ExtraVariables& extra);
+                            const ExtraVariables& extra, ValueForm form = nullptr);
 
 }  // namespace tolvo

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/auth/signing_input.h"
 #include "model/date_time.h"
@@ -26,7 +27,7 @@ std::optional<std::string> text(const Json& object, const char* key) {
 // Decoded fields of a token answer, or nothing when it cannot be read.
 std::optional<Json> answerFields(const std::string& body) {
     if (body.empty()) return std::nullopt;
-    const auto json = Json::parse(body, nullptr, false);
+    const auto json = common::parseJson<Json>(body, false);
     if (!json.is_discarded()) return json.is_object() ? std::optional(json) : std::nullopt;
     Json fields = Json::object();
     for (const auto& [name, value] : decodeQueryPairs(body)) fields[name] = value;

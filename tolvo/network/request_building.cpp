@@ -1,8 +1,11 @@
 #include "network/request_building.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
+#include "common/text/utf8.h"
 #include "core/auth/url_encoding.h"
+#include "core/uploadable_file.h"
 
 #include <curl/curl.h>
 #include <openssl/rand.h>
@@ -35,12 +38,12 @@ QueryPairs decodeQuery(const std::string& raw) {
     return out;
 }
 
+// Only a regular file is sent, and exactly the bytes its size announced (never the environment
+// that /proc/self/environ would give while its size says 0).
 Result<std::string> readWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return fail("file_not_found", "File not found: " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("file_not_found", "Cannot open file: " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    auto bytes = readUploadableFile(path);
+    if (!bytes) return fail("file_not_found", bytes.error());
+    return std::move(*bytes);
 }
 
 std::string boundary() {
@@ -92,10 +95,9 @@ Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFile
                 if (!content) return std::unexpected(content.error());
                 data += *content;
             } else {
-                std::error_code ec;
-                const auto size = std::filesystem::file_size(row.value, ec);
-                if (ec) return fail("file_not_found", "File not found: " + row.value);
-                out.unreadBytes += size;
+                const auto file = inspectUploadableFile(row.value);
+                if (!file) return fail("file_not_found", file.error());
+                out.unreadBytes += file->size;
             }
             data += "\r\n";
         } else {
@@ -108,17 +110,88 @@ Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFile
     return out;
 }
 
-std::string graphqlBody(const Body& body) {
-    nlohmann::ordered_json object{{"query", body.graphqlQuery}};
-    const std::string& variables = body.graphqlVariables;
-    if (!variables.empty() && variables != "{}") {
-        const auto parsed = nlohmann::ordered_json::parse(variables, nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) object["variables"] = parsed;
+// Reads GraphQL variables without building them: whether the text is one JSON value, whether that
+// value is an object with members, and the parser's complaint when it is not JSON.
+class VariablesReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        if (depth_++ == 0) rootIsObject_ = true;
+        return true;
     }
-    return object.dump();
+    bool key(string_t&) override {
+        if (depth_ == 1) hasMembers_ = true;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        problem_ = e.what();
+        return false;
+    }
+
+    bool rootIsObject_ = false;
+    bool hasMembers_ = false;
+    std::string problem_;
+
+private:
+    bool value() { return true; }
+    int depth_ = 0;
+};
+
+// "parse error at line 1, column 9: syntax error ..." of the parser, as a sentence of ours.
+std::string variablesParseProblem(std::string what) {
+    if (const auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos)
+        what.erase(0, tag + 2);
+    constexpr std::string_view kAt = "parse error at ";
+    if (what.starts_with(kAt)) what = "at " + what.substr(kAt.size());
+    return common::toValidUtf8("Variables are not valid JSON " + what);
+}
+
+std::string trimmedText(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The request's JSON: the query, and the variables' text as written, when it has members.
+Result<std::string> graphqlBody(const Body& body) {
+    const auto variables = readGraphqlVariables(body.graphqlVariables);
+    if (!variables) return std::unexpected(variables.error());
+    std::string out = R"({"query":)" +
+                      nlohmann::json(body.graphqlQuery).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!variables->empty()) out += R"(,"variables":)" + *variables;
+    return out + "}";
 }
 
 }  // namespace
+
+Result<std::string> readGraphqlVariables(const std::string& text) {
+    std::string written = trimmedText(text);
+    if (written.empty()) return std::string();
+    VariablesReader reader;
+    if (!nlohmann::json::sax_parse(written, &reader))
+        return fail("invalid_argument", variablesParseProblem(reader.problem_));
+    if (!reader.rootIsObject_) return fail("invalid_argument", "Variables must be a JSON object, such as {\"id\": 1}");
+    if (!reader.hasMembers_) return std::string();
+    return written;
+}
 
 void setQueryValue(QueryPairs& query, const std::string& name, std::string value) {
     for (auto& [k, v] : query)
@@ -127,31 +200,6 @@ void setQueryValue(QueryPairs& query, const std::string& name, std::string value
             return;
         }
     query.emplace_back(name, std::move(value));
-}
-
-std::string cleanUrlText(const std::string& url) {
-    static const std::vector<std::string> invisible{"\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D",
-                                                    "\xEF\xBB\xBF"};
-    std::string out;
-    out.reserve(url.size());
-    for (std::size_t i = 0; i < url.size();) {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (c == ' ' || (c >= '\t' && c <= '\r')) {
-            ++i;
-            continue;
-        }
-        bool skipped = false;
-        // Each invisible sequence starts with a byte above ASCII.
-        if (c >= 0x80)
-            for (const auto& seq : invisible)
-                if (url.compare(i, seq.size(), seq) == 0) {
-                    i += seq.size();
-                    skipped = true;
-                    break;
-                }
-        if (!skipped) out += url[i++];
-    }
-    return out;
 }
 
 Result<ParsedUrl> parseRequestUrl(const std::string& url) {
@@ -265,8 +313,9 @@ Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& 
             return BuiltBody{std::move(*bytes), manual.value_or("application/octet-stream"), std::nullopt};
         }
         case BodyType::graphql: {
-            std::string data = graphqlBody(body);
-            return BuiltBody{data, manual.value_or("application/json"), data};
+            auto data = graphqlBody(body);
+            if (!data) return std::unexpected(data.error());
+            return BuiltBody{*data, manual.value_or("application/json"), *data};
         }
     }
     return BuiltBody{};
@@ -283,10 +332,9 @@ std::optional<std::uintmax_t> sentBodyLength(const Body& body) {
                 return built->data.size() + built->unreadBytes;
             }
             case BodyType::binary: {
-                std::error_code ec;
-                const auto size = std::filesystem::file_size(body.binaryFilePath, ec);
-                if (ec) return std::nullopt;
-                return size;
+                const auto file = inspectUploadableFile(body.binaryFilePath);
+                if (!file) return std::nullopt;
+                return file->size;
             }
             case BodyType::urlEncoded:
             case BodyType::raw:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/validation/url_param_utils.h"
 #include "model/body.h"
 #include "model/request_rows.h"
 
@@ -15,10 +16,6 @@ namespace tolvo {
 // An ordered query: names to values, a name set again replaces its value in place.
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 void setQueryValue(QueryPairs& query, const std::string& name, std::string value);
-
-// The URL as typed, with every white space character and the invisible characters
-// U+00A0, U+200B, U+200C, U+200D and U+FEFF removed.
-std::string cleanUrlText(const std::string& url);
 
 struct ParsedUrl {
     std::string url;   // the normalised full text
@@ -43,6 +40,11 @@ std::string offeredContentEncodings();
 
 // "key=value&..." with both parts encoded as form components, in row order.
 std::string formEncode(const QueryPairs& rows);
+
+// GraphQL variables as the body carries them: the text as written (surrounding blanks aside) when
+// it is a JSON object with members, the empty text when it is blank or an empty object. Other
+// text fails with code "invalid_argument" and a message that says what is wrong and where.
+Result<std::string> readGraphqlVariables(const std::string& text);
 
 bool validateUrlEncodedData(const std::vector<URLEncoded>& rows);
 std::string rawContentType(const std::string& rawMode);

@@ -1,5 +1,7 @@
 #include "network/response_with_metrics.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 std::string knownStatusText(int status) {
@@ -59,7 +61,7 @@ Json ResponseWithMetrics::toMap() const {
     }
     Json data = response.body;
     if (bodyIsJson) {
-        data = Json::parse(response.body, nullptr, false);
+        data = common::parseJson<Json>(response.body, false);
         if (data.is_discarded()) data = response.body;
     }
     return Json{{"durationMs", durationMs},       {"sizeKb", sizeKb},   {"statusCode", statusCode},

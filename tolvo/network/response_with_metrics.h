@@ -23,6 +23,9 @@ struct ResponseWithMetrics {
     std::string statusMessage;
 
     bool errorRecord = false;  // made by a failure, not by a server's answer
+    // The URL the request was sent to, variables resolved and query included (not the credential
+    // a query auth scheme adds); empty for a response that no send made.
+    std::string sentUrl;
 
     // Keys "durationMs", "sizeKb", "statusCode", "statusMessage", "headers" (name to list of values), "data".
     Json toMap() const;

@@ -21,7 +21,8 @@ bool inputIsInteractive() {
 int main(int argc, char** argv) {
     tolvo::jsc::setProcessOptions();  // before any thread exists
     const std::vector<std::string> args(argv + 1, argv + argc);
-    tolvo::cli::convert::CommandContext ctx{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1};
+    tolvo::cli::convert::CommandContext ctx{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1,
+                                            isatty(STDERR_FILENO) == 1};
     const int code = tolvo::cli::cmd::dispatch(args, ctx, inputIsInteractive());
     std::cout.flush();
     return code;

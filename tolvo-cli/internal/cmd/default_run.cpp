@@ -80,14 +80,15 @@ int defaultRun(const std::vector<std::string>& args, convert::CommandContext& ct
         ctx.err << usageText(kVersion);
         return 0;
     }
-    CommandLogger log(flags.debug, ctx.err);
+    CommandLogger log(flags.debug, ctx);
     auto input = loadInput(flags, ctx, *log.get());
     if (const auto* error = std::get_if<std::string>(&input)) {
         ctx.err << "Error: " << *error << "\n";
         return 2;
     }
     return runAndReport(std::move(std::get<config::InputPayload>(input)), flags.format, flags.bail, ctx, log.get(),
-                        DocumentProgress::TerminalBlocks);
+                        DocumentProgress::TerminalBlocks,
+                        flags.arguments.empty() ? runner::VariableHelp::payload : runner::VariableHelp::commandLine);
 }
 
 }  // namespace tolvo::cli::cmd

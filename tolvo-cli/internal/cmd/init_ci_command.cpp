@@ -70,11 +70,13 @@ int runInitCICommand(const std::vector<std::string>& args, convert::CommandConte
 }
 
 int runPresetExportCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    return gitfs::runExportWith(args, ctx, [](const std::string& output) {
+    return gitfs::runExportWith(args, ctx, [](const std::string& output, const exporter::ExportResult& exported) {
         std::vector<std::string> warnings;
         const std::string folder = std::filesystem::absolute(output).lexically_normal().string();
         for (const char* provider : {"github", "gitlab"}) {
-            const initci::Options options{provider, folder, "", "", true, extractMajorMinor(std::string(kVersion))};
+            // The job runs with the environment of the app's runs, as the "Run with" line does.
+            const initci::Options options{
+                provider, folder, "", exported.activeEnvironment, true, extractMajorMinor(std::string(kVersion))};
             std::ostringstream report;
             const auto result = initci::Run(folder, options, report);
             if (const auto* failure = std::get_if<initci::Failure>(&result))

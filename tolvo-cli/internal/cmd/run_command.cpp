@@ -75,8 +75,9 @@ int runSingleFileCommand(const std::string& file, const std::string& envFile, co
         return 2;
     }
     config::ApplyDefaults(payload);
-    CommandLogger log(debug, ctx.err);
-    return runAndReport(std::move(payload), format, bail, ctx, log.get(), DocumentProgress::TerminalBlocks);
+    CommandLogger log(debug, ctx);
+    return runAndReport(std::move(payload), format, bail, ctx, log.get(), DocumentProgress::TerminalBlocks,
+                        runner::VariableHelp::varFlag);
 }
 
 int runPresetCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
@@ -116,8 +117,9 @@ int runPresetCommand(const std::vector<std::string>& args, convert::CommandConte
         for (const auto& e : findings.errors) ctx.err << "✗ " << e.text() << "\n";
         return 2;
     }
-    CommandLogger log(f.debug, ctx.err);
-    return runAndReport(std::move(payload), f.format, f.bail, ctx, log.get(), DocumentProgress::ProgressLines);
+    CommandLogger log(f.debug, ctx);
+    return runAndReport(std::move(payload), f.format, f.bail, ctx, log.get(), DocumentProgress::ProgressLines,
+                        runner::VariableHelp::commandLine);
 }
 
 }  // namespace tolvo::cli::cmd

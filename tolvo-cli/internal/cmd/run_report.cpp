@@ -20,7 +20,7 @@ public:
           ctx_(ctx),
           progress_(progress),
           total_(total),
-          terminal_(ctx.err),
+          terminal_(ctx.err, ctx.errorColours()),
           progressWriter_(ctx.err),
           ndjson_(ctx.out) {}
 
@@ -75,13 +75,14 @@ private:
 }  // namespace
 
 int runAndReport(config::InputPayload payload, const std::string& format, bool bail, convert::CommandContext& ctx,
-                 const std::shared_ptr<logger::Logger>& log, DocumentProgress progress) {
+                 const std::shared_ptr<logger::Logger>& log, DocumentProgress progress, runner::VariableHelp help) {
     const int total = static_cast<int>(payload.requestCount());
     runner::Runner r;
     r.Payload = std::move(payload);
     r.Stderr = &ctx.err;
     r.Bail = bail;
     r.Logger = log;
+    r.Settings.variableHelp = help;
     RunReport report(format, ctx, progress, total);
     r.KeepResults = report.needsResults();
     runner::RunContext runContext;
@@ -94,8 +95,8 @@ int runAndReport(config::InputPayload payload, const std::string& format, bool b
     return outcome.exitCode;
 }
 
-CommandLogger::CommandLogger(const std::string& debugFlag, std::ostream& err)
-    : log_(logger::setupLogger(debugFlag, kVersion, err)) {}
+CommandLogger::CommandLogger(const std::string& debugFlag, convert::CommandContext& ctx)
+    : log_(logger::setupLogger(debugFlag, kVersion, ctx.err, {}, ctx.errorColours())) {}
 
 CommandLogger::~CommandLogger() {
     log_->Close();

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "internal/config/payload_reader.h"
 #include "internal/logger/logger.h"
@@ -24,10 +25,12 @@ PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::str
 bool isYAMLDirectory(const std::string& dir);
 
 // What a run of a YAML directory's preset takes from outside the YAML files, as a directory run
-// does, weakest first: the ".env" of `dir` (a secret written "<environment file>:<key>" is left
-// out) and the process's TOLVO_VAR_<NAME> variables, the name as written. Or why the .env is
-// refused (a link that leads out of `dir`).
-std::variant<VarMap, std::string> outsideVariables(const std::string& dir);
+// does, weakest first: the ".env" of `dir`, where a secret written "<environment file>:<key>"
+// counts only for the chosen environment's file (`environmentFile`, "dev" for
+// environments/dev.yaml) and its `secrets`, then the process's TOLVO_VAR_<NAME> variables, the
+// name as written. Or why the .env is refused (a link that leads out of `dir`).
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile = {},
+                                                   const std::vector<std::string>& secrets = {});
 
 PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);
 

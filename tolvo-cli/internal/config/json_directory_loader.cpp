@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
@@ -56,7 +57,7 @@ using Loaded = std::variant<T, std::string>;
 // The JSON object of a text; `invalid` prefixes a decoding failure.
 Loaded<json> decodeJson(const std::string& text, const std::string& invalid) {
     try {
-        json doc = json::parse(text);
+        json doc = common::parseJson<json>(text);
         objectOf(doc, "file");
         return doc;
     } catch (const json::exception& e) {

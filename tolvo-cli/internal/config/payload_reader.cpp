@@ -1,5 +1,6 @@
 #include "internal/config/payload_reader.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
 #include "internal/config/spilled_texts.h"
@@ -138,7 +139,7 @@ public:
         auto text = texts_->at(index);
         if (!text) return text.error();
         try {
-            Request r = readRequest(objectOf(json::parse(*text), "requests"));
+            Request r = readRequest(objectOf(common::parseJson<json>(*text), "requests"));
             ApplyRequestDefaults(r, index);
             return r;
         } catch (const json::exception& e) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "common/json/bounded_json.h"
 #include "internal/config/json_decode.h"
 
 namespace tolvo::cli::config {
@@ -73,7 +74,7 @@ AuthConfig authFromSettings(const std::string& type, const std::string& settings
     AuthConfig auth;
     auth.type = type;
     if (settings.empty()) return auth;
-    const json doc = json::parse(settings, nullptr, false);
+    const json doc = common::parseJson<json>(settings, false);
     if (!doc.is_object()) return auth;
     fill(auth, doc);
     for (const char* scheme : kNestedSchemes) {

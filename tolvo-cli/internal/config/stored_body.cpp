@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo::cli::config {
 
 namespace {
@@ -75,7 +77,7 @@ std::optional<RequestBody> convertStoredBody(const std::string& bodyType, const 
                                              const std::string& bodyData) {
     if (bodyType.empty() || bodyType == "none") return std::nullopt;
     RequestBody body{bodyType, bodyData, contentType};
-    const json doc = json::parse(bodyData, nullptr, false);
+    const json doc = common::parseJson<json>(bodyData, false);
     if (doc.is_object()) {
         if (auto content = contentOfDocument(doc, body.type))
             body.content = *content;

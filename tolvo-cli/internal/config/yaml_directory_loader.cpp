@@ -867,12 +867,18 @@ private:
 
 }  // namespace
 
-std::variant<VarMap, std::string> outsideVariables(const std::string& dir) {
-    auto dotEnv = readDotEnvFile(fs::path(dir));
-    if (auto* e = std::get_if<std::string>(&dotEnv)) return std::move(*e);
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile,
+                                                   const std::vector<std::string>& secrets) {
+    auto read = readDotEnvFile(fs::path(dir));
+    if (auto* e = std::get_if<std::string>(&read)) return std::move(*e);
+    const VarMap& dotEnv = std::get<VarMap>(read);
     VarMap out;
-    for (const auto& [k, v] : std::get<VarMap>(dotEnv))
+    for (const auto& [k, v] : dotEnv)
         if (k.find(':') == std::string::npos) out[k] = v;
+    if (!environmentFile.empty()) {
+        for (const auto& key : secrets)
+            if (const auto it = dotEnv.find(environmentFile + ":" + key); it != dotEnv.end()) out[key] = it->second;
+    }
     for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
     return out;
 }

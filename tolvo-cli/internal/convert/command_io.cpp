@@ -1,12 +1,19 @@
 #include "internal/convert/command_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "internal/convert/json_input.h"
 
 namespace tolvo::cli::convert {
+
+// NO_COLOR set to any non-empty value turns colours off (no-color.org).
+bool CommandContext::errorColours() const {
+    const char* noColor = std::getenv("NO_COLOR");
+    return errorIsTerminal && (noColor == nullptr || *noColor == '\0');
+}
 
 Result<std::string> readLimited(std::istream& in, std::size_t limit) {
     std::string data;

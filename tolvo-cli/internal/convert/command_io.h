@@ -18,6 +18,10 @@ struct CommandContext {
     std::ostream& out;
     std::ostream& err;
     bool inputIsTerminal = false;
+    bool errorIsTerminal = false;  // colours of the human forms go only to a terminal
+
+    // Whether messages on `err` may carry colours: a terminal, and NO_COLOR not set.
+    bool errorColours() const;
 };
 
 // Reads at most `limit` bytes of the stream; more input is not read.

@@ -412,9 +412,53 @@ std::string intermediateBodyContent(const std::optional<IntermediateBody>& body)
     return body->Raw;
 }
 
+namespace {
+
+// A path variable's value as it stands in the path: percent-encoded, unless it refers to a
+// variable itself.
+std::string pathValue(const std::string& value) {
+    return value.find("{{") != std::string::npos ? value : common::percentEncode(value);
+}
+
+// The path with each placeholder of a variable that has a value replaced by it: "{id}" (not a
+// "{{id}}" reference) and a ":id" segment. Placeholders without a value stay as written.
+std::string withPathVariables(std::string path, const std::vector<IntermediatePathVar>& variables) {
+    for (const auto& v : variables) {
+        if (v.Key.empty() || v.Value.empty()) continue;
+        const std::string value = pathValue(v.Value);
+        const std::string braced = "{" + v.Key + "}";
+        for (std::size_t at = path.find(braced); at != std::string::npos; at = path.find(braced, at)) {
+            const bool reference = (at > 0 && path[at - 1] == '{') ||
+                                   (at + braced.size() < path.size() && path[at + braced.size()] == '}');
+            if (reference) {
+                at += braced.size();
+                continue;
+            }
+            path.replace(at, braced.size(), value);
+            at += value.size();
+        }
+        const std::string colon = ":" + v.Key;
+        for (std::size_t at = path.find(colon); at != std::string::npos; at = path.find(colon, at)) {
+            const std::size_t end = at + colon.size();
+            const bool segment = at > 0 && path[at - 1] == '/' && (end == path.size() || path[end] == '/');
+            if (!segment) {
+                at = end;
+                continue;
+            }
+            path.replace(at, colon.size(), value);
+            at += value.size();
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+// The app's requests have no path variables of their own: the values the source gives them
+// are put into the path, so the request as imported sends what its source describes.
 std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
     if (!url) return {};
-    return url->Raw.substr(0, url->Raw.find('?'));
+    return withPathVariables(url->Raw.substr(0, url->Raw.find('?')), url->Variables);
 }
 
 std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url) {

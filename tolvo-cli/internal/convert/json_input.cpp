@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
 
 namespace {
-
-struct TooDeep {};
 
 std::string withoutExceptionPrefix(std::string message) {
     if (message.starts_with("[json.exception.")) {
@@ -61,13 +60,9 @@ Json parseJsonOrThrow(std::string_view text) {
         throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
     }
     const std::string valid = common::toValidUtf8(text);
+    if (common::isJsonTooDeep(valid, static_cast<std::size_t>(kMaxNestingDepth))) throw DecodeError(tooDeepMessage());
     try {
-        return Json::parse(valid, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxNestingDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw DecodeError(tooDeepMessage());
+        return Json::parse(valid);  // json-depth-checked above
     } catch (const Json::exception& e) {
         throw DecodeError(withoutExceptionPrefix(e.what()));
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json/bounded_json.h"
 #include "internal/convert/parse_result.h"
 
 // Reading JSON input strictly by kind: a key that is absent or null reads as
@@ -15,7 +16,8 @@ namespace tolvo::cli::convert {
 using Json = nlohmann::ordered_json;
 
 inline constexpr std::size_t kMaxInputBytes = 52'428'800;  // 50 MiB
-inline constexpr int kMaxNestingDepth = 512;
+// The depth every reader of outside JSON keeps to (YAML input too, once converted).
+inline constexpr int kMaxNestingDepth = static_cast<int>(common::kMaxJsonDepth);
 // The error of a document nested deeper than kMaxNestingDepth.
 std::string tooDeepMessage();
 

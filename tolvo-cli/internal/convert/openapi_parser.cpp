@@ -145,10 +145,21 @@ std::optional<json> generateExample(const Context& ctx, const Json* schema, int 
     return std::nullopt;
 }
 
-std::string getExampleValue(const Context& ctx, const Json& param) {
+// The value the document itself gives a parameter (its example, or its schema's example or
+// default), empty where it gives none.
+std::string documentedValue(const Context& ctx, const Json& param) {
     if (const Json* example = field(&param, "example")) return renderValue(*example);
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
     // Swagger 2.0 puts the type of a parameter that is not the body on the parameter itself.
+    if (!schema && ctx.swagger) schema = &param;
+    if (const Json* example = field(schema, "example")) return renderValue(*example);
+    if (const Json* fallback = field(schema, "default")) return renderValue(*fallback);
+    return {};
+}
+
+std::string getExampleValue(const Context& ctx, const Json& param) {
+    if (const Json* example = field(&param, "example")) return renderValue(*example);
+    const Json* schema = ctx.doc.resolvedMember(param, "schema");
     if (!schema && ctx.swagger) schema = &param;
     if (const Json* example = field(schema, "example")) return renderValue(*example);
     const std::string type = firstType(schema);
@@ -435,8 +446,11 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
     url.Path = split(path.starts_with("/") ? path.substr(1) : path, "/");
     for (const Json* p : parameterSequence(ctx, pathItem, op)) {
         const std::string in = text(p, "in");
-        if (in == "path")
-            url.Variables.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), text(p, "description")});
+        if (in == "path") {
+            // A path parameter takes only a value the document gives: a made-up one (0 for
+            // an integer) would send a request to a resource nobody named.
+            url.Variables.push_back({"", 0, text(p, "name"), documentedValue(ctx, *p), text(p, "description")});
+        }
         if (in == "query")
             url.Query.push_back(
                 {"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
@@ -515,6 +529,18 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
             folders[at->second].Items.push_back(convertOperation(ctx, path, method, *pathItem, *op));
         }
     }
+    // The folders of the document's own tags in the order it lists them, then the others in the
+    // order of their first use.
+    std::map<std::string, std::size_t> tagPlace;
+    if (const Json* tags = field(&ctx.doc.root(), "tags"); tags && tags->is_array()) {
+        for (const auto& t : *tags) tagPlace.try_emplace(text(&t, "name"), tagPlace.size());
+    }
+    const auto placeOf = [&](const IntermediateItem& f) {
+        const auto it = tagPlace.find(f.Name);
+        return it == tagPlace.end() ? tagPlace.size() : it->second;
+    };
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](const IntermediateItem& a, const IntermediateItem& b) { return placeOf(a) < placeOf(b); });
     for (std::size_t i = 0; i < folders.size(); ++i) {
         folders[i].SortOrder = static_cast<double>(i);
         for (std::size_t j = 0; j < folders[i].Items.size(); ++j)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
 #include "internal/config/node_budget.h"
 
@@ -162,6 +163,9 @@ private:
 YAML::Node loadYamlOrThrow(std::string_view text) {
     if (text.size() > kMaxInputBytes)
         throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    // Flow collections ([...], {...}) nest as JSON does: text that opens more levels than any reader
+    // takes is refused before the YAML parser spends its time on it (it only stops at 2,000).
+    if (common::isJsonTooDeep(text, static_cast<std::size_t>(kMaxNestingDepth))) throw DecodeError(tooDeepMessage());
     YAML::Node doc;
     try {
         doc = YAML::Load(std::string(text));

@@ -101,6 +101,9 @@ nlohmann::ordered_json exportResultJson(const ExportResult& r) {
         for (const auto& i : r.validationIssues)
             out["validationIssues"].push_back({{"file", i.File}, {"issue", i.Issue}, {"severity", i.Severity}});
     }
+    if (!r.environments.empty()) out["environments"] = r.environments;
+    if (!r.activeEnvironment.empty()) out["activeEnvironment"] = r.activeEnvironment;
+    if (!r.presetFile.empty()) out["presetFile"] = r.presetFile;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "internal/export/suite_payload.h"
 
+#include "common/json/bounded_json.h"
 #include "internal/config/payload_reader.h"
 #include "internal/convert/json_input.h"
 
@@ -49,6 +50,24 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     }
     if (const convert::Json* preset = convert::objectOf(doc, "runnerPreset"))
         out.runnerPreset = readRunnerPreset(*preset);
+    if (const convert::Json* list = convert::member(doc, "environments"); list && list->is_array()) {
+        for (const auto& e : *list) {
+            convert::requireObject(e, "environments");
+            convert::EnvironmentExport env{convert::intOf(e, "id"), convert::textOf(e, "name"), {}};
+            if (const convert::Json* vars = convert::member(e, "variables"); vars && vars->is_array()) {
+                for (const auto& v : *vars) {
+                    convert::requireObject(v, "variables");
+                    const convert::Json* enabled = convert::member(v, "enabled");
+                    env.Variables.push_back(
+                        {convert::intOf(v, "id"), convert::textOf(v, "key"), convert::textOf(v, "value"),
+                         convert::textOf(v, "type").empty() ? "default" : convert::textOf(v, "type"),
+                         !enabled || enabled->is_null() || convert::boolOf(v, "enabled")});
+                }
+            }
+            out.environments.push_back(std::move(env));
+        }
+    }
+    out.activeEnvironment = convert::textOf(doc, "activeEnvironment");
 }
 
 }  // namespace
@@ -62,7 +81,7 @@ convert::Result<ExportPayload> ParseExportPayload(std::istream& in) {
     ExportPayload out;
     out.run = std::move(std::get<config::InputPayload>(run));
     try {
-        readExportKeys(convert::Json::parse(json.dump()), out);
+        readExportKeys(common::parseJson<convert::Json>(json.dump()), out);
     } catch (const std::exception& e) {
         return convert::fail(std::string("failed to parse export JSON: ") + e.what());
     }

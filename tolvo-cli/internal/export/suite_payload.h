@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/config/run_payload.h"
 #include "internal/convert/export_payload.h"
@@ -27,6 +28,10 @@ struct ExportPayload {
     std::int64_t collectionId = 0;                   // 0: none
     std::map<std::string, std::string> folderNames;  // folder id -> display name
     std::optional<convert::RunnerPresetExport> runnerPreset;
+    // The workspace's environments ("environments", each {"name", "variables": [{"key", "value",
+    // "type", "enabled"}]}) and the name of the one the app's runs use ("activeEnvironment").
+    std::vector<convert::EnvironmentExport> environments;
+    std::string activeEnvironment;
 };
 
 // Reads one JSON document (at most 50 MiB) and applies the request defaults.

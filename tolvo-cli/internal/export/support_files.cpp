@@ -6,9 +6,11 @@
 #include <fstream>
 
 #include "common/text/ascii_case.h"
+#include "common/text/shell_word.h"
 #include "internal/convert/text_util.h"
 #include "internal/export/suite_export.h"
 #include "internal/export/user_files.h"
+#include "internal/output/quote_text.h"
 
 namespace tolvo::cli::exporter {
 
@@ -174,10 +176,19 @@ std::string readme(const ExportPayload& p, const std::vector<Dependency>& deps,
         md += "\n## Auto-Generated Variables\n\n";
         for (const auto& a : autos) md += "- " + a.Key + " — set by " + a.SetBy + "\n";
     }
-    if (!deps.empty()) {
-        md += "\n## Run Locally\n\n```bash\n";
+    const bool withEnvironment =
+        !p.activeEnvironment.empty() && std::any_of(p.environments.begin(), p.environments.end(),
+                                                    [&](const auto& e) { return e.Name == p.activeEnvironment; });
+    if (!deps.empty() || withEnvironment) {
+        md += "\n## Run Locally\n\n";
+        if (withEnvironment)
+            md +=
+                "The environments the suite reads are in `environments/`, their secrets in `.env` (kept out of "
+                "git). Values you set below win over them.\n\n";
+        md += "```bash\n";
         for (const auto& d : deps) md += "export " + envName(d.Key) + "=\"your_" + d.Key + "_here\"\n";
-        md += "tolvo-cli .\n```\n";
+        md += withEnvironment ? "tolvo-cli --env " + common::shellWord(p.activeEnvironment) + " .\n```\n"
+                              : "tolvo-cli .\n```\n";
     }
     md +=
         "\n## GitHub Actions\n\n```yaml\nname: API Tests\non: [push, pull_request]\njobs:\n  test:\n    runs-on: "

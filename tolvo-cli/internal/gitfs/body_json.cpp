@@ -1,5 +1,6 @@
 #include "internal/gitfs/body_json.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
@@ -29,7 +30,7 @@ std::string bodyContentJson(const Node& mapping, const std::string& bodyContentT
     };
     try {
         const convert::Json overlay = convert::yamlToJson(mapping);
-        for (const auto& [key, value] : overlay.items()) body[key] = nlohmann::json::parse(value.dump());
+        for (const auto& [key, value] : overlay.items()) body[key] = common::parseJson<nlohmann::json>(value.dump());
     } catch (const std::exception&) {
         return {};
     }

@@ -123,7 +123,8 @@ int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx
 }
 
 int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx,
-                  const std::function<std::vector<std::string>(const std::string& outputDir)>& afterWrite) {
+                  const std::function<std::vector<std::string>(const std::string& outputDir,
+                                                               const exporter::ExportResult& result)>& afterWrite) {
     convert::FlagSet flags("export");
     flags.text("output", "", "Output directory (required)");
     flags.boolean("force", false, "Overwrite existing output directory");
@@ -153,9 +154,10 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
             ctx.err << "Error writing runner preset: " << r.error() << "\n";
             return 1;
         }
+        result->presetFile = MarshalRunnerPreset("", *payload->runnerPreset).path;
     }
     if (afterWrite)
-        for (auto& warning : afterWrite(output)) result->warnings.push_back(std::move(warning));
+        for (auto& warning : afterWrite(output, *result)) result->warnings.push_back(std::move(warning));
     if (!printDocument(ctx, exporter::exportResultJson(*result))) {
         ctx.err << "Error writing result: write error\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "internal/gitfs/suite_directory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
+#include "internal/export/dependencies.h"
 #include "internal/export/slug.h"
 #include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
+#include "internal/gitfs/secrets_files.h"
 #include "internal/output/quote_text.h"
 
 namespace tolvo::cli::gitfs {
@@ -204,10 +207,43 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
     return writeRequests(outputDir, "", topLevel, ids, std::nullopt, p.collectionId);
 }
 
+convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir, const ExportPayload& p) {
+    std::set<std::string> used;
+    for (const auto& [name, places] : exporter::FindUsedVariables(p.run.requests)) used.insert(name);
+    std::vector<std::string> written;
+    std::set<std::string> taken;
+    std::vector<EnvironmentSecret> secrets;
+    for (const auto& e : p.environments) {
+        const bool read = e.Name == p.activeEnvironment ||
+                          std::any_of(e.Variables.begin(), e.Variables.end(),
+                                      [&](const convert::EnvVarExport& v) { return used.contains(v.Key); });
+        if (!read) continue;
+        const std::string base = exporter::uniqueName(exporter::GenerateSlug(e.Name), taken);
+        if (auto made = makeDirs(joinPath(outputDir, "environments")); !made)
+            return convert::fail("create environments dir: " + made.error());
+        if (auto r = writeFile(outputDir, MarshalEnvironment(e, base)); !r) return std::unexpected(r.error());
+        for (const auto& v : e.Variables)
+            if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
+        written.push_back(e.Name);
+    }
+    if (!secrets.empty())
+        if (auto r = WriteEnvFile(outputDir, secretsFileEntries(secrets)); !r)
+            return convert::fail("write .env: " + r.error());
+    return written;
+}
+
 convert::Result<exporter::ExportResult> ExportSuite(const std::string& outputDir, const ExportPayload& payload) {
     if (auto r = WriteSuiteDirectory(outputDir, payload); !r)
         return convert::fail("write YAML directory: " + r.error());
-    return exporter::FinishExport(outputDir, payload);
+    auto environments = WriteSuiteEnvironments(outputDir, payload);
+    if (!environments) return convert::fail("write environments: " + environments.error());
+    auto result = exporter::FinishExport(outputDir, payload);
+    if (!result) return result;
+    result->environments = std::move(*environments);
+    const auto& names = result->environments;
+    if (std::find(names.begin(), names.end(), payload.activeEnvironment) != names.end())
+        result->activeEnvironment = payload.activeEnvironment;
+    return result;
 }
 
 }  // namespace tolvo::cli::gitfs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "internal/convert/parse_result.h"
 #include "internal/export/suite_export.h"
@@ -14,6 +15,13 @@ namespace tolvo::cli::gitfs {
 // the folders first appear among the requests) and the request files, each request keeping its
 // position as its sort order. The run order of the suite is therefore the payload's.
 convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const exporter::ExportPayload& payload);
+
+// The environments the suite reads values from (those that define a variable its requests
+// refer to, and the one the app's runs use), each in environments/, with their secrets in .env
+// as a git sync directory keeps them; so `tolvo-cli --env <name> DIR` runs with them. Gives the
+// names written.
+convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir,
+                                                                 const exporter::ExportPayload& payload);
 
 // The whole export: the directory, then the support files, the variable lists, the warnings and
 // the check of what was written.

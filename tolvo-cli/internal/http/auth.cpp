@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "common/text/hex.h"
@@ -78,7 +79,7 @@ std::optional<FetchedToken> fetchToken(const std::string& tokenUrl, const std::s
     spec.followRedirects = false;
     const auto response = perform(spec);
     if (!response || response->statusCode < 200 || response->statusCode >= 300) return std::nullopt;
-    const auto body = nlohmann::json::parse(response->body, nullptr, false);
+    const auto body = common::parseJson<nlohmann::json>(response->body, false);
     if (!body.is_object()) return std::nullopt;
     const auto it = body.find("access_token");
     if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
@@ -87,7 +88,7 @@ std::optional<FetchedToken> fetchToken(const std::string& tokenUrl, const std::s
 
 nlohmann::json objectOrEmpty(const std::string& text) {
     if (text.empty()) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = common::parseJson<nlohmann::json>(text, false);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "common/text/hex.h"
@@ -40,7 +41,7 @@ struct FormPart {
 
 std::vector<FormPart> formParts(const std::string& content, const templating::Variables& variables) {
     std::vector<FormPart> parts;
-    const auto items = nlohmann::json::parse(content, nullptr, false);
+    const auto items = common::parseJson<nlohmann::json>(content, false);
     if (!items.is_array()) {
         parts.push_back({"data", Resolve(content, variables), std::nullopt, {}});
         return parts;
@@ -80,7 +81,7 @@ std::pair<std::string, std::string> multipartBody(const std::string& content, co
 // then form-encoded, so that variables and reserved characters both arrive intact. Any other
 // content is sent as the text it is.
 std::string urlEncodedBody(const std::string& content, const templating::Variables& variables) {
-    const auto items = nlohmann::json::parse(content, nullptr, false);
+    const auto items = common::parseJson<nlohmann::json>(content, false);
     if (!items.is_array()) return Resolve(content, variables);
     QueryPairs pairs;
     for (const auto& item : items)
@@ -189,6 +190,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
 
     Response r;
     r.StatusCode = sent->statusCode;
+    r.StatusText = std::move(sent->statusText);
     for (auto& [name, value] : sent->headers) r.Headers.emplace(name, value);  // keeps the first value
     r.Body = std::move(sent->body);
     r.Size = r.Body.size();

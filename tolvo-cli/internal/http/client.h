@@ -19,6 +19,7 @@ struct AuthEnvironment;
 
 struct Response {
     int StatusCode = 0;
+    std::string StatusText;                      // as the server wrote it; empty when it wrote none
     std::map<std::string, std::string> Headers;  // canonical name -> first value
     std::string Body;
     std::chrono::nanoseconds ResponseTime{0};

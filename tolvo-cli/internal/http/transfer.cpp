@@ -57,6 +57,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     if (line.starts_with("HTTP/")) {
         ex->response.headers.clear();
         ex->headComplete = false;
+        // "HTTP/1.1 200 OK": the text after the code, which HTTP/2 does not send.
+        std::string_view rest = line;
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+        const auto first = rest.find(' ');
+        const auto second = first == std::string_view::npos ? first : rest.find(' ', first + 1);
+        ex->response.statusText =
+            second == std::string_view::npos ? std::string() : std::string(rest.substr(second + 1));
         return size * n;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -110,9 +117,12 @@ void setMethodAndBody(CURL* h, const TransferSpec& spec) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (spec.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (spec.method == "POST") {
+    } else if (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH") {
+        // A method that carries a body says it has none: servers answer such a request without
+        // a length with 400 or 411.
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        if (spec.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
     } else {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
     }

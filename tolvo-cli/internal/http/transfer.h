@@ -58,6 +58,7 @@ struct TransferSpec {
 
 struct TransferResponse {
     int statusCode = 0;
+    std::string statusText;  // the final status line's text after the code; empty when it has none
     // The final response's headers in arrival order, names in canonical form.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/text/ascii_case.h"
+#include "common/text/shell_word.h"
 
 namespace tolvo::cli::initci {
 
@@ -13,19 +14,6 @@ bool allOf(const std::string& text, const char* extra) {
     return std::all_of(text.begin(), text.end(), [extra](unsigned char c) {
         return std::isalnum(c) || std::string_view(extra).find(static_cast<char>(c)) != std::string_view::npos;
     });
-}
-
-// A word for the shell: as it is when it holds only safe characters, else in single quotes.
-std::string shellWord(const std::string& text) {
-    if (!text.empty() && allOf(text, "_./-=+,@%:~")) return text;
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
 }
 
 // A YAML scalar in single quotes.
@@ -54,20 +42,20 @@ std::optional<std::string> lineBreakIn(const TemplateData& d) {
 }
 
 std::string inspectCommand(const TemplateData& d, const std::string& prefix) {
-    std::string cmd =
-        "tolvo-cli inspect --preset " + shellWord(prefix + d.PresetPath) + " --dir " + shellWord(prefix + d.SyncDir);
-    if (!d.EnvName.empty()) cmd += " --env " + shellWord(d.EnvName);
+    std::string cmd = "tolvo-cli inspect --preset " + common::shellWord(prefix + d.PresetPath) + " --dir " +
+                      common::shellWord(prefix + d.SyncDir);
+    if (!d.EnvName.empty()) cmd += " --env " + common::shellWord(d.EnvName);
     return cmd;
 }
 
 // The lines of the run command, the first "tolvo-cli run".
 std::vector<std::string> runLines(const TemplateData& d, const std::string& prefix, bool github) {
-    std::vector<std::string> lines{"tolvo-cli run", "--preset " + shellWord(prefix + d.PresetPath),
-                                   "--dir " + shellWord(prefix + d.SyncDir)};
-    if (!d.EnvName.empty()) lines.push_back("--env " + shellWord(d.EnvName));
+    std::vector<std::string> lines{"tolvo-cli run", "--preset " + common::shellWord(prefix + d.PresetPath),
+                                   "--dir " + common::shellWord(prefix + d.SyncDir)};
+    if (!d.EnvName.empty()) lines.push_back("--env " + common::shellWord(d.EnvName));
     for (const auto& s : d.CISecrets) {
         const std::string name = SecretUpper(s);
-        lines.push_back("--var " + shellWord(s + "=") + (github ? "${{ secrets." + name + " }}" : "$" + name));
+        lines.push_back("--var " + common::shellWord(s + "=") + (github ? "${{ secrets." + name + " }}" : "$" + name));
     }
     lines.insert(lines.end(), {"--format junit", "--bail", "> test-results.xml"});
     return lines;

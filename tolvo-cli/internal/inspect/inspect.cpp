@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text/ascii_case.h"
+#include "internal/export/dependencies.h"
 #include "internal/output/json_text.h"
+#include "internal/preset/auth_chain.h"
+#include "internal/preset/payload_builder.h"
 #include "internal/preset/references.h"
 #include "internal/preset/validation.h"
 
@@ -69,11 +72,78 @@ std::string statusOf(const VariableInfo& v) {
     if (!v.resolved) return "✗ unresolved";
     if (v.type == "secret") return "✗ needs CI secret";
     if (v.source == "cli-override") return "✓ resolved (via --var)";
+    if (v.source == "script") return "✓ set by a script";
     return "✓ resolved";
 }
 
 std::string boxLine(const char* label, const std::string& value) {
     return std::string("│  ") + label + padded(value, 40) + "│\n";
+}
+
+// What the run reads and what its scripts set. A name counts as set first when a script sets it
+// before every request that reads it runs: the collection, folder and request pre-request
+// scripts of that request, or any script of an earlier request.
+struct ReadsAndSets {
+    std::set<std::string> read;      // by some request's URL, headers, parameters, body or auth
+    std::set<std::string> setFirst;  // read, but only after a script set it
+    std::set<std::string> set;       // by any script of the run
+};
+
+void addAssignments(const std::string& script, std::set<std::string>& into) {
+    for (auto& name : exporter::ScriptAssignments(script)) into.insert(std::move(name));
+}
+
+// The names a request reads as the run sends it: its URL, enabled headers and parameters, body,
+// and the auth it runs with, its own or inherited through its folders from the collection.
+std::vector<std::string> readsOf(const convert::RequestExport& stored, const preset::ScannedDirectory& dir,
+                                 const convert::CollectionExport& collection) {
+    std::vector<std::string> names;
+    config::Request request = preset::convertStoredRequest(stored);
+    for (const auto& h : request.headers)
+        if (h.enabled)
+            for (auto& n : preset::variableReferences(h.key)) names.push_back(std::move(n));
+    for (const auto& q : request.parameters)
+        if (q.enabled)
+            for (auto& n : preset::variableReferences(q.key)) names.push_back(std::move(n));
+    for (auto& use : preset::variableUses(request)) names.push_back(std::move(use.name));
+    if (const auto auth =
+            preset::resolveAuth(stored.AuthType, stored.AuthConfigData, stored.FolderId, dir, &collection)) {
+        const config::AuthConfig& a = *auth;
+        for (const std::string* field : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.payload,
+                                         &a.headers, &a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope, &a.accessKey,
+                                         &a.secretKey, &a.sessionToken, &a.region, &a.service})
+            for (auto& n : preset::variableReferences(*field)) names.push_back(std::move(n));
+    }
+    return names;
+}
+
+ReadsAndSets auditRequests(const std::vector<const convert::RequestExport*>& requests,
+                           const preset::ScannedDirectory& dir, const convert::CollectionExport& collection) {
+    ReadsAndSets out;
+    std::set<std::string> setSoFar;
+    std::set<std::string> readBeforeSet;
+    const auto folderOf = [&](const convert::RequestExport& r) -> const convert::FolderExport* {
+        if (!r.FolderId) return nullptr;
+        const auto it = dir.Folders.find(*r.FolderId);
+        return it == dir.Folders.end() ? nullptr : &it->second;
+    };
+    for (const auto* r : requests) {
+        const auto* folder = folderOf(*r);
+        addAssignments(collection.Prescript, setSoFar);
+        if (folder) addAssignments(folder->Prescript, setSoFar);
+        addAssignments(r->Prescript, setSoFar);
+        for (auto& name : readsOf(*r, dir, collection)) {
+            if (!setSoFar.contains(name)) readBeforeSet.insert(name);
+            out.read.insert(std::move(name));
+        }
+        addAssignments(r->Postscript, setSoFar);
+        if (folder) addAssignments(folder->Postscript, setSoFar);
+        addAssignments(collection.Postscript, setSoFar);
+    }
+    for (const auto& name : out.read)
+        if (!readBeforeSet.contains(name)) out.setFirst.insert(name);
+    out.set = std::move(setSoFar);
+    return out;
 }
 
 }  // namespace
@@ -90,13 +160,18 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     const convert::CollectionExport* collection = collectionOf(p, dir);
     if (!collection) return CLIError::make("TOLVO-E004", "No collections found in directory");
 
-    std::vector<const convert::RequestExport*> found;
+    // The selected requests in the order the run sends them.
+    std::vector<const preset::ScannedRequest*> entries;
     std::set<std::int64_t> seen;
     for (const auto id : p.SelectedRequestIds) {
-        const auto it = dir.Records.find(id);
-        if (it == dir.Records.end() || !seen.insert(id).second) continue;
-        found.push_back(&it->second);
-        r.requests.push_back({std::to_string(id), it->second.Name, it->second.Method, it->second.URL});
+        const preset::ScannedRequest* entry = dir.Requests.find(id);
+        if (entry && dir.Records.contains(id) && seen.insert(id).second) entries.push_back(entry);
+    }
+    entries = preset::inRunOrder(dir, std::move(entries), p.RequestOrder);
+    std::vector<const convert::RequestExport*> found;
+    for (const auto* entry : entries) {
+        found.push_back(&dir.Records.at(entry->ID));
+        r.requests.push_back({std::to_string(entry->ID), found.back()->Name, found.back()->Method, found.back()->URL});
     }
     r.preset.requestCount = static_cast<int>(found.size());
 
@@ -117,19 +192,13 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     std::set<std::string> collectionVars;
     for (const auto& v : collection->Variables) collectionVars.insert(v.Key);
 
-    std::set<std::string> referenced;
-    for (const auto* q : found) {
-        extractVars(q->URL, referenced);
-        for (const auto& h : q->Headers) extractVars(h.Value, referenced);
-        for (const auto& h : q->Parameters) extractVars(h.Value, referenced);
-        extractVars(q->BodyData, referenced);
-    }
-    extractVars(collection->AuthConfigData, referenced);
-
+    const ReadsAndSets audit = auditRequests(found, dir, *collection);
     std::map<std::string, VariableInfo> classified;
-    for (const auto& name : referenced) {
+    for (const auto& name : audit.read) {
         if (vars.contains(name))
             classified[name] = {name, "cli-override", "default", true};
+        else if (audit.setFirst.contains(name))
+            classified[name] = {name, "script", "default", true};
         else if (envTypes.contains(name))
             classified[name] = {name, "environment", envTypes[name], true};
         else if (collectionVars.contains(name))
@@ -139,8 +208,13 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     }
     for (const auto& name : collectionVars)
         classified.try_emplace(name, VariableInfo{name, "collection", "default", true});
-    for (const auto& name : envOrder)
-        classified.try_emplace(name, VariableInfo{name, "environment", envTypes[name], true});
+    for (const auto& name : envOrder) {
+        // A value a script of the run sets needs no CI secret, also where the environment keeps it.
+        if (audit.set.contains(name) && !vars.contains(name))
+            classified.try_emplace(name, VariableInfo{name, "script", "default", true});
+        else
+            classified.try_emplace(name, VariableInfo{name, "environment", envTypes[name], true});
+    }
     for (const auto& [name, v] : classified) {
         r.variables.push_back(v);
         if (v.type == "secret" || !v.resolved) r.ciSecrets.push_back(name);

@@ -27,7 +27,9 @@ struct EnvironmentInfo {
 };
 
 struct VariableInfo {
-    std::string key, source, type;
+    std::string key;
+    std::string source;  // "cli-override", "script" (set before it is read), "environment", "collection", "unresolved"
+    std::string type;
     bool resolved = false;
 };
 

@@ -96,10 +96,11 @@ std::shared_ptr<Logger> Nop() {
 }
 
 std::shared_ptr<Logger> setupLogger(std::string_view debugFlag, std::string_view version, std::ostream& err,
-                                    const EnvLookup& env) {
+                                    const EnvLookup& env, bool colour) {
     const EnvLookup lookup = env ? env : EnvLookup(processEnv);
     const std::string url = lookup("TOLVO_LOKI_URL");
     LoggerSettings s;
+    s.noColor = !colour;
     if (!url.empty())
         s.remoteWriter = NewLokiWriter(url, lookup("TOLVO_LOKI_AUTH"), lookup("TOLVO_LOKI_TENANT"),
                                        {{"app", "tolvo-cli"}, {"version", std::string(version)}});

@@ -60,7 +60,8 @@ using EnvLookup = std::function<std::string(const char* name)>;
 
 // The command layer's logger from the --debug flag value (possibly empty) and
 // TOLVO_LOKI_URL / TOLVO_LOKI_AUTH / TOLVO_LOKI_TENANT. Never fails.
+// Its lines carry colours only when `colour` is set.
 std::shared_ptr<Logger> setupLogger(std::string_view debugFlag, std::string_view version, std::ostream& err,
-                                    const EnvLookup& env = {});
+                                    const EnvLookup& env = {}, bool colour = true);
 
 }  // namespace tolvo::cli::logger

@@ -11,15 +11,12 @@
 #include "common/jsc/engine.h"
 #include "internal/logger/logger.h"
 #include "internal/lumo/api_records.h"
-#include "internal/lumo/console_capture.h"
-#include "internal/lumo/script_api.h"
-#include "internal/lumo/test_collector.h"
 #include "internal/lumo/variable_store.h"
 
 namespace tolvo::cli::lumo {
 
 class Runtime;
-// Installs the lumo API on a new runtime's engine.
+// Installs what the lumo API needs of the program on a new runtime's engine.
 std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
 
 inline constexpr std::chrono::seconds kScriptTimeLimit{30};
@@ -30,14 +27,12 @@ struct RuntimeOptions {
     // The engine VM of the thread that makes the runtime, shared by the runtimes it makes one
     // after another (each still has globals of its own); nullptr: a VM of the runtime's own.
     const jsc::ContextGroup* group = nullptr;
-    // The runtime serves a single request (a parallel worker makes one per request): its request
-    // and response objects are then built directly, which costs less than first setting up the
-    // script functions a runtime that serves many requests builds them with.
-    bool oneRequest = false;
 };
 
-// One script sandbox: a fresh JavaScriptCore context with the lumo API.
-// Owned by one runner thread at a time.
+// One script sandbox: a JavaScriptCore context in which each script of a request finds the
+// lumo object the desktop application gives its scripts (the same prelude), made afresh for
+// the script from the request, the response and the variables as they stand. The scripts' own
+// top-level declarations stay for the scripts after them. Owned by one runner thread at a time.
 class Runtime {
 public:
     Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options);
@@ -45,50 +40,68 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // The error text ("pre-script error: ..." / "post-script error: ...") on failure.
+    // The error text ("pre-script error: ..." / "post-script error: ...") on failure. What the
+    // script did before it failed stays.
     std::optional<std::string> ExecutePreScript(std::string_view script);
     std::optional<std::string> ExecutePostScript(std::string_view script, const ResponseData& response);
-    void RegisterRequest(std::shared_ptr<RequestModifier> modifier, const std::string& url, const std::string& method,
-                         const std::string& body);
+    // The request the next pre-request scripts see and change; their changes go into `modifier`
+    // and into what the scripts after them see.
+    void RegisterRequest(std::shared_ptr<RequestModifier> modifier, ScriptRequest request);
+    // The request as it was sent, which post-response scripts see.
+    void RequestSent(ScriptRequest request) { sent_ = std::move(request); }
 
-    void ResetTests() { tests_.Reset(); }
-    // A new request on a runtime that a whole run shares: its tests start empty, and the console
-    // lines of the requests before, echoed as they came, are not kept for the rest of the run.
+    void ResetTests() { tests_.clear(); }
+    // A new request on a runtime that a whole run shares: its tests and kept variables start
+    // empty, and the console lines of the requests before, echoed as they came, are not kept for
+    // the rest of the run.
     void BeginRequest() {
-        tests_.Reset();
-        console_.Clear();
+        tests_.clear();
+        console_.clear();
+        variables_.BeginRequest();
     }
     // Puts a runtime that served a request back as a fresh one starts: the given variables and
-    // nothing modified, no tests, console lines or scratch variables, no request or response
-    // object, and the last match of regular expressions empty. What scripts changed beyond that
-    // stays, so only a runtime whose scripts all left it unchanged (LeavesRuntimeUnchanged) and
-    // none of which timed out may be handed to another request.
+    // nothing modified, no tests or console lines, and the last match of regular expressions
+    // empty. What scripts changed beyond that stays, so only a runtime whose scripts all left it
+    // unchanged (LeavesRuntimeUnchanged) and none of which timed out may be handed to another
+    // request.
     void StartOver(VariableMap variables);
     // A script ran into the time limit since the runtime was made or last started over.
     bool TimedOut() const { return timedOut_; }
     VariableMap GetAllVariables() const { return variables_.GetAllVariables(); }
     VariableMap GetModifiedVariables() const { return variables_.GetModifiedVariables(); }
-    std::vector<TestResult> GetTestResults() const { return tests_.GetResults(); }
-    const std::vector<std::string>& GetConsoleOutput() const { return console_.GetEntries(); }
+    std::map<std::string, VariableMap> GetScopedVariables() const { return variables_.GetScopedVariables(); }
+    std::vector<TestResult> GetTestResults() const { return tests_; }
+    // The console lines of the current request, as echoed: "[LEVEL] message", a log line as its
+    // message alone.
+    const std::vector<std::string>& GetConsoleOutput() const { return console_; }
 
     // Evaluates one script text under the time limit.
     std::optional<std::string> runWithTimeout(std::string_view script);
 
 private:
     friend std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
-    std::optional<std::string> execute(std::string_view script, const char* errorPrefix);
-    JSObjectRef lumoObject();
+    std::optional<std::string> execute(std::string_view script, bool post, const ResponseData* response);
+    void takeState(const std::string& stateJson, bool post);
+    void writeConsole(const std::string& level, const std::string& message);
+
+    void makeVariablesObject();
 
     RuntimeOptions options_;
     std::string timeoutText_;
     jsc::Engine engine_;
-    JSObjectRef lumo_ = nullptr;            // the object InjectAll made, kept alive
+    // The live variables as the scripts' object (`__ctx.variables`): the prelude changes it as
+    // scripts set and unset, as the store does from their state, so no script has to be handed
+    // every variable of a long run again.
+    JSObjectRef variablesObject_ = nullptr;
     JSObjectRef clearLastMatch_ = nullptr;  // made at the first StartOver, kept alive
     bool timedOut_ = false;
-    MessageObjects messages_;
+    std::ostream* writer_;
     VariableStore variables_;
-    ConsoleCapture console_;
-    TestCollector tests_;
+    std::vector<TestResult> tests_;
+    std::vector<std::string> console_;
+    ScriptRequest current_;
+    std::optional<ScriptRequest> sent_;
+    std::shared_ptr<RequestModifier> modifier_ = std::make_shared<RequestModifier>();
     std::shared_ptr<logger::Logger> log_ = logger::Nop();
 };
 

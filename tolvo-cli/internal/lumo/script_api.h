@@ -1,42 +1,21 @@
 #pragma once
 
-#include <chrono>
-#include <memory>
-#include <optional>
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "common/jsc/engine.h"
 #include "internal/lumo/api_records.h"
-#include "internal/lumo/console_capture.h"
+#include "internal/lumo/variable_store.h"
 
-// The smaller lumo objects: crypto, utilities, browser globals, and the
-// request and response objects a request's scripts see.
+// What the console tool hands the lumo prelude and takes back from it.
 namespace tolvo::cli::lumo {
 
-void RegisterCrypto(jsc::Engine& engine, JSObjectRef lumo);
-void injectUtilities(jsc::Engine& engine, JSObjectRef lumo);
-void injectBrowserGlobals(jsc::Engine& engine);
+// The host functions the prelude calls (digests, HMACs, Base64, UUIDs), as globals.
+void injectHostFunctions(jsc::Engine& engine);
 
-// The request and response objects a request's scripts see, made by script functions that are
-// set up once per runtime; without Install, each is built directly with native functions of its
-// own. The functions stay protected until Release.
-class MessageObjects {
-public:
-    // An error text when the functions could not be made.
-    std::optional<std::string> Install(jsc::Engine& engine, std::chrono::duration<double> limit);
-    void Release(jsc::Engine& engine);
-
-    // Installs lumo.request over `modifier`, starting from the given texts.
-    void RegisterRequest(jsc::Engine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
-                         const std::string& url, const std::string& method, const std::string& body);
-    void RegisterResponse(jsc::Engine& engine, JSObjectRef lumo, const ResponseData& response);
-
-private:
-    JSObjectRef makeRequest_ = nullptr;
-    JSObjectRef makeResponse_ = nullptr;
-};
-
-// The current local time as RFC 3339 with whole seconds ("Z" in UTC).
-std::string localIsoDate();
+// The values one script's prelude reads as `__ctx`: the node ids, the request and, for a
+// post-response script, the response. The variables are the runtime's own object (see Runtime).
+nlohmann::ordered_json scriptContext(const ScriptRequest& request, const ResponseData* response);
 
 }  // namespace tolvo::cli::lumo

@@ -3,41 +3,49 @@
 #include <map>
 #include <string>
 
-#include "common/jsc/engine.h"
-
 namespace tolvo::cli::lumo {
 
 using VariableMap = std::map<std::string, std::string, std::less<>>;
 
-// The variable scopes of lumo: the live variables (seeded from the run), the
-// names scripts changed, and two scratch scopes only scripts read.
+// The variables of a runtime: the live ones (seeded from the run) that every later script and
+// request resolves with, the names scripts changed (a removal as the empty value), and what
+// scripts asked to keep in the environment, the collection, the folder and the request.
 class VariableStore {
 public:
     explicit VariableStore(VariableMap variables) : variables_(std::move(variables)) {}
 
-    // Installs lumo.variables, lumo.collectionVariables, lumo.folderVariables, lumo.environment.
-    void Register(jsc::Engine& engine, JSObjectRef lumo);
+    void set(const std::string& name, const std::string& value) {
+        variables_[name] = value;
+        modified_[name] = value;
+    }
+    void unset(const std::string& name) {
+        variables_.erase(name);
+        modified_[name] = "";
+    }
+    void keep(const std::string& scope, const std::string& name, const std::string& value) {
+        scoped_[scope][name] = value;
+    }
 
-    // Back to `variables`, nothing modified and the scratch scopes empty.
+    // What a request's scripts keep belongs to that request.
+    void BeginRequest() { scoped_.clear(); }
+    // Back to `variables`, nothing modified or kept.
     void Reset(VariableMap variables) {
         variables_ = std::move(variables);
         modified_.clear();
-        collectionVars_.clear();
-        folderVars_.clear();
+        scoped_.clear();
     }
 
+    const VariableMap& live() const { return variables_; }
     VariableMap GetAllVariables() const { return variables_; }
     VariableMap GetModifiedVariables() const { return modified_; }
+    // What the current request's scripts kept, by scope ("environment", "collection", "folder",
+    // "request").
+    std::map<std::string, VariableMap> GetScopedVariables() const { return scoped_; }
 
 private:
-    void set(const std::string& name, const std::string& value);
-    void unset(const std::string& name);
-    JSObjectRef scratchScope(jsc::Engine& engine, VariableMap& scope);
-
     VariableMap variables_;
     VariableMap modified_;
-    VariableMap collectionVars_;
-    VariableMap folderVars_;
+    std::map<std::string, VariableMap> scoped_;
 };
 
 }  // namespace tolvo::cli::lumo

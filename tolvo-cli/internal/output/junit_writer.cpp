@@ -108,25 +108,23 @@ void addProblem(pugi::xml_node testcase, const char* element, const std::string&
     (std::string(element) == "error" ? counts.errors : counts.failures)++;
 }
 
-// The report fails exactly when the run's exit code does: every failed
-// test, HTTP status and script error is a failing case.
+// The report fails exactly when the run's exit code does: a request with tests is judged by
+// them (a test that expects a 404 passes on a 404), one without by its HTTP status; a script
+// error is a failing case of its own.
 void addResult(pugi::xml_node suite, const runner::RequestResult& r, SuiteCounts& counts) {
     const std::string cls = className(r.ID);
     const double responseSeconds = static_cast<double>(r.ResponseTime) / 1000.0;
     if (r.Error) {
         addProblem(addCase(suite, r.Name, cls, responseSeconds, counts), "error", *r.Error, "NetworkError", counts);
-    } else {
+    } else if (!r.Tests.empty()) {
         for (const auto& t : r.Tests) {
             pugi::xml_node c = addCase(suite, r.Name + ": " + t.Name, cls, t.Duration, counts);
             if (!t.Passed) addProblem(c, "failure", t.Error.value_or(t.Name), "AssertionError", counts);
         }
-        const bool statusFailure = !runner::IsSuccess(r);
-        // A request with tests still gets a case of its own for a bad status.
-        if (r.Tests.empty() || statusFailure) {
-            pugi::xml_node c = addCase(suite, r.Name, cls, responseSeconds, counts);
-            if (statusFailure)
-                addProblem(c, "failure", "HTTP " + std::to_string(r.StatusCode.value_or(0)), "HTTPError", counts);
-        }
+    } else {
+        pugi::xml_node c = addCase(suite, r.Name, cls, responseSeconds, counts);
+        if (!runner::IsSuccess(r))
+            addProblem(c, "failure", "HTTP " + std::to_string(r.StatusCode.value_or(0)), "HTTPError", counts);
     }
     if (r.ScriptError) {
         addProblem(addCase(suite, r.Name + ": scripts", cls, 0, counts), "error", *r.ScriptError, "ScriptError",

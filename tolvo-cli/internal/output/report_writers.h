@@ -14,19 +14,20 @@ namespace tolvo::cli {
 
 using WriteError = std::optional<std::string>;  // the stream's failure, if any
 
-std::string colorizeMethod(std::string method);
-std::string colorizeStatus(int statusCode);
+std::string colorizeMethod(std::string method, bool colour = true);
+std::string colorizeStatus(int statusCode, bool colour = true);
 // The standard reason phrase of a status code, or "Unknown".
 std::string statusReason(int statusCode);
 
 class TerminalWriter {
 public:
-    explicit TerminalWriter(std::ostream& w) : w_(w) {}
+    explicit TerminalWriter(std::ostream& w, bool colour = true) : w_(w), colour_(colour) {}
     void WriteResult(const runner::RequestResult& result);
     void WriteSummary(const runner::Summary& summary);
 
 private:
     std::ostream& w_;
+    bool colour_;
 };
 
 class ProgressWriter {

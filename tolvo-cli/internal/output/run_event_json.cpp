@@ -34,6 +34,12 @@ nlohmann::ordered_json toJson(const runner::RequestResult& r) {
         for (const auto& [k, v] : *r.Variables) vars[k] = v;  // a std::map: ascending keys
         j["variables"] = vars;
     }
+    if (r.ScopedVariables) {
+        nlohmann::ordered_json scopes = nlohmann::ordered_json::object();
+        for (const auto& [scope, vars] : *r.ScopedVariables)
+            for (const auto& [k, v] : vars) scopes[scope][k] = v;
+        j["scopedVariables"] = scopes;
+    }
     if (r.ScriptError) j["scriptError"] = *r.ScriptError;
     j["timestamp"] = r.Timestamp;
     return j;
@@ -54,6 +60,20 @@ void textOrNull(std::string& out, const std::optional<std::string>& text) {
         appendJsonString(out, *text);
     else
         out += "null";
+}
+
+// A string-to-string map as a JSON object, in the map's (ascending) key order.
+void appendStringMap(std::string& out, const std::map<std::string, std::string>& values) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, v] : values) {
+        if (!first) out += ',';
+        first = false;
+        appendJsonString(out, k);
+        out += ':';
+        appendJsonString(out, v);
+    }
+    out += '}';
 }
 
 }  // namespace
@@ -104,14 +124,18 @@ std::string resultLine(const runner::RequestResult& r) {
     out += ']';
     if (r.Variables) {
         key(out, "variables");
+        appendStringMap(out, *r.Variables);
+    }
+    if (r.ScopedVariables) {
+        key(out, "scopedVariables");
         out += '{';
-        bool first = true;
-        for (const auto& [k, v] : *r.Variables) {  // a std::map: ascending keys
-            if (!first) out += ',';
-            first = false;
-            appendJsonString(out, k);
+        bool firstScope = true;
+        for (const auto& [scope, vars] : *r.ScopedVariables) {
+            if (!firstScope) out += ',';
+            firstScope = false;
+            appendJsonString(out, scope);
             out += ':';
-            appendJsonString(out, v);
+            appendStringMap(out, vars);
         }
         out += '}';
     }

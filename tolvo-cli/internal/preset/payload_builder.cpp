@@ -123,6 +123,16 @@ void warn(std::ostream& err, const std::string& text) {
 
 }  // namespace
 
+// The tree's order, then the preset's own: as the desktop application runs the same preset.
+std::vector<const ScannedRequest*> inRunOrder(const ScannedDirectory& index,
+                                              std::vector<const ScannedRequest*> requests,
+                                              const std::vector<std::int64_t>& requestOrder) {
+    const auto positions = treePositions(index);
+    const auto at = [&](const Entry* r) { return positions[index.Requests.placeOf(*r)]; };
+    std::stable_sort(requests.begin(), requests.end(), [&](const Entry* a, const Entry* b) { return at(a) < at(b); });
+    return reorderRequests(index.Requests, requests, requestOrder);
+}
+
 config::Request convertStoredRequest(const RequestExport& r) {
     config::Request out;
     out.id = std::to_string(r.ID);
@@ -187,13 +197,7 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     if (runList.empty()) {
         return failure("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory");
     }
-    // The tree's order, then the preset's own: as the desktop application runs the same preset.
-    {
-        const auto positions = treePositions(index);
-        const auto at = [&](const Entry* r) { return positions[index.Requests.placeOf(*r)]; };
-        std::stable_sort(runList.begin(), runList.end(), [&](const Entry* a, const Entry* b) { return at(a) < at(b); });
-    }
-    runList = reorderRequests(index.Requests, runList, preset->RequestOrder);
+    runList = inRunOrder(index, std::move(runList), preset->RequestOrder);
 
     config::InputPayload p;
     p.version = "1.0";
@@ -201,6 +205,8 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     p.delay = preset->DelayBetweenRequests;
     p.parallelLimit = static_cast<int>(preset->ParallelLimit);
 
+    std::string environmentFile;
+    std::vector<std::string> environmentSecrets;
     if (!envName.empty()) {
         const auto it = index.Environments.find(common::asciiLower(envName));
         if (it == index.Environments.end()) {
@@ -209,13 +215,16 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
         }
         for (const auto& v : it->second.Variables) {
             if (v.Enabled) p.environmentVariables[v.Key] = v.Value;
+            if (v.Enabled && v.Type == "secret") environmentSecrets.push_back(v.Key);
         }
+        if (const auto file = index.EnvironmentFiles.find(it->first); file != index.EnvironmentFiles.end())
+            environmentFile = file->second;
     }
     for (const auto& v : collection->Variables) p.variables[v.Key] = v.Value;
     for (const auto& [k, v] : p.environmentVariables) p.variables[k] = v;
     // Then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
     // variables, and last the --var flags. Each wins over the environment too.
-    auto outside = config::outsideVariables(dir);
+    auto outside = config::outsideVariables(dir, environmentFile, environmentSecrets);
     if (auto* e = std::get_if<std::string>(&outside)) return failure("TOLVO-E003", "Error scanning directory: " + *e);
     config::VarMap given = std::move(std::get<config::VarMap>(outside));
     for (const auto& [k, v] : overrides) given[k] = v;

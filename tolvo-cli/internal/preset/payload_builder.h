@@ -5,11 +5,13 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "internal/config/cli_error.h"
 #include "internal/config/run_payload.h"
 #include "internal/convert/export_payload.h"
 #include "internal/convert/parse_result.h"
+#include "internal/preset/scan.h"
 
 namespace tolvo::cli::preset {
 
@@ -20,6 +22,12 @@ struct BuildFailure {
     std::string text;
     std::string shown() const { return error ? error->text() : text; }
 };
+
+// The requests (each once) in the order a run of the preset sends them: the collection tree's
+// order, then the preset's own order first.
+std::vector<const ScannedRequest*> inRunOrder(const ScannedDirectory& index,
+                                              std::vector<const ScannedRequest*> requests,
+                                              const std::vector<std::int64_t>& requestOrder);
 
 // A stored request as a run request without auth: id, name, method, URL,
 // headers and parameters (disabled ones kept, marked), body, scripts, 30 s

@@ -283,6 +283,7 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestD
         if (auto* env = std::get_if<convert::EnvironmentExport>(&read)) {
             const std::string key = common::asciiLower(env->Name);
             out.Environments.insert_or_assign(key, std::move(*env));
+            out.EnvironmentFiles.insert_or_assign(key, fs::path(index.path(files[i].rel)).stem().string());
         } else if (auto* c = std::get_if<convert::CollectionExport>(&read)) {
             out.Collections.insert_or_assign(c->ID, std::move(*c));
         } else if (auto* f = std::get_if<convert::FolderExport>(&read)) {

@@ -125,6 +125,7 @@ struct ScannedDirectory {
     RequestIndex Requests;
     std::map<std::int64_t, convert::RequestExport> Records;  // with RequestDetail::full only
     std::map<std::string, convert::EnvironmentExport> Environments;
+    std::map<std::string, std::string> EnvironmentFiles;  // by the same key: "dev" for environments/dev.yaml
     std::vector<std::string> Warnings;
 };
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/stored_auth.h"
 #include "internal/output/quote_text.h"
@@ -21,13 +22,13 @@ std::string requestLabel(const ScannedRequest& r, const RequestIndex& index) {
 }
 
 bool isValidJSON(const std::string& text) {
-    return !json::parse(text, nullptr, false).is_discarded();
+    return !common::parseJson<json>(text, false).is_discarded();
 }
 
 // A required field of the request's own auth settings that holds no text.
 void validateAuthFields(const std::string& storedType, const std::string& data, const std::string& label,
                         Findings& out) {
-    if (!json::parse(data, nullptr, false).is_object()) return;
+    if (!common::parseJson<json>(data, false).is_object()) return;
     const std::string type = config::runAuthType(storedType);
     const config::AuthConfig auth = config::authFromSettings(type, data);
     if (type == "basic" && auth.username.empty())

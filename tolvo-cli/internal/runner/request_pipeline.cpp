@@ -4,6 +4,7 @@
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
 #include "internal/runner/runner.h"
+#include "internal/runner/script_request.h"
 
 namespace tolvo::cli::runner {
 namespace {
@@ -65,32 +66,6 @@ private:
     bool failed_ = false;
 };
 
-void applyModifications(config::Request& request, const lumo::RequestModifier& mod) {
-    if (!mod.HasModifications()) return;
-    if (mod.URL) request.url = *mod.URL;
-    if (mod.Method) request.method = *mod.Method;
-    if (mod.Body) {
-        if (!request.body) request.body = config::RequestBody{"raw", "", ""};
-        request.body->content = *mod.Body;
-    }
-    for (const auto& [name, value] : mod.AddHeaders) request.headers.push_back({name, value, true});
-    if (!mod.RemoveHeaders.empty()) {
-        std::vector<std::string> removed;
-        for (const auto& n : mod.RemoveHeaders) removed.push_back(common::asciiLower(n));
-        std::erase_if(request.headers, [&](const config::Header& h) {
-            return std::find(removed.begin(), removed.end(), common::asciiLower(h.key)) != removed.end();
-        });
-    }
-    if (mod.Auth) {
-        config::AuthConfig auth;
-        auth.type = mod.Auth->Type;
-        auth.token = mod.Auth->Token;
-        auth.username = mod.Auth->Username;
-        auth.password = mod.Auth->Password;
-        request.auth = auth;
-    }
-}
-
 templating::Variables resolutionMap(const PipelineEnv& env) {
     templating::Variables map = *env.runVariables;
     if (env.runtime)
@@ -108,10 +83,50 @@ void warnUnresolved(const config::Request& stored, const templating::Variables& 
         log.Warn("Unresolved variables", {String("variables", joined(names, ", ")), String("request", stored.name)});
 }
 
+// The plain names the URL refers to that have no value, each once. A URL holding one is not
+// sent: it would go out with the braces in it, or (a "{{baseUrl}}" at its start) not at all.
+// Names of the desktop application's built-in functions ("{{$guid}}") are left to the send.
+std::vector<std::string> missingFromUrl(const std::string& url, const templating::Variables& map) {
+    std::vector<std::string> names;
+    for (auto& name : templating::FindUnresolved(url, map)) {
+        if (name.starts_with("$") || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Which variables have no value, and how the run's user gives them one.
+std::string unresolvedText(const std::vector<std::string>& names, VariableHelp help) {
+    std::string listed;
+    for (const auto& n : names) listed += (listed.empty() ? "{{" : ", {{") + n + "}}";
+    const bool one = names.size() == 1;
+    std::string out = std::string(one ? "unresolved variable " : "unresolved variables ") + listed + ": ";
+    if (help == VariableHelp::payload)
+        return out + (one ? "it has" : "they have") +
+               " no value in the run's variables (define it in the active environment or the collection's variables)";
+    const std::string name = one ? names.front() : std::string("NAME");
+    out += std::string("give ") + (one ? "it" : "each") + " a value with --var " + name + "=VALUE";
+    if (help == VariableHelp::varFlag) return out + " or in the --env file";
+    return out + ", the environment variable TOLVO_VAR_" + name + "=VALUE, or a line " + name + "=VALUE in .env";
+}
+
 lumo::ResponseData responseData(const http::Response& r) {
-    return {r.StatusCode, r.Headers, r.Body,
+    return {r.StatusCode,
+            r.Headers,
+            r.Body,
             std::chrono::duration_cast<std::chrono::milliseconds>(r.ResponseTime).count(),
-            static_cast<std::int64_t>(r.Size)};
+            static_cast<std::int64_t>(r.Size),
+            r.StatusText};
+}
+
+// The request as sent, as post-response scripts see it: its texts with the variables put in.
+lumo::ScriptRequest sentView(const config::Request& request, const std::string& url, const templating::Variables& map) {
+    lumo::ScriptRequest view = scriptView(request);
+    view.Url = url;
+    for (auto& [name, value] : view.Headers) value = templating::Resolve(value, map);
+    for (auto& [name, value] : view.QueryParams) value = templating::Resolve(value, map);
+    if (view.Body) view.Body = templating::Resolve(*view.Body, map);
+    return view;
 }
 
 }  // namespace
@@ -125,7 +140,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
 
     if (rt) rt->BeginRequest();
     auto modifier = std::make_shared<lumo::RequestModifier>();
-    if (rt) rt->RegisterRequest(modifier, stored.url, stored.method, stored.body ? stored.body->content : "");
+    if (rt) rt->RegisterRequest(modifier, scriptView(stored));
 
     if (rt) {
         if (!env.parallel && env.collectionScripts)
@@ -150,7 +165,12 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
-    const auto response = http::Client(options).Execute(map, request);
+    const auto missing = missingFromUrl(request.url, map);
+    const auto response = missing.empty()
+                              ? http::Client(options).Execute(map, request)
+                              : std::expected<http::Response, std::string>(
+                                    std::unexpect, unresolvedText(missing, env.settings ? env.settings->variableHelp
+                                                                                        : VariableHelp::payload));
     const std::string timestamp = utcTimestamp();
 
     RequestResult result;
@@ -162,6 +182,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             log.Info("Request completed", {String("name", request.name), Int("statusCode", response->StatusCode),
                                            String("responseTime", logger::millisText(response->ResponseTime))});
         if (rt) {
+            rt->RequestSent(sentView(request, url, map));
             const auto data = responseData(*response);
             postChain.post(stored.postscript, {"request-post", nullptr}, data);
             if (!env.parallel && env.folderScripts)
@@ -183,6 +204,11 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
 
     if (rt) {
         result.Tests = rt->GetTestResults();
+        if (const auto scoped = rt->GetScopedVariables(); !scoped.empty()) {
+            result.ScopedVariables.emplace();
+            for (const auto& [scope, vars] : scoped)
+                (*result.ScopedVariables)[scope] = std::map<std::string, std::string>(vars.begin(), vars.end());
+        }
         const auto modified = rt->GetModifiedVariables();
         if (!modified.empty()) {
             result.Variables = std::map<std::string, std::string>(modified.begin(), modified.end());

@@ -30,6 +30,9 @@ struct RequestResult {
     std::optional<std::string> Error;
     std::vector<TestResult> Tests;
     std::optional<std::map<std::string, std::string>> Variables;
+    // What the request's own scripts asked to keep, by scope ("environment", "collection",
+    // "folder", "request"): the desktop application stores them where its setting says.
+    std::optional<std::map<std::string, std::map<std::string, std::string>>> ScopedVariables;
     std::optional<std::string> ScriptError;
     std::string Timestamp;  // UTC, RFC 3339, whole seconds
 
@@ -41,12 +44,15 @@ inline bool IsSuccess(const RequestResult& r) {
     return r.StatusCode && common::isSuccessStatus(*r.StatusCode);
 }
 
-// Passed, failed (a status outside 200 to 399, a failed test or a script that threw) or not
-// sent (no response): the rule the desktop application's run view counts by too.
+// Passed, failed or not sent (no response): a request with tests is judged by them and by its
+// scripts' errors, one without tests by its status (200 to 399) too. The rule the desktop
+// application's run view counts by.
 inline common::RequestOutcome OutcomeOf(const RequestResult& r) {
     return common::requestOutcome(
-        r.StatusCode, std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; }),
-        r.ScriptError.has_value());
+        r.StatusCode,
+        {.hasTests = !r.Tests.empty(),
+         .anyTestFailed = std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; }),
+         .scriptFailed = r.ScriptError.has_value()});
 }
 
 // True when the request fails the run; a run with any such request exits 1.

@@ -262,9 +262,6 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const templating:
                 runtime = std::move(kept);
                 runtime->StartOver(lumo::VariableMap(variables.begin(), variables.end()));
             } else if (scripted) {
-                // A runtime for one request builds its request and response objects directly,
-                // which costs it less than setting up the functions a kept one builds them with.
-                scriptOptions.oneRequest = !keepable;
                 if (auto made =
                         lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, scriptOptions))
                     runtime = std::move(*made);

@@ -44,10 +44,18 @@ struct RunOutcome {
     int exitCode = 0;
 };
 
+// Where the values of a run's variables come from, for the message that names a missing one.
+enum class VariableHelp {
+    payload,      // the payload's own maps, as the desktop application writes them
+    commandLine,  // a directory or preset run: --var, TOLVO_VAR_<NAME>, .env
+    varFlag,      // a single request file: --var, or the --env file
+};
+
 // Settings the payload does not carry.
 struct RunSettings {
     std::size_t maxResponseBytes = http::kDefaultMaxBodyBytes;
     lumo::RuntimeOptions scripts;
+    VariableHelp variableHelp = VariableHelp::payload;
 };
 
 class Runner {

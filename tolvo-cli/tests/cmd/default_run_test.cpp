@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@ std::vector<nlohmann::json> jsonLines(const std::string& out) {
 class StatusServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.http().Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        const auto answer = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
             res.set_content("{}", "application/json");
-        });
+        };
+        server.http().Get(R"(/status/(\d+))", answer);
+        server.http().Post(R"(/status/(\d+))", answer);
         server.start();
     }
 
@@ -200,6 +203,83 @@ TEST_F(StatusServer, EnvAndVarDoNotChangeAPipedPayload) {
     EXPECT_EQ(server.requests().at(0).path, "/status/200");
 }
 
+// The terminal form is coloured only for a person at a terminal: a CI log or a pipe gets plain
+// text, and NO_COLOR turns colours off on a terminal too. Without colours the status and the
+// time stay two words.
+TEST_F(StatusServer, ColoursOnlyOnATerminalAndNeverWithNoColor) {
+    const auto run = [&](bool terminal, std::optional<std::string> noColor) {
+        tolvo::testkit::ProcessOptions options;
+        options.input = payload({200, 404});
+        options.errorOnTerminal = terminal;
+        options.env["NO_COLOR"] = noColor;
+        return tolvo::testkit::runProcess({programPath("tolvo-cli").string(), "--debug", "info"}, options);
+    };
+    const struct {
+        const char* label;
+        bool terminal;
+        std::optional<std::string> noColor;
+        bool coloured;
+    } cases[] = {
+        {"a pipe", false, std::nullopt, false},
+        {"a terminal", true, std::nullopt, true},
+        {"a terminal with NO_COLOR", true, "1", false},
+        {"a terminal with an empty NO_COLOR", true, "", true},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.terminal, c.noColor);
+        EXPECT_EQ(r.exitCode, 1) << c.label;
+        EXPECT_EQ(r.err.find('\033') != std::string::npos, c.coloured) << c.label << "\n" << r.err;
+        EXPECT_NE(r.err.find("[INFO"), std::string::npos) << c.label << "\n" << r.err;
+        if (c.coloured) continue;
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(" \u2713 GET    status 200 200 [0-9]+ms\n")))
+            << c.label << r.err;
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(" \u2717 GET    status 404 404 [0-9]+ms\n")))
+            << c.label << r.err;
+    }
+}
+
+// Negative-path tests live in CI collections: a request with tests is judged by its tests, so a
+// test that expects the 404 or 422 its API answers passes in the exit code, the summary and the
+// JUnit report; a request without tests still fails on a 404.
+TEST_F(StatusServer, NegativeTestsThatGetTheStatusTheyExpectPassInEveryReport) {
+    const auto request = [&](const std::string& name, const std::string& method, int status,
+                             const std::string& postscript) {
+        return nlohmann::json{{"name", name},
+                              {"method", method},
+                              {"url", server.baseUrl() + "/status/" + std::to_string(status)},
+                              {"postscript", postscript}};
+    };
+    const auto expects = [](int status) {
+        return "lumo.test('answers " + std::to_string(status) + "', () => { lumo.expect(lumo.response.status).toBe(" +
+               std::to_string(status) + "); lumo.expect(typeof lumo.response.json()).toBe('object'); })";
+    };
+    nlohmann::json negatives = nlohmann::json::array(
+        {request("Missing item", "GET", 404, expects(404)), request("Invalid item", "POST", 422, expects(422))});
+    const auto payloadOf = [](const nlohmann::json& requests) {
+        return nlohmann::json{{"version", "1.0"}, {"requests", requests}}.dump();
+    };
+
+    const auto junit = cli({"--format", "junit"}, payloadOf(negatives));
+    EXPECT_EQ(junit.exitCode, 0) << junit.err;
+    EXPECT_NE(junit.out.find("tests=\"2\" failures=\"0\" errors=\"0\""), std::string::npos) << junit.out;
+    EXPECT_EQ(junit.out.find("HTTP 4"), std::string::npos) << junit.out;
+    EXPECT_NE(junit.err.find(" Requests:  "), std::string::npos) << junit.err;
+    const auto ndjson = cli({"--format", "ndjson"}, payloadOf(negatives));
+    EXPECT_EQ(ndjson.exitCode, 0);
+    const auto summary = jsonLines(ndjson.out).back();
+    EXPECT_EQ(summary["success"], 2) << summary.dump();
+    EXPECT_EQ(summary["failure"], 0) << summary.dump();
+
+    // A request without tests keeps the status rule.
+    negatives.push_back(request("Unchecked", "GET", 404, ""));
+    const auto mixed = cli({"--format", "junit"}, payloadOf(negatives));
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_NE(mixed.out.find("tests=\"3\" failures=\"1\" errors=\"0\""), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find("<testcase name=\"Unchecked\" classname=\"root\""), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find("<failure message=\"HTTP 404\" type=\"HTTPError\">"), std::string::npos) << mixed.out;
+    EXPECT_EQ(server.requests().size(), 7u);
+}
+
 // CI trusts the exit code: a failed test or a script that threw fails the
 // run, in every report form, and --bail stops on them as on a bad status.
 TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
@@ -225,13 +305,13 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
 
     const auto terminal = cli({}, scripted({throwing}));
     EXPECT_EQ(terminal.exitCode, 1);
-    EXPECT_NE(terminal.err.find("\u2717\033[0m \033[32mGET   \033[0m r0"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find(" \u2717 GET    r0 200 "), std::string::npos) << terminal.err;
     EXPECT_NE(terminal.err.find("Script error: post-script error: "), std::string::npos) << terminal.err;
 
     const auto rejected = cli({"--format", "junit"}, scripted({asyncRejecting}));
     EXPECT_EQ(rejected.exitCode, 1) << rejected.err;
     EXPECT_NE(rejected.out.find("tests=\"1\" failures=\"1\""), std::string::npos) << rejected.out;
-    EXPECT_NE(rejected.out.find("Error: late"), std::string::npos) << rejected.out;
+    EXPECT_NE(rejected.out.find("<failure message=\"late\""), std::string::npos) << rejected.out;
 
     EXPECT_EQ(cli({"--format", "ndjson"}, scripted({passing, passing})).exitCode, 0);
     for (const auto& first : {failingTest, throwing, asyncRejecting}) {

@@ -125,6 +125,53 @@ TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
     EXPECT_EQ(seen[2].header("X-Env"), "eu");
 }
 
+// A URL whose variable has no value is not sent; the error names the variable and the three
+// ways a directory run takes values, and giving it one of them runs the request.
+TEST_F(DirectoryRun, AVariableWithoutAValueIsNamedWithTheWaysToGiveIt) {
+    dir.write("collection.yaml", "id: \"1\"\nversion: 1\nname: Shop\n");
+    dir.write("GET_items.yaml", "id: \"2\"\nversion: 1\nname: Items\nmethod: GET\nurl: '{{baseUrl}}/items/{{id}}'\n");
+    dir.write("GET_health.yaml", "id: \"3\"\nversion: 1\nname: Health\nmethod: GET\nurl: '{{baseUrl}}/health'\n");
+    const auto missing = runIn({"--format", "junit", dir.path().string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    const std::string both =
+        "unresolved variables {{baseUrl}}, {{id}}: give each a value with --var NAME=VALUE, the environment variable "
+        "TOLVO_VAR_NAME=VALUE, or a line NAME=VALUE in .env";
+    const std::string one =
+        "unresolved variable {{baseUrl}}: give it a value with --var baseUrl=VALUE, the environment variable "
+        "TOLVO_VAR_baseUrl=VALUE, or a line baseUrl=VALUE in .env";
+    EXPECT_NE(missing.err.find(both), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(one), std::string::npos) << missing.err;
+    EXPECT_NE(missing.out.find("<error message=\"" + one + "\" type=\"NetworkError\">"), std::string::npos)
+        << missing.out;
+    EXPECT_EQ(missing.err.find("unsupported protocol"), std::string::npos) << missing.err;
+    EXPECT_TRUE(server.requests().empty());
+
+    // Each way of giving the values runs both requests.
+    const struct {
+        const char* label;
+        std::vector<std::string> flags;
+        std::map<std::string, std::optional<std::string>> env;
+        std::string dotEnv;
+    } ways[] = {
+        {"--var", {"--var", "baseUrl=" + server.baseUrl(), "--var", "id=3"}, {}, ""},
+        {"TOLVO_VAR_", {}, {{"TOLVO_VAR_baseUrl", server.baseUrl()}, {"TOLVO_VAR_id", "3"}}, ""},
+        {".env", {}, {}, "baseUrl=" + server.baseUrl() + "\nid=3\n"},
+    };
+    for (const auto& way : ways) {
+        server.clearRequests();
+        std::filesystem::remove(dir.file(".env"));
+        if (!way.dotEnv.empty()) dir.write(".env", way.dotEnv);
+        std::vector<std::string> args = way.flags;
+        args.insert(args.end(), {"--format", "ndjson", dir.path().string()});
+        const auto given = runIn(args, way.env);
+        EXPECT_EQ(given.exitCode, 0) << way.label << given.err;
+        std::vector<std::string> paths;
+        for (const auto& r : server.requests()) paths.push_back(r.path);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (std::vector<std::string>{"/health", "/items/3"})) << way.label;
+    }
+}
+
 TEST_F(DirectoryRun, YamlDirectoryFallsBackToTheCollectionAuthAndNamesFromFiles) {
     dir.write("collection.yaml",
               "id: 1\nauthType: apiKey\nauthConfigData: '{\"apiKeyName\":\"X-Key\",\"apiKeyValue\":\"k\"}'\n");

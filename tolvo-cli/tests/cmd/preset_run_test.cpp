@@ -139,7 +139,12 @@ TEST_F(PresetRun, InspectExitsOneWhileSecretsAreNeeded) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.out.find("CI Secrets Required:\n  token\n"), std::string::npos) << r.out;
     root.write("tolvo/environments/staging.yaml", "id: \"7\"\nversion: 1\nname: Staging\nvariables: []\n");
+    // The users' requests send the API folder's bearer {{token}}: it is needed until it is given.
     r = cli({"inspect", "--preset", preset, "--dir", dir, "--format", "json", "--var", "region=eu"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["ciSecrets"], nlohmann::json::array({"token"})) << r.out;
+    r = cli(
+        {"inspect", "--preset", preset, "--dir", dir, "--format", "json", "--var", "region=eu", "--var", "token=t"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["preset"]["name"], "smoke");
 

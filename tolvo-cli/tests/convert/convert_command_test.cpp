@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli_run.h"
 #include "testing/temp_dir.h"
 
@@ -68,6 +70,62 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(summary, json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
 }
 
+// An imported request sends what its document describes: path parameters become their example
+// values in the path (the app's requests have no path variables), and the folders stand in the
+// order of the document's own tags.
+TEST(ConvertCommand, OpenApiPathParametersBecomeTheirExamplesAndFoldersKeepTheTagOrder) {
+    tolvo::testkit::TempDir dir;
+    const auto doc = dir.write("items.yaml", R"(openapi: 3.0.3
+info: {title: Items API, version: "1"}
+servers: [{url: "http://127.0.0.1:9"}]
+tags:
+  - {name: orders}
+  - {name: items}
+paths:
+  /items/{id}:
+    parameters:
+      - {name: id, in: path, required: true, example: 3, schema: {type: integer}}
+    get: {tags: [items], summary: Get item, responses: {"200": {description: ok}}}
+  /items/{id}/notes/{note}:
+    get:
+      tags: [items]
+      summary: Get note
+      parameters:
+        - {name: id, in: path, required: true, schema: {type: integer, example: 7}}
+        - {name: note, in: path, required: true, schema: {type: integer}}
+        - {name: q, in: query, schema: {type: string}}
+      responses: {"200": {description: ok}}
+  /orders/{order id}:
+    get:
+      tags: [orders]
+      summary: Get order
+      parameters: [{name: order id, in: path, required: true, example: "a/b c"}]
+      responses: {"200": {description: ok}}
+)");
+    const auto r = cli({"convert", doc.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = streamLines(r.out);
+    std::vector<std::string> folders;
+    for (const auto& f : linesOfType(lines, "folder")) folders.push_back(f["name"]);
+    EXPECT_EQ(folders, (std::vector<std::string>{"orders", "items"}));
+    std::map<std::string, std::string> urls;
+    for (const auto& q : linesOfType(lines, "request")) urls[q["name"]] = q["data"]["url"];
+    EXPECT_EQ(urls["Get item"], "{{baseUrl}}/items/3");
+    // A parameter without an example keeps its placeholder, for the user to fill in (not a
+    // value made up from its type).
+    EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
+    EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
+
+    // A Postman ":id" path variable with its value is sent the same way.
+    const auto postman = dir.write("p.postman_collection.json", R"({"info": {"name": "P", "schema":
+        "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}, "item": [{"name": "One", "request":
+        {"method": "GET", "url": {"raw": "{{baseUrl}}/users/:id/posts/:post", "variable": [{"key": "id", "value": "5"},
+        {"key": "post", "value": ""}]}}}]})");
+    const auto p = cli({"convert", postman.string()});
+    ASSERT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(linesOfType(streamLines(p.out), "request").at(0)["data"]["url"], "{{baseUrl}}/users/5/posts/:post");
+}
+
 TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {
     const auto r = cli({"convert", "--from", "postman", fixture("postman_collection.json")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -114,7 +172,7 @@ TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
         {{"convert", deep.string()},
          "",
          2,
-         "Error: could not auto-detect format: the content is nested too deep (more than 512 levels). Use --from to "
+         "Error: could not auto-detect format: the content is nested too deep (more than 256 levels). Use --from to "
          "specify.\n"},
         {{"convert", unknown.string()},
          "",

@@ -105,11 +105,13 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(c.Variables[0].Value, "https://{region}.pets.example.com/v1");
     EXPECT_EQ(c.Variables[1].Description, "Region (allowed: eu, us)");
     EXPECT_EQ(c.Auth->Type, "bearer");
-    ASSERT_EQ(c.Items.size(), 4u);  // Default, Legacy, Owners, pets (first use in sorted path order)
-    EXPECT_EQ(c.Items[0].Name, "Default");
-    EXPECT_EQ(c.Items[1].Name, "Legacy");
-    EXPECT_EQ(c.Items[2].Name, "Owners");
-    const auto& pets = c.Items[3];
+    // The document's tags first, in its order; then the other folders in the order of first use.
+    ASSERT_EQ(c.Items.size(), 4u);
+    EXPECT_EQ(c.Items[0].Name, "pets");
+    EXPECT_EQ(c.Items[1].Name, "Default");
+    EXPECT_EQ(c.Items[2].Name, "Legacy");
+    EXPECT_EQ(c.Items[3].Name, "Owners");
+    const auto& pets = c.Items[0];
     EXPECT_EQ(pets.Name, "pets");
     EXPECT_EQ(pets.Description, "Everything about pets");
     ASSERT_EQ(pets.Items.size(), 3u);
@@ -128,14 +130,14 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(get.Name, "getPet");
     EXPECT_EQ(get.URL->Raw, "{{baseUrl}}/pets/{petId}");
     ASSERT_EQ(get.URL->Variables.size(), 1u);
-    EXPECT_EQ(get.URL->Variables[0].Value, "0");
+    EXPECT_EQ(get.URL->Variables[0].Value, "") << "the document gives petId no value, so none is made up for the path";
     ASSERT_EQ(get.URL->Query.size(), 1u);  // the operation's own parameter replaces the path item's
     EXPECT_EQ(get.URL->Query[0].Value, "");
     EXPECT_TRUE(get.URL->Query[0].Enabled);
     EXPECT_EQ(get.Headers[0].Value, "00000000-0000-0000-0000-000000000000");
     EXPECT_FALSE(get.Headers[0].Enabled);
     EXPECT_EQ(pets.Items[2].Auth->Type, "none");
-    const auto& owners = c.Items[2].Items;
+    const auto& owners = c.Items[3].Items;
     EXPECT_EQ(owners[0].Auth->APIKey->In, "header");
     EXPECT_EQ(owners[0].URL->Query[0].Value, "0");
     EXPECT_FALSE(owners[0].URL->Query[0].Enabled);
@@ -144,8 +146,8 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(owners[1].Body->FormData[0].Value, "hello");
     EXPECT_EQ(owners[1].Body->FormData[1].Type, "file");
     EXPECT_TRUE(owners[1].Body->FormData[1].Enabled);
-    EXPECT_EQ(c.Items[0].Items[0].Body->Mode, "xml");
-    EXPECT_FALSE(c.Items[1].Items[0].Body);
+    EXPECT_EQ(c.Items[1].Items[0].Body->Mode, "xml");
+    EXPECT_FALSE(c.Items[2].Items[0].Body);
 
     std::vector<std::string> types;
     for (const auto& w : r.Warnings) types.push_back(w.Type + ": " + w.Message);

@@ -327,6 +327,124 @@ TEST(SuiteExport, TheExportedPresetSendsWhatItsPayloadSendsAndCountsTheSame) {
     EXPECT_EQ(summaryOf(directory.out), summaryOf(fromApp.out));
 }
 
+// The suite carries the environments it reads: `tolvo-cli --env <name> DIR` and the preset run
+// with --env send their values, the secrets coming from .env (owner-only, kept out of git) as a
+// git sync directory keeps them. An environment the suite does not read is not written.
+TEST(SuiteExport, TheEnvironmentsItReadsAreWrittenSoItRunsWithEnv) {
+    testkit::EchoServer server;
+    server.start();
+    json payload = json::parse(R"({
+      "version": "1.0", "mode": "sequential", "variables": {}, "environmentVariables": {},
+      "requests": [{"id": "1", "name": "Items", "method": "GET", "url": "{{baseUrl}}/items",
+                    "headers": [{"key": "X-Key", "value": "{{apiKey}}", "enabled": true}]}],
+      "preset": {"name": "CI", "executionMode": "sequential", "delayBetweenRequests": 0, "parallelLimit": 5},
+      "collectionName": "Shop", "collectionId": 9,
+      "runnerPreset": {"id": 5, "name": "CI", "collectionId": 9, "executionMode": "sequential",
+                       "delayBetweenRequests": 0, "parallelLimit": 5, "isDefault": true, "selectedRequestIds": [1],
+                       "requestOrder": [], "sortOrder": 0, "version": 1},
+      "activeEnvironment": "Dev"
+    })");
+    const auto environment = [&](const std::string& name, const std::string& key) {
+        return json{{"name", name},
+                    {"variables",
+                     {{{"key", "baseUrl"}, {"value", server.baseUrl()}, {"type", "default"}, {"enabled", true}},
+                      {{"key", "apiKey"}, {"value", key}, {"type", "secret"}, {"enabled", true}}}}};
+    };
+    payload["environments"] = {
+        environment("Dev", "dev-key"), environment("Prod", "prod key \"quoted\""),
+        json{{"name", "Other API"}, {"variables", {{{"key", "other"}, {"value", "o"}, {"type", "secret"}}}}}};
+    TempDir dir;
+    const auto exported = cli({"export", "--output", dir.path().string(), "--force"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const json result = json::parse(exported.out);
+    EXPECT_EQ(result["environments"], json::parse(R"(["Dev", "Prod"])"));
+    EXPECT_EQ(result["activeEnvironment"], "Dev");
+    EXPECT_EQ(result["presetFile"], "runners/ci.runner.yaml");
+    EXPECT_FALSE(result.contains("validationIssues")) << result.dump();
+    EXPECT_TRUE(fs::exists(dir.file("environments/dev.yaml")));
+    EXPECT_FALSE(fs::exists(dir.file("environments/other-api.yaml")));
+    EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos) << "secrets stay out";
+    EXPECT_EQ(fs::status(dir.file(".env")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(readFile(dir.file("README.md")).find("tolvo-cli --env Dev .\n"), std::string::npos);
+
+    const auto sentKeys = [&] {
+        std::vector<std::string> keys;
+        for (const auto& r : server.requests()) keys.push_back(r.path + " " + r.header("X-Key"));
+        server.clearRequests();
+        return keys;
+    };
+    const auto directory = cli({"--env", "Dev", dir.path().string()});
+    EXPECT_EQ(directory.exitCode, 0) << directory.err;
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"/items dev-key"}));
+    const auto preset = cli({"run", "--preset", dir.file(result["presetFile"].get<std::string>()).string(), "--dir",
+                             dir.path().string(), "--env", "Prod"});
+    EXPECT_EQ(preset.exitCode, 0) << preset.err;
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"/items prod key \"quoted\""}));
+}
+
+// The generated workflow passes what the requests read and no script sets before them: the
+// collection's bearer {{collToken}} that every request inherits (the payload carries it as each
+// request's own), not the {{token}} the login's script stores. Run as the workflow runs it, every
+// request goes out with the secret's value.
+TEST(SuiteExport, TheWorkflowPassesWhatTheRequestsReadAndNotWhatScriptsSet) {
+    testkit::EchoServer server;
+    server.start();
+    json payload = json::parse(R"({
+      "version": "1.0", "mode": "sequential", "variables": {}, "environmentVariables": {},
+      "requests": [
+        {"id": "1", "name": "Login", "method": "POST", "url": "{{baseUrl}}/login",
+         "auth": {"type": "bearer", "token": "{{collToken}}"},
+         "postscript": "lumo.environment.set('token', 'from-login');"},
+        {"id": "2", "name": "Items", "method": "GET", "url": "{{baseUrl}}/items",
+         "headers": [{"key": "X-Token", "value": "{{token}}", "enabled": true}],
+         "auth": {"type": "bearer", "token": "{{collToken}}"}}
+      ],
+      "preset": {"name": "CI", "executionMode": "sequential", "delayBetweenRequests": 0, "parallelLimit": 5},
+      "collectionName": "Shop", "collectionId": 9,
+      "runnerPreset": {"id": 5, "name": "CI", "collectionId": 9, "executionMode": "sequential",
+                       "delayBetweenRequests": 0, "parallelLimit": 5, "isDefault": true, "selectedRequestIds": [1, 2],
+                       "requestOrder": [], "sortOrder": 0, "version": 1},
+      "environments": [{"name": "Dev", "variables": [
+        {"key": "baseUrl", "value": "", "type": "default", "enabled": true},
+        {"key": "token", "value": "", "type": "secret", "enabled": true}]}],
+      "activeEnvironment": "Dev"
+    })");
+    payload["environments"][0]["variables"][0]["value"] = server.baseUrl();
+    TempDir repo;
+    ASSERT_EQ(testkit::runProcess({"/usr/bin/git", "init", "-q", repo.path().string()}).exitCode, 0);
+    const auto suite = repo.file("suite");
+    const auto exported = cli({"export", "--output", suite.string(), "--force"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string workflow = readFile(suite / ".github/workflows/tolvo-api-tests.yml");
+    EXPECT_NE(workflow.find("--var collToken=${{ secrets.COLLTOKEN }}"), std::string::npos) << workflow;
+    EXPECT_EQ(workflow.find("secrets.TOKEN"), std::string::npos) << workflow;
+    EXPECT_NE(workflow.find("--env Dev"), std::string::npos) << workflow;
+
+    // The run step as the job runs it, in the directory the workflow is in, its secrets filled in.
+    const auto begin = workflow.find("tolvo-cli run");
+    ASSERT_NE(begin, std::string::npos);
+    std::string step = workflow.substr(begin, workflow.find("\n\n", begin) - begin);
+    const std::string secret = "${{ secrets.COLLTOKEN }}";
+    for (auto at = step.find(secret); at != std::string::npos; at = step.find(secret))
+        step.replace(at, secret.size(), "c0ll");
+    testkit::ProcessOptions job;
+    job.workingDirectory = suite;
+    job.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto run = testkit::runProcess({"/bin/sh", "-c", step}, job);
+    EXPECT_EQ(run.exitCode, 0) << step << "\n" << run.err;
+    ASSERT_EQ(server.requests().size(), 2u) << run.err;
+    for (const auto& r : server.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer c0ll") << r.path;
+    EXPECT_EQ(server.requests()[1].header("X-Token"), "from-login");
+    EXPECT_NE(readFile(suite / "test-results.xml").find("failures=\"0\""), std::string::npos);
+
+    // inspect, as the job's check step runs it, asks for the same one and nothing else.
+    const auto inspected = cli({"inspect", "--preset", (suite / "runners/ci.runner.yaml").string(), "--dir",
+                                suite.string(), "--env", "Dev", "--format", "json"});
+    EXPECT_EQ(inspected.exitCode, 1);
+    EXPECT_EQ(json::parse(inspected.out)["ciSecrets"], json::parse(R"(["collToken"])")) << inspected.out;
+}
+
 TEST(Dependencies, FindsReferencesAndAssignments) {
     config::Request r;
     r.name = "R";

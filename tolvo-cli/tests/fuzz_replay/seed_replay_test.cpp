@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
+#include "common/json/nested_json_recipe.h"
 #include "fuzz/importer_fuzz_targets.h"
 #include "testing/temp_dir.h"
 
@@ -10,19 +12,26 @@ namespace {
 namespace fs = std::filesystem;
 using tolvo::cli::fuzz::fuzzTargets;
 
+// Each seed once: the nesting recipes stand in every target's folder, and every target runs on
+// every seed.
 std::vector<std::string> seeds() {
     std::vector<std::string> out;
+    std::set<std::string> seen;
     for (const char* dir : {TOLVO_FUZZ_CORPUS_DIR, TOLVO_CONVERT_FIXTURES_DIR}) {
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (entry.is_regular_file()) out.push_back(tolvo::testkit::readFile(entry.path()));
+            if (!entry.is_regular_file()) continue;
+            auto seed = tolvo::testkit::readFile(entry.path());
+            if (seen.insert(seed).second) out.push_back(std::move(seed));
         }
     }
     return out;
 }
 
-// The seed, a dozen truncations of it and a dozen single-byte changes.
+// The seed, a dozen truncations of it and a dozen single-byte changes. A nesting recipe is the
+// seed alone: a changed byte of it is another depth of megabytes, which the fuzzer explores.
 std::vector<std::string> variants(const std::string& seed) {
     std::vector<std::string> out = {seed};
+    if (seed.starts_with(std::string_view(tolvo::cli::fuzz::kNestingRecipeMagic, 5))) return out;
     for (std::size_t k = 1; k <= 12 && !seed.empty(); ++k) out.push_back(seed.substr(0, seed.size() * k / 13));
     for (std::size_t k = 0; k < 12 && !seed.empty(); ++k) {
         std::string changed = seed;
@@ -52,6 +61,7 @@ std::vector<std::string> hostileInputs() {
 }
 
 TEST(FuzzSeedReplay, EveryTargetSurvivesTheCorpusAndItsMutations) {
+    const tolvo::common::ScopedNestedJsonByteCap cap(tolvo::common::kReplayNestedJsonBytes);
     const auto corpus = seeds();
     ASSERT_GT(corpus.size(), 10u);
     for (const auto& target : fuzzTargets()) {

@@ -72,7 +72,7 @@ TEST(Inspect, ReportsVariablesSourcesAndSecrets) {
 TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
     TempDir root;
     writeWithHost(root);
-    const auto i = inspectSmoke(root, "nope", {{"host", "h"}, {"region", "r"}});
+    const auto i = inspectSmoke(root, "nope", {{"host", "h"}, {"region", "r"}, {"token", "t"}});
     EXPECT_TRUE(i.result.ciSecrets.empty());
     EXPECT_FALSE(i.result.environment);
     EXPECT_NE(i.terminal.find("  host                 cli-override    default    ✓ resolved (via --var)\n"),
@@ -91,6 +91,68 @@ TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
               std::string::npos);
     EXPECT_EQ(j.json["auth"]["dependencies"], nlohmann::json::array({"apiKey"}));
     EXPECT_EQ(j.json["preset"]["parallelLimit"], 2);
+}
+
+// What a CI job must give: every variable a request reads (its URL, headers, parameters, body and
+// the auth it inherits) that no script of the run sets before it. The suite of the issue: the
+// collection's bearer {{collToken}} inherited by every request, a login whose script stores
+// {{token}} for the requests after it, and one request that reads {{token}} before the login.
+TEST(Inspect, RequiresWhatRequestsReadAndNoScriptSetsBeforeThem) {
+    TempDir root;
+    root.write(
+        "api/collection.yaml",
+        "id: \"1\"\nversion: 1\nname: Api\nauthType: bearer\nauthConfigData: '{\"bearerToken\":\"{{collToken}}\"}'\n"
+        "variables:\n    - key: baseUrl\n      value: http://h\n      enabled: true\n");
+    const auto request = [&](const std::string& file, int id, int order, const std::string& extra) {
+        root.write("api/" + file, "id: \"" + std::to_string(id) + "\"\nversion: 1\nname: " + file +
+                                      "\nmethod: GET\ncollectionId: \"1\"\nsortOrder: " + std::to_string(order) +
+                                      "\nauthType: inherit\n" + extra);
+    };
+    request("GET_early.yaml", 20, 0,
+            "url: '{{baseUrl}}/early'\nheaders:\n    - key: X-Early\n      value: '{{token}}'\n      isEnabled: true\n"
+            "    - key: X-Off\n      value: '{{unused}}'\n      isEnabled: false\n");
+    request("POST_login.yaml", 21, 1,
+            "url: '{{baseUrl}}/login'\npostscript: \"lumo.environment.set('token', lumo.response.json().token)\"\n");
+    request("GET_items.yaml", 22, 2,
+            "url: '{{baseUrl}}/items?page={{page}}'\nheaders:\n    - key: X-Token\n      value: '{{token}}'\n"
+            "      isEnabled: true\nbodyType: raw\nbodyContentType: json\nbodyData:\n    rawJSON: "
+            "'{\"q\":\"{{query}}\"}'\n");
+    root.write("api/runners/all.runner.yaml",
+               "id: \"9\"\nversion: 1\nname: all\ncollectionId: \"1\"\nselectedRequestIds: [\"22\", \"21\", \"20\"]\n");
+    root.write(
+        "environments/dev.yaml",
+        "id: \"3\"\nversion: 1\nname: dev\nvariables:\n    - key: token\n      type: secret\n      enabled: true\n"
+        "    - key: page\n      value: \"1\"\n      type: default\n      enabled: true\n");
+    const auto audit = [&](const std::string& env) {
+        auto p = gitfs::ReadRunnerPreset((root.path() / "api/runners/all.runner.yaml").string());
+        auto dir = preset::ScanDirectory(root.path().string());
+        EXPECT_TRUE(p && dir);
+        return std::get<inspect::InspectResult>(inspect::Run(*p, *dir, env, "all.runner.yaml", {}));
+    };
+    const auto sourceOf = [](const inspect::InspectResult& r, const std::string& key) {
+        for (const auto& v : r.variables)
+            if (v.key == key) return v.source;
+        return std::string("(not listed)");
+    };
+    // {{token}} is read before the login sets it: needed, as are the inherited {{collToken}}, the
+    // parameter's {{page}} and the body's {{query}}; the disabled header's {{unused}} is not.
+    auto r = audit("");
+    EXPECT_EQ(r.ciSecrets, (std::vector<std::string>{"collToken", "page", "query", "token"}));
+    EXPECT_EQ(sourceOf(r, "unused"), "(not listed)");
+
+    // Without the early request the login sets it first: a script's value needs no CI secret,
+    // also where the environment keeps it as a secret.
+    root.write("api/runners/all.runner.yaml",
+               "id: \"9\"\nversion: 1\nname: all\ncollectionId: \"1\"\nselectedRequestIds: [\"22\", \"21\"]\n");
+    r = audit("dev");
+    EXPECT_EQ(r.ciSecrets, (std::vector<std::string>{"collToken", "query"}));
+    EXPECT_EQ(sourceOf(r, "token"), "script");
+    EXPECT_EQ(sourceOf(r, "page"), "environment");
+    std::ostringstream terminal;
+    inspect::FormatTerminal(terminal, r);
+    EXPECT_NE(terminal.str().find("  token                script          default    ✓ set by a script\n"),
+              std::string::npos)
+        << terminal.str();
 }
 
 }  // namespace

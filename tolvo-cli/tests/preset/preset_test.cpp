@@ -136,12 +136,13 @@ TEST(PresetPayload, VariablesFromDotEnvAndTheProcessEnvironmentAsForADirectoryRu
     unsetenv("TOLVO_VAR_region");
     unsetenv("TOLVO_VAR_Base");
     ASSERT_TRUE(b.payload) << b.failure;
-    EXPECT_EQ(
-        b.payload->variables,
-        (std::map<std::string, std::string>{
-            {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}, {"token", "from-dot-env"}}));
+    // The chosen environment's own secret ("staging:token", its file's name) wins over the plain
+    // one, as in a directory run.
+    EXPECT_EQ(b.payload->variables,
+              (std::map<std::string, std::string>{
+                  {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}, {"token", "per-env"}}));
     EXPECT_EQ(b.payload->environmentVariables,
-              (std::map<std::string, std::string>{{"region", "from-process"}, {"token", "from-dot-env"}}));
+              (std::map<std::string, std::string>{{"region", "from-process"}, {"token", "per-env"}}));
 }
 
 TEST(PresetPayload, OrderSelectionAndMissingRequests) {

@@ -72,12 +72,23 @@ TEST(TerminalWriter, ResultLinesWithTestsAndErrors) {
     auto unnamed = ok("", 200);
     w.WriteResult(unnamed);
     w.WriteResult(failed("Down"));
-    EXPECT_EQ(out.str(), " " + kFail + " \033[34mPUT   \033[0m Login \33[33m404\033[0m\033[90m12ms\033[0m\n" + "   " +
+    EXPECT_EQ(out.str(), " " + kFail + " \033[34mPUT   \033[0m Login \33[33m404\033[0m \033[90m12ms\033[0m\n" + "   " +
                              kPass + " has body\n" + "   " + kFail + " is 200\n" + "     \033[31mError: nope\033[0m\n" +
                              " " + kPass +
-                             " \033[32mGET   \033[0m https://h/x \033[32m200\033[0m\033[90m12ms\033[0m\n" + " " +
-                             kFail + " \33[33mPOST  \033[0m Down \33[31mERR\33[0m\033[90m0ms\033[0m\n" +
+                             " \033[32mGET   \033[0m https://h/x \033[32m200\033[0m \033[90m12ms\033[0m\n" + " " +
+                             kFail + " \33[33mPOST  \033[0m Down \33[31mERR\33[0m \033[90m0ms\033[0m\n" +
                              "   \033[31mrequest failed: connection refused\033[0m\n");
+
+    // Without colours the words stay apart: the status, then the time.
+    std::ostringstream plain;
+    TerminalWriter p(plain, false);
+    p.WriteResult(r);
+    p.WriteResult(failed("Down"));
+    p.WriteSummary(summaryOf(1, 1, 1, 1));
+    EXPECT_EQ(plain.str().find('\033'), std::string::npos) << plain.str();
+    EXPECT_THAT(plain.str(), testing::StartsWith(" \u2717 PUT    Login 404 12ms\n   \u2713 has body\n"));
+    EXPECT_THAT(plain.str(), testing::HasSubstr(" \u2717 POST   Down ERR 0ms\n"));
+    EXPECT_THAT(plain.str(), testing::HasSubstr(" Requests:  1 passed, 1 failed, 2 total\n"));
 }
 
 TEST(TerminalWriter, SummaryPrintsTestsOnlyWhenAnyRan) {
@@ -192,17 +203,17 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
                    TestResult{"has \"token\"\n", false, std::nullopt, 0.0004}};
     auto missing = ok("Missing", 404);
     missing.ID = "/login";
-    auto brokenWithPassingTests = ok("Broken", 500);
-    brokenWithPassingTests.ID = "login";
-    brokenWithPassingTests.Tests = {TestResult{"ran", true, std::nullopt, 0.001}};
+    // A request with tests is judged by them: one that expects its 500 passes.
+    auto expectedError = ok("Broken", 500);
+    expectedError.ID = "login";
+    expectedError.Tests = {TestResult{"is 500", true, std::nullopt, 0.001}};
     auto down = failed("Down & out");
     std::ostringstream out;
-    EXPECT_EQ(JUnitWriter().WriteResults(out, {login, missing, brokenWithPassingTests, down}, summaryOf(2, 3)),
-              std::nullopt);
+    EXPECT_EQ(JUnitWriter().WriteResults(out, {login, missing, expectedError, down}, summaryOf(1, 3)), std::nullopt);
     EXPECT_EQ(out.str(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites>\n"
-              "  <testsuite name=\"tolvo-cli\" tests=\"6\" failures=\"3\" errors=\"1\" time=\"1.235\">\n"
+              "  <testsuite name=\"tolvo-cli\" tests=\"5\" failures=\"2\" errors=\"1\" time=\"1.235\">\n"
               "    <testcase name=\"Login: status\" classname=\"auth\" time=\"0.012\"></testcase>\n"
               "    <testcase name=\"Login: has &#34;token&#34;&#xA;\" classname=\"auth\" time=\"0.000\">\n"
               "      <failure message=\"has &#34;token&#34;&#xA;\" type=\"AssertionError\"></failure>\n"
@@ -210,10 +221,7 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
               "    <testcase name=\"Missing\" classname=\"root\" time=\"0.012\">\n"
               "      <failure message=\"HTTP 404\" type=\"HTTPError\"></failure>\n"
               "    </testcase>\n"
-              "    <testcase name=\"Broken: ran\" classname=\"root\" time=\"0.001\"></testcase>\n"
-              "    <testcase name=\"Broken\" classname=\"root\" time=\"0.012\">\n"
-              "      <failure message=\"HTTP 500\" type=\"HTTPError\"></failure>\n"
-              "    </testcase>\n"
+              "    <testcase name=\"Broken: is 500\" classname=\"root\" time=\"0.001\"></testcase>\n"
               "    <testcase name=\"Down &amp; out\" classname=\"root\" time=\"0.000\">\n"
               "      <error message=\"request failed: connection refused\" type=\"NetworkError\"></error>\n"
               "    </testcase>\n"
@@ -244,7 +252,7 @@ TEST(JUnitWriter, ResultsAddedInAnyOrderAreWrittenInRequestOrder) {
     std::ostringstream out;
     EXPECT_EQ(streamed.Write(out, summaryOf(2, 1, 2, 1)), std::nullopt);
     EXPECT_EQ(out.str(), whole.str());
-    EXPECT_THAT(out.str(), testing::HasSubstr("tests=\"4\" failures=\"2\" errors=\"0\""));
+    EXPECT_THAT(out.str(), testing::HasSubstr("tests=\"3\" failures=\"1\" errors=\"0\""));
 }
 
 // A script that threw fails the request in every report, as it fails the run's exit code.

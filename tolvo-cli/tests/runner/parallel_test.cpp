@@ -99,7 +99,7 @@ TEST_F(ParallelTest, ARuntimeHandedOnShowsNothingOfTheRequestBefore) {
     auto a = req("/a");
     a.prescript =
         "lumo.variables.set('from', 'a'); lumo.collectionVariables.set('c', 'a'); console.log('a');"
-        " lumo.expect('xay'.match('x(a)y')[1]).toBe('a')";
+        " 'xay'.match('x(a)y')";
     a.postscript = "lumo.test('a', () => lumo.expect(lumo.response.status).toBe(200))";
     auto b = req("/b");
     b.prescript =
@@ -107,7 +107,8 @@ TEST_F(ParallelTest, ARuntimeHandedOnShowsNothingOfTheRequestBefore) {
         " typeof lumo.collectionVariables.get('c'), RegExp.lastMatch === '' && RegExp.$1 === ''].join(':'))";
     const auto out = run({a, b}, 1);
     ASSERT_EQ(out.results.size(), 2u);
-    EXPECT_EQ(out.results[0].Variables, (std::map<std::string, std::string>{{"from", "a"}}));
+    EXPECT_EQ(out.results[0].Variables, (std::map<std::string, std::string>{{"c", "a"}, {"from", "a"}}));
+    EXPECT_FALSE(out.results[0].ScriptError.has_value()) << *out.results[0].ScriptError;
     ASSERT_EQ(out.results[0].Tests.size(), 1u);
     EXPECT_TRUE(out.results[0].Tests[0].Passed);
     EXPECT_EQ(out.results[1].Variables,

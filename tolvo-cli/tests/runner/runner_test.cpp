@@ -112,7 +112,9 @@ TEST_F(RunnerTest, AFailedConnectionIsAnErrorResult) {
     EXPECT_THAT(logLines.str(), HasSubstr("Request failed | name=down error=request failed: "));
 }
 
-TEST_F(RunnerTest, AFailedTestOrAScriptErrorFailsTheRunLikeABadStatus) {
+// A request with tests is judged by them (and by its scripts' errors); one without tests by its
+// status. One rule for the summary, the exit code and bail.
+TEST_F(RunnerTest, RequestsWithTestsAreJudgedByThemAndTheOthersByTheirStatus) {
     for (int code : {200, 399, 302}) {
         RequestResult r;
         r.StatusCode = code;
@@ -125,39 +127,45 @@ TEST_F(RunnerTest, AFailedTestOrAScriptErrorFailsTheRunLikeABadStatus) {
     }
     EXPECT_FALSE(runner::IsSuccess(RequestResult{}));
 
-    auto failingTest = req("/status/200");
-    failingTest.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(201))";
-    auto out = run(payloadOf({failingTest}));
-    EXPECT_EQ(out.exitCode, 1);
-    // Counted as the exit code judges it: a request whose test failed did not pass.
-    EXPECT_EQ(out.summary.Success, 0);
-    EXPECT_EQ(out.summary.Failure, 1);
-    EXPECT_EQ(out.summary.NotSent, 0) << "it got a response";
-    EXPECT_EQ(out.summary.Tests, (runner::TestSummary{0, 1, 1}));
+    const auto expecting = [&](int status, int expected) {
+        auto r = req("/status/" + std::to_string(status));
+        r.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(" + std::to_string(expected) + "))";
+        return r;
+    };
+    auto notFollowed = req("/redirect/1");
+    notFollowed.followRedirects = false;
+    struct Case {
+        const char* label;
+        config::Request request;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a negative test that gets its 404", expecting(404, 404), true},
+        {"a negative test that gets its 422", expecting(422, 422), true},
+        {"a test that expects the 500 it gets", expecting(500, 500), true},
+        {"a test that fails on a 200", expecting(200, 201), false},
+        {"no tests and a 404", req("/status/404"), false},
+        {"no tests and a 302 not followed", notFollowed, true},
+        {"no tests and a 200", req("/status/200"), true},
+    };
+    for (const auto& c : cases) {
+        const auto out = run(payloadOf({c.request}));
+        EXPECT_EQ(out.exitCode, c.passes ? 0 : 1) << c.label;
+        EXPECT_EQ(out.summary.Success, c.passes ? 1 : 0) << c.label;
+        EXPECT_EQ(out.summary.Failure, c.passes ? 0 : 1) << c.label;
+        EXPECT_EQ(out.summary.NotSent, 0) << c.label;
+    }
 
-    // A script calling what the sandbox lacks throws: that is no pass either.
+    // A script calling what the sandbox lacks throws: that is no pass, whatever its tests said.
     auto throwing = req("/status/200");
     throwing.prescript = "pm.environment.set('a', 1)";
-    out = run(payloadOf({throwing}));
+    throwing.postscript = "lumo.test('t', () => {})";
+    auto out = run(payloadOf({throwing}));
     EXPECT_EQ(out.exitCode, 1);
     ASSERT_TRUE(out.results[0].ScriptError);
     EXPECT_EQ(out.summary.ScriptErrors, 1);
     EXPECT_EQ(out.summary.Success, 0);
-
-    auto passingOn500 = req("/status/500");
-    passingOn500.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(500))";
-    auto notFollowed = req("/redirect/1");
-    notFollowed.followRedirects = false;
-    out = run(payloadOf({passingOn500, notFollowed}));
-    EXPECT_EQ(out.exitCode, 1);
-    EXPECT_EQ(out.summary.Success, 1);
-    EXPECT_EQ(out.summary.Failure, 1);
     EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 0, 1}));
-    EXPECT_EQ(out.results[1].StatusCode, 302);
-
-    auto passing = req("/status/200");
-    passing.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(200))";
-    EXPECT_EQ(run(payloadOf({passing})).exitCode, 0);
 }
 
 TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
@@ -320,7 +328,7 @@ TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
         "lumo.request.headers.remove('X-DROP'); lumo.request.setAuth('bearer', 'tok');";
     const auto out = run(payloadOf({r}));
     ASSERT_EQ(out.results.size(), 1u);
-    EXPECT_EQ(out.results[0].Method, "post");
+    EXPECT_EQ(out.results[0].Method, "POST");
     const auto seen = lastRequest(1);
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.body, "b=echo");

@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "utils/collection_utils.h"
 
@@ -16,7 +17,7 @@ bool isEffective(const Auth& auth) {
 std::optional<Auth> authFromJsonText(const std::string& text, const char* key) {
     if (text.empty()) return std::nullopt;
     try {
-        const auto json = Json::parse(text, nullptr, false);
+        const auto json = common::parseJson<Json>(text, false);
         if (json.is_discarded() || !json.is_object()) return std::nullopt;
         if (!key) return Auth::fromMap(json);
         if (json.contains(key) && json.at(key).is_object()) return Auth::fromMap(json.at(key));

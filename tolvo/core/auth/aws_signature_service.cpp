@@ -77,9 +77,12 @@ SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, con
     std::map<std::string, std::string> signedHeaders;
     static const std::vector<std::string> own{"authorization", "host", "x-amz-date", "x-amz-content-sha256",
                                               "x-amz-security-token"};
+    // A header sent more than once is signed with its values joined by commas, in order.
     for (const auto& [name, value] : request.headers) {
         const std::string key = common::asciiLower(name);
-        if (std::find(own.begin(), own.end(), key) == own.end()) signedHeaders[key] = trimmedValue(value);
+        if (std::find(own.begin(), own.end(), key) != own.end()) continue;
+        const auto [slot, first] = signedHeaders.try_emplace(key, trimmedValue(value));
+        if (!first) slot->second += "," + trimmedValue(value);
     }
     signedHeaders["host"] = hostHeader(*url);
     signedHeaders["x-amz-date"] = date;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/bounded_json.h"
 #include "core/auth/auth_crypto.h"
 #include "model/auth.h"
 
@@ -51,7 +52,7 @@ JwtGenerationResult JwtGenerator::generateToken(const std::string& algorithm, bo
         if (secret.empty()) return failure("Secret is required");
         OrderedJson body;
         try {
-            body = OrderedJson::parse(payload);
+            body = common::parseJson<OrderedJson>(payload);
         } catch (const std::exception& e) {
             return failure(std::string("Invalid JSON payload: ") + e.what());
         }
@@ -85,7 +86,7 @@ JwtValidationResult JwtGenerator::validateConfiguration(const std::string& algor
     if (payload.empty()) {
         result.errors.push_back("Payload is required");
     } else {
-        const auto parsed = OrderedJson::parse(payload, nullptr, false);
+        const auto parsed = common::parseJson<OrderedJson>(payload, false);
         if (parsed.is_discarded())
             result.errors.push_back("Invalid JSON payload");
         else if (!parsed.is_object())

@@ -219,7 +219,7 @@ CliFileFacts CliHelperInstallationService::inspect(bool acceptForeign) const {
     }
     if (facts.isBundled) facts.bundledSha256 = sha256Of(facts.bundledBinaryPath);
     const auto path = options_.pathVariable();
-    facts.installedPath = findOnPath("tolvo", path);
+    facts.installedPath = findOnPath(kCommandName, path);
     if (facts.installedPath && !acceptForeign && !sameFile(*facts.installedPath, installedFile()))
         facts.installedPath.reset();
     // Put on PATH for new terminals by an install, though not on this process's own PATH yet (or
@@ -283,6 +283,23 @@ Future<CliProbe> CliHelperInstallationService::probe() const {
         .onError(failed);
 }
 
+// Earlier versions put the copy in the same folder as "tolvo", the desktop application's own
+// name; a file there that is byte for byte the bundled tolvo-cli is that copy and goes.
+void CliHelperInstallationService::removeEarlierCopy() const {
+#ifndef _WIN32
+    const fs::path earlier = options_.installDirectory / "tolvo";
+    std::error_code ec;
+    if (!fs::is_regular_file(earlier, ec)) return;
+    try {
+        const auto bundled = sha256Of(options_.bundledBinary());
+        if (!bundled || sha256Of(earlier) != bundled) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    fs::remove(earlier, ec);
+#endif
+}
+
 std::optional<std::string> CliHelperInstallationService::install() const {
     fs::path source;
     std::error_code ec;
@@ -310,13 +327,14 @@ std::optional<std::string> CliHelperInstallationService::install() const {
         fs::remove(partial, ec);
         return "Could not write to " + target.string() + ": " + message + ". Antivirus may be blocking the copy.";
     }
+    removeEarlierCopy();
     const auto path = options_.pathVariable();
     if (options_.userPath && !installFolderIn(splitPath(path)))
         if (auto error = addToUserPath()) return error;
-    const auto found = findOnPath("tolvo", path);
+    const auto found = findOnPath(kCommandName, path);
     if ((found && !sameFile(*found, target)) || (!found && !installFolderOnUserPath()))
         return "Installed " + target.string() + ", but " + options_.installDirectory.string() +
-               " is not on your PATH ahead of another tolvo. Add it to PATH in your shell profile.";
+               " is not on your PATH ahead of another " + kCommandName + ". Add it to PATH in your shell profile.";
     installLogger().info(
         "tolvo-cli installed to PATH",
         {.function = "install", .metadata = LogMetadata{{"destDir", options_.installDirectory.filename().string()}}});
@@ -326,6 +344,7 @@ std::optional<std::string> CliHelperInstallationService::install() const {
 // The folder itself stays: ~/.local/bin is the user's, shared with other programs.
 std::optional<std::string> CliHelperInstallationService::uninstall() const {
     std::error_code ec;
+    removeEarlierCopy();
     fs::remove(installedFile(), ec);
     if (ec) return "Could not delete " + installedFile().string() + ": " + ec.message();
     if (auto error = removeFromUserPath()) return error;

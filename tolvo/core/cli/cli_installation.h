@@ -23,7 +23,7 @@ struct CliFileFacts {
     bool isBundled = false;
     std::optional<std::string> bundledSha256;
     bool isInstalledInPath = false;
-    std::optional<std::filesystem::path> installedPath;  // the first "tolvo" on PATH
+    std::optional<std::filesystem::path> installedPath;  // the first command of that name on PATH
     std::optional<std::string> installedSha256;
     // The copy on PATH is the one this service manages (and may replace).
     bool installedIsManaged = false;
@@ -87,7 +87,17 @@ public:
     // True when the page opened.
     bool openSecuritySettings() const { return canOpenSecuritySettings() && options_.securitySettings->open(); }
 
-    std::filesystem::path installedFile() const { return options_.installDirectory / "tolvo"; }
+    // The command a terminal runs: "tolvo-cli", as the README and the generated CI files call it
+    // (on Windows "tolvo"); "tolvo" itself is the desktop application.
+    static constexpr const char* kCommandName =
+#ifdef _WIN32
+        "tolvo";
+#else
+        "tolvo-cli";
+#endif
+    std::filesystem::path installedFile() const {
+        return options_.installDirectory / kCommandName;
+    }
     static std::optional<std::string> sha256Of(const std::filesystem::path& file);
     // The first executable named `name` in the folders of `path` (":"-separated).
     static std::optional<std::filesystem::path> findOnPath(const std::string& name, const std::string& path);
@@ -100,6 +110,7 @@ private:
     bool installFolderOnUserPath() const;
     std::optional<std::string> addToUserPath() const;
     std::optional<std::string> removeFromUserPath() const;
+    void removeEarlierCopy() const;
 
     CliHelperInstallationOptions options_;
 };

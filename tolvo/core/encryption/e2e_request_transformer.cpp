@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/json/bounded_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
@@ -12,9 +13,10 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",     "bodyContent",
-                                                    "bodyData",     "auth_config",   "auth_config_data",
-                                                    "authConfig",   "authConfigData"};
+// The URL is one of them: its query repeats the parameters' values, and it may carry a token.
+constexpr std::array<const char*, 9> kTextFields = {"body_content", "body_data",      "bodyContent",
+                                                    "bodyData",     "auth_config",    "auth_config_data",
+                                                    "authConfig",   "authConfigData", "url"};
 constexpr std::array<const char*, 10> kListFields = {
     "headers",         "headers_data", "query_params",   "queryParams",   "parameters",
     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
@@ -33,7 +35,7 @@ bool listHasValues(const ojson& items) {
 
 ojson listOf(const ojson& field) {
     if (field.is_array()) return field;
-    if (isNonEmptyText(field)) return ojson::parse(field.get<std::string>(), nullptr, false);
+    if (isNonEmptyText(field)) return common::parseJson<ojson>(field.get<std::string>(), false);
     return nullptr;
 }
 
@@ -129,7 +131,7 @@ Result<void> E2ERequestTransformer::encryptEntity(ojson& data, std::int64_t work
         if (it->is_array()) {
             if (auto done = encryptArrayValues(*it, workspaceId); !done) return done;
         } else if (isNonEmptyText(*it)) {
-            auto decoded = ojson::parse(it->get<std::string>(), nullptr, false);
+            auto decoded = common::parseJson<ojson>(it->get<std::string>(), false);
             if (!decoded.is_array()) continue;
             if (auto done = encryptArrayValues(decoded, workspaceId); !done) return done;
             *it = decoded.dump();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace tolvo::mcp {
 namespace {
@@ -150,7 +151,142 @@ void lingerAndDrop(socket_t sock) {
     }
 }
 
+// What the thread that runs a connection knows of it.
+struct CurrentConnection {
+    McpHttpListener* listener = nullptr;
+    socket_t sock = -1;
+    bool stream = false;
+};
+thread_local CurrentConnection current;
+thread_local McpWorkerPool* currentPool = nullptr;
+thread_local bool currentHoldsStream = false;
+
 }  // namespace
+
+McpWorkerPool::McpWorkerPool(std::size_t requestWorkers) : requestWorkers_(requestWorkers) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < requestWorkers_; ++i) spawnLocked();
+}
+
+McpWorkerPool::~McpWorkerPool() {
+    shutdown();
+}
+
+void McpWorkerPool::spawnLocked() {
+    auto done = std::make_shared<bool>(false);
+    ++serving_;
+    workers_.push_back(Worker{.thread = std::thread([this, done] { work(done); }), .done = done});
+}
+
+void McpWorkerPool::reapLocked() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (*it->done) {
+            finished_.push_back(std::move(it->thread));
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void McpWorkerPool::enqueue(std::function<void()> job) {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        jobs_.push_back(std::move(job));
+        reapLocked();
+        ended.swap(finished_);
+    }
+    jobsChanged_.notify_one();
+    for (auto& t : ended) t.join();
+}
+
+void McpWorkerPool::shutdown() {
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && workers_.empty()) return;
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    // A worker that ends its stream meanwhile is still joined: it stays in the list until then.
+    for (;;) {
+        std::vector<std::thread> ended;
+        std::optional<std::thread> next;
+        {
+            std::lock_guard lock(mutex_);
+            ended.swap(finished_);
+            if (!workers_.empty()) {
+                next = std::move(workers_.front().thread);
+                workers_.pop_front();
+            }
+        }
+        for (auto& t : ended) t.join();
+        if (!next) break;
+        next->join();
+    }
+}
+
+void McpWorkerPool::currentWorkerHoldsStream() {
+    auto* pool = currentPool;
+    if (!pool || currentHoldsStream) return;
+    currentHoldsStream = true;
+    std::lock_guard lock(pool->mutex_);
+    --pool->serving_;
+    if (!pool->stopping_ && pool->serving_ < pool->requestWorkers_) pool->spawnLocked();
+}
+
+std::size_t McpWorkerPool::threadCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t alive = 0;
+    for (const auto& w : workers_) alive += *w.done ? 0 : 1;
+    return alive;
+}
+
+void McpWorkerPool::work(const std::shared_ptr<bool>& done) {
+    currentPool = this;
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) break;  // stopping, nothing left
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+        if (!currentHoldsStream) continue;
+        // Back from a stream: the worker serves requests again, unless enough others do.
+        currentHoldsStream = false;
+        std::lock_guard lock(mutex_);
+        if (serving_ >= requestWorkers_) break;
+        ++serving_;
+    }
+    std::lock_guard lock(mutex_);
+    *done = true;
+}
+
+McpHttpListener::McpHttpListener(McpReadLimits limits) : limits_(limits) {
+    new_task_queue = [this] {
+        pool_ = new McpWorkerPool(kRequestWorkers);
+        return pool_;
+    };
+}
+
+void McpHttpListener::currentRequestRead() {
+    if (!current.listener) return;
+    std::lock_guard lock(current.listener->mutex_);
+    current.listener->reading_.remove(current.sock);
+}
+
+void McpHttpListener::currentRequestIsStream() {
+    McpWorkerPool::currentWorkerHoldsStream();
+}
+
+void McpHttpListener::stopReading(socket_t sock) {
+    ::shutdown(sock, SHUT_RDWR);
+}
 
 void McpHttpListener::closeConnections() {
     std::lock_guard lock(mutex_);
@@ -166,18 +302,27 @@ bool McpHttpListener::process_and_close_socket(socket_t sock) {
             return false;
         }
         open_.insert(sock);
+        // A sender too many: the one that has been sending longest makes room.
+        reading_.push_back(sock);
+        if (reading_.size() > kMaxReading) {
+            stopReading(reading_.front());
+            reading_.pop_front();
+        }
     }
+    current = CurrentConnection{.listener = this, .sock = sock, .stream = false};
     bool served = false;
     {
         BoundedSocketStream stream(sock, limits_);
         bool connectionClosed = false;
         served = process_request(stream, true, connectionClosed, nullptr);
     }
+    current = CurrentConnection{};
     lingerAndDrop(sock);
     {
         // Taken out before it is closed, so that closeConnections never reaches a reused number.
         std::lock_guard lock(mutex_);
         open_.erase(sock);
+        reading_.remove(sock);
     }
     ::close(sock);
     return served;

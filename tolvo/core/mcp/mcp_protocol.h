@@ -36,6 +36,15 @@ struct McpToolContent {
     bool operator==(const McpToolContent&) const = default;
 };
 
+// The user's answer to the question a tool asked before it acted (a confirmation or a deletion
+// dialog): the audit log keeps it as a row of its own.
+struct McpConfirmationRecord {
+    std::string title;    // the question's title ("Send request", "Delete REQUEST")
+    std::string outcome;  // "approved", "denied", "timed out" or "no window"
+
+    bool operator==(const McpConfirmationRecord&) const = default;
+};
+
 // What a tool kept for the audit log beside the text it returned; never sent to the client.
 struct McpToolAuditExtras {
     std::optional<std::string> originalBody;
@@ -44,6 +53,7 @@ struct McpToolAuditExtras {
     // Values the tool knows to be secret (a secret variable's value, a stored credential) that
     // its arguments may hold under names no rule recognises: the audit log masks each of them.
     std::vector<std::string> secretValues{};
+    std::optional<McpConfirmationRecord> confirmation{};
 
     bool operator==(const McpToolAuditExtras&) const = default;
 };

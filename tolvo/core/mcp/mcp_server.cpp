@@ -10,6 +10,7 @@
 #include <expected>
 #include <future>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/hex.h"
 #include "common/text/utf8.h"
@@ -187,7 +188,7 @@ std::optional<Json> idOfDamagedRequest(std::string_view body) {
             i += 6;
         }
     }
-    const auto message = Json::parse(repaired, nullptr, false);
+    const auto message = common::parseJson<Json>(repaired, false);
     if (!message.is_object()) return std::nullopt;
     const auto id = message.find("id");
     if (id == message.end() || id->is_null() || !isValidJsonRpcId(*id)) return std::nullopt;
@@ -263,7 +264,7 @@ void McpServer::start() {
     auto http = std::make_unique<McpHttpListener>(options_.readLimits);
     http->set_socket_options(exclusiveSocket);
     http->set_payload_max_length(kMaxBodyBytes);
-    http->new_task_queue = [] { return new httplib::ThreadPool(64); };
+
     int bound = 0;
     if (options_.firstPort == 0) {
         bound = std::max(http->bind_to_any_port("127.0.0.1"), 0);
@@ -320,6 +321,7 @@ void McpServer::serveHttp() {
     auto link = link_;
     QObject* context = context_.get();
     auto serve = [this, link, context](const httplib::Request& req, std::string body, httplib::Response& res) {
+        McpHttpListener::currentRequestRead();
         McpHttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = std::move(body)};
         for (const auto& [name, value] : req.headers) request.headers.emplace(common::asciiLower(name), value);
 
@@ -364,6 +366,8 @@ void McpServer::serveHttp() {
         res.status = response.status;
         for (const auto& [name, value] : response.headers) res.set_header(name, value);
         if (response.stream) {
+            // The stream holds this worker until it ends; requests get another one meanwhile.
+            McpHttpListener::currentRequestIsStream();
             auto writer = response.stream;
             auto onClosed = response.onStreamClosed;
             res.set_chunked_content_provider(
@@ -462,17 +466,25 @@ McpHttpResponse McpServer::handleHealth(const McpHttpRequest&) const {
 }
 
 Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
+    // Every later step (the request's copy, the duplicate key, the audit row) walks the value
+    // level by level: a message is read only when it nests no deeper than the limit.
+    if (common::isJsonTooDeep(request.body)) return makeReadyFuture(refuseTooDeep(request.body));
     Json message;
     try {
-        message = Json::parse(request.body);
+        message = common::parseJson<Json>(request.body);
     } catch (const Json::exception& e) {
         // The parser's message quotes the bytes it read last, which may be half a character.
         return makeReadyFuture(jsonResponse(200, jsonRpcError(rpc::kParseError, idOfDamagedRequest(request.body),
                                                               "Parse error: " + common::toValidUtf8(e.what()))));
     }
     if (!message.is_object()) {
+        // JSON that is no request object (a batch among them, which this transport does not take)
+        // is an Invalid Request, not a parse error.
         return makeReadyFuture(jsonResponse(
-            200, jsonRpcError(rpc::kParseError, std::nullopt, "Parse error: top-level must be a JSON object")));
+            200, jsonRpcError(rpc::kInvalidRequest, std::nullopt,
+                              message.is_array()
+                                  ? "Invalid Request: batches are not supported; send one JSON-RPC object per request"
+                                  : "Invalid Request: top-level must be a JSON object")));
     }
     const auto method = message.find("method");
     const auto id = message.find("id");
@@ -493,12 +505,25 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
     }
 
     if (rpcRequest.method == "initialize") {
+        // A session is opened for a client that can hear of it: an initialize without an id would
+        // get no answer, so no session either.
+        if (!rpcRequest.id) return makeReadyFuture(emptyResponse(202));
         return asksBeforeConnecting() ? admitThenOpenSession(rpcRequest) : openSession(rpcRequest);
     }
     std::shared_ptr<McpSession> session;
     if (const auto named = request.header("mcp-session-id")) {
         session = sessions_.get(*named);
-        if (session) session->touch(clock_.now());
+        if (!session) {
+            // A session this server does not hold (ended, given way, from before a restart) is
+            // refused as the transport says, 404, so that its client starts a new one; the text
+            // is the one a forwarding client re-initialises on.
+            auto refused = jsonResponse(
+                404, jsonRpcError(rpc::kInvalidRequest, rpcRequest.id,
+                                  "Session not initialized: this server holds no session of that id (it ended, "
+                                  "or the app restarted). Send initialize to start a new session."));
+            return makeReadyFuture(std::move(refused));
+        }
+        session->touch(clock_.now());
     }
     if (!session && asksBeforeConnecting()) {
         // Only a client the user let in has a session; a notification gets no answer at all.
@@ -509,6 +534,26 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
                               "client.")));
     }
     return answerWithinTimeout(dispatch(rpcRequest, session), rpcRequest.id, emptyResponse(200));
+}
+
+// A message nested too deep to be read whole still gets its answer: a request an Invalid Request
+// for its own id (read from its top level), so that its client is answered and learns why; a
+// client's answer to a server request settles that request with the same error.
+McpHttpResponse McpServer::refuseTooDeep(std::string_view body) {
+    const auto top = common::parseJsonTopLevelScalars<Json>(body);
+    if (!top) {
+        return jsonResponse(
+            200, jsonRpcError(rpc::kParseError, std::nullopt, "Parse error: " + common::jsonTooDeepMessage()));
+    }
+    const auto id = top->find("id");
+    const bool hasId = id != top->end() && !id->is_null() && isValidJsonRpcId(*id);
+    const auto why = "Invalid Request: " + common::jsonTooDeepMessage();
+    if (hasId && !top->contains("method")) {
+        deliverClientResponse(id->is_string() ? id->get<std::string>() : wireText(*id),
+                              jsonRpcError(rpc::kInvalidRequest, *id, why));
+        return emptyResponse(202);
+    }
+    return jsonResponse(200, jsonRpcError(rpc::kInvalidRequest, hasId ? std::optional<Json>(*id) : std::nullopt, why));
 }
 
 bool McpServer::asksBeforeConnecting() const {
@@ -613,6 +658,16 @@ McpHttpResponse McpServer::handleStreamOpen(const McpHttpRequest& request) {
     streams_[writer.get()] = std::move(stream);
     logger().debug("SSE open: session=" + McpSessionManager::shortId(session->id()) +
                    " streams=" + std::to_string(session->writers().size()));
+    for (auto it = streamWaiters_.begin(); it != streamWaiters_.end();) {
+        if (it->second.sessionId != session->id()) {
+            ++it;
+            continue;
+        }
+        auto waiter = std::move(it->second);
+        it = streamWaiters_.erase(it);
+        retireLater(std::move(waiter.timeout));
+        waiter.opened.resolve(true);
+    }
 
     McpHttpResponse response = emptyResponse(200);
     response.headers = {{"Cache-Control", "no-cache"}, {"Connection", "keep-alive"}, {"Mcp-Session-Id", session->id()}};
@@ -724,6 +779,24 @@ Future<Json> McpServer::sendServerRequest(Json params, const std::shared_ptr<Mcp
     return pending->reply.future();
 }
 
+Future<bool> McpServer::whenStreamOpen(const std::shared_ptr<McpSession>& session, std::chrono::milliseconds within) {
+    if (!session) return makeReadyFuture(false);
+    if (auto writer = session->primaryWriter(); writer && !writer->isClosed()) return makeReadyFuture(true);
+    const auto id = nextStreamWaiterId_++;
+    Promise<bool> opened;
+    auto timeout = timers_.startSingleShot(within, [this, id] {
+        auto it = streamWaiters_.find(id);
+        if (it == streamWaiters_.end()) return;
+        auto waiter = std::move(it->second);
+        streamWaiters_.erase(it);
+        retireLater(std::move(waiter.timeout));
+        waiter.opened.resolve(false);
+    });
+    streamWaiters_.emplace(id,
+                           StreamWaiter{.sessionId = session->id(), .opened = opened, .timeout = std::move(timeout)});
+    return opened.future();
+}
+
 void McpServer::deliverClientResponse(const std::string& id, const Json& response) {
     auto it = pendingServerRequests_.find(id);
     if (it == pendingServerRequests_.end()) {
@@ -803,7 +876,9 @@ Future<std::optional<Json>> McpServer::dispatch(const JsonRpcRequest& request, s
         return makeReadyFuture(failed(std::current_exception()));
     }
     Promise<std::optional<Json>> out;
-    produced.then([out](const Json& j) { out.resolve(std::optional<Json>(j)); })
+    // A notification (no id) is carried out and never answered: a reply with a null id would
+    // reach no request of its client.
+    produced.then([out, hasId](const Json& j) { out.resolve(hasId ? std::optional<Json>(j) : std::nullopt); })
         .onError([out, failed](std::exception_ptr e) { out.resolve(failed(e)); });
     return out.future();
 }

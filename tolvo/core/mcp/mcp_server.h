@@ -110,6 +110,10 @@ public:
     // Asks the client on the session's first stream; settles with its whole response object or
     // fails with McpOutboundError.
     Future<Json> sendServerRequest(Json params, const std::shared_ptr<McpSession>& session);
+    // Settles true once the session has an open event stream (at once when it has one), false
+    // when none opened within `within`: a client that just initialised may not have opened its
+    // stream yet when its first call already asks it something.
+    Future<bool> whenStreamOpen(const std::shared_ptr<McpSession>& session, std::chrono::milliseconds within);
     // Server requests still waiting for their client's answer.
     std::size_t pendingServerRequestCount() const { return pendingServerRequests_.size(); }
 
@@ -129,12 +133,18 @@ private:
         std::unique_ptr<Timer> timeout;
     };
     struct HttpLink;
+    struct StreamWaiter {
+        std::string sessionId;
+        Promise<bool> opened;
+        std::unique_ptr<Timer> timeout;
+    };
 
     // The refusals of a foreign origin or host and /health, answered on the HTTP worker itself:
     // a probe of another instance or of the bridge is answered while the event loop is busy.
     std::optional<McpHttpResponse> answerOffLoop(const McpHttpRequest& request) const;
     McpHttpResponse handleHealth(const McpHttpRequest& request) const;
     Future<McpHttpResponse> handlePost(const McpHttpRequest& request);
+    McpHttpResponse refuseTooDeep(std::string_view body);
     Future<McpHttpResponse> openSession(const JsonRpcRequest& request);
     Future<McpHttpResponse> admitThenOpenSession(const JsonRpcRequest& request);
     bool asksBeforeConnecting() const;
@@ -194,6 +204,8 @@ private:
     bool listChangeFlushQueued_ = false;
     std::uint64_t nextTimeoutId_ = 0;
     std::map<std::uint64_t, std::unique_ptr<Timer>> requestTimeouts_;
+    std::map<std::uint64_t, StreamWaiter> streamWaiters_;
+    std::uint64_t nextStreamWaiterId_ = 0;
 };
 
 // A server request that could not be delivered or answered.

@@ -15,6 +15,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "common/json/bounded_json.h"
 #include "common/mcp/port_file_path.h"
 
 namespace tolvo::mcp {
@@ -112,7 +113,7 @@ bool McpPortFile::heldByAnotherInstance(const Content& content, long ownPid) {
     client.set_write_timeout(std::chrono::seconds(1));
     const auto reply = client.Get("/health");
     if (!reply || reply->status != 200) return false;
-    const auto health = nlohmann::json::parse(reply->body, nullptr, false);
+    const auto health = common::parseJson<nlohmann::json>(reply->body, false);
     return health.is_object() && health.value("status", nlohmann::json()) == "ok" &&
            health.value("pid", nlohmann::json()) == content.pid &&
            health.value("port", nlohmann::json()) == content.port;

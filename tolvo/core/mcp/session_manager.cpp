@@ -91,7 +91,7 @@ void McpSessionManager::stop() {
 
 std::shared_ptr<McpSession> McpSessionManager::createSession() {
     sweepExpired();
-    if (sessions_.size() >= kSessionCap) {
+    if (sessions_.size() >= kSessionCap && !giveWayToNewSession()) {
         logger().warning("Session cap reached (10); refusing new session");
         return nullptr;
     }
@@ -99,6 +99,22 @@ std::shared_ptr<McpSession> McpSessionManager::createSession() {
     sessions_.push_back(session);
     logger().info("Session created: " + shortId(session->id()));
     return session;
+}
+
+bool McpSessionManager::giveWayToNewSession() {
+    const auto now = clock_.now();
+    auto idlest = sessions_.end();
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if (now - (*it)->lastActivity() < kIdleBeforeGivingWay) continue;
+        if (idlest == sessions_.end() || (*it)->lastActivity() < (*idlest)->lastActivity()) idlest = it;
+    }
+    if (idlest == sessions_.end()) return false;
+    const auto ended = *idlest;
+    sessions_.erase(idlest);
+    // Its client learns of it: its streams end, and its next request is answered 404.
+    for (const auto& writer : ended->writers()) writer->markClosed();
+    logger().info("Session cap reached (10); idle session " + shortId(ended->id()) + " gives way to a new one");
+    return true;
 }
 
 std::shared_ptr<McpSession> McpSessionManager::get(const std::string& id) const {

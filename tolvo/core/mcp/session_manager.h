@@ -71,12 +71,17 @@ class McpSessionManager {
 public:
     static constexpr std::size_t kSessionCap = 10;
     static constexpr std::chrono::seconds kSweepInterval{300};
+    // At the cap, the session that has been idle longest gives way to a new one, once it has
+    // been idle (no request on it, no stream opened) this long.
+    static constexpr std::chrono::seconds kIdleBeforeGivingWay{30};
 
     McpSessionManager(Clock& clock, TimerFactory& timers) : clock_(clock), timers_(timers) {}
 
     void start();
     void stop();
-    // Nothing when the cap is reached (after expired sessions were swept).
+    // Nothing when the cap is reached (after expired sessions were swept) and every session was
+    // active within kIdleBeforeGivingWay; otherwise the one idle longest is ended (its streams
+    // closed) to make room.
     std::shared_ptr<McpSession> createSession();
     std::shared_ptr<McpSession> get(const std::string& id) const;
     bool remove(const std::string& id);
@@ -87,6 +92,8 @@ public:
     static std::string shortId(const std::string& id);
 
 private:
+    bool giveWayToNewSession();
+
     Clock& clock_;
     TimerFactory& timers_;
     std::vector<std::shared_ptr<McpSession>> sessions_;  // creation order

@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
@@ -180,15 +181,15 @@ bool ResponseFileManager::insideDirectory(const fs::path& path) const {
 Json ResponseFileManager::splitCurrentFormat(const std::string& text) {
     const auto first = text.find('\n');
     const auto second = text.find('\n', first + 1);
-    Json map =
-        Json::parse(text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    Json map = common::parseJson<Json>(
+        text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
     if (!map.is_object()) throw std::runtime_error("metadata is not an object");
     if (second != std::string::npos && second + 1 < text.size()) map["body"] = text.substr(second + 1);
     return map;
 }
 
 Json ResponseFileManager::parseAndStringifyBody(const std::string& text) {
-    Json map = Json::parse(text);
+    Json map = common::parseJson<Json>(text);
     if (!map.is_object()) throw std::runtime_error("response file is not a JSON object");
     if (map.contains("body") && !map["body"].is_string() && !map["body"].is_null()) map["body"] = map["body"].dump();
     return map;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "core/security/aes_gcm.h"
 
 namespace tolvo {
@@ -18,7 +19,7 @@ std::string textOf(const nlohmann::json& j, const char* key) {
 }  // namespace
 
 MonitoringConfig MonitoringConfig::fromJson(const std::string& jsonText) {
-    const auto j = nlohmann::json::parse(jsonText);
+    const auto j = common::parseJson<nlohmann::json>(jsonText);
     if (!j.is_object()) throw std::runtime_error("not a JSON object");
     return {textOf(j, "loki_url"), textOf(j, "loki_username"), textOf(j, "loki_password")};
 }

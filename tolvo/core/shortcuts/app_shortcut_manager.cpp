@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "core/preferences_store.h"
 
 namespace tolvo {
@@ -132,7 +133,7 @@ void AppShortcutManager::loadFromPrefs() {
         const auto stored = preferences_.getString(kPreferenceKey);
         if (!stored) return;
         // Ordered: the custom bindings keep the stored order.
-        const auto json = nlohmann::ordered_json::parse(*stored);
+        const auto json = common::parseJson<nlohmann::ordered_json>(*stored);
         if (!json.is_object()) throw std::runtime_error("stored shortcuts are not a JSON object");
         if (const auto it = json.find("enabled"); it != json.end()) {
             if (!it->is_boolean()) throw std::runtime_error("\"enabled\" is not a boolean");

@@ -310,4 +310,18 @@ std::vector<std::string> ShortcutSerializer::toKeyLabels(const KeyBinding& bindi
     return labels;
 }
 
+std::string ShortcutSerializer::toMenuText(const KeyBinding& binding) {
+    if (!binding.bound()) return {};
+    std::vector<std::string> labels = toKeyLabels(binding);
+    // The last label is the trigger key: the menu names it in plain words, not icon glyphs.
+    const std::string name = keyToString(binding.key);
+    if (name == "enter" || name == "up" || name == "down" || name == "left" || name == "right")
+        labels.back() = static_cast<char>(name[0] - 'a' + 'A') + name.substr(1);
+    else if (name == "=")
+        labels.back() = "=";
+    std::string text;
+    for (const auto& label : labels) text += (text.empty() ? "" : "+") + label;
+    return text;
+}
+
 }  // namespace tolvo

@@ -119,6 +119,9 @@ public:
     // UTF-8 texts; Enter and the arrows are glyphs of the icon font. None for a binding that binds
     // nothing.
     static std::vector<std::string> toKeyLabels(const KeyBinding& binding);
+    // One line of plain text for a menu row ("Ctrl+Shift+T", "Alt+Right", "Ctrl+="); empty for a
+    // binding that binds nothing.
+    static std::string toMenuText(const KeyBinding& binding);
 
     // The stored name of a trigger key; keys outside the table get the toolkit's label in lower
     // case ("page up"), and keys it has no label for the character they type. Every name reads

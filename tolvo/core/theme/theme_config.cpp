@@ -13,12 +13,23 @@ constexpr std::array<std::string_view, kAppThemeModeCount> kModeNames{"light", "
 constexpr std::array<std::string_view, kAppThemeModeCount> kModeLabels{"Light", "Dark", "System"};
 constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyNames{"segoeUI", "ibmPlexSans", "sourceSans3",
                                                                          "inter"};
+// The first family is the platform's own interface font; only Windows calls it Segoe UI.
+#ifdef _WIN32
 constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyLabels{"Segoe UI", "IBM Plex Sans", "Source Sans 3",
                                                                           "Inter"};
+#else
+constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyLabels{"System font", "IBM Plex Sans",
+                                                                          "Source Sans 3", "Inter"};
+#endif
 constexpr std::array<std::string_view, kAppThemeColorCount> kColorNames{"windowsBlue", "purple", "green",  "orange",
                                                                         "red",         "teal",   "indigo", "pink"};
+#ifdef _WIN32
 constexpr std::array<std::string_view, kAppThemeColorCount> kColorLabels{"Windows Blue", "Purple", "Green",  "Orange",
                                                                          "Red",          "Teal",   "Indigo", "Pink"};
+#else
+constexpr std::array<std::string_view, kAppThemeColorCount> kColorLabels{"Blue", "Purple", "Green",  "Orange",
+                                                                         "Red",  "Teal",   "Indigo", "Pink"};
+#endif
 
 std::string realText(double value) {
     char buffer[64];

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/json/bounded_json.h"
 #include "core/settings_preferences_store.h"
 
 namespace tolvo {
@@ -47,7 +48,7 @@ ThemeConfig readStoredConfig(PreferencesStore& prefs) {
     if (!prefs.contains(ThemePersistence::kConfigKey)) return migrateLegacyKeys(prefs);
     const auto text = prefs.getString(ThemePersistence::kConfigKey);
     if (!text) throw LoadFailure{};
-    const nlohmann::json json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json json = common::parseJson<nlohmann::json>(*text, /*allow_exceptions=*/false);
     auto config = ThemeConfig::fromJson(json);  // a discarded parse is not an object and fails here
     if (!config) throw LoadFailure{};
     return *config;

@@ -132,7 +132,7 @@ std::pair<std::string, std::string> withoutFragment(const std::string& url) {
     return {url.substr(0, hash), url.substr(hash)};
 }
 
-bool allowedRawInQuery(unsigned char c) {
+bool allowedRawInUrl(unsigned char c) {
     if (c >= 0x80 || c <= 0x20 || c == 0x7F) return false;
     switch (c) {
         case '"':
@@ -153,21 +153,55 @@ bool allowedRawInQuery(unsigned char c) {
     }
 }
 
-std::string wireQuery(const std::string& query) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendEscaped(std::string& out, unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// Path or query text with the bytes a URL may not hold raw escaped; escapes stay as they are.
+std::string wireText(const std::string& text) {
     std::string out;
-    out.reserve(query.size());
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        const auto c = static_cast<unsigned char>(query[i]);
-        if (c == '%' ? escapedByte(query, i).has_value() : allowedRawInQuery(c)) {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '%' ? escapedByte(text, i).has_value() : allowedRawInUrl(c))
             out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
+        else
+            appendEscaped(out, c);
     }
     return out;
+}
+
+// Where the path of a URL text starts: after "scheme://" and the authority (credentials, host,
+// port), or after the authority alone for a text without a scheme.
+std::size_t pathStart(const std::string& url) {
+    const auto scheme = url.find("://");
+    const std::size_t authority = scheme == npos ? 0 : scheme + 3;
+    const auto slash = url.find('/', authority);
+    return slash == npos ? url.size() : slash;
+}
+
+// The invisible characters that typed URL text loses, as UTF-8.
+const std::vector<std::string>& invisibleInUrls() {
+    static const std::vector<std::string> sequences{"\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D",
+                                                    "\xEF\xBB\xBF"};
+    return sequences;
+}
+
+bool isUrlBlank(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The length of the invisible character at `at`, or 0.
+std::size_t invisibleAt(const std::string& text, std::size_t at) {
+    // Each starts with a byte above ASCII.
+    if (static_cast<unsigned char>(text[at]) < 0x80) return 0;
+    for (const auto& sequence : invisibleInUrls())
+        if (text.compare(at, sequence.size(), sequence) == 0) return sequence.size();
+    return 0;
 }
 
 std::string joinQuery(const std::string& baseUrl, const std::string& query, bool bareMark) {
@@ -255,8 +289,42 @@ std::string UrlParamUtils::sendUrl(const std::string& baseUrl, const std::vector
     const std::string url = joinQuery(baseUrl, queryText(params), false);
     const auto [beforeFragment, fragment] = withoutFragment(url);
     const auto mark = beforeFragment.find('?');
-    if (mark == npos) return url;
-    return beforeFragment.substr(0, mark + 1) + wireQuery(beforeFragment.substr(mark + 1)) + fragment;
+    const std::string head = beforeFragment.substr(0, mark);
+    const std::size_t path = pathStart(head);
+    std::string out = head.substr(0, path) + wireText(head.substr(path));
+    if (mark != npos) out += "?" + wireText(beforeFragment.substr(mark + 1));
+    return out + fragment;
+}
+
+std::string cleanUrlText(const std::string& url) {
+    std::string out;
+    out.reserve(url.size());
+    for (std::size_t i = 0; i < url.size();) {
+        if (isUrlBlank(static_cast<unsigned char>(url[i]))) {
+            ++i;
+        } else if (const std::size_t invisible = invisibleAt(url, i); invisible > 0) {
+            i += invisible;
+        } else {
+            out += url[i++];
+        }
+    }
+    return out;
+}
+
+std::string urlTextOfValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t invisible = invisibleAt(value, i);
+        const std::size_t width = std::max<std::size_t>(invisible, 1);
+        if (invisible > 0 || isUrlBlank(static_cast<unsigned char>(value[i]))) {
+            for (std::size_t k = 0; k < width; ++k) appendEscaped(out, static_cast<unsigned char>(value[i + k]));
+        } else {
+            out += value[i];
+        }
+        i += width;
+    }
+    return out;
 }
 
 std::vector<Param> UrlParamUtils::rowsAfterTextEdit(const std::vector<Param>& current, std::vector<Param> parsed) {

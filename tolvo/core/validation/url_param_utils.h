@@ -47,9 +47,21 @@ struct UrlParamUtils {
     static UrlParts withQueryAsRows(const std::string& url, std::vector<Param> params);
 
     // The URL a request goes to: constructUrlWithParams without the bare "?", and every byte of
-    // the query that a URL may not hold raw (spaces, characters outside ASCII, a "%" that starts
-    // no escape) percent-encoded.
+    // the path and the query that a URL may not hold raw (spaces, characters outside ASCII, a
+    // "%" that starts no escape) percent-encoded. Scheme, credentials, host and port stay as they
+    // are. `baseUrl` is the resolved and cleaned text (cleanUrlText).
     static std::string sendUrl(const std::string& baseUrl, const std::vector<Param>& params);
 };
+
+// The URL text as the user typed it, with every white space character and the invisible
+// characters U+00A0, U+200B, U+200C, U+200D and U+FEFF taken out, wherever they stand: text
+// pasted from a page or a chat often carries them.
+std::string cleanUrlText(const std::string& url);
+
+// A variable's value as it is put into URL text: the characters that cleanUrlText takes out are
+// percent-encoded instead (a space as "%20"), so that cleaning the resolved text takes out only
+// what was typed and leaves every value whole. Nothing else changes: a value may hold a whole
+// address, a path with its "/", a query, or a reference that a later step resolves.
+std::string urlTextOfValue(const std::string& value);
 
 }  // namespace tolvo

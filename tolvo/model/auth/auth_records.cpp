@@ -233,7 +233,9 @@ OrderedJson SessionsData::toJson() const {
 
 AuthErrorResponse AuthErrorResponse::fromJson(const nlohmann::json& j) {
     if (!j.is_object()) throw std::invalid_argument("the error answer is no JSON object");
-    return {boolean(j, "success"), text(j, "error")};
+    const auto code = j.find("code");
+    return {boolean(j, "success"), text(j, "error"),
+            code != j.end() && code->is_string() ? code->get<std::string>() : std::string()};
 }
 
 std::string AuthErrorResponse::toString() const {

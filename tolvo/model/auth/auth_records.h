@@ -179,6 +179,7 @@ using SessionsResponse = ApiResponse<SessionsData>;
 struct AuthErrorResponse {
     bool success = false;
     std::string error;
+    std::string code{};  // "code" when the answer has it as text
     static AuthErrorResponse fromJson(const nlohmann::json& j);
     OrderedJson toJson() const { return {{"success", success}, {"error", error}}; }
     std::string toString() const;

@@ -13,14 +13,16 @@ enum class BackendExceptionType { auth, validation, network, server, notFound };
 struct BackendException {
     BackendExceptionType type = BackendExceptionType::server;
     std::string message;
+    // The backend's own "code" of a refusal ("INVALID_CREDENTIALS"), empty when it gave none.
+    std::string code{};
 
     static const char* typeName(BackendExceptionType type);
     std::string toString() const { return std::string(typeName(type)) + ": " + message; }
     bool operator==(const BackendException&) const = default;
 };
 
-inline BackendException AuthException(std::string m) {
-    return {BackendExceptionType::auth, std::move(m)};
+inline BackendException AuthException(std::string m, std::string code = {}) {
+    return {BackendExceptionType::auth, std::move(m), std::move(code)};
 }
 inline BackendException ValidationException(std::string m) {
     return {BackendExceptionType::validation, std::move(m)};

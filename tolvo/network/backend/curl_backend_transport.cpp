@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/json/bounded_json.h"
 #include "core/reserved_host.h"
 
 namespace tolvo {
@@ -69,7 +70,7 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 
 nlohmann::json decodeBody(const std::string& body) {
     if (body.empty()) return nullptr;
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    auto parsed = common::parseJson<nlohmann::json>(body, false);
     if (parsed.is_discarded()) return body;
     return parsed;
 }

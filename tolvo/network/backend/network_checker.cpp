@@ -1,6 +1,8 @@
 #include "network/backend/network_checker.h"
 
+#include <QHostAddress>
 #include <QNetworkInterface>
+#include <QUrl>
 
 #include "core/installed_instance.h"
 #include "core/reserved_host.h"
@@ -22,6 +24,14 @@ ConnectivityKind kindOf(const QNetworkInterface& i) {
         default:
             return ConnectivityKind::other;
     }
+}
+
+// A backend on this machine (the test backend, a developer's own) is reached over the loopback
+// interface, which the machine has even when it has no network at all.
+bool onThisMachine(const std::string& url) {
+    const QString host = QUrl(QString::fromStdString(url)).host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+    return QHostAddress(host).isLoopback();
 }
 
 }  // namespace
@@ -62,11 +72,13 @@ Future<bool> NetworkChecker::hasConnection() {
 
 bool NetworkChecker::hasConnectionNow() {
     try {
-        const auto kinds = source_->currentKinds();
-        if (!kinds || kinds->empty()) return false;
-        if (kinds->size() == 1 && kinds->front() == ConnectivityKind::none) return false;
         const auto base = baseUrl_();
         if (!base || !namesUsableHost(*base)) return false;
+        if (!onThisMachine(*base)) {
+            const auto kinds = source_->currentKinds();
+            if (!kinds || kinds->empty()) return false;
+            if (kinds->size() == 1 && kinds->front() == ConnectivityKind::none) return false;
+        }
         BackendRequest head;
         head.method = "HEAD";
         head.path = *base;

@@ -29,7 +29,9 @@ public:
 };
 
 // Whether the backend can be reached: a HEAD request to the base URL, with
-// any status counting as reachable. Never fails: every failure is false.
+// any status counting as reachable. A backend elsewhere is asked only while the machine has a
+// network interface other than loopback; one on a loopback address is always asked. Never
+// fails: every failure is false.
 class NetworkChecker {
 public:
     NetworkChecker(std::shared_ptr<ConnectivitySource> source, std::function<std::optional<std::string>()> baseUrl,

@@ -1,5 +1,7 @@
 #include "network/backend_calls/backend_call.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 RequestOptions bearerOptions(const std::string& accessToken) {
@@ -10,7 +12,7 @@ RequestOptions bearerOptions(const std::string& accessToken) {
 
 api::Json answerBody(const BackendResponse& response) {
     if (response.body.empty()) return nullptr;
-    api::Json body = api::Json::parse(response.body, nullptr, false);
+    api::Json body = common::parseJson<api::Json>(response.body, false);
     return body.is_discarded() ? api::Json(nullptr) : body;
 }
 

@@ -1,5 +1,6 @@
 #include "network/organization/organization_api_service.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "network/backend/app_api_endpoints.h"
@@ -32,7 +33,7 @@ Future<BackendOutcome<Record>> readDataAs(Future<BackendResult> sent, BackendCal
 }
 
 nlohmann::json wire(const api::Json& body) {
-    return nlohmann::json::parse(body.dump());
+    return common::parseJson<nlohmann::json>(body.dump());
 }
 
 }  // namespace

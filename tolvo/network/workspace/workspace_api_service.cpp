@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/app_logger.h"
 #include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
@@ -43,7 +44,7 @@ BackendCallSpec workspaceCall(std::string fallback, int status = 200, bool check
 }
 
 nlohmann::json wire(const api::Json& body) {
-    return nlohmann::json::parse(body.dump());
+    return common::parseJson<nlohmann::json>(body.dump());
 }
 
 // The payload object of an answer: its "data" when that is an object, else the body.

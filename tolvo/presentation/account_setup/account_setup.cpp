@@ -502,11 +502,25 @@ InitialWorkspaceSetupScreen::InitialWorkspaceSetupScreen(InitialWorkspaceSetupDe
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
     connect(deps_.currentOrganization, &BlocBase::changed, this, [this] { rebuild(); });
+    if (deps_.organizationList)
+        connect(deps_.organizationList, &BlocBase::changed, this, [this] {
+            if (variantNow() != variant_) rebuild();
+        });
     connect(deps_.workspaces, &BlocBase::changed, this, [this] { onWorkspaceList(); });
     rebuild();
 }
 
 InitialWorkspaceSetupScreen::~InitialWorkspaceSetupScreen() = default;
+
+InitialWorkspaceSetupScreen::Variant InitialWorkspaceSetupScreen::variantNow() const {
+    const auto& org = deps_.currentOrganization->state();
+    if (std::holds_alternative<CurrentOrganizationSwitching>(org) ||
+        std::holds_alternative<CurrentOrganizationLoading>(org))
+        return Variant::switching;
+    const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&org);
+    if (!loaded) return Variant::personal;
+    return deps_.isAdminOf && deps_.isAdminOf(loaded->organization.id) ? Variant::owner : Variant::member;
+}
 
 bool InitialWorkspaceSetupScreen::isCreating() const {
     return std::holds_alternative<WorkspaceCreating>(deps_.workspaces->state());
@@ -568,9 +582,8 @@ void InitialWorkspaceSetupScreen::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const auto& org = deps_.currentOrganization->state();
-    if (std::holds_alternative<CurrentOrganizationSwitching>(org) ||
-        std::holds_alternative<CurrentOrganizationLoading>(org)) {
-        variant_ = Variant::switching;
+    variant_ = variantNow();
+    if (variant_ == Variant::switching) {
         column->addStretch(1);
         column->addWidget(new ProgressRing(32, content_), 0, Qt::AlignHCenter);
         title_ = new TextLabel(QStringLiteral("Switching context..."), content_);
@@ -582,9 +595,6 @@ void InitialWorkspaceSetupScreen::rebuild() {
     }
     const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&org);
     const auto orgName = loaded ? QString::fromStdString(loaded->organization.name) : QString();
-    variant_ = !loaded                                                         ? Variant::personal
-               : (deps_.isAdminOf && deps_.isAdminOf(loaded->organization.id)) ? Variant::owner
-                                                                               : Variant::member;
     const auto heading = [&](char32_t icon, const QString& title, const QString& caption) {
         auto* glyphView = new GlyphView(icon, 40, content_);
         glyphView->setColor(theme().accentColor().normal);

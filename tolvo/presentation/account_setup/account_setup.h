@@ -125,6 +125,9 @@ struct InitialWorkspaceSetupDependencies {
     CurrentOrganizationBloc* currentOrganization = nullptr;
     // Whether the signed-in user owns or administers the organization (see the organization list).
     std::function<bool(std::int64_t orgId)> isAdminOf;
+    // Where that answer comes from: the page follows its changes (a new organization's role
+    // arrives after the organization is entered).
+    BlocBase* organizationList = nullptr;
     std::function<bool()> hasConnection;  // asked off the UI thread
     std::function<void()> goHome;         // replaces the page with "/home"
     TimerFactory* timers = nullptr;
@@ -158,6 +161,7 @@ protected:
 
 private:
     void rebuild();
+    Variant variantNow() const;
     void onWorkspaceList();
     void handleLogout();
     QWidget* buildForm(QWidget* parent, const QString& buttonText, std::optional<std::int64_t> orgId);

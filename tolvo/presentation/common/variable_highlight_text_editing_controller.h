@@ -34,6 +34,9 @@ public:
     void setResolvedVariableNames(std::optional<QSet<QString>> names);
     bool isDark() const { return dark_; }
     void setIsDark(bool dark);
+    // Paints the input again after something the colours depend on changed without its text
+    // changing (the input went from hidden to shown characters).
+    void refresh() { apply(); }
 
     // The pieces of `text`, left to right; without a set of names, one plain piece.
     static std::vector<HighlightPiece> buildTextSpan(const QString& text, const std::optional<QSet<QString>>& names);

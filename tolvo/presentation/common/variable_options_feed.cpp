@@ -11,9 +11,15 @@ VariableOptionsFeed::VariableOptionsFeed(QWidget* host, VariableInputServices se
     : QObject(host), host_(host), services_(services), kind_(kind) {
     if (services_.search) search_ = services_.search->listen([this](const EnvironmentVarSearchState&) { merge(); });
     if (services_.environments) {
-        lastEnvironment_ = services_.environments->activeEnvironment();
         environments_ = services_.environments->listenActiveEnvironment(
             [this](const ActiveEnvironment& next) { followEnvironment(next); });
+        // The environment already active when the input is built (or none, which gives the
+        // built-in functions alone) is loaded now: no later change of the list would ask for it.
+        lastEnvironment_ = services_.environments->activeEnvironment();
+        if (services_.search && lastEnvironment_.loaded) {
+            lastEnvironmentId_ = lastEnvironment_.id;
+            services_.search->add(LoadEnvironmentVariables{lastEnvironment_.id});
+        }
     }
     host_->installEventFilter(this);
     attachScope();

@@ -1,5 +1,6 @@
 #include "presentation/environment/environment_tab_content.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -239,6 +240,7 @@ EnvironmentTabContent::EnvironmentTabContent(std::int64_t environmentId, Environ
     scroll_->setObjectName(QStringLiteral("environmentTabScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, which the area scrolls into view
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
     auto* page = new QWidget;
@@ -329,6 +331,10 @@ void EnvironmentTabContent::render() {
     addButton_->setToolTip(edit ? QStringLiteral("Add a new environment variable")
                                 : QStringLiteral("Viewers cannot add environment variables"));
 
+    // The grid is built anew: the keyboard goes back to the control it was on, by name (to "Add
+    // Variable" when that control went with its row).
+    QWidget* focus = QApplication::focusWidget();
+    const QString focused = cardBody_ && cardBody_->isAncestorOf(focus) ? focus->objectName() : QString();
     delete cardBody_;
     rows_.clear();
     cardBody_ = new QWidget(card_);
@@ -353,6 +359,7 @@ void EnvironmentTabContent::render() {
     body->addWidget(buildHeaderRow(cardBody_));
     if (variables->empty()) {
         body->addWidget(buildEmptyState(cardBody_));
+        if (!focused.isEmpty() && addButton_->isEnabled()) addButton_->setFocus(Qt::OtherFocusReason);
         return;
     }
     const auto deleting = deletingIdsOf(state);
@@ -362,6 +369,12 @@ void EnvironmentTabContent::render() {
         rows_.push_back(row);
         body->addWidget(row);
     }
+    if (focused.isEmpty()) return;
+    auto* again = cardBody_->findChild<QWidget*>(focused);
+    if (again && again->focusPolicy() != Qt::NoFocus)
+        again->setFocus(Qt::OtherFocusReason);
+    else if (addButton_->isEnabled())
+        addButton_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* EnvironmentTabContent::buildHeaderRow(QWidget* parent) {

@@ -1,8 +1,10 @@
 #include "presentation/home/activity_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/enhanced_theme_manager.h"
@@ -45,7 +47,7 @@ public:
         : Themed<QWidget>(bar), section_(section), bar_(bar), fill_(this), border_(this), glyph_(this, 83) {
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);  // Tab never lands on the bar
+        setFocusPolicy(Qt::NoFocus);  // the bar takes the keyboard as a whole
         setToolTip(sectionLabel(section));
         setAccessibleName(sectionLabel(section));
         setObjectName(QStringLiteral("activityBarItem%1").arg(sectionLabel(section)));
@@ -101,6 +103,14 @@ protected:
         p.setBrush(fill_.current());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         paintGlyph(p, QRectF(11, 11, 18, 18), sectionGlyph(section_), glyph_.current());
+        if (bar_->hasFocus() && bar_->keyboardSection() == section_) {
+            // Two rings, so that the frame shows on the accent fill of the active item too.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(this->theme().accentColor().normal, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+            p.setPen(QPen(isDarkTheme() ? QColor(Qt::black) : QColor(Qt::white), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 4.5, 4.5);
+        }
     }
 
 private:
@@ -117,7 +127,7 @@ ActivityBar::ActivityBar(OnSelected onSelected, QWidget* parent)
     setObjectName(QStringLiteral("activityBar"));
     setAccessibleName(QStringLiteral("Activity bar"));
     setFixedWidth(60);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 12, 10, 0);
     column->setSpacing(4);
@@ -133,6 +143,51 @@ void ActivityBar::setState(ActivityBarSection active, bool sidebarOpen) {
     active_ = active;
     sidebarOpen_ = sidebarOpen;
     for (auto* item : items_) item->restyle();
+}
+
+ActivityBarSection ActivityBar::keyboardSection() const {
+    return items_.empty() ? active_ : items_[std::clamp<int>(keyboardIndex_, 0, int(items_.size()) - 1)]->section();
+}
+
+void ActivityBar::focusInEvent(QFocusEvent* event) {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->section() == active_) keyboardIndex_ = static_cast<int>(i);
+    for (auto* item : items_) item->update();
+    Themed<QWidget>::focusInEvent(event);
+}
+
+void ActivityBar::focusOutEvent(QFocusEvent* event) {
+    for (auto* item : items_) item->update();
+    Themed<QWidget>::focusOutEvent(event);
+}
+
+void ActivityBar::keyPressEvent(QKeyEvent* event) {
+    const int last = static_cast<int>(items_.size()) - 1;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    int next = keyboardIndex_;
+    switch (plain ? event->key() : 0) {
+        case Qt::Key_Up:
+            next = std::max(0, keyboardIndex_ - 1);
+            break;
+        case Qt::Key_Down:
+            next = std::min(last, keyboardIndex_ + 1);
+            break;
+        case Qt::Key_Home:
+            next = 0;
+            break;
+        case Qt::Key_End:
+            next = last;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat() && onSelected_ && last >= 0) onSelected_(keyboardSection());
+            return;
+        default:
+            return Themed<QWidget>::keyPressEvent(event);
+    }
+    keyboardIndex_ = next;
+    for (auto* item : items_) item->update();
 }
 
 QWidget* ActivityBar::item(ActivityBarSection section) const {

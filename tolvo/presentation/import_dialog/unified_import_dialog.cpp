@@ -208,6 +208,11 @@ UnifiedImportDialog::UnifiedImportDialog(std::int64_t workspaceId, ImportDialogS
             if (tab_ == ImportTabType::curl && configuring_) rebuild();
         });
     rebuild();
+    // The keyboard starts where the tab's work starts: the drop zone, or the cURL command.
+    if (auto* zone = findChild<FileDropZone*>(QStringLiteral("importDropZone")); zone && zone->isEnabled())
+        zone->setFocus(Qt::OtherFocusReason);
+    else if (tab_ == ImportTabType::curl && curlField_->textEdit())
+        curlField_->textEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 UnifiedImportDialog::~UnifiedImportDialog() {

@@ -12,11 +12,18 @@ McpAuditLogBloc::McpAuditLogBloc(std::shared_ptr<McpAuditRepository> repository,
     handleOneAtATime();
 }
 
+bool McpAuditLogLoaded::isErrorRow(const db::McpAuditLog& row) {
+    return row.operationType == "error" ||
+           (!row.success && (row.operationType == "tool_call" || row.operationType == "resource_read"));
+}
+
 std::vector<db::McpAuditLog> McpAuditLogLoaded::filteredLogs() const {
     if (selectedFilters.empty()) return entries;
     std::vector<db::McpAuditLog> out;
     for (const auto& e : entries) {
-        if (selectedFilters.contains(e.operationType)) out.push_back(e);
+        // "Errors" shows the rows it counts: those marked Error, whatever their kind.
+        if (selectedFilters.contains(e.operationType) || (selectedFilters.contains("error") && isErrorRow(e)))
+            out.push_back(e);
     }
     return out;
 }
@@ -90,8 +97,9 @@ void McpAuditLogBloc::loadFirstPage(std::set<std::string> filters, const char* f
         [repository, target, filters] {
             McpAuditLogLoaded loaded;
             loaded.selectedFilters = filters;
-            loaded.entries = repository->fetchAIActivity(target.collectionId, 0, target.workspaceId);
+            loaded.entries = repository->fetchAIActivityAfter(target.collectionId, target.workspaceId, std::nullopt);
             loaded.counts = repository->countByOperationType(target.collectionId, target.workspaceId);
+            loaded.errors = repository->countErrors(target.collectionId, target.workspaceId);
             loaded.hasMore = static_cast<std::int64_t>(loaded.entries.size()) == McpAuditRepository::kPageSize;
             return loaded;
         },
@@ -109,10 +117,14 @@ void McpAuditLogBloc::on(const LoadMoreMcpAuditLog&) {
     next.loadMoreError.reset();
     emitState(next);
     const auto target = *target_;
-    const auto offset = static_cast<std::int64_t>(loaded->entries.size());
+    // The page after the last row shown, however many rows agents wrote since.
+    std::optional<McpAuditRepository::PageCursor> after;
+    if (!loaded->entries.empty())
+        after = McpAuditRepository::PageCursor{.timestamp = loaded->entries.back().timestamp,
+                                               .id = loaded->entries.back().id};
     auto repository = repository_;
     work([repository, target,
-          offset] { return repository->fetchAIActivity(target.collectionId, offset, target.workspaceId); },
+          after] { return repository->fetchAIActivityAfter(target.collectionId, target.workspaceId, after); },
          [this](std::vector<db::McpAuditLog> page) {
              const auto* current = std::get_if<McpAuditLogLoaded>(&state());
              if (!current) return;

@@ -49,6 +49,8 @@ struct McpAuditLogLoading {
 struct McpAuditLogLoaded {
     std::vector<db::McpAuditLog> entries;  // newest first
     std::map<std::string, std::int64_t> counts;
+    // The rows marked as errors (failed calls and reads, and rows of the kind "error").
+    std::int64_t errors = 0;
     std::set<std::string> selectedFilters;
     bool hasMore = false;
     bool isLoadingMore = false;
@@ -56,6 +58,8 @@ struct McpAuditLogLoaded {
     bool operator==(const McpAuditLogLoaded&) const = default;
 
     std::vector<db::McpAuditLog> filteredLogs() const;
+    // A row shown as an error: a failed call or read, or a row of the kind "error".
+    static bool isErrorRow(const db::McpAuditLog& row);
     std::int64_t countFor(const std::string& kind) const;
     // Rows of the four activity kinds, whatever is loaded.
     std::int64_t totalOperations() const;

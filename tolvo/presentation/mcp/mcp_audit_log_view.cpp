@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/json/bounded_json.h"
 #include "core/event_loop.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/progress_ring.h"
@@ -45,6 +46,26 @@ QString rowTitle(const db::McpAuditLog& entry) {
     }
     if (entry.resourceUri && !entry.resourceUri->empty()) return QString::fromStdString(*entry.resourceUri);
     return kindLabel(entry.operationType);
+}
+
+// How a row went, in the words its pill shows: a confirmation row tells the user's answer.
+struct RowStatus {
+    QString text;
+    StatusPillVariant variant;
+};
+
+RowStatus rowStatus(const db::McpAuditLog& entry) {
+    if (entry.operationType == "confirmation") {
+        const auto details =
+            entry.detailsJson ? common::parseJson<nlohmann::json>(*entry.detailsJson, false) : nlohmann::json();
+        const auto outcome = details.is_object() ? details.value("outcome", std::string()) : std::string();
+        if (outcome == "approved") return {QStringLiteral("Allowed"), StatusPillVariant::success};
+        if (outcome == "timed out") return {QStringLiteral("Timed out"), StatusPillVariant::warning};
+        if (outcome == "no window") return {QStringLiteral("Not shown"), StatusPillVariant::warning};
+        return {QStringLiteral("Denied"), StatusPillVariant::warning};
+    }
+    return entry.success ? RowStatus{QStringLiteral("Success"), StatusPillVariant::success}
+                         : RowStatus{QStringLiteral("Error"), StatusPillVariant::error};
 }
 
 QString rowSubtitle(const db::McpAuditLog& entry) {
@@ -150,7 +171,7 @@ public:
         optional("Tool", entry.toolName);
         optional("Resource", entry.resourceUri);
         optional("Request id", entry.requestId);
-        status_ = line(QStringLiteral("Status"), entry.success ? QStringLiteral("Success") : QStringLiteral("Error"));
+        status_ = line(QStringLiteral("Status"), rowStatus(entry).text);
         if (entry.statusCode) line(QStringLiteral("Status code"), QString::number(*entry.statusCode));
         if (entry.durationMs) line(QStringLiteral("Duration"), QStringLiteral("%1 ms").arg(*entry.durationMs));
         const int row = grid_->rowCount();
@@ -276,11 +297,10 @@ public:
         row->addWidget(texts, 1);
         auto* side = new QWidget(this);
         auto* sideColumn = columnOf(side, 2);
-        auto* pill = new StatusPill(entry.success ? QStringLiteral("Success") : QStringLiteral("Error"),
-                                    entry.success ? StatusPillVariant::success : StatusPillVariant::error, std::nullopt,
-                                    false, side);
+        const auto status = rowStatus(entry);
+        auto* pill = new StatusPill(status.text, status.variant, std::nullopt, false, side);
         pill->setObjectName(QStringLiteral("mcpAuditRowStatus"));
-        pill->setAccessibleName(entry.success ? QStringLiteral("Success") : QStringLiteral("Error"));
+        pill->setAccessibleName(status.text);
         sideColumn->addWidget(pill, 0, Qt::AlignRight);
         age_ = namedLabel(shortAge(entry.timestamp, clock), QStringLiteral("mcpAuditRowAge"), side);
         age_->setAlignment(Qt::AlignRight);
@@ -669,6 +689,7 @@ void McpAuditLogView::render() {
     for (auto& [key, value] : tileValues_) {
         const auto text = key == "total"     ? QString::number(total)
                           : key == "success" ? QStringLiteral("%1%").arg(loaded->loadedSuccessRatePercent())
+                          : key == "error"   ? QString::number(loaded->errors)
                                              : QString::number(loaded->countFor(key));
         value->setText(text);
         value->setAccessibleName(text);
@@ -795,8 +816,8 @@ void McpAuditLogView::restyleTiles() {
             color = successColor(dark);
         } else if (key != "total") {
             const auto& c = categoryOf(key);
-            color = key == "error" && !(loaded && loaded->countFor(key) > 0) ? AppTextStyles::primaryText(t, 14).color
-                                                                             : (dark ? c.dark : c.light);
+            color = key == "error" && !(loaded && loaded->errors > 0) ? AppTextStyles::primaryText(t, 14).color
+                                                                      : (dark ? c.dark : c.light);
         }
         value->setStyle(AppTextStyles::fluentSubtitle(t, color));
         auto* tile = tiles_->findChild<QWidget*>(QStringLiteral("mcpAuditTile_") + QString::fromStdString(key));

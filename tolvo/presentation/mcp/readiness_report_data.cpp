@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "presentation/theme/glyph.h"
 
 namespace tolvo {
@@ -123,7 +124,7 @@ std::string textMember(const Json& object, const char* key, const std::string& f
 }
 
 Json parsed(const std::string& text) {
-    return Json::parse(text, nullptr, false);
+    return common::parseJson<Json>(text, false);
 }
 
 std::vector<std::string> textsOf(const Json& object, const char* key) {

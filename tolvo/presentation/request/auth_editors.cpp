@@ -342,6 +342,8 @@ void AuthFieldsEditor::applySecretRule(const AuthFieldSpec& spec) {
     const bool reference = startsWithBrace(box->lineEdit()->text());
     const bool clear = reference || shown_.value(spec.name, false);
     box->lineEdit()->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
+    // Shown characters get their references coloured; hidden ones show none.
+    if (box->highlighter()) box->highlighter()->refresh();
     if (auto* toggle = toggles_.value(spec.name)) {
         toggle->setVisible(!reference);
         toggle->setText(shown_.value(spec.name, false) ? QStringLiteral("Hide") : QStringLiteral("Show"));
@@ -500,11 +502,9 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     heading->addWidget(status_);
     heading->addStretch(1);
     previewColumn->addLayout(heading);
-    preview_ = new QLabel(previewBox);
+    preview_ = new WrappedText(previewBox);
     preview_->setObjectName(QStringLiteral("jwtTokenPreview"));
     preview_->setAccessibleName(QStringLiteral("Token Preview"));
-    preview_->setWordWrap(true);
-    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     previewColumn->addWidget(preview_);
     auto* copies = new QHBoxLayout();
     copies->addStretch(1);
@@ -534,6 +534,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     });
     previewColumn->addLayout(copies);
     form->addRow(previewBox);
+    applySecretRule();
     renderPreview();
     onThemeChanged();
 }
@@ -549,13 +550,20 @@ void JwtAuthEditor::onThemeChanged() {
     if (!copyHeader_) return;  // still being built
     showAdvanced(advanced_->isVisibleTo(this));
     previewIcon_->setColor(theme().accentColor().normal);
+    preview_->setTextColor(pick(isDarkTheme(), 0xFFFFFFFF, 0xFF1A1A1A));
     renderPreview();
+}
+
+// The secret reads in clear when it is a variable reference, its references coloured.
+void JwtAuthEditor::applySecretRule() {
+    secret_->lineEdit()->setEchoMode(startsWithBrace(secret_->lineEdit()->text()) ? QLineEdit::Normal
+                                                                                  : QLineEdit::Password);
+    if (secret_->highlighter()) secret_->highlighter()->refresh();
 }
 
 void JwtAuthEditor::report(Auth changed) {
     record_ = std::move(changed);
-    secret_->lineEdit()->setEchoMode(startsWithBrace(secret_->lineEdit()->text()) ? QLineEdit::Normal
-                                                                                  : QLineEdit::Password);
+    applySecretRule();
     renderPreview();
     onChanged_(record_);
 }
@@ -564,6 +572,7 @@ void JwtAuthEditor::setRecord(const Auth& record) {
     syncing_ = true;
     record_ = record;
     if (secret_->lineEdit()->text() != q(record.jwtSecret)) secret_->setText(q(record.jwtSecret));
+    applySecretRule();
     if (payload_->toPlainText() != q(record.jwtPayload)) payload_->setPlainText(q(record.jwtPayload));
     if (headerName_->text() != q(record.jwtHeaderName)) headerName_->setText(q(record.jwtHeaderName));
     if (prefix_->text() != q(record.jwtPrefix)) prefix_->setText(q(record.jwtPrefix));

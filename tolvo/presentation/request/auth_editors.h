@@ -27,6 +27,7 @@ namespace tolvo {
 
 class ButtonWidget;
 class GlyphView;
+class WrappedText;
 class InheritedAuthView;
 class OAuth2AuthSection;
 
@@ -104,7 +105,7 @@ public:
     QToolButton* advancedToggle() const { return advancedToggle_; }
     QLineEdit* headerName() const { return headerName_; }
     QLineEdit* prefix() const { return prefix_; }
-    QLabel* preview() const { return preview_; }
+    WrappedText* preview() const { return preview_; }
     // Red with the errors, amber with the warnings in its tooltip; hidden when there are none.
     GlyphView* status() const { return status_; }
     ButtonWidget* copyTokenButton() const { return copyToken_; }
@@ -115,6 +116,7 @@ protected:
 
 private:
     void report(Auth changed);
+    void applySecretRule();
     void renderPreview();
     void showAdvanced(bool open);
 
@@ -132,7 +134,7 @@ private:
     QLineEdit* prefix_;
     GlyphView* previewIcon_ = nullptr;
     GlyphView* status_ = nullptr;
-    QLabel* preview_;
+    WrappedText* preview_;
     ButtonWidget* copyToken_ = nullptr;
     ButtonWidget* copyHeader_ = nullptr;
     bool syncing_ = false;

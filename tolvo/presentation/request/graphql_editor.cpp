@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/event_loop.h"
+#include "network/request_building.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -250,6 +251,7 @@ GraphQLEditor::GraphQLEditor(VariableInputServices inputs, Body body, std::funct
                 variables_->editor()->setContent(q(body_.graphqlVariables));
                 variables_->editor()->setCaretOffset(0);
             }
+            judgeVariables(q(body_.graphqlVariables));
             loadingTexts_ = false;
         },
         this);
@@ -323,6 +325,14 @@ QWidget* GraphQLEditor::buildVariablesColumn() {
     variables_->setObjectName(QStringLiteral("graphql-variables-editor"));
     variables_->setAccessibleName(QStringLiteral("Variables"));
     layout->addWidget(variables_, 1);
+    variablesProblem_ = new QLabel(variablesColumn_);
+    variablesProblem_->setObjectName(QStringLiteral("graphqlVariablesProblem"));
+    variablesProblem_->setAccessibleName(QStringLiteral("Variables problem"));
+    variablesProblem_->setTextFormat(Qt::PlainText);
+    variablesProblem_->setWordWrap(true);
+    variablesProblem_->setContentsMargins(8, 4, 8, 6);
+    variablesProblem_->hide();
+    layout->addWidget(variablesProblem_);
     return variablesColumn_;
 }
 
@@ -355,8 +365,15 @@ void GraphQLEditor::queryEdited(const QString& text) {
     });
 }
 
+void GraphQLEditor::judgeVariables(const QString& text) {
+    const auto read = readGraphqlVariables(text.toStdString());
+    variablesProblem_->setText(read ? QString() : q(read.error().message));
+    variablesProblem_->setVisible(!read);
+}
+
 void GraphQLEditor::variablesEdited(const QString& text) {
     if (loadingTexts_) return;
+    judgeVariables(text);
     variablesReport_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(300), [this, text] {
         Body changed = body_;
         changed.graphqlVariables = text.toStdString();
@@ -450,8 +467,9 @@ void GraphQLEditor::onThemeChanged() {
     const QString text = pick(dark, 0xFFE0E0E0, 0xFF1A1A1A).name();
     setStyleSheet(QStringLiteral("#graphqlEditor { border: 1px solid %1; border-radius: 4px; }"
                                  "#graphqlDivider { background: %1; }"
-                                 "#graphqlQueryTitle, #graphqlVariablesTitle { color: %2; font-weight: 600; }")
-                      .arg(border, text));
+                                 "#graphqlQueryTitle, #graphqlVariablesTitle { color: %2; font-weight: 600; }"
+                                 "#graphqlVariablesProblem { color: %3; }")
+                      .arg(border, text, pick(dark, 0xFFFF6B6B, 0xFFD13438).name()));
     setAttribute(Qt::WA_StyledBackground);
     for (auto* b : {format_, explorer_, showVariables_}) b->setColor(iconColor(dark));
     hideVariables_->setColor(theme().accentColor().normal);  // shown highlighted

@@ -96,6 +96,9 @@ public:
     GlyphButton* showVariablesButton() const { return showVariables_; }
     GlyphButton* hideVariablesButton() const { return hideVariables_; }
     QWidget* variablesColumn() const { return variablesColumn_; }
+    // What is wrong with the variables' text (it is not a JSON object), under their editor; hidden
+    // while they are fine. Such variables stop the send.
+    QLabel* variablesProblem() const { return variablesProblem_; }
     bool variablesHidden() const { return variablesHidden_; }
     const std::vector<GraphQLCompletionItem>& completionItems() const { return completions_; }
     // The open explorer flyout, if any.
@@ -118,6 +121,7 @@ private:
     QWidget* buildVariablesColumn();
     void queryEdited(const QString& text);
     void variablesEdited(const QString& text);
+    void judgeVariables(const QString& text);
     void scheduleSuggestions();
     void computeSuggestions();
 
@@ -134,6 +138,7 @@ private:
     EnvironmentVariableCodeForgeEditor* variables_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* variablesColumn_ = nullptr;
+    QLabel* variablesProblem_ = nullptr;
     GlyphButton* format_ = nullptr;
     GlyphButton* explorer_ = nullptr;
     GlyphButton* showVariables_ = nullptr;

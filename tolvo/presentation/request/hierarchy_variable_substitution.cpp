@@ -1,5 +1,7 @@
 #include "presentation/request/hierarchy_variable_substitution.h"
 
+#include "core/validation/url_param_utils.h"
+
 namespace tolvo {
 
 namespace {
@@ -15,7 +17,8 @@ std::string trimmed(const std::string& text) {
 
 // A reference is "{{", a name whose first character is neither "$" nor "}" and that holds no
 // later "}", then "}}"; scanned left to right without overlapping.
-std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables) {
+std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables,
+                                       std::string (*form)(const std::string&)) {
     if (text.empty()) return text;
     std::string out;
     out.reserve(text.size());
@@ -35,7 +38,7 @@ std::string resolveHierarchyReferences(const std::string& text, const std::map<s
         out.append(text, i, open - i);
         const auto found = variables.find(trimmed(text.substr(nameStart, close - nameStart)));
         if (found != variables.end()) {
-            out += found->second;
+            out += form ? form(found->second) : found->second;
         } else {
             out.append(text, open, close + 2 - open);
         }
@@ -49,7 +52,7 @@ RequestData substituteHierarchyVariables(const RequestData& request,
                                          const std::map<std::string, std::string>& variables) {
     const auto r = [&variables](const std::string& text) { return resolveHierarchyReferences(text, variables); };
     RequestData out = request;
-    out.url = r(request.url);
+    out.url = resolveHierarchyReferences(request.url, variables, &urlTextOfValue);
     for (auto& p : out.params) {
         p.key = r(p.key);
         p.value = r(p.value);

@@ -10,14 +10,16 @@
 namespace tolvo {
 
 // Replaces the references "{{name}}" whose name does not begin with "$" by the values of
-// `variables` (names trimmed, values inserted as they are, never substituted again); unknown
-// names stay as written. Covers the URL, params, headers, raw and GraphQL bodies, form rows (not
-// the path of a file row) and the credentials of the auth schemes that carry texts.
+// `variables` (names trimmed, values inserted as they are, never substituted again; in the URL
+// as URL text, see urlTextOfValue); unknown names stay as written. Covers the URL, params, headers, raw and GraphQL
+// bodies, form rows (not the path of a file row) and the credentials of the auth schemes that carry texts.
 RequestData substituteHierarchyVariables(const RequestData& request,
                                          const std::map<std::string, std::string>& variables);
 
-// The same replacement in one text.
-std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables);
+// The same replacement in one text; `form` rewrites each value put in (URL text takes values
+// through urlTextOfValue).
+std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables,
+                                       std::string (*form)(const std::string&) = nullptr);
 
 // The variables of a request's collection, its folders (outermost first) and the request itself
 // (its enabled rows with a key), one entry per name: the level nearest the request wins.

@@ -91,7 +91,10 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
             add_ = new ActionTextButton(
                 props_.addLabel,
                 [this] {
-                    if (props_.onAdd) props_.onAdd();
+                    if (!props_.onAdd) return;
+                    // The keys typed next go into the row it adds.
+                    focusAfterGrowthFrom_ = rows_.size();
+                    props_.onAdd();
                 },
                 theme().accentColor().normal, this);
             add_->setObjectName(props_.name + QStringLiteral("Add"));
@@ -201,16 +204,14 @@ void KeyValueTable::addCells() {
     cells.active->setAccessibleName(QStringLiteral("Enabled"));
     controlsLine->addWidget(cells.active);
     controlsLine->addStretch(1);
-    cells.keyError = new GlyphView(glyph::kErrorBadge, 16, cells.row);
-    cells.keyError->setObjectName(props_.name + QStringLiteral("KeyError_") + n);
-    cells.keyError->setAccessibleName(QStringLiteral("Key error"));
-    cells.keyError->setColor(QColor(0xFFD13438));
-    cells.keyError->hide();
+    cells.keyMark = new GlyphView(glyph::kErrorBadge, 16, cells.row);
+    cells.keyMark->setObjectName(props_.name + QStringLiteral("KeyMark_") + n);
+    cells.keyMark->hide();
     cells.key = new EnvironmentVariableSuggestBox(
         services_,
         {.placeholder = props_.keyPlaceholder,
          .onChanged = [this, index](const QString& text) { edited(index, true, text); },
-         .suffix = cells.keyError},
+         .suffix = cells.keyMark},
         cells.row);
     cells.key->setObjectName(props_.name + QStringLiteral("Key_") + n);
     cells.key->lineEdit()->setAccessibleName(props_.keyPlaceholder);
@@ -414,13 +415,38 @@ void KeyValueTable::styleLeadRow(int index) {
     }
 }
 
-void KeyValueTable::setKeyErrors(std::vector<QString> errors) {
-    keyErrors_ = std::move(errors);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const QString error = i < keyErrors_.size() ? keyErrors_[i] : QString();
-        cells_[i].keyError->setToolTip(error);
-        cells_[i].keyError->setVisible(!error.isEmpty());
+void KeyValueTable::setKeyMarks(std::vector<KeyMark> marks) {
+    keyMarks_ = std::move(marks);
+    for (int i = 0; i < static_cast<int>(cells_.size()); ++i) showKeyMark(i);
+}
+
+void KeyValueTable::showKeyMark(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    const KeyMark mark = at < keyMarks_.size() ? keyMarks_[at] : KeyMark{};
+    GlyphView* view = cells_[at].keyMark;
+    const bool dark = isDarkTheme();
+    using Kind = KeyMark::Kind;
+    switch (mark.kind) {
+        case Kind::none:
+            break;
+        case Kind::error:
+            view->setGlyph(glyph::kErrorBadge);
+            view->setColor(pick(dark, 0xFFFF6B6B, 0xFFD13438));
+            view->setAccessibleName(QStringLiteral("Key error"));
+            break;
+        case Kind::warning:
+            view->setGlyph(glyph::kWarning);
+            view->setColor(pick(dark, 0xFFFFB74D, 0xFFC25E00));
+            view->setAccessibleName(QStringLiteral("Key warning"));
+            break;
+        case Kind::note:
+            view->setGlyph(glyph::kInfo);
+            view->setColor(theme().accentColor().normal);
+            view->setAccessibleName(QStringLiteral("Key note"));
+            break;
     }
+    view->setToolTip(mark.text);
+    view->setVisible(mark.kind != Kind::none && !mark.text.isEmpty());
 }
 
 int KeyValueTable::rowIndexOf(const QObject* widget) const {
@@ -620,8 +646,15 @@ void KeyValueTable::setRows(std::vector<KeyValueRow> rows, bool replaceTyping) {
     showing_ = true;
     for (int i = 0; i < static_cast<int>(cells_.size()); ++i) showRow(i, replaceTyping);
     showing_ = false;
-    setKeyErrors(keyErrors_);
+    setKeyMarks(keyMarks_);
     if (grew && !replaceTyping) revealLastRow();
+    if (focusAfterGrowthFrom_ && rows_.size() > *focusAfterGrowthFrom_) {
+        focusAfterGrowthFrom_.reset();
+        // A cell added to the shown table is shown on the next loop turn; only then can it take the focus.
+        QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(cells_.back().key->lineEdit())] {
+            if (row) row->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 void KeyValueTable::showPage() {
@@ -669,7 +702,10 @@ void KeyValueTable::onThemeChanged() {
     const auto& t = theme();
     for (const auto& c : cells_) styleRemoveButton(c.remove);
     for (int i = 0; i < static_cast<int>(leadCells_.size()); ++i) styleLeadRow(i);
-    for (int i = 0; i < static_cast<int>(cells_.size()); ++i) paintGrip(i);
+    for (int i = 0; i < static_cast<int>(cells_.size()); ++i) {
+        paintGrip(i);
+        showKeyMark(i);
+    }
     dropLine_->setStyleSheet(QStringLiteral("background: %1;").arg(t.accentColor().normal.name()));
     if (title_) {
         const TextStyle style = AppTextStyles::fluentBodyStrong(t);

@@ -48,6 +48,19 @@ struct KeyValueLeadRow {
     bool operator==(const KeyValueLeadRow&) const = default;
 };
 
+// A mark in a row's key cell, with the tooltip that says why it is there.
+struct KeyMark {
+    enum class Kind {
+        none,
+        error,    // red: the row stops something (saving, sending)
+        warning,  // amber: the row is not sent as written
+        note,     // accent: worth knowing, nothing is wrong
+    };
+    Kind kind = Kind::none;
+    QString text{};
+    bool operator==(const KeyMark&) const = default;
+};
+
 // What makes the last row ask for a new empty row below it.
 enum class KeyValueGrowth {
     keyOrValue,  // any change of the last row while its key or its value is not blank
@@ -99,9 +112,8 @@ public:
     const std::vector<KeyValueRow>& rows() const { return rows_; }
     void setLeadRows(std::vector<KeyValueLeadRow> rows);
     const std::vector<KeyValueLeadRow>& leadRows() const { return leadRows_; }
-    // A mark with a tooltip in the key cell of each row; an empty text marks nothing. Rows beyond
-    // the list are not marked.
-    void setKeyErrors(std::vector<QString> errors);
+    // A mark with a tooltip in the key cell of each row. Rows beyond the list are not marked.
+    void setKeyMarks(std::vector<KeyMark> marks);
     // Widgets placed in the header line between the title and the add action.
     void addHeaderWidget(QWidget* widget);
 
@@ -120,7 +132,7 @@ public:
     GlyphView* dragHandle(int row) const { return cells_[static_cast<std::size_t>(row)].grip; }
     // Whether a row can be dragged: every row but a trailing empty one, when the host reorders.
     bool hasDragHandle(int row) const;
-    GlyphView* keyError(int row) const { return cells_[static_cast<std::size_t>(row)].keyError; }
+    GlyphView* keyMark(int row) const { return cells_[static_cast<std::size_t>(row)].keyMark; }
     QWidget* leadRow(int row) const { return leadCells_[static_cast<std::size_t>(row)].row; }
     QCheckBox* leadActiveBox(int row) const { return leadCells_[static_cast<std::size_t>(row)].active; }
     // The texts a lead row shows for its key and its value.
@@ -138,7 +150,7 @@ private:
         GlyphView* grip = nullptr;
         QVariantAnimation* fade = nullptr;  // the handle's opacity
         double opacity = 0;
-        GlyphView* keyError = nullptr;
+        GlyphView* keyMark = nullptr;
         QCheckBox* active = nullptr;
         EnvironmentVariableSuggestBox* key = nullptr;
         EnvironmentVariableSuggestBox* value = nullptr;
@@ -172,6 +184,7 @@ private:
     void showRow(int index, bool replaceTyping);
     void revealLastRow();
     void styleRemoveButton(QAbstractButton* button) const;
+    void showKeyMark(int index);
 
     VariableInputServices services_;
     Props props_;
@@ -185,7 +198,7 @@ private:
     std::vector<Cells> cells_;
     std::vector<KeyValueLeadRow> leadRows_;
     std::vector<LeadCells> leadCells_;
-    std::vector<QString> keyErrors_;
+    std::vector<KeyMark> keyMarks_;
     QVBoxLayout* leadLayout_ = nullptr;
     QHBoxLayout* headerLine_ = nullptr;
     QWidget* dropLine_ = nullptr;
@@ -193,6 +206,8 @@ private:
     std::optional<int> dragging_;  // the row whose handle is held
     // The row count at which a new row was asked for: edits typed before it arrives ask no more.
     std::optional<std::size_t> growthAskedAt_;
+    // The row count when the add action was pressed: the row that comes takes the focus.
+    std::optional<std::size_t> focusAfterGrowthFrom_;
     bool showing_ = false;
     bool picking_ = false;  // one file dialog at a time
 };

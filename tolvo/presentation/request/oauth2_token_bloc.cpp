@@ -7,6 +7,7 @@
 
 #include <charconv>
 
+#include "common/json/bounded_json.h"
 #include "model/json_read.h"
 #include "network/curl_transport.h"
 #include "network/oauth2_token_service.h"
@@ -145,7 +146,7 @@ OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, co
         const HttpResult sent = client.send(std::move(request));
         if (!sent) return {.error = tokenClientErrorMessage(sent.error())};
         const HttpResponse& response = *sent;
-        const Json answer = Json::parse(response.body, nullptr, false);
+        const Json answer = common::parseJson<Json>(response.body, false);
         if (response.statusCode < 200 || response.statusCode > 299) {
             std::string message = "Token request failed with status " + std::to_string(response.statusCode);
             if (answer.is_object()) {

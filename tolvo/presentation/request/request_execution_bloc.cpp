@@ -65,6 +65,13 @@ void RequestExecutionBloc::cancelRunning(const std::string& reason) {
     executionLog().debug("Request cancelled: " + reason);
 }
 
+ExtraVariables RequestExecutionBloc::runtimeVariablesOf(std::int64_t workspaceId) const {
+    ExtraVariables out;
+    if (deps_.runtimeVariables)
+        for (const auto& [name, value] : deps_.runtimeVariables->forWorkspace(workspaceId)) out[name] = value;
+    return out;
+}
+
 void RequestExecutionBloc::on(const ExecuteRequest& request) {
     cancelRunning("New request started");
     const auto event = std::make_shared<const ExecuteRequest>(request);
@@ -80,7 +87,7 @@ void RequestExecutionBloc::on(const ExecuteRequest& request) {
     if (scripts) {
         executeWithScripts(event, id, token);
     } else {
-        executeWithoutScripts(event, id, token);
+        executeWithoutScripts(event, id, token, runtimeVariablesOf(e.workspaceId));
     }
 }
 
@@ -216,7 +223,7 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
     if (!e.nodeId) {
         if (!hasDraftScripts) {
             executionLog().debug("Ephemeral request without scripts, using standard execution");
-            executeWithoutScripts(event, id, token);
+            executeWithoutScripts(event, id, token, runtimeVariablesOf(e.workspaceId));
             return;
         }
         executionLog().debug("Ephemeral request with draft scripts, executing directly");
@@ -246,7 +253,14 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
     if (!hasDraftScripts)
         if (const auto* hit = keptReadsFor(e)) kept = *hit;
     // The plain send of a stored request, with what it read of the workspace.
-    const auto sendStored = [event, token, requests](const KeptReads& reads, Outcome out) {
+    // What scripts set earlier in the session goes over the hierarchy's variables.
+    const auto withRuntime = [runtime = runtimeVariablesOf(e.workspaceId)](KeptReads reads) {
+        for (const auto& [name, value] : runtime) reads.variables[name] = value;
+        reads.hasVariables = reads.hasVariables || !runtime.empty();
+        return reads;
+    };
+    const auto sendStored = [event, token, requests, withRuntime](const KeptReads& kept, Outcome out) {
+        const KeptReads reads = withRuntime(kept);
         out.plainEvent = plainEventOf(event, reads.hasVariables, reads.variables);
         if (token->isCancelled()) return out;
         try {
@@ -261,7 +275,7 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
     // send share one visit to the database worker, and the send follows at once.
     work(
         [event, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase, kept,
-         sendStored]() -> Outcome {
+         sendStored, withRuntime]() -> Outcome {
             const ExecuteRequest& e = *event;
             if (kept) {
                 executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=false");
@@ -275,7 +289,8 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
                 executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
                                      std::string(stored ? "false" : "true"));
                 if (stored && stored->failure)
-                    return Outcome{.plainEvent = plainEventOf(event, stored->kept.hasVariables, stored->kept.variables),
+                    return Outcome{.plainEvent = plainEventOf(event, withRuntime(stored->kept).hasVariables,
+                                                              withRuntime(stored->kept).variables),
                                    .plainFailure = stored->failure};
                 if (stored) return sendStored(stored->kept, Outcome{.fresh = stored->kept});
             }
@@ -367,11 +382,12 @@ std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
                                                                                 const LoadRequestResponse& shown,
                                                                                 EventPtr rereadFor) const {
     RecordedResponse recorded{.workspaceId = e.workspaceId,
-                              .nodeId = e.nodeId,
+                              .nodeId = e.nodeId ? e.nodeId : e.historyNodeId,
                               .environmentId = e.environmentId,
                               .request = e.requestData,
                               .requestName = e.requestName,
                               .breadcrumbPath = e.breadcrumbPath};
+    if (shown.response) recorded.sentUrl = shown.response->sentUrl;
     if (!shown.testResults.empty()) recorded.extras.testResults = jsonList(shown.testResults);
     if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
     if (shown.scriptDuration)
@@ -427,6 +443,7 @@ std::unique_ptr<RequestExecutionBloc> createRequestExecutionBloc(std::shared_ptr
         deps.scriptAware = &scripts->scriptAwareRepository();
         deps.nodeScripts = &scripts->nodeScriptsService();
         deps.getDatabase = scripts->databaseGetter();
+        deps.runtimeVariables = scripts->runtimeVariables();
     }
     return std::make_unique<RequestExecutionBloc>(std::move(deps), parent);
 }

@@ -34,6 +34,9 @@ struct ExecuteRequest {
     std::int64_t workspaceId = 0;
     std::optional<std::string> breadcrumbPath{};
     std::optional<std::int64_t> ephemeralSourceId{};  // the tab's source id when it has no node
+    // The node whose response history records the send: `nodeId`, or the node of a request not
+    // yet placed in a collection (its responses stay with it when it is saved).
+    std::optional<std::int64_t> historyNodeId{};
     bool executeScripts = true;
     bool operator==(const ExecuteRequest&) const = default;
 };
@@ -98,6 +101,9 @@ struct RequestExecutionDependencies {
     const NodeScriptsService* nodeScripts = nullptr;
     WorkspaceDatabaseGetter getDatabase{};
     std::function<ScriptExecutionConfig()> scriptConfig{};  // none: the defaults
+    // What scripts set earlier in the session: every send resolves with it, over the stored
+    // variables of the same name. None: only the send whose script set a value sees it.
+    const ScriptRuntimeVariables* runtimeVariables = nullptr;
 };
 
 // Sends the request of one tab and reports the outcome. Sends are not queued: a new one cancels
@@ -154,6 +160,7 @@ private:
     void cancelRunning(const std::string& reason);
     static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
     void executeWithoutScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token, ExtraVariables extra = {});
+    ExtraVariables runtimeVariablesOf(std::int64_t workspaceId) const;
     void showPlainResult(std::uint64_t id, const EventPtr& e, Result<ResponseWithMetrics> result,
                          EventPtr rereadFor = nullptr);
     void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);

@@ -112,8 +112,9 @@ void RequestResponseSection::showFailure(const RequestExecutionFailure& failure)
         column->addWidget(tests);
     }
     if (!failure.consoleOutput.empty())
-        column->addWidget(
-            new ConsoleOutputView(failure.consoleOutput, {.maximumHeight = 300, .timers = services_.timers}, lists));
+        column->addWidget(new ConsoleOutputView(
+            failure.consoleOutput, {.maximumHeight = 300, .timers = services_.timers, .wrap = failure.isScriptError},
+            lists));
     column->addStretch(1);
     failureDetails_->setWidget(lists);
 }

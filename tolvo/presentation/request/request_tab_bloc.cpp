@@ -230,6 +230,18 @@ RequestTabBloc::RequestTabBloc(RequestTabDependencies deps, std::int64_t tabCont
     autoHeaderTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
         if (!closing_) add(RefreshAutoHeaders{});
     });
+    // Whatever edit or reload changes the URL, the method, the headers, the body or the auth,
+    // the list of what the transport adds is made again (a body's length, its type, the host).
+    previewMadeOf_ = state().draft;
+    previewFollower_ = listen([this](const RequestTabState& next) {
+        const RequestData& d = next.draft;
+        const RequestData& was = previewMadeOf_;
+        if (closing_ || (d.url == was.url && d.method == was.method && d.headers == was.headers && d.body == was.body &&
+                         d.auth == was.auth))
+            return;
+        previewMadeOf_ = d;
+        scheduleAutoHeaderRefresh();
+    });
     curlUndoTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
         if (!closing_) add(ClearCurlPasteSnapshot{});
     });
@@ -648,7 +660,7 @@ void RequestTabBloc::on(const UpdateLastResponseFilePath& e) {
 }
 
 void RequestTabBloc::on(const PersistRequest& e) {
-    if (state().hasDuplicateHeaders() || state().hasDuplicateVariables()) return;
+    if (state().hasDuplicateVariables()) return;
     auto requests = deps_.requests;
     const auto id = e.tabContentId;
     work([requests, id] { return requests->isNodeIdExists(id); },
@@ -710,7 +722,7 @@ void RequestTabBloc::on(const CheckRequestSaveStatus& e) {
 }
 
 void RequestTabBloc::on(const SaveRequestToCollection& e) {
-    if (state().hasDuplicateHeaders() || state().hasDuplicateVariables()) return;
+    if (state().hasDuplicateVariables()) return;
     // Keys typed just before the save are still waiting in the savers: the node is moved into the
     // collection only once it holds them, or the saved request would be the one before them.
     if (hasPendingEdits()) {

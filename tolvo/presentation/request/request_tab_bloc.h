@@ -167,6 +167,9 @@ private:
     std::uint64_t watchGeneration_ = 0;
     Subscription collectionEvents_;
     std::unique_ptr<Timer> autoHeaderTimer_;
+    // The headers preview follows every change of what it is made from.
+    Subscription previewFollower_;
+    RequestData previewMadeOf_;
     std::unique_ptr<Timer> curlUndoTimer_;
     std::unique_ptr<Timer> curlErrorTimer_;
     std::shared_ptr<RequestTabBloc*> self_;

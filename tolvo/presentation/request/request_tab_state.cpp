@@ -3,7 +3,8 @@
 namespace tolvo {
 
 bool RequestTabState::canSave() const {
-    if (hasDuplicateHeaders() || hasDuplicateVariables()) return false;
+    // A header name may repeat (HTTP allows it and every row is sent); a variable name may not.
+    if (hasDuplicateVariables()) return false;
     const bool changed = !draft.contentEqualsIgnoringIds(persisted);
     if (saveResult) return changed;
     return changed || saveStatus == RequestSaveStatus::requiresCollection;

@@ -54,8 +54,6 @@ struct RequestTabState {
 
     bool operator==(const RequestTabState&) const = default;
 
-    std::set<std::string> duplicateHeaderKeys() const { return draft.duplicateHeaderKeys(); }
-    bool hasDuplicateHeaders() const { return !duplicateHeaderKeys().empty(); }
     std::set<std::string> duplicateVariableKeys() const { return draft.duplicateVariableKeys(); }
     bool hasDuplicateVariables() const { return !duplicateVariableKeys().empty(); }
     // Computed from the current draft on every read, so it is never stale after a write.

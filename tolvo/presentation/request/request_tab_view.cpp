@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -129,6 +130,42 @@ protected:
     }
 };
 
+// Each entry of the method list in its own colour, with its dot: the list's style sheet gives one
+// text colour to every entry, so the entries are painted here.
+class MethodItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QColor colour = index.data(Qt::ForegroundRole).value<QColor>();
+        painter->save();
+        if (item.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+            QColor tint = colour;
+            tint.setAlphaF(item.state & QStyle::State_Selected ? 0.18 : 0.10);
+            painter->fillRect(item.rect, tint);
+        }
+        QRect area = item.rect.adjusted(8, 0, -8, 0);
+        if (!item.icon.isNull()) {
+            const QSize size = item.decorationSize;
+            const QRect icon(area.left(), area.center().y() - size.height() / 2, size.width(), size.height());
+            item.icon.paint(painter, icon);
+            area.setLeft(icon.right() + 8);
+        }
+        QFont font = item.font;
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(colour.isValid() ? colour : item.palette.color(QPalette::Text));
+        painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, item.text);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + 24, std::max(size.height(), 26)};
+    }
+};
+
 bool isAuthHeader(const Header& header) {
     static const std::vector<std::string> types{"AutoHeaderType.authBasic", "AutoHeaderType.authBearer",
                                                 "AutoHeaderType.authApiKey", "AutoHeaderType.authJwt"};
@@ -171,22 +208,56 @@ std::string shownAutoHeaderValue(const Header& header) {
     return (value.left(space + 1) + TabContentWidget::obscureAuthValue(value.mid(space + 1))).toStdString();
 }
 
-// The mark of each manual header whose key occurs twice, among the manual rows or beside an
-// active automatic header; every row of such a key is marked, the first one too.
-std::vector<QString> duplicateHeaderMarks(const std::vector<Header>& manual, const std::vector<Header>& automatic) {
-    std::set<std::string> seen, duplicates;
+// Why one of the automatic headers goes out in place of the request's own row of that name.
+QString replacementOf(const Header& automatic) {
+    const QString name = q(automatic.key);
+    const std::string type = automatic.autoType.value_or("");
+    if (type.starts_with("AutoHeaderType.auth"))
+        return QStringLiteral("Not sent: the %1 header of the Auth tab goes out in its place").arg(name);
+    if (type == "custom")
+        return QStringLiteral("Not sent: the %1 header of Request Settings goes out in its place").arg(name);
+    if (type == "AutoHeaderType.contentType")
+        return QStringLiteral("Not sent: form data goes out with its own Content-Type, which names its boundary");
+    return QStringLiteral("Not sent: the automatic %1 header goes out in its place").arg(name);
+}
+
+// What becomes of each of the request's own header rows that goes out: another header may take
+// its place (the authentication's, the settings', the form's Content-Type); a body goes with
+// the first Content-Type row only; any other name written more than once goes out as often as
+// it is written, in row order.
+std::vector<KeyMark> headerRowMarks(const RequestData& draft, const std::vector<Header>& automatic) {
+    const auto sent = [](const Header& h) { return h.active && !h.key.empty() && !h.value.empty(); };
+    std::map<std::string, const Header*> replacing;
     for (const auto& h : automatic)
-        if (h.active && !h.key.empty()) seen.insert(common::asciiLower(h.key));
-    for (const auto& h : manual) {
-        if (h.key.empty()) continue;
-        if (!seen.insert(common::asciiLower(h.key)).second) duplicates.insert(common::asciiLower(h.key));
+        if (!h.key.empty()) replacing.try_emplace(common::asciiLower(h.key), &h);
+    std::map<std::string, int> written;
+    for (const auto& h : draft.headers)
+        if (sent(h)) ++written[common::asciiLower(h.key)];
+    const bool bodyTakesFirstType = draft.body.type != BodyType::none;
+    bool typeTaken = false;
+    std::vector<KeyMark> marks;
+    marks.reserve(draft.headers.size());
+    for (const auto& h : draft.headers) {
+        const std::string key = common::asciiLower(h.key);
+        if (!sent(h)) {
+            marks.emplace_back();
+        } else if (const auto found = replacing.find(key); found != replacing.end()) {
+            marks.push_back({KeyMark::Kind::warning, replacementOf(*found->second)});
+        } else if (written[key] < 2) {
+            marks.emplace_back();
+        } else if (key == "content-type" && bodyTakesFirstType) {
+            marks.push_back(std::exchange(typeTaken, true)
+                                ? KeyMark{KeyMark::Kind::warning,
+                                          QStringLiteral("Not sent: the body goes with the first Content-Type row")}
+                                : KeyMark{KeyMark::Kind::note,
+                                          QStringLiteral("The body goes with this Content-Type; the Content-Type "
+                                                         "rows below it are not sent")});
+        } else {
+            marks.push_back({KeyMark::Kind::note, QStringLiteral("Sent %1 times, in row order: a server may join "
+                                                                 "the values into one, separated by commas")
+                                                      .arg(written[key])});
+        }
     }
-    std::vector<QString> marks;
-    marks.reserve(manual.size());
-    for (const auto& h : manual)
-        marks.push_back(!h.key.empty() && duplicates.contains(common::asciiLower(h.key))
-                            ? QStringLiteral("Duplicate key '%1' — resolve to enable saving").arg(q(h.key))
-                            : QString());
     return marks;
 }
 
@@ -369,6 +440,7 @@ QWidget* TabContentWidget::buildRequestLine() {
     method_->setObjectName(QStringLiteral("requestMethodPicker"));
     method_->setAccessibleName(QStringLiteral("Method"));
     method_->addItems(methods());
+    method_->setItemDelegate(new MethodItemDelegate(method_));
     QObject::connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         paintMethodMarkers();
         if (rendering_ || text.toStdString() == tabBloc_->state().draft.method) return;
@@ -593,20 +665,35 @@ QWidget* TabContentWidget::buildEditors() {
     return box;
 }
 
+// A history item not saved anywhere shows the one response stored with it: no list of earlier
+// responses, never folded. Every other tab lists the responses of its request's node, also a
+// request not yet placed in a collection, before and after it is saved.
+bool TabContentWidget::showsFixedResponse() const {
+    return tab_.tabType == TabType::historyItem && !isRepointed();
+}
+
+std::optional<std::int64_t> TabContentWidget::historyNodeId() const {
+    if (showsFixedResponse()) return std::nullopt;
+    return tabContentId_;
+}
+
+ResponsePanelInputs TabContentWidget::historyPanelInputs(ResponsePtr latest) const {
+    ResponsePanelInputs inputs;
+    inputs.nodeId = historyNodeId();
+    inputs.showHistory = true;
+    inputs.latestResponse = std::move(latest);
+    return inputs;
+}
+
 QWidget* TabContentWidget::buildResponseSection() {
     ResponsePanelCallbacks callbacks;
-    // A history item's panel is fixed: no list of earlier responses, never folded.
-    if (tab_.tabType != TabType::historyItem) {
-        callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
-        callbacks.onOpenHistoryItemInNewTab = [this](const ResponseHistoryItem& item) { openHistoryItem(item); };
-    }
+    // Every panel folds by its chevron; a history item's fixed response has no list of earlier ones.
+    callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
+    callbacks.onOpenHistoryItemInNewTab = [this](const ResponseHistoryItem& item) {
+        if (!showsFixedResponse()) openHistoryItem(item);
+    };
     response_ = new RequestResponseSection(services_.response, callbacks, this);
-    ResponsePanelInputs inputs;
-    if (tab_.tabType == TabType::apiRequest) {
-        inputs.nodeId = tabContentId_;
-        inputs.showHistory = true;
-    }
-    response_->panel()->setInputs(inputs);
+    response_->panel()->setInputs(showsFixedResponse() ? ResponsePanelInputs{} : historyPanelInputs({}));
     return response_;
 }
 
@@ -816,7 +903,7 @@ void TabContentWidget::renderHeaders(const RequestTabState& state, bool reload) 
                             .iconOnHover = true});
     headers_->setLeadRows(std::move(lead));
     headers_->setRows(keyValueRowsOf(state.draft.headers), reload);
-    headers_->setKeyErrors(duplicateHeaderMarks(state.draft.headers, automatic));
+    headers_->setKeyMarks(headerRowMarks(state.draft, automatic));
 }
 
 void TabContentWidget::renderExecution(const RequestExecutionState& state) {
@@ -846,20 +933,25 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
     }
     const auto* shown = std::get_if<LoadRequestResponse>(&state);
     if (!shown) {
-        if (tab_.tabType == TabType::historyItem) showHistoryResponse();
+        if (showsFixedResponse()) {
+            showHistoryResponse();
+        } else if (tab_.tabType == TabType::historyItem) {
+            // A saved history item: its stored response heads the list of its new request.
+            response_->showPanel();
+            response_->panel()->setInputs(historyPanelInputs(historyResponse_), isVisible(), responseMinimized_);
+        }
         return;
     }
     response_->showPanel();
     ResponsePanelInputs inputs;
-    if (tab_.tabType == TabType::apiRequest) {
-        inputs.nodeId = tabBloc_->tabContentId();
-        inputs.showHistory = true;
-        inputs.latestResponse = shown->response;
-    } else {
+    if (showsFixedResponse()) {
         inputs.response = shown->response;
+    } else {
+        inputs = historyPanelInputs(shown->response);
     }
     inputs.consoleEntries = shown->consoleOutput;
     inputs.testResults = shown->testResults;
+    if (shown->hasScriptError) inputs.scriptError = shown->scriptErrorMessage.value_or("Script error");
     response_->panel()->setInputs(inputs, isVisible(), responseMinimized_);
     if (shown->responseFilePath) {
         response_->panel()->responseFileSaved(*shown->responseFilePath);
@@ -1019,6 +1111,8 @@ void TabContentWidget::applySaveResult(const RequestSavedToCollection& result) {
         });
     }
     renderSaveButton(tabBloc_->state());
+    // The response list follows the request to its place (and to its new node).
+    renderExecution(execution_->state());
     loadAncestors();
     if (services_.collections)
         services_.collections->add(
@@ -1176,6 +1270,7 @@ void TabContentWidget::send() {
     const auto source = settingsSourceOfSend();
     e.ephemeralSourceId = source.ephemeralSourceId;
     e.nodeId = source.requestId;
+    if (!e.nodeId && tab_.tabType == TabType::orphanedRequest) e.historyNodeId = tab_.sourceId;
     execution_->add(e);
 }
 

@@ -242,6 +242,9 @@ private:
     void setResponseMinimized(bool minimized);
     void loadHistoryResponse();
     void showHistoryResponse();
+    bool showsFixedResponse() const;
+    std::optional<std::int64_t> historyNodeId() const;
+    ResponsePanelInputs historyPanelInputs(ResponsePtr latest) const;
     void openHistoryItem(const ResponseHistoryItem& item);
     void paintMethodMarkers();
     bool isUnsaved() const;

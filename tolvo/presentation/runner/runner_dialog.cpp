@@ -247,14 +247,15 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     presetName_ = args_.preset ? args_.preset->name : QStringLiteral("Runner 1");
     if (args_.onSavePreset && args_.mode != RunnerDialogMode::quickRun)
         save_ = std::make_unique<PresetSaveBloc>(args_.onSavePreset, *services_.timers, args_.onPresetSaved);
-    bloc_ = std::make_unique<RunnerBloc>(RunnerBlocOptions{
-        .service =
-            std::make_shared<RunnerExecutionService>(RunnerExecutorOptions{.database = services_.database,
-                                                                           .cli = services_.cli,
-                                                                           .clock = services_.clock,
-                                                                           .snapshotTimers = services_.snapshotTimers}),
-        .queue = services_.queue,
-        .clock = services_.clock});
+    bloc_ = std::make_unique<RunnerBloc>(
+        RunnerBlocOptions{.service = std::make_shared<RunnerExecutionService>(
+                              RunnerExecutorOptions{.database = services_.database,
+                                                    .cli = services_.cli,
+                                                    .clock = services_.clock,
+                                                    .snapshotTimers = services_.snapshotTimers,
+                                                    .scriptVariables = services_.scriptVariables}),
+                          .queue = services_.queue,
+                          .clock = services_.clock});
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
@@ -334,13 +335,16 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     concurrency_->setText(QString::number(args_.preset ? args_.preset->parallelLimit : 5));
     concurrencyLayout->addWidget(concurrencyLabel);
     concurrencyLayout->addWidget(concurrency_);
-    settings->addWidget(delayRow_);
-    settings->addWidget(concurrencyRow_);
+    // The fields keep their place at the top of the row when a message beside them wraps.
+    settings->addWidget(delayRow_, 0, Qt::AlignTop);
+    settings->addWidget(concurrencyRow_, 0, Qt::AlignTop);
     problem_ = new QLabel(configuring);
     problem_->setObjectName(QStringLiteral("runner_config_problem"));
     problem_->setAccessibleName(QStringLiteral("Configuration problem"));
     problem_->setWordWrap(true);
-    settings->addWidget(problem_, 1);
+    problem_->setMinimumHeight(delay_->sizeHint().height());
+    problem_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    settings->addWidget(problem_, 1, Qt::AlignTop);
     config->addLayout(settings);
 
     selectAll_ = new QCheckBox(QStringLiteral("Select all"), configuring);

@@ -25,6 +25,7 @@
 namespace tolvo {
 
 class RunnerProgressView;
+class RunScriptVariables;
 class RunnerRequestModel;
 
 enum class RunnerDialogMode { create, edit, quickRun };
@@ -53,6 +54,8 @@ struct RunnerDialogServices {
     TimerFactory* timers = nullptr;  // the "Saved" mark
     // Paces the run's progress (see RunnerExecutorOptions); none: a snapshot per turn of the loop.
     TimerFactory* snapshotTimers = nullptr;
+    // Where what the run's scripts set goes (see RunnerExecutorOptions).
+    const RunScriptVariables* scriptVariables = nullptr;
 };
 
 class RunnerDialog : public ContentDialog {

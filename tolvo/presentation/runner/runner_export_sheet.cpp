@@ -375,7 +375,7 @@ QWidget* RunnerExportSheet::successPage(const CliExportResult& result) {
     }
 
     form->addWidget(textLine(QStringLiteral("Run with"), QStringLiteral("export_run_with"), body, false));
-    const QString command = QStringLiteral("tolvo-cli run --preset <runners/*.runner.yaml> --dir \"%1\"").arg(folder);
+    const QString command = qs(exportRunCommand(result));
     auto* commandBox = new QWidget(body);
     auto* commandRow = new QHBoxLayout(commandBox);
     commandRow->setContentsMargins(0, 0, 0, 0);

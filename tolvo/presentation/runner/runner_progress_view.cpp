@@ -117,7 +117,8 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
                                          QStringLiteral("Status"), QStringLiteral("Time")});
     results_->verticalHeader()->hide();
     results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    results_->setSelectionMode(QAbstractItemView::NoSelection);
+    results_->setSelectionMode(QAbstractItemView::SingleSelection);
+    results_->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_->setShowGrid(false);
     results_->setWordWrap(false);
     results_->setTextElideMode(Qt::ElideRight);
@@ -137,12 +138,59 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     results_->setColumnWidth(4, 72);
     results_->verticalHeader()->setDefaultSectionSize(40);
     layout->addWidget(results_, 1);
+    // The chosen row's outcome in words: what failed it, or that it passed.
+    details_ = named(new QLabel(this), QStringLiteral("runner_result_details"));
+    details_->setWordWrap(true);
+    details_->setTextFormat(Qt::PlainText);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details_->setMaximumHeight(160);
+    details_->hide();
+    layout->addWidget(details_);
+    connect(results_, &QTableWidget::itemSelectionChanged, this, [this] { renderDetails(); });
 
     summary_ = new QWidget(this);
     summary_->setObjectName(QStringLiteral("runner_summary"));
     new QHBoxLayout(summary_);
     summary_->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(summary_);
+}
+
+QString RunnerProgressView::outcomeText(const RunnerRequestResult& r) {
+    QStringList lines;
+    lines << QString::fromStdString(r.requestName) + QStringLiteral(": ") +
+                 (r.success ? QStringLiteral("passed") : QStringLiteral("failed"));
+    if (r.scriptError)
+        lines << QStringLiteral("Script error: ") + QString::fromStdString(*r.scriptError);
+    else if (r.error)
+        lines << QStringLiteral("Error: ") + QString::fromStdString(*r.error);
+    else if (r.statusCode != 0)
+        lines << QStringLiteral("Status ") + QString::number(r.statusCode);
+    for (const auto& t : r.testResults) {
+        if (t.passed) continue;
+        lines << QStringLiteral("Test failed: ") + QString::fromStdString(t.name) +
+                     (t.error ? QStringLiteral(" \u2014 ") + QString::fromStdString(*t.error) : QString());
+    }
+    if (r.hasTests() && r.failedTestCount() == 0)
+        lines << QString::number(r.passedTestCount()) + QStringLiteral(" of ") + QString::number(r.testResults.size()) +
+                     QStringLiteral(" tests passed");
+    return lines.join(u'\n');
+}
+
+void RunnerProgressView::renderDetails() {
+    const auto selected = results_->selectionModel() ? results_->selectionModel()->selectedRows() : QModelIndexList{};
+    const int row = selected.isEmpty() ? -1 : selected.front().row();
+    if (row < 0 || row >= static_cast<int>(progress_.results.size())) {
+        details_->hide();
+        return;
+    }
+    const auto& r = progress_.results[static_cast<std::size_t>(row)];
+    const QString text = outcomeText(r);
+    details_->setText(text);
+    details_->setAccessibleName(text);
+    const QColor mark = runnerColor(r.success ? RunnerColorRole::success : RunnerColorRole::error, isDarkTheme());
+    details_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 8px; }")
+                                .arg(rgb(withOpacity(mark, 0.5))));
+    details_->show();
 }
 
 QString RunnerProgressView::pillText() const {
@@ -269,6 +317,7 @@ void RunnerProgressView::rerender() {
         results_->setItem(row, 4, time);
     }
     shownResults_ = p.results;
+    renderDetails();
     shownDark_ = dark;
     shownPixelRatio_ = devicePixelRatioF();
     // While the run goes on its newest result stays in sight; once it has ended the table shows

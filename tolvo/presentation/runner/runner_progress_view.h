@@ -37,6 +37,10 @@ public:
     QString pillText() const;
     QString percentText() const { return percent_->text(); }
     QTableWidget* results() const { return results_; }
+    // Under the table: why the chosen row failed (its script's or the request's error, its failed
+    // tests), or that it passed; hidden while no row is chosen.
+    QLabel* details() const { return details_; }
+    static QString outcomeText(const RunnerRequestResult& result);
     // "Success", "Failed", "Avg Time", "Tests" to their value texts.
     QString summaryValue(const QString& label) const;
     QColor summaryColor(const QString& label) const;
@@ -47,6 +51,7 @@ protected:
 private:
     QWidget* summaryCard(const QString& label, const QString& value, QColor color, bool inactive);
     void rerender();
+    void renderDetails();
 
     const Clock& clock_;
     RunnerProgress progress_;
@@ -71,6 +76,7 @@ private:
     QLabel* modeChip_;
     QLabel* executing_;
     QTableWidget* results_;
+    QLabel* details_ = nullptr;
     QWidget* summary_;
 };
 

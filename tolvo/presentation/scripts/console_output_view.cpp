@@ -206,6 +206,10 @@ ConsoleOutputView::ConsoleOutputView(std::vector<ConsoleEntry> entries, Props pr
     text_->document()->setDocumentMargin(8);
     body_->addWidget(text_);
     column->addWidget(body_, 1);
+    if (props.wrap) {
+        wrap_ = true;
+        text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    }
     onThemeChanged();
 }
 

@@ -50,6 +50,7 @@ public:
         QString title = QStringLiteral("Console");
         std::optional<int> maximumHeight{};  // of the whole view, header included
         TimerFactory* timers = nullptr;      // the copy confirmation's end; none: real timers
+        bool wrap = false;                   // whether long lines wrap from the start
     };
 
     ConsoleOutputView(std::vector<ConsoleEntry> entries, Props props, QWidget* parent = nullptr);

@@ -47,9 +47,13 @@ StatusCardContent statusCardContent(const SyncState& state, std::size_t pendingI
         return {QStringLiteral("Syncing..."),
                 running->message ? QString::fromStdString(*running->message) : QStringLiteral("Synchronizing..."),
                 StatusTone::accent, glyph::kSync, true};
-    if (const auto* done = std::get_if<SyncCompleted>(&state))
+    if (const auto* done = std::get_if<SyncCompleted>(&state)) {
+        if (done->leftChangesBehind())
+            return {QStringLiteral("Changes Not Synced"), QString::fromStdString(done->leftBehindText()),
+                    StatusTone::caution, glyph::kWarning, false};
         return {QStringLiteral("Sync Complete"), QString::fromStdString(done->summary()), StatusTone::success,
                 glyph::kCheckMark, false};
+    }
     if (pendingItems > 0)
         return {QStringLiteral("Changes Pending"), changesToSyncText(pendingItems), StatusTone::accent, glyph::kSync,
                 false};

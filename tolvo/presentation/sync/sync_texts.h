@@ -20,7 +20,7 @@ QString lastSyncedAtText(Clock::TimePoint lastSync);
 QString changesToSyncText(std::size_t count);
 
 // What the status card shows for the sync state and the number of pending changes.
-enum class StatusTone { neutral, error, accent, success };
+enum class StatusTone { neutral, error, accent, success, caution };
 struct StatusCardContent {
     QString title;
     QString detail;

@@ -41,6 +41,8 @@ QColor toneColor(StatusTone tone, const EnhancedThemeManager& theme) {
             return theme.accentColor().normal;
         case StatusTone::success:
             return dark ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F);
+        case StatusTone::caution:
+            return dark ? QColor(0xFC, 0xE1, 0x00) : QColor(0x9D, 0x5D, 0x00);
     }
     return Qt::gray;
 }

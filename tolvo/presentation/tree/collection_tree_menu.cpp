@@ -27,7 +27,7 @@ QColor lineColor(bool dark) {
     return pick(dark, 0xFF505050, 0xFFE1DFDD);
 }
 
-// The line before "Delete".
+// The line between groups of rows.
 class MenuDivider : public Themed<QWidget> {
 public:
     explicit MenuDivider(QWidget* parent) : Themed<QWidget>(parent) {
@@ -48,9 +48,10 @@ protected:
 // ---------------------------------------------------------------- a row
 
 FluentMenuItem::FluentMenuItem(QString label, char32_t glyph, bool destructive, int rowHeight,
-                               std::function<void()> onTap, QWidget* parent)
+                               std::function<void()> onTap, QWidget* parent, QString keys)
     : PointerControl(parent),
       label_(std::move(label)),
+      keys_(std::move(keys)),
       glyph_(glyph),
       destructive_(destructive),
       onTap_(std::move(onTap)) {
@@ -82,6 +83,24 @@ void FluentMenuItem::hoverChanged() {
     if (isHovered() && onHovered) onHovered();
 }
 
+namespace {
+
+constexpr int kLabelLeft = 40;
+constexpr int kKeysGap = 24;
+constexpr int kRightPadding = 12;
+
+TextStyle keysStyle(const EnhancedThemeManager& theme, bool dark) {
+    return AppTextStyles::fluentCaption(theme, pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
+}
+
+}  // namespace
+
+int FluentMenuItem::naturalWidth() const {
+    const double label = AppTextStyles::fluentBody(theme()).measure(label_).width();
+    const double keys = keys_.isEmpty() ? 0 : kKeysGap + keysStyle(theme(), isDarkTheme()).measure(keys_).width();
+    return qCeil(kLabelLeft + label + keys + kRightPadding);
+}
+
 void FluentMenuItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -92,16 +111,25 @@ void FluentMenuItem::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
     }
     paintGlyph(painter, QRectF(12, (height() - 16) / 2.0, 16, 16), glyph_, ink);
-    AppTextStyles::fluentBody(theme(), ink).paint(painter, QRectF(40, 0, width() - 52, height()), label_);
+    double keysWidth = 0;
+    if (!keys_.isEmpty()) {
+        const TextStyle keys = keysStyle(theme(), isDarkTheme());
+        keysWidth = qCeil(keys.measure(keys_).width());
+        keys.paint(painter, QRectF(width() - kRightPadding - keysWidth, 0, keysWidth, height()), keys_,
+                   Qt::AlignRight | Qt::AlignVCenter);
+        keysWidth += kKeysGap;
+    }
+    AppTextStyles::fluentBody(theme(), ink)
+        .paint(painter, QRectF(kLabelLeft, 0, width() - kLabelLeft - kRightPadding - keysWidth, height()), label_);
 }
 
 // ---------------------------------------------------------------- the menu
 
-CollectionTreeMenu::Metrics CollectionTreeMenu::metrics(double scale, int rows, bool withDelete) {
+CollectionTreeMenu::Metrics CollectionTreeMenu::metrics(double scale, int rows, int dividers) {
     Metrics m;
     m.width = qCeil(kBaseWidth * scale);
     m.rowHeight = qCeil(kBaseRowHeight * scale);
-    m.height = rows * m.rowHeight + 2 * kPadding + (withDelete ? kDividerHeight : 0);
+    m.height = rows * m.rowHeight + 2 * kPadding + dividers * kDividerHeight;
     return m;
 }
 
@@ -122,9 +150,12 @@ CollectionTreeMenu::CollectionTreeMenu(QWidget* window, QPoint at, std::vector<E
     setObjectName(QStringLiteral("collectionTreeMenu"));
     setAccessibleName(QStringLiteral("Node actions"));
     setFocusPolicy(Qt::StrongFocus);
-    const bool withDelete = std::any_of(entries_.begin(), entries_.end(),
-                                        [](const Entry& e) { return e.label == QStringLiteral("Delete"); });
-    metrics_ = metrics(scale, static_cast<int>(entries_.size()), withDelete);
+    const auto divides = [this](std::size_t i) {
+        return i > 0 && (entries_[i].startsGroup || entries_[i].label == QStringLiteral("Delete"));
+    };
+    int dividers = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) dividers += divides(i) ? 1 : 0;
+    metrics_ = metrics(scale, static_cast<int>(entries_.size()), dividers);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kShadowRoom.left(), kShadowRoom.top() + kPadding, kShadowRoom.right(),
@@ -132,14 +163,15 @@ CollectionTreeMenu::CollectionTreeMenu(QWidget* window, QPoint at, std::vector<E
     column->setSpacing(0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const bool destructive = entries_[i].label == QStringLiteral("Delete");
-        if (destructive) column->addWidget(new MenuDivider(this));
+        if (divides(i)) column->addWidget(new MenuDivider(this));
         const int index = static_cast<int>(i);
         auto* item = new FluentMenuItem(
             entries_[i].label, entries_[i].glyph, destructive, metrics_.rowHeight, [this, index] { choose(index); },
-            this);
+            this, entries_[i].keys);
         item->onHovered = [this, index] { setCurrent(index); };
         column->addWidget(item);
         items_.push_back(item);
+        metrics_.width = std::max(metrics_.width, item->naturalWidth());
     }
     place();
     qApp->installEventFilter(this);

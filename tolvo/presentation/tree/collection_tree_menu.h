@@ -10,14 +10,17 @@
 
 namespace tolvo {
 
-// One row of the tree's menu: a glyph and a label in one line, red for "Delete", highlighted
-// under the pointer or the menu's keyboard choice.
+// One row of the tree's menu: a glyph, a label and, at the right, the keys of the same action,
+// in one line, red for "Delete", highlighted under the pointer or the menu's keyboard choice.
 class FluentMenuItem : public PointerControl {
 public:
     FluentMenuItem(QString label, char32_t glyph, bool destructive, int rowHeight, std::function<void()> onTap,
-                   QWidget* parent);
+                   QWidget* parent, QString keys = {});
 
     QString label() const { return label_; }
+    QString keys() const { return keys_; }
+    // The width the row needs to show its label and keys whole.
+    int naturalWidth() const;
     bool isDestructive() const { return destructive_; }
     bool isHighlighted() const { return isHovered() || current_; }
     void setCurrent(bool current);
@@ -36,6 +39,7 @@ protected:
 
 private:
     QString label_;
+    QString keys_;
     char32_t glyph_;
     bool destructive_;
     bool current_ = false;
@@ -43,27 +47,30 @@ private:
 };
 
 // The tree's context menu: a raised panel in the window at the pointer, one row per entry and
-// a divider before "Delete". A press anywhere outside the panel closes it and still reaches
-// what it was aimed at. It takes the keyboard while open: Up and Down choose a row, Enter
-// runs it, Escape closes.
+// a divider before "Delete" and before each entry that starts a group. A press anywhere outside the panel closes it and
+// still reaches what it was aimed at. It takes the keyboard while open: Up and Down choose a row, Enter runs it, Escape
+// closes.
 class CollectionTreeMenu : public Themed<QWidget> {
 public:
     static constexpr int kMargin = 8;         // to the window's edges
     static constexpr int kPadding = 6;        // above the first row and below the last
-    static constexpr int kDividerHeight = 9;  // the line before "Delete" with its space
+    static constexpr int kDividerHeight = 9;  // a line between groups with its space
 
     struct Entry {
         QString label;
         char32_t glyph = 0;
         std::function<void()> action{};
+        QString keys{};            // the keys of the same action, shown at the right
+        bool startsGroup = false;  // a divider goes before it ("Delete" always has one)
     };
     struct Metrics {
         int width = 0;
         int rowHeight = 0;
         int height = 0;
     };
-    // The size at a text scale (the theme's base font size over 14) for these rows.
-    static Metrics metrics(double scale, int rows, bool withDelete);
+    // The size at a text scale (the theme's base font size over 14) for these rows and dividers;
+    // the rows' texts may make it wider.
+    static Metrics metrics(double scale, int rows, int dividers);
     // Where the panel's top-left goes for a press at `at` (window coordinates).
     static QPoint constrainOffset(QPoint at, QSize menu, QSize window);
 

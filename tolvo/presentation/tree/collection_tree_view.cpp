@@ -779,8 +779,10 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
     const bool edit = canEdit();
     const bool container = row.type != NodeType::request;
     std::vector<CollectionTreeMenu::Entry> entries;
-    auto addItem = [&entries](const QString& label, char32_t glyphCode, std::function<void()> action) {
-        entries.push_back({label, glyphCode, std::move(action)});
+    auto keys = [this](ShortcutAction action) { return deps_.keysOf ? deps_.keysOf(action) : QString(); };
+    auto addItem = [&entries](const QString& label, char32_t glyphCode, std::function<void()> action,
+                              QString keyText = {}, bool startsGroup = false) {
+        entries.push_back({label, glyphCode, std::move(action), std::move(keyText), startsGroup});
     };
     QPointer<CollectionTreeView> self(this);
     if (container && edit) {
@@ -833,9 +835,12 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
             self->deps_.runNode(row.id, row.type, row.name, *self->workspaceId(), self);
         });
     if (edit) {
-        addItem(QStringLiteral("Rename"), 0xE8AC, [self, id = row.id] {
-            if (self) self->startRename(id);
-        });
+        addItem(
+            QStringLiteral("Rename"), 0xE8AC,
+            [self, id = row.id] {
+                if (self) self->startRename(id);
+            },
+            keys(ShortcutAction::renameItem));
         addItem(QStringLiteral("Duplicate"), 0xE8C8, [self, row] {
             if (!self) return;
             auto* tabs = self->deps_.tabs;
@@ -852,6 +857,7 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
                 };
             self->deps_.collections->add(std::move(event));
         });
+        entries.back().keys = keys(ShortcutAction::duplicateItem);
     }
     if (!container && deps_.exportCurl && deps_.repository && carriesRequest(row.id))
         addItem(QStringLiteral("Export as cURL"), 0xE943, [self, row] {
@@ -866,13 +872,39 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
                 CollectionLogger::shared().logExportFailed("collection", LogError(e));
             }
         });
+    // The clipboard and the folding, as their keys do them on the tree's cursor.
+    auto* collections = deps_.collections;
     if (edit) {
-        addItem(QStringLiteral("Delete"), 0xE74D, [self, id = row.id] {
-            if (self)
-                QTimer::singleShot(0, self, [self, id] {
-                    if (self) self->confirmDelete(id);
-                });
-        });
+        addItem(
+            QStringLiteral("Cut"), glyph::kCut, [collections, id = row.id] { collections->add(CutNodeEvent{id}); },
+            keys(ShortcutAction::cutItem), true);
+        addItem(
+            QStringLiteral("Copy"), glyph::kCopy, [collections, id = row.id] { collections->add(CopyNodeEvent{id}); },
+            keys(ShortcutAction::copyItem));
+        if (container && collections->hasClipboard())
+            addItem(
+                QStringLiteral("Paste"), glyph::kPaste,
+                [collections, id = row.id] { collections->add(PasteNodeEvent{id}); }, keys(ShortcutAction::pasteItem));
+    }
+    if (container) {
+        addItem(
+            QStringLiteral("Expand All"), glyph::kExpandAll,
+            [collections, id = row.id] { collections->add(ExpandAllNodes{id}); }, keys(ShortcutAction::expandAll),
+            !edit);
+        addItem(
+            QStringLiteral("Collapse All"), glyph::kCollapseAll,
+            [collections, id = row.id] { collections->add(CollapseAllNodes{id}); }, keys(ShortcutAction::collapseAll));
+    }
+    if (edit) {
+        addItem(
+            QStringLiteral("Delete"), 0xE74D,
+            [self, id = row.id] {
+                if (self)
+                    QTimer::singleShot(0, self, [self, id] {
+                        if (self) self->confirmDelete(id);
+                    });
+            },
+            keys(ShortcutAction::deleteItem));
     }
     if (entries.empty()) return;
     menuNodeId_ = row.id;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/broadcast_channel.h"
+#include "core/shortcuts/shortcut_definitions.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
@@ -41,6 +42,8 @@ struct CollectionTreeViewDependencies {
     std::shared_ptr<CollectionRepository> repository{};
     std::function<void(QWidget* host, const RequestData& request, std::int64_t nodeId, const QString& title)>
         exportCurl{};
+    // The keys bound to an action, shown beside the menu's rows that do the same; none: no keys.
+    std::function<QString(ShortcutAction)> keysOf{};
 };
 
 class CollectionTreeView;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 namespace {
@@ -115,7 +117,7 @@ void NodeAuthBloc<K>::on(const LoadNodeAuthOf<K>& event) {
                    // Stored text that cannot be read is not an error: the node has its default.
                    Auth auth = defaultAuth();
                    if (row->authData && !row->authData->empty()) {
-                       const auto json = Json::parse(*row->authData, nullptr, false);
+                       const auto json = common::parseJson<Json>(*row->authData, false);
                        if (!json.is_discarded() && json.is_object()) {
                            try {
                                auth = Auth::fromMap(json);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/buttons.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -127,9 +128,15 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     paintBox(painter, box, 4, backgroundColor(), border, props_.variant == ButtonVariant::secondary ? 1.0 : 0.0,
              BoxShadow{shadowColor(), {0, 1}, 2});
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(theme().accentColor().normal, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        if (props_.variant == ButtonVariant::secondary || isInactive()) {
+            painter.setPen(QPen(theme().accentColor().normal, 2));
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        } else {
+            // An accent ring vanishes on an accent fill: a ring in the caption's colour inside the edge.
+            painter.setPen(QPen(captionColor(), 1.5));
+            painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 2.5, 2.5);
+        }
     }
     const QColor caption = captionColor();
     if (props_.isLoading) {
@@ -159,6 +166,16 @@ void ButtonWidget::leaveEvent(QEvent* event) {
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat() && !isInactive()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ButtonWidget::showEvent(QShowEvent* event) {

@@ -25,7 +25,8 @@ struct ButtonProps {
     bool autofocus = false;
 };
 
-// The application's push button, drawn in the kit's colours.
+// The application's push button, drawn in the kit's colours. With the keyboard focus, Space,
+// Return and Enter press it; the focus shows as a ring that stands out on every variant.
 class ButtonWidget : public Themed<QAbstractButton> {
 public:
     explicit ButtonWidget(ButtonProps props, QWidget* parent = nullptr);
@@ -45,6 +46,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void showEvent(QShowEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void applyState();

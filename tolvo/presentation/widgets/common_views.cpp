@@ -1,6 +1,13 @@
 #include "presentation/widgets/common_views.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtMath>
 
 #include "presentation/theme/glyph.h"
@@ -93,6 +100,22 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     }
     const QRectF r((width() - glyphSize_) / 2.0, (height() - glyphSize_) / 2.0, glyphSize_, glyphSize_);
     paintGlyph(painter, r, code_, color_);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color_, 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+}
+
+void GlyphButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat() && isEnabled()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void GlyphButton::enterEvent(QEnterEvent*) {
@@ -103,6 +126,60 @@ void GlyphButton::enterEvent(QEnterEvent*) {
 void GlyphButton::leaveEvent(QEvent*) {
     hovered_ = false;
     update();
+}
+
+WrappedText::WrappedText(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitHeight(); });
+    fitHeight();
+}
+
+void WrappedText::setText(const QString& text) {
+    if (text != toPlainText()) setPlainText(text);
+    fitHeight();
+}
+
+void WrappedText::setTextColor(const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
+QSize WrappedText::sizeHint() const {
+    return {QPlainTextEdit::sizeHint().width(), height()};
+}
+
+QSize WrappedText::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 8, height()};
+}
+
+void WrappedText::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+// As tall as the laid-out lines of every block at the present width.
+void WrappedText::fitHeight() {
+    qreal lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += blockBoundingRect(block).height();
+    const QMargins m = contentsMargins();
+    const int wanted = static_cast<int>(std::ceil(lines)) + m.top() + m.bottom() + 2 * frameWidth() + 1;
+    if (height() != wanted) {
+        setFixedHeight(wanted);
+        updateGeometry();
+    }
 }
 
 }  // namespace tolvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "presentation/theme/text_style.h"
@@ -61,6 +62,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    // Space, Return and Enter press it while it has the keyboard focus.
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     char32_t code_;
@@ -68,6 +71,25 @@ private:
     int padding_;
     QColor color_ = Qt::black;
     bool hovered_ = false;
+};
+
+// Read-only text that breaks anywhere (a token has no spaces to break at) and is exactly as tall
+// as its lines at the width it is given, so that nothing below it covers it; it can be selected
+// and copied as it is.
+class WrappedText : public QPlainTextEdit {
+public:
+    explicit WrappedText(QWidget* parent = nullptr);
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text);
+    void setTextColor(const QColor& color);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
 };
 
 }  // namespace tolvo

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -178,6 +179,13 @@ void ContentDialog::showEvent(QShowEvent* event) {
     }
     fitPanel();
     QDialog::showEvent(event);
+    // The keyboard comes with the dialog: its window is made the active one and, unless a control
+    // asked for the focus, the first control in the Tab order takes it.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) return;
+        activateWindow();
+        if (!focusWidget()) focusNextPrevChild(true);
+    });
 }
 
 void ContentDialog::mousePressEvent(QMouseEvent* event) {

@@ -315,7 +315,9 @@ void OverlayActionsMenu::close() {
 namespace {
 
 constexpr int kDropdownMenuMinWidth = 80;
-constexpr int kDropdownMenuMaxWidth = 120;
+// As wide as its longest caption, so that "Every 15 minutes" reads whole; only a caption beyond
+// this ends in an ellipsis.
+constexpr int kDropdownMenuMaxWidth = 480;
 
 class DropdownEntry : public QWidget {
 public:
@@ -330,7 +332,7 @@ public:
     }
     // A widget entry without a size hint gets no room in its menu: the menu opened empty, an
     // invisible popup that took the next click.
-    // Never wider than the menu: a longer caption ends in an ellipsis.
+    // Never wider than the menu's limit: a longer caption ends in an ellipsis.
     QSize sizeHint() const override {
         const double text = AppTextStyles::fluentBody(theme_).withWeight(500).measure(caption_).width();
         return QSize(std::min(qCeil(text) + 15 + 12, kDropdownMenuMaxWidth), 30);
@@ -494,6 +496,23 @@ FileDropZone::FileDropZone(std::function<void(const std::vector<PickedFile>&)> o
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool FileDropZone::activated() {
+    if (!isEnabled()) return false;
+    browse();
+    return true;
+}
+
+void FileDropZone::focusInEvent(QFocusEvent* event) {
+    update();
+    PointerControl::focusInEvent(event);
+}
+
+void FileDropZone::focusOutEvent(QFocusEvent* event) {
+    update();
+    PointerControl::focusOutEvent(event);
 }
 
 std::vector<PickedFile> FileDropZone::localFiles(const QList<QUrl>& urls) {
@@ -581,6 +600,14 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const QColor fill = lit ? withOpacity(accent, dropTarget_ ? 0.1 : 0.05) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
     const QColor border = lit ? withOpacity(accent, dropTarget_ ? 1.0 : 0.6) : pick(dark, 0xFF606060, 0xFFB3B0AD);
     paintBox(painter, QRectF(rect()), 8, fill, border, 0.75);
+    if (hasFocus()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 7, 7);
+        painter.restore();
+    }
 
     double y = 64;
     const QRectF badge(width() / 2.0 - 28, y, 56, 56);

@@ -179,6 +179,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void tapped(QMouseEvent*) override { browse(); }
+    // Space and Enter open the picker as a click does.
+    bool activated() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -38,7 +38,8 @@ CheckboxWidget::CheckboxWidget(CheckboxProps props, QWidget* parent) : PointerCo
 void CheckboxWidget::setProps(CheckboxProps props) {
     props_ = std::move(props);
     if (!isBoxEnabled()) clearHover();
-    setFocusPolicy(props_.label && isBoxEnabled() ? Qt::StrongFocus : Qt::NoFocus);
+    // A box without a label is a Tab stop too: a row of a table is worked by keys as well.
+    setFocusPolicy(isBoxEnabled() ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(props_.label && isBoxEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     background_.setTarget(look().background);
     updateGeometry();
@@ -104,7 +105,10 @@ void CheckboxWidget::paintEvent(QPaintEvent*) {
         const double g = bySize(props_.size, 12, 14, 16);
         paintGlyph(painter, QRectF(box.center().x() - g / 2, box.center().y() - g / 2, g, g), *l.glyph, l.glyphColor);
     }
-    if (!props_.label) return;
+    if (!props_.label) {
+        if (hasFocus()) paintFocusFrame(painter, box.adjusted(-2, -2, 2, 2));
+        return;
+    }
     const bool dark = isDarkTheme();
     const QColor color = isBoxEnabled() ? pick(dark, 0xFFFFFFFF, 0xFF1A1A1A) : pick(dark, 0xFF8A8886, 0xFFA19F9D);
     TextStyle style = props_.size == CheckboxSize::small   ? AppTextStyles::fluentCaption(theme(), color)
@@ -125,9 +129,8 @@ void CheckboxWidget::tapped(QMouseEvent* event) {
 }
 
 void CheckboxWidget::keyPressEvent(QKeyEvent* event) {
-    if (props_.label &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        toggle();
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat()) toggle();
         return;
     }
     QWidget::keyPressEvent(event);

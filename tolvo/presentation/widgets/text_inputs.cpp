@@ -111,6 +111,7 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
             obscure_ = !obscure_;
             applyObscure();
         });
+        eye_->setVisible(obscureProp_);
         row->addWidget(eye_);
     } else if (props_.suffix) {
         props_.suffix->setParent(this);
@@ -144,6 +145,7 @@ void TextFieldWidget::setObscureTextProp(bool obscure) {
     if (obscure == obscureProp_) return;
     obscureProp_ = obscure;
     obscure_ = obscure;
+    if (eye_) eye_->setVisible(obscure);
     applyObscure();
 }
 

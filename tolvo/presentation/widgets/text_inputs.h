@@ -24,7 +24,7 @@ struct TextFieldProps {
     QWidget* suffix = nullptr;
     bool obscureText = false;
     int maxLines = 1;
-    bool showVisibilityToggle = false;
+    bool showVisibilityToggle = false;  // the eye shows while the text is one to hide (`obscureText`)
     std::function<std::optional<QString>(const QString&)> validator{};
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
     std::function<void(const QString&)> onSubmitted{};

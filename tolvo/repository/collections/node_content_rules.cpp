@@ -1,5 +1,6 @@
 #include "repository/collections/node_content_rules.h"
 
+#include "common/json/bounded_json.h"
 #include "model/auth.h"
 #include "model/json_read.h"
 
@@ -40,7 +41,7 @@ Json strippedVariable(const Json& element) {
 std::string NodeContentRules::stripVariableValues(const std::optional<std::string>& variablesJson) {
     if (!variablesJson || variablesJson->empty() || *variablesJson == "[]") return "[]";
     try {
-        const Json list = Json::parse(*variablesJson);
+        const Json list = common::parseJson<Json>(*variablesJson);
         if (!list.is_array()) return "[]";
         Json out = Json::array();
         for (const Json& element : list) out.push_back(strippedVariable(element));
@@ -67,8 +68,8 @@ bool NodeContentRules::isAuthDataEqual(const std::optional<std::string>& stored,
     if (storedEmpty && next && next->empty()) return true;
     if (storedEmpty || nextEmpty) return false;
     try {
-        const Json a = Json::parse(*stored);
-        const Json b = Json::parse(*next);
+        const Json a = common::parseJson<Json>(*stored);
+        const Json b = common::parseJson<Json>(*next);
         if (!a.is_object() || !b.is_object()) return false;
         return Auth::fromMap(a).toMap().dump() == Auth::fromMap(b).toMap().dump();
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "repository/devices/device_api_service.h"
 
+#include "common/json/bounded_json.h"
 #include "model/auth/auth_records.h"
 #include "network/backend/app_api_endpoints.h"
 
@@ -41,7 +42,7 @@ BackendOutcome<DeviceRegistrationResponse> DeviceApiService::readAnswer(const Ba
     try {
         if (!isAccepted(response))
             return std::unexpected(AuthException(AuthErrorResponse::fromJson(response.data).error));
-        auto answer = DeviceRegistrationResponse::fromJson(api::Json::parse(response.body));
+        auto answer = DeviceRegistrationResponse::fromJson(common::parseJson<api::Json>(response.body));
         log_.info("Device registered successfully. NodeId: " + std::to_string(answer.data.device.nodeId),
                   {.function = kFunction});
         return answer;

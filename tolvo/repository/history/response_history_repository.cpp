@@ -6,6 +6,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/required.h"
+#include "core/validation/url_param_utils.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/like_pattern.h"
 #include "repository/common/sql_row.h"
@@ -41,6 +42,12 @@ std::vector<HistoryItemModel> toItems(const std::vector<db::ResponseHistoryData>
 
 }  // namespace
 
+std::string ResponseHistoryRepository::historyUrlOf(const HistoryEntryInput& entry) {
+    if (!entry.sentUrl.empty()) return entry.sentUrl;
+    const auto rows = UrlParamUtils::withQueryAsRows(entry.request.url, entry.request.params);
+    return UrlParamUtils::sendUrl(rows.base, rows.params);
+}
+
 ResponseHistoryRepository::ResponseHistoryRepository(WorkspaceDatabaseGetter database, ResponseFileManager* files,
                                                      const Clock* clock)
     : database_(std::move(database)),
@@ -71,7 +78,7 @@ std::filesystem::path ResponseHistoryRepository::saveResponseWithHistory(const H
         c.id = newEntityId();
         c.requestName = entry.requestName;
         c.requestMethod = entry.request.method;
-        c.requestUrl = entry.request.url;
+        c.requestUrl = historyUrlOf(entry);
         c.requestData = entry.request.toJson();
         c.collectionNodeId = std::optional<std::int64_t>(entry.collectionNodeId);
         c.workspaceId = std::optional<std::int64_t>(entry.workspaceId);

@@ -46,6 +46,8 @@ struct HistoryEntryInput {
     std::string requestName{};
     std::optional<std::string> breadcrumbPath{};
     std::optional<std::int64_t> environmentId{};  // negative counts as none
+    // The URL the request went to, query included; empty: the request's URL with its params.
+    std::string sentUrl{};
 };
 
 // The response history of the workspaces: one `response_history` row per recorded response of a
@@ -63,6 +65,8 @@ public:
     std::filesystem::path saveResponseWithHistory(const HistoryEntryInput& entry, const StoredResponse& response,
                                                   const ResponseExtras& extras = {});
     std::filesystem::path saveResponseFileOnly(const StoredResponse& response, const ResponseExtras& extras = {});
+    // The URL a row shows: the one sent, else the request's URL with its params.
+    static std::string historyUrlOf(const HistoryEntryInput& entry);
     // Never fails: problems are logged.
     void cleanupOldResponses(std::int64_t workspaceId);
 

@@ -54,6 +54,38 @@ std::vector<db::McpAuditLog> McpAuditRepository::fetchAIActivity(std::int64_t co
     return db::McpAuditLogsTable::readAll(result);
 }
 
+std::vector<db::McpAuditLog> McpAuditRepository::fetchAIActivityAfter(std::int64_t collectionId,
+                                                                      std::int64_t workspaceId,
+                                                                      const std::optional<PageCursor>& after) {
+    auto database = database_();
+    std::vector<db::SqlValue> params{db::SqlValue(workspaceId),        db::SqlValue(collectionId),
+                                     db::SqlValue(activityKinds()[0]), db::SqlValue(activityKinds()[1]),
+                                     db::SqlValue(activityKinds()[2]), db::SqlValue(activityKinds()[3])};
+    std::string where;
+    if (after) {
+        const auto seconds = db::SqlValue(std::int64_t{after->timestamp.secondsSinceEpoch()});
+        where = R"( AND ("timestamp" < ? OR ("timestamp" = ? AND "id" < ?)))";
+        params.insert(params.end(), {seconds, seconds, db::SqlValue(after->id)});
+    }
+    params.push_back(db::SqlValue(kPageSize));
+    const auto result = database->database().query(
+        R"(SELECT * FROM "mcp_audit_logs" WHERE "workspace_id" = ? AND "collection_id" = ? AND "operation_type" IN )"
+        R"((?, ?, ?, ?))" +
+            where + R"( ORDER BY "timestamp" DESC, "id" DESC LIMIT ?)",
+        params);
+    return db::McpAuditLogsTable::readAll(result);
+}
+
+std::int64_t McpAuditRepository::countErrors(std::int64_t collectionId, std::int64_t workspaceId) {
+    auto database = database_();
+    const auto result = database->database().query(
+        R"(SELECT COUNT(*) FROM "mcp_audit_logs" WHERE "workspace_id" = ? AND "collection_id" = ? AND )"
+        R"(("operation_type" = 'error' OR ("success" = 0 AND "operation_type" IN ('tool_call', 'resource_read'))))",
+        {db::SqlValue(workspaceId), db::SqlValue(collectionId)});
+    if (result.rows.empty()) return 0;
+    return std::get<std::int64_t>(result.rows.front().front());
+}
+
 std::map<std::string, std::int64_t> McpAuditRepository::countByOperationType(std::int64_t collectionId,
                                                                              std::int64_t workspaceId) {
     auto database = database_();

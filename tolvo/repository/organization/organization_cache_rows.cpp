@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "model/date_time.h"
 #include "model/text_case.h"
@@ -70,7 +71,7 @@ Organization organizationFromRow(const db::auth::Organization& row) {
     org.isActive = row.isActive;
     org.isDisabled = row.isDisabled;
     if (row.settings) {
-        auto settings = api::Json::parse(*row.settings);
+        auto settings = common::parseJson<api::Json>(*row.settings);
         if (!settings.is_object()) throw std::invalid_argument("Cached organization settings are not an object");
         org.settings = std::move(settings);
     }

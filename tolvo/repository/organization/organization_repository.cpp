@@ -37,7 +37,9 @@ OrganizationRepository::OrganizationRepository(std::shared_ptr<OrganizationApiSe
       backgroundRefresh_(makeReadyFuture()) {}
 
 OrganizationRepository::~OrganizationRepository() {
-    backgroundRefresh().wait();
+    // A refresh still running uses this repository. One that has ended is not waited for: the
+    // wait turns the event loop, which would run work of the objects going away with this one.
+    if (const auto refresh = backgroundRefresh(); !refresh.isReady()) refresh.wait();
 }
 
 Future<void> OrganizationRepository::backgroundRefresh() const {

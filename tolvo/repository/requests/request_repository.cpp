@@ -1,5 +1,6 @@
 #include "repository/requests/request_repository.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/required.h"
 #include "model/text_case.h"
@@ -105,7 +106,8 @@ std::filesystem::path RequestRepository::saveRequestResponse(const RecordedRespo
                                                                          .request = recorded.request,
                                                                          .requestName = recorded.requestName,
                                                                          .breadcrumbPath = recorded.breadcrumbPath,
-                                                                         .environmentId = recorded.environmentId},
+                                                                         .environmentId = recorded.environmentId,
+                                                                         .sentUrl = recorded.sentUrl},
                                                        recorded.response, recorded.extras);
     updateResponseFilePath(*recorded.nodeId, path.string());
     updateNodeResponseFilePath(*recorded.nodeId, path.string());
@@ -189,7 +191,7 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     stored.bodyTruncated = response.response.bodyTruncated;
     if (response.bodyIsJson) {
         try {
-            stored.body = nlohmann::ordered_json::parse(response.response.body);
+            stored.body = common::parseJson<nlohmann::ordered_json>(response.response.body);
         } catch (const nlohmann::json::parse_error&) {
             stored.body = response.response.body;
         }

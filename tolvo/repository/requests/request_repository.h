@@ -28,6 +28,7 @@ struct RecordedResponse {
     StoredResponse response{};
     std::optional<std::string> breadcrumbPath{};
     ResponseExtras extras{};
+    std::string sentUrl{};  // the URL the request went to; empty: the request's URL and params
 };
 
 // One send of a request without scripts.

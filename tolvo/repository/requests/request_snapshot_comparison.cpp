@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 namespace {
 
 Json parseOrEmpty(const std::string& text) {
     try {
-        return text.empty() ? Json::object() : Json::parse(text);
+        return text.empty() ? Json::object() : common::parseJson<Json>(text);
     } catch (const std::exception&) {
         return Json::object();
     }
@@ -85,7 +87,7 @@ Json RequestSnapshotComparison::normalizeForComparison(const Json& request) {
     if (auto vars = out.find("variablesData"); vars != out.end()) {
         if (vars->is_string() && !vars->get_ref<const std::string&>().empty()) {
             try {
-                const Json parsed = Json::parse(vars->get_ref<const std::string&>());
+                const Json parsed = common::parseJson<Json>(vars->get_ref<const std::string&>());
                 if (parsed.is_array()) *vars = normalizedList(parsed, normalizeVariableItem);
             } catch (const Json::parse_error&) {
             }

@@ -7,7 +7,7 @@ namespace tolvo {
 
 BackendException AuthApiService::handleDioError(const BackendError& error, const std::string& fallback) {
     return mapTransportError(error, fallback,
-                             {true, "Too many attempts. Please wait a few minutes and try again.",
+                             {"Too many attempts. Please wait a few minutes and try again.",
                               "Our servers are having trouble. Please try again in a moment."});
 }
 

@@ -11,7 +11,6 @@ BackendException mapTransportError(const BackendError& error, const std::string&
     if (error.kind == BackendErrorKind::connectionError) {
         const auto cause = error.cause.empty() ? std::string("Unknown connection error") : error.cause;
         AuthLogger::shared().logApiError("connectionError", std::nullopt, cause);
-        if (texts.connectionErrorNamesCause) return NetworkException("Unable to connect: " + cause);
         return NetworkException("Unable to connect. Please check your internet connection.");
     }
     if (!error.response) return NetworkException("Unable to connect. Please check your internet connection.");

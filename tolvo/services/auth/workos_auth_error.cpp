@@ -10,45 +10,47 @@ namespace tolvo {
 
 namespace {
 
-struct Rule {
-    std::vector<std::vector<const char*>> anyOf;  // each inner list: all must appear
+struct CodeRule {
+    const char* code;
     WorkOSAuthErrorType type;
-    const char* message;  // nullptr: the extracted message itself
+    const char* message;  // nullptr: the backend's own sentence
 };
 
-bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
-bool matches(const Rule& rule, const std::string& text) {
-    for (const auto& all : rule.anyOf) {
-        bool ok = true;
-        for (const char* p : all) ok = ok && contains(text, p);
-        if (ok) return true;
-    }
-    return false;
-}
-
-const std::vector<Rule>& rules() {
+// The backend's refusal codes; what a refusal means never depends on the words of its text.
+const std::vector<CodeRule>& codeRules() {
     using T = WorkOSAuthErrorType;
-    static const std::vector<Rule> all{
-        {{{"cancelled"}, {"canceled"}}, T::oauthCancelled, "Sign in was cancelled"},
-        {{{"invalid", "state"}}, T::invalidState, "Sign in session expired. Please try again."},
-        {{{"invalid or expired code"}}, T::magicLinkInvalid, "Invalid or expired code. Please check and try again."},
-        {{{"invalid", "code"}}, T::magicLinkInvalid, "Invalid or expired code. Please check and try again."},
-        {{{"expired", "code"}}, T::verificationCodeExpired, "Code has expired. Please request a new one."},
-        {{{"expired"}}, T::stateExpired, "Sign in session expired. Please try again."},
-        {{{"network"}, {"connection"}}, T::networkError, "Unable to connect. Check your internet connection."},
-        {{{"rate"}, {"too many"}}, T::rateLimited, "Too many attempts. Please wait and try again."},
-        {{{"invalid", "credentials"}}, T::invalidCredentials, "Invalid email or password"},
-        {{{"password must"}, {"weak password"}, {"password too"}}, T::weakPassword, nullptr},
-        {{{"already exists"}, {"email exists"}}, T::accountExists, "An account with this email already exists"},
-        {{{"not found"}}, T::accountNotFound, "No account found with this email"},
-        {{{"disabled"}}, T::accountDisabled, "This account has been disabled"},
-        {{{"locked"}}, T::accountLocked, nullptr},
-        {{{"server"}, {"500"}}, T::serverError, "Server error. Please try again."},
+    static const std::vector<CodeRule> all{
+        {"INVALID_CREDENTIALS", T::invalidCredentials, "Invalid email or password"},
+        {"ACCOUNT_EXISTS", T::accountExists, "An account with this email already exists"},
+        {"EMAIL_EXISTS", T::accountExists, "An account with this email already exists"},
+        {"ACCOUNT_NOT_FOUND", T::accountNotFound, "No account found with this email"},
+        {"USER_NOT_FOUND", T::accountNotFound, "No account found with this email"},
+        {"ACCOUNT_DISABLED", T::accountDisabled, "This account has been disabled"},
+        {"ACCOUNT_SUSPENDED", T::accountDisabled, "This account has been disabled"},
+        {"ACCOUNT_LOCKED", T::accountLocked, nullptr},
+        {"WEAK_PASSWORD", T::weakPassword, nullptr},
+        {"EMAIL_NOT_VERIFIED", T::verificationRequired, "Please verify your email first."},
+        {"INVALID_CODE", T::magicLinkInvalid, "Invalid or expired code. Please check and try again."},
+        {"CODE_EXPIRED", T::verificationCodeExpired, "Code has expired. Please request a new one."},
+        {"INVALID_SESSION", T::stateExpired, "Sign in session expired. Please try again."},
+        {"INVALID_STATE", T::invalidState, "Sign in session expired. Please try again."},
+        {"RATE_LIMITED", T::rateLimited, "Too many attempts. Please wait and try again."},
+        {"TOO_MANY_REQUESTS", T::rateLimited, "Too many attempts. Please wait and try again."},
     };
     return all;
+}
+
+// A sentence meant for people, not a program's error text.
+bool isServerMessage(const std::string& text) {
+    return !text.empty() && AuthErrorMessages::isServerMessage(text);
+}
+
+WorkOSAuthError unknownError(const std::string& message, const std::string& technicalDetails,
+                             std::optional<std::string> email) {
+    return {WorkOSAuthErrorType::unknown,
+            isServerMessage(message) ? AuthErrorMessages::capitalizeFirst(message)
+                                     : "Something went wrong. Please try again.",
+            std::move(email), technicalDetails};
 }
 
 }  // namespace
@@ -77,35 +79,43 @@ std::string workOSAuthErrorTypeText(WorkOSAuthErrorType type) {
     return std::string("WorkOSAuthErrorType.") + names[static_cast<int>(type)];
 }
 
+// A failure of this program's own (a session that could not be stored, an answer it cannot use).
 WorkOSAuthError WorkOSAuthError::fromMessage(const std::string& message, const std::string& technicalDetails,
                                              std::optional<std::string> email) {
-    const auto lower = QString::fromStdString(message).toLower().toStdString();
-    WorkOSAuthError e;
-    e.email = std::move(email);
-    e.technicalDetails = technicalDetails;
-    for (const auto& rule : rules()) {
-        if (!matches(rule, lower)) continue;
-        e.type = rule.type;
-        e.message = rule.message ? rule.message : message;
-        return e;
-    }
-    e.type = WorkOSAuthErrorType::unknown;
-    e.message = AuthErrorMessages::isServerMessage(message) ? AuthErrorMessages::capitalizeFirst(message)
-                                                            : "Something went wrong. Please try again.";
-    return e;
+    return unknownError(message, technicalDetails, std::move(email));
 }
 
 WorkOSAuthError WorkOSAuthError::fromException(const BackendException& e, std::optional<std::string> email) {
-    return fromMessage(e.message, e.toString(), std::move(email));
+    for (const auto& rule : codeRules()) {
+        if (e.code != rule.code) continue;
+        return {rule.type, rule.message ? rule.message : AuthErrorMessages::capitalizeFirst(e.message),
+                std::move(email), e.toString()};
+    }
+    switch (e.type) {
+        case BackendExceptionType::network:
+            return {WorkOSAuthErrorType::networkError, "Unable to connect. Check your internet connection.",
+                    std::move(email), e.toString()};
+        case BackendExceptionType::server:
+            return {WorkOSAuthErrorType::serverError,
+                    isServerMessage(e.message) ? e.message : "Server error. Please try again.", std::move(email),
+                    e.toString()};
+        default:
+            return unknownError(e.message, e.toString(), std::move(email));
+    }
 }
 
 WorkOSAuthError WorkOSAuthError::fromException(const BackendError& e, std::optional<std::string> email) {
-    return fromMessage(e.message, "DioException [" + backendErrorKindName(e.kind) + "]: " + e.message,
-                       std::move(email));
+    const auto details = "DioException [" + backendErrorKindName(e.kind) + "]: " + e.message;
+    if (e.kind == BackendErrorKind::badResponse)
+        return {WorkOSAuthErrorType::serverError, "Server error. Please try again.", std::move(email), details};
+    return {WorkOSAuthErrorType::networkError, "Unable to connect. Check your internet connection.", std::move(email),
+            details};
 }
 
 WorkOSAuthError WorkOSAuthError::fromException(const WorkOSAuthError& e, std::optional<std::string> email) {
-    return fromMessage(e.message, e.toString(), std::move(email));
+    WorkOSAuthError same = e;
+    if (email) same.email = std::move(email);
+    return same;
 }
 
 }  // namespace tolvo

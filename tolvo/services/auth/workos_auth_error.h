@@ -40,7 +40,8 @@ struct WorkOSAuthError {
     std::optional<std::string> email;
     std::optional<std::string> technicalDetails;  // the text form of the failure it was made from
 
-    // Classifies a failure by the keywords of its message.
+    // Classifies a backend's refusal by its code; a failure without a code by its kind (network,
+    // server), showing the backend's own sentence when it gave one.
     static WorkOSAuthError fromException(const BackendException& e, std::optional<std::string> email = std::nullopt);
     static WorkOSAuthError fromException(const BackendError& e, std::optional<std::string> email = std::nullopt);
     static WorkOSAuthError fromException(const WorkOSAuthError& e, std::optional<std::string> email = std::nullopt);

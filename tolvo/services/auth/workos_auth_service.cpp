@@ -8,7 +8,7 @@ namespace tolvo {
 BackendException WorkOSAuthService::handleDioError(const BackendError& error, const std::string& fallback) {
     return mapTransportError(
         error, fallback,
-        {false, "Too many attempts. Please wait and try again.", "Server error. Please try again in a moment."});
+        {"Too many attempts. Please wait and try again.", "Server error. Please try again in a moment."});
 }
 
 template <class Data>
@@ -21,7 +21,8 @@ BackendOutcome<ApiResponse<Data>> WorkOSAuthService::run(const Call& call) {
         if (outcome->statusCode == call.expectedStatus && body.is_object() && body.contains("success") &&
             body["success"] == true)
             return ApiResponse<Data>{true, Data::fromJson(json_fields::object(body, "data"))};
-        return std::unexpected(AuthException(AuthErrorResponse::fromJson(body).error));
+        const auto refusal = AuthErrorResponse::fromJson(body);
+        return std::unexpected(AuthException(refusal.error, refusal.code));
     } catch (const std::exception&) {
         return std::unexpected(ServerException(call.otherText));
     }

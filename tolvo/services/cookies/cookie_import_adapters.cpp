@@ -1,5 +1,6 @@
 #include "services/cookies/cookie_import_adapters.h"
 
+#include "common/json/bounded_json.h"
 #include "core/cookies/cookie_matcher_service.h"
 #include "core/cookies/cookie_parser_service.h"
 #include "core/cookies/cookie_validation_service.h"
@@ -62,7 +63,7 @@ bool truthy(const std::string& cell) {
 
 std::optional<json> decode(const std::string& content) {
     try {
-        return json::parse(content);
+        return common::parseJson<json>(content);
     } catch (const json::exception&) {
         return std::nullopt;
     }
@@ -135,7 +136,7 @@ ParseResult JsonCookieAdapter::parse(const std::string& content, const ImportOpt
     ParseResult result;
     json items;
     try {
-        const json j = json::parse(content);
+        const json j = common::parseJson<json>(content);
         if (j.is_array()) {
             items = j;
         } else if (j.is_object()) {
@@ -315,7 +316,7 @@ bool PostmanCookieAdapter::canHandle(const std::string& content, const std::stri
 ParseResult PostmanCookieAdapter::parse(const std::string& content, const ImportOptions&) const {
     ParseResult result;
     try {
-        const json j = json::parse(content);
+        const json j = common::parseJson<json>(content);
         if (!j.is_object()) {
             result.errors.push_back("Postman collection must be a JSON object");
             return result;

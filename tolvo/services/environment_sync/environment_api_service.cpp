@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/app_logger.h"
 #include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
@@ -44,7 +45,7 @@ BackendOutcome<api::Json> EnvironmentApiService::sendForPayload(BackendRequest r
                              result->request, *result, ""};
         return std::unexpected(exceptionFromFailure(refused, fallback));
     }
-    const api::Json body = api::Json::parse(result->body, nullptr, false);
+    const api::Json body = common::parseJson<api::Json>(result->body, false);
     if (body.is_discarded() || !body.is_object()) {
         throw api::ApiRecordError("environment sync answer is not a JSON object");
     }
@@ -53,7 +54,7 @@ BackendOutcome<api::Json> EnvironmentApiService::sendForPayload(BackendRequest r
 
 BackendOutcome<EnvironmentBatchSyncResponse> EnvironmentApiService::batchSync(
     const std::string& accessToken, std::int64_t workspaceId, const EnvironmentBatchSyncRequest& request) {
-    auto body = nlohmann::json::parse(request.toJson().dump());
+    auto body = common::parseJson<nlohmann::json>(request.toJson().dump());
     auto payload = sendForPayload(client_->makeRequest("POST", AppApiEndpoints::environmentBatchPushV1(workspaceId),
                                                        std::move(body), bearerOptions(accessToken)),
                                   "Failed to batch push environments");

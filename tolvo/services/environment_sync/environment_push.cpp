@@ -2,6 +2,7 @@
 // go out in slices, and are settled from the answers.
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "services/environment_sync/environment_sync_log.h"
@@ -23,6 +24,15 @@ auto editedColumns(const db::Environment& e) {
 }
 auto editedColumns(const db::EnvironmentVariable& v) {
     return std::tie(v.environmentId, v.variableKey, v.type, v.initialValue, v.visible, v.orderIndex, v.deletedAt);
+}
+
+// "secret" in any case, with blanks around it or not, as the variable editor stores and reads it.
+bool isSecretType(std::string type) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    type.erase(type.begin(), std::find_if_not(type.begin(), type.end(), blank));
+    type.erase(std::find_if_not(type.rbegin(), type.rend(), blank).base(), type.end());
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "secret";
 }
 
 }  // namespace
@@ -107,7 +117,8 @@ std::optional<EnvironmentSyncRepository::CollectedChange> EnvironmentSyncReposit
     const db::EnvironmentVariable& row, std::int64_t workspaceId, std::vector<EnvironmentUnsentChange>& unsent) {
     std::string value = row.initialValue.value_or("");
     if (!value.empty()) {
-        auto sealed = encryptVariableValue(value, workspaceId);
+        const bool secret = isSecretType(row.type.value_or(""));
+        auto sealed = encryptVariableValue(value, workspaceId, secret);
         if (!sealed) {
             slog::keptPending("variable", row.id, sealed.error().message);
             unsent.push_back({"variable", row.id, sealed.error().code, sealed.error().message});
@@ -130,9 +141,10 @@ std::optional<EnvironmentSyncRepository::CollectedChange> EnvironmentSyncReposit
 
 // A value already in "ENC:" form goes as it is. Otherwise the workspace's
 // current key encrypts it; without a key, a workspace that uses end-to-end
-// encryption keeps the change back rather than send the value in the clear.
-Result<std::string> EnvironmentSyncRepository::encryptVariableValue(const std::string& value,
-                                                                    std::int64_t workspaceId) {
+// encryption keeps the change back rather than send the value in the clear,
+// and so does every workspace for a secret's value.
+Result<std::string> EnvironmentSyncRepository::encryptVariableValue(const std::string& value, std::int64_t workspaceId,
+                                                                    bool secret) {
     if (value.starts_with("ENC:")) return value;
     try {
         if (keys_.ensureKeyAvailable) keys_.ensureKeyAvailable(workspaceId);
@@ -140,7 +152,8 @@ Result<std::string> EnvironmentSyncRepository::encryptVariableValue(const std::s
         envLog().logEncryptionWarning("Encryption key could not be loaded", LogError(e));
     }
     api::Json data = {{"value", value}};
-    if (auto done = transformer_.encryptVariableEntity(data, workspaceId); !done) return std::unexpected(done.error());
+    auto& transformer = secret ? secretTransformer_ : transformer_;
+    if (auto done = transformer.encryptVariableEntity(data, workspaceId); !done) return std::unexpected(done.error());
     return data["value"].get<std::string>();
 }
 

@@ -66,7 +66,8 @@ EnvironmentSyncRepository::EnvironmentSyncRepository(WorkspaceDatabaseGetter dat
       events_(required(options.events, "EnvironmentSyncRepository: environment event bus")),
       crypto_(encryption_),
       transformer_(
-          crypto_, keys_.encryptionRequired ? keys_.encryptionRequired : [](std::int64_t) { return true; }) {}
+          crypto_, keys_.encryptionRequired ? keys_.encryptionRequired : [](std::int64_t) { return true; }),
+      secretTransformer_(crypto_, [](std::int64_t) { return true; }) {}
 
 // ---- the run ----
 

@@ -35,7 +35,8 @@ struct EnvironmentKeyHooks {
     // Opens an "ENC:" value, answering one of the placeholder texts when it cannot.
     std::function<std::string(const std::string& value, std::int64_t workspaceId)> decryptWithKeyRotationRetry;
     // Whether the workspace uses end-to-end encryption (true when empty): a
-    // variable value of such a workspace never leaves unencrypted.
+    // variable value of such a workspace never leaves unencrypted. A secret's
+    // value never does, in any workspace.
     std::function<bool(std::int64_t workspaceId)> encryptionRequired;
 };
 
@@ -111,7 +112,7 @@ private:
                                                 std::vector<EnvironmentUnsentChange>& unsent);
     std::optional<CollectedChange> variableChange(const db::EnvironmentVariable& row, std::int64_t workspaceId,
                                                   std::vector<EnvironmentUnsentChange>& unsent);
-    Result<std::string> encryptVariableValue(const std::string& value, std::int64_t workspaceId);
+    Result<std::string> encryptVariableValue(const std::string& value, std::int64_t workspaceId, bool secret);
     void applyResult(WorkspaceDatabase& database, const EnvironmentBatchSyncResult& result,
                      const std::vector<CollectedChange>& changes);
     void settleApplied(WorkspaceDatabase& database, const EnvironmentBatchSyncResult& result,
@@ -131,6 +132,7 @@ private:
     EnvironmentEventBus& events_;
     E2EFieldCryptoImpl crypto_;
     E2ERequestTransformer transformer_;
+    E2ERequestTransformer secretTransformer_;  // encryption always required
     mutable std::mutex lastSyncMutex_;
     std::map<std::int64_t, Clock::TimePoint> lastSync_;
 };

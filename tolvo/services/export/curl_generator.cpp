@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "model/json_read.h"
 #include "model/method_type.h"
@@ -265,7 +266,7 @@ void addBody(const RequestData& request, Writer& w) {
             auto payload = Json::object();
             payload["query"] = w.resolve(body.graphqlQuery);
             if (!body.graphqlVariables.empty() && body.graphqlVariables != "{}") {
-                auto variables = Json::parse(w.resolve(body.graphqlVariables), nullptr, false);
+                auto variables = common::parseJson<Json>(w.resolve(body.graphqlVariables), false);
                 if (!variables.is_discarded()) payload["variables"] = std::move(variables);
             }
             w.flag("--data-raw", payload.dump());

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "data/workspace_database.h"
 #include "model/auth.h"
 #include "model/body_fields.h"
@@ -25,7 +26,7 @@ Json variablesFrom(const std::string& text) {
     if (text.empty()) return out;
     Json list;
     try {
-        list = Json::parse(text);
+        list = common::parseJson<Json>(text);
     } catch (const std::exception&) {
         return out;
     }
@@ -49,7 +50,7 @@ Json variablesFrom(const std::string& text) {
 Auth authFromDbJson(const std::optional<std::string>& text) {
     if (!text) return {};
     try {
-        Json map = Json::parse(*text);
+        Json map = common::parseJson<Json>(*text);
         if (!map.is_object()) return {};
         return Auth::fromMap(map);
     } catch (const std::exception&) {
@@ -178,7 +179,7 @@ Json idList(const std::string& text) {
     Json out = Json::array();
     if (text.empty()) return out;
     try {
-        Json list = Json::parse(text);
+        Json list = common::parseJson<Json>(text);
         if (!list.is_array()) return out;
         for (const Json& v : list)
             if (v.is_number()) out.push_back(static_cast<std::int64_t>(std::trunc(v.get<double>())));

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 namespace {
 
@@ -101,7 +103,7 @@ std::optional<TolvoDirectoryMeta> TolvoDirectoryMeta::read(const fs::path& folde
         std::ifstream in(folder / kFileName, std::ios::binary);
         if (!in) return std::nullopt;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const Json doc = Json::parse(text);
+        const Json doc = common::parseJson<Json>(text);
         if (!doc.is_object()) return std::nullopt;
         auto id = doc.contains("workspaceId") ? idFrom(doc["workspaceId"]) : std::nullopt;
         if (!id || *id <= 0) return std::nullopt;
@@ -138,7 +140,7 @@ std::vector<fs::path> cleanPreviousExport(const fs::path& folder) {
         std::ifstream in(folder / kRecordName, std::ios::binary);
         if (in) {
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const Json doc = Json::parse(text);
+            const Json doc = common::parseJson<Json>(text);
             if (doc.is_object() && doc.contains("files") && doc["files"].is_array()) {
                 for (const Json& f : doc["files"]) {
                     if (!f.is_string() || !isExportOwned(f.get<std::string>())) continue;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "common/json/bounded_json.h"
 #include "core/cookies/cookie_parser_service.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
@@ -41,12 +42,54 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string indented(const std::string& s) {
-    try {
-        return Json::parse(s).dump(2);
-    } catch (const std::exception&) {
-        return s;
+// Where the JSON value that starts at `at` of valid JSON text ends.
+std::size_t valueEnd(const std::string& text, std::size_t at) {
+    const char first = text[at];
+    if (first != '{' && first != '[' && first != '"') {
+        const auto end = text.find_first_of(",}] \t\r\n", at);
+        return end == std::string::npos ? text.size() : end;
     }
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0) return i + 1;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// The text of the member `name` of the JSON object that valid JSON text `text` is, as written.
+std::optional<std::string> memberText(const std::string& text, const std::string& name) {
+    const auto skipBlanks = [&](std::size_t i) { return text.find_first_not_of(" \t\r\n", i); };
+    std::size_t i = skipBlanks(0);
+    if (i == std::string::npos || text[i] != '{') return std::nullopt;
+    const std::string quoted = Json(name).dump();
+    for (i = skipBlanks(i + 1); i != std::string::npos && text[i] == '"'; i = skipBlanks(i + 1)) {
+        const std::size_t keyEnd = valueEnd(text, i);
+        const bool wanted = text.compare(i, keyEnd - i, quoted) == 0;
+        i = skipBlanks(keyEnd);  // the ':'
+        if (i == std::string::npos) return std::nullopt;
+        const std::size_t start = skipBlanks(i + 1);
+        if (start == std::string::npos) return std::nullopt;
+        const std::size_t end = valueEnd(text, start);
+        if (wanted) return text.substr(start, end - start);
+        i = skipBlanks(end);  // the ',' or the closing '}'
+        if (i == std::string::npos || text[i] != ',') return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::pair<std::string, std::string> decodedCredentials(const std::string& token, bool* ok) {
@@ -75,20 +118,21 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
     if (!hasBody && !((method == "POST" || method == "PUT" || method == "PATCH") && hasContentType)) return body;
     if (flagOn(p, "isJson")) {
         try {
-            const Json env = Json::parse(data);
+            const Json env = common::parseJson<Json>(data);
             const Json* q = env.is_object() ? member(env, "query") : nullptr;
             if (q && q->is_string() && q->get<std::string>().find_first_not_of(" \t\r\n") != std::string::npos) {
                 body.type = BodyType::graphql;
                 body.graphqlQuery = q->get<std::string>();
+                // The variables as the command wrote them: a number keeps every digit.
                 const Json* vars = member(env, "variables");
-                body.graphqlVariables = vars ? vars->dump(2) : "{}";
+                body.graphqlVariables = vars ? memberText(data, "variables").value_or(vars->dump(2)) : "{}";
                 return body;
             }
         } catch (const std::exception&) {
         }
         body.type = BodyType::raw;
         body.rawMode = "JSON";
-        body.rawContent = indented(data);
+        body.rawContent = data;  // as pasted, byte for byte
         return body;
     }
     if (flagOn(p, "isFormUrlEncoded")) {
@@ -115,7 +159,7 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
                 if (t.empty()) continue;
                 BodyFormData row;
                 try {
-                    const Json o = Json::parse(t);
+                    const Json o = common::parseJson<Json>(t);
                     if (o.is_object() && !asText(member(o, "key")).empty()) {
                         row.key = asText(member(o, "key"));
                         row.value = asText(member(o, "value"));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "common/json/bounded_json.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "data/workspace_database.h"
@@ -164,7 +165,7 @@ Body bodyFromCli(const std::string& contentType, const std::string& text, const 
     } else if (type == "graphql") {
         body.type = BodyType::graphql;
         try {
-            Json parsed = Json::parse(text);
+            Json parsed = common::parseJson<Json>(text);
             if (!parsed.is_object()) throw std::runtime_error("not an object");
             body.graphqlQuery = asText(at(parsed, "query")).value_or("");
             const Json* vars = at(parsed, "variables");
@@ -204,7 +205,7 @@ Auth authFromCliConfig(std::string type, const std::string& configText) {
     Json config = Json::object();
     if (!configText.empty()) {
         try {
-            Json parsed = Json::parse(configText);
+            Json parsed = common::parseJson<Json>(configText);
             if (parsed.is_object()) config = std::move(parsed);
         } catch (const std::exception&) {
         }

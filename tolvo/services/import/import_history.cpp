@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "model/cookies/cookie_time.h"
 #include "model/date_time.h"
 
@@ -174,7 +175,7 @@ std::vector<ImportHistoryEntry> ImportHistoryService::getImportHistory() const {
     try {
         const auto stored = preferences_.getString(kKey);
         if (!stored) return {};
-        const auto list = Json::parse(*stored);
+        const auto list = common::parseJson<Json>(*stored);
         if (!list.is_array()) throw std::invalid_argument("import history: the stored value is not a list");
         std::vector<ImportHistoryEntry> out;
         for (const auto& item : list) out.push_back(ImportHistoryEntry::fromMap(item));
@@ -194,7 +195,7 @@ void ImportHistoryRecorder::record(const ImportHistoryEntry& entry) {
         list.push_back(entry.toMap());
         if (const auto stored = preferences_.getString(ImportHistoryService::kKey)) {
             try {
-                const Json old = Json::parse(*stored);
+                const Json old = common::parseJson<Json>(*stored);
                 if (old.is_array())
                     for (const auto& item : old) {
                         if (list.size() >= kKept) break;

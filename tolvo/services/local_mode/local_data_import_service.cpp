@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/app_logger.h"
 #include "repository/environments/sync_marks.h"
 #include "services/local_mode/hidden_collections.h"
@@ -60,7 +61,7 @@ std::set<std::string> namesOf(const std::vector<db::Node>& nodes) {
 // A preset's JSON list of node ids, with the ids of copied nodes replaced by their new ids and
 // ids of nodes that were not copied left out. Text that is not such a list is kept as it is.
 std::string remapIdList(const std::string& text, const IDRemapper& ids) {
-    const auto list = nlohmann::json::parse(text, nullptr, false);
+    const auto list = common::parseJson<nlohmann::json>(text, false);
     if (!list.is_array()) return text;
     nlohmann::json out = nlohmann::json::array();
     for (const auto& item : list) {

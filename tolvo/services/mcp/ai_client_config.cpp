@@ -1,5 +1,6 @@
 #include "services/mcp/ai_client_config.h"
 
+#include "common/json/bounded_json.h"
 #include "core/mcp/mcp_protocol.h"
 
 #include <QProcess>
@@ -60,7 +61,7 @@ AddResult mergeServer(const std::filesystem::path& path, Json entry, const Merge
         const auto text = buffer.str();
         if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
             try {
-                doc = Json::parse(text);
+                doc = common::parseJson<Json>(text);
             } catch (const nlohmann::json::parse_error& e) {
                 return {AddResultKind::failed, texts.notJson + e.what()};
             }

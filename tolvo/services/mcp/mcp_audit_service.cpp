@@ -30,6 +30,13 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
     return value;
 }
 
+// What the log keeps of a body a tool received: every secret-named member's value and every
+// token-like text masked, and every value the tool knew to be secret.
+std::string keptBody(const std::string& body, const std::vector<std::string>& secrets) {
+    using R = McpSensitiveDataRedactor;
+    return R::maskValuesInText(R::redactSensitiveBodyContent(R::redactJsonText(body)), secrets);
+}
+
 std::optional<std::string> sanitizedError(const std::optional<std::string>& message) {
     if (!message) return std::nullopt;
     return McpSensitiveDataRedactor::sanitizeErrorMessage(*message);
@@ -99,7 +106,10 @@ void McpAuditService::logToolCall(ToolCall entry) {
         row.toolName = std::optional<std::string>(entry.toolName);
         row.collectionId = collectionId;
         row.success = entry.success;
-        row.errorMessage = sanitizedError(entry.errorMessage);
+        const auto secrets = entry.extras ? entry.extras->secretValues : std::vector<std::string>{};
+        auto error = sanitizedError(entry.errorMessage);
+        if (error) error = McpSensitiveDataRedactor::maskValuesInText(*error, secrets);
+        row.errorMessage = error;
         row.durationMs = entry.durationMs;
         if (entry.arguments) {
             auto details = McpSensitiveDataRedactor::sanitizeAuditDetails(*entry.arguments);
@@ -109,9 +119,26 @@ void McpAuditService::logToolCall(ToolCall entry) {
             row.detailsJson = std::optional<std::string>();
         }
         if (entry.extras) {
-            row.originalBody = truncateBody(entry.extras->originalBody);
+            // The body as received stays on this machine, but not its secrets: a login's
+            // "access_token", a profile's "pin" read "[REDACTED]" here as they would for an agent.
+            row.originalBody = truncateBody(
+                entry.extras->originalBody ? std::optional<std::string>(keptBody(*entry.extras->originalBody, secrets))
+                                           : std::nullopt);
             row.sanitizedBody = truncateBody(entry.extras->sanitizedBody);
             row.fieldsReplaced = entry.extras->fieldsReplaced;
+        }
+        if (entry.extras && entry.extras->confirmation) {
+            // The user's answer, as a row of its own beside the call it decided.
+            auto answer = baseRow("confirmation", "tools/call", entry.requestId);
+            answer.workspaceId = entry.workspaceId;
+            answer.toolName = std::optional<std::string>(entry.toolName);
+            answer.collectionId = collectionId;
+            answer.success = entry.extras->confirmation->outcome == "approved";
+            Json details = Json::object();
+            details["title"] = entry.extras->confirmation->title;
+            details["outcome"] = entry.extras->confirmation->outcome;
+            answer.detailsJson = std::optional<std::string>(wireText(details));
+            write(std::move(answer));
         }
         write(std::move(row));
         --*inFlight_;

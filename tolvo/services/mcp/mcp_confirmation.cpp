@@ -18,6 +18,10 @@ void McpConfirmation::installPresenter(McpConfirmationPresenter* p) {
     presenter().store(p);
 }
 
+bool McpConfirmation::answersWithoutAsking() {
+    return McpSettings::isAutoApproveActionsEnabled();
+}
+
 Future<bool> McpConfirmation::request(const std::string& description, const std::string& title,
                                       const std::string& toolName, bool alwaysConfirm) {
     return requestWithResponse(description, title, toolName, alwaysConfirm).then([](McpConfirmationResponse r) {

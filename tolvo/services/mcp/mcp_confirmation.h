@@ -34,6 +34,9 @@ public:
 
     static void installPresenter(McpConfirmationPresenter* presenter);
 
+    // Whether a request not marked alwaysConfirm is approved without a question (auto-approve).
+    static bool answersWithoutAsking();
+
     // True only for approved.
     static Future<bool> request(const std::string& description, const std::string& title, const std::string& toolName,
                                 bool alwaysConfirm = false);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
@@ -47,7 +48,7 @@ Future<std::optional<McpResourceResult>> offLoop(F read) {
 
 Json parsedOrDiscarded(const std::optional<std::string>& text) {
     if (!text || text->empty()) return Json(Json::value_t::discarded);
-    return Json::parse(*text, nullptr, false);
+    return common::parseJson<Json>(*text, false);
 }
 
 bool hasOwnAuth(const db::Node& node) {
@@ -102,7 +103,7 @@ public:
                     std::int64_t folders = 0;
                     for (const auto* child : children[c.id]) folders += child->type == "folder" ? 1 : 0;
                     const auto variables =
-                        Json::parse(c.variablesData.empty() ? "[]" : c.variablesData, nullptr, false);
+                        common::parseJson<Json>(c.variablesData.empty() ? "[]" : c.variablesData, false);
                     const auto variableCount = variables.is_array() ? static_cast<std::int64_t>(variables.size()) : 0;
                     Json entry = Json::object();
                     entry["id"] = std::to_string(c.id);
@@ -483,10 +484,11 @@ public:
                         if (url.empty()) {
                             add(node, "error", "missing_url", "Request URL is empty.", std::nullopt);
                         } else if (url.find("{{") != std::string::npos && url.find("}}") != std::string::npos) {
+                            // As every tool shows a URL: a secret in its query ("api_key=...") is masked.
                             add(node, "info", "url_uses_variables",
                                 "URL contains {{placeholders}}. Ensure the active environment or collection variables "
                                 "define them.",
-                                url);
+                                R::redactUrl(url));
                         }
                     }
                 }
@@ -533,6 +535,19 @@ Json redactRequestObject(const Json& request) {
         for (const char* key : {"formData", "urlEncoded", "fields", "data"}) {
             if (body.contains(key) && body[key].is_array()) body[key] = R::redactFormFieldList(body[key]);
         }
+        // The raw text and the GraphQL variables are JSON more often than not: a member named
+        // like a secret ("password", "pin") loses its value there as in a response body.
+        for (const char* key : {"rawContent", "graphqlVariables", "raw", "content", "variables"}) {
+            if (!body.contains(key)) continue;
+            auto& value = body[key];
+            if (value.is_string()) {
+                value = R::redactJsonText(value.get<std::string>());
+            } else if (value.is_structured()) {
+                value = common::parseJson<Json>(R::redactJsonText(wireText(value)), false);
+            }
+        }
+    } else if (out.contains("body") && out["body"].is_string()) {
+        out["body"] = R::redactJsonText(out["body"].get<std::string>());
     }
     return out;
 }
@@ -551,7 +566,7 @@ std::optional<Json> describeNodeForAgent(const std::shared_ptr<CollectionReposit
     out["sortOrder"] = node->sortOrder;
     out["version"] = node->version;
     if (node->requestJson && !node->requestJson->empty()) {
-        const auto request = Json::parse(*node->requestJson, nullptr, false);
+        const auto request = common::parseJson<Json>(*node->requestJson, false);
         try {
             if (!request.is_object()) throw std::invalid_argument("not an object");
             out["request"] = redactRequestObject(request);
@@ -560,7 +575,7 @@ std::optional<Json> describeNodeForAgent(const std::shared_ptr<CollectionReposit
         }
     }
     if (node->authData && !node->authData->empty()) {
-        const auto auth = Json::parse(*node->authData, nullptr, false);
+        const auto auth = common::parseJson<Json>(*node->authData, false);
         if (auth.is_discarded()) {
             out["authData"] = R::kRedacted;
         } else {
@@ -570,7 +585,7 @@ std::optional<Json> describeNodeForAgent(const std::shared_ptr<CollectionReposit
     if (!node->prescript.empty()) out["prescript"] = node->prescript;
     if (!node->postscript.empty()) out["postscript"] = node->postscript;
     if (!node->variablesData.empty()) {
-        const auto variables = Json::parse(node->variablesData, nullptr, false);
+        const auto variables = common::parseJson<Json>(node->variablesData, false);
         try {
             if (!variables.is_array()) throw std::invalid_argument("not a list");
             out["variables"] = R::redactVariableList(variables);

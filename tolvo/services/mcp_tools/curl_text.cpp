@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "core/mcp/mcp_protocol.h"
@@ -140,7 +141,7 @@ std::vector<std::string> localSources(const Json& parsed) {
         for (const auto& entry : *it) {
             if (!entry.is_string()) continue;
             const auto& raw = entry.get_ref<const std::string&>();
-            const auto field = Json::parse(raw, nullptr, false);
+            const auto field = common::parseJson<Json>(raw, false);
             if (field.is_object()) {
                 if (flagMember(field, "isFile")) {
                     found.push_back("-F " + stringMember(field, "key") + "=@" + stringMember(field, "value"));

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
@@ -79,7 +80,7 @@ bool isBlank(const std::string& text) {
 
 bool hasConcreteAuth(const std::optional<std::string>& text) {
     if (!text || isBlank(*text)) return false;
-    const auto auth = json::parse(*text, nullptr, false);
+    const auto auth = common::parseJson<json>(*text, false);
     if (!auth.is_object()) return false;
     json type = auth.contains("type") && !auth["type"].is_null() ? auth["type"] : auth.value("authType", json());
     if (!type.is_string()) return false;
@@ -89,7 +90,7 @@ bool hasConcreteAuth(const std::optional<std::string>& text) {
 
 std::int64_t countEnabledVariables(const std::string& text) {
     if (isBlank(text)) return 0;
-    const auto list = json::parse(text, nullptr, false);
+    const auto list = common::parseJson<json>(text, false);
     if (!list.is_array()) return 0;
     std::int64_t count = 0;
     for (const auto& item : list) {
@@ -255,7 +256,7 @@ NodeSummaryFlags NodeSummaryFlags::fromNode(const db::Node& node) {
 
 std::string methodOfNode(const db::Node* node) {
     if (!node || !node->requestJson || node->requestJson->empty()) return "GET";
-    const auto request = json::parse(*node->requestJson, nullptr, false);
+    const auto request = common::parseJson<json>(*node->requestJson, false);
     if (!request.is_object() || !request.contains("method") || !request["method"].is_string()) return "GET";
     const auto method = request["method"].get<std::string>();
     return method.empty() ? "GET" : common::asciiUpper(method);

@@ -110,8 +110,10 @@ private:
                                               std::function<Future<void>()> step, const std::string& success) {
         if (!deps_.ui || !deps_.ui->isAvailable()) return fail("App UI is not available.");
         return deps_.ui->confirmDeletionWith(title, message, std::move(step))
-            .then([success](bool deleted) {
-                return deleted ? McpToolResult::text(success) : McpToolResult::error("User denied the deletion.");
+            .then([success, title](bool deleted) {
+                return tool::withConfirmation(
+                    deleted ? McpToolResult::text(success) : McpToolResult::error("User denied the deletion."),
+                    {.title = title, .outcome = deleted ? "approved" : "denied"});
             })
             .onError([](std::exception_ptr e) {
                 try {

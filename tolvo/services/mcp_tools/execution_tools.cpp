@@ -3,7 +3,9 @@
 // body as received goes to the audit log only.
 #include <filesystem>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
+#include "common/text/visible.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
@@ -15,6 +17,7 @@
 #include "repository/requests/request_repository.h"
 #include "services/import/curl_request_translator.h"
 #include "services/mcp/mcp_confirmation.h"
+#include "services/mcp_tools/confirmation_notes.h"
 #include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/stored_request.h"
@@ -53,26 +56,39 @@ std::string cutForWire(const std::string& text) {
     return text.substr(0, i) + "\xE2\x80\xA6[truncated " + std::to_string(units - counted) + " chars]";
 }
 
-// The files of this computer the request reads when it is sent, for the user to see in the
-// question: "\n\nIt uploads these files of this computer:\n- <path> (<n> bytes)", or nothing.
-std::string uploadedFilesNote(const RequestData& request) {
-    std::vector<std::string> paths;
-    if (request.body.type == BodyType::binary && !request.body.binaryFilePath.empty()) {
-        paths.push_back(request.body.binaryFilePath);
+// The files of this computer the request reads when it is sent, for the user to see in the question.
+std::expected<std::string, std::string> filesNote(const RequestData& request) {
+    return mcp::uploadedFilesNote(request.body, "It uploads these files of this computer");
+}
+
+// What allowing a command with -b cookies also does: they stay in the workspace's jar, and every
+// later request to that host sends them, the user's own included.
+std::string cookieJarNote(const std::string& cookieHeader, const std::string& url) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < cookieHeader.size()) {
+        auto end = cookieHeader.find(';', at);
+        if (end == std::string::npos) end = cookieHeader.size();
+        const auto pair = tool::trimmed(cookieHeader.substr(at, end - at));
+        const auto name = tool::trimmed(pair.substr(0, pair.find('=')));
+        if (!name.empty()) names.push_back(common::withControlsShown(name));
+        at = end + 1;
     }
-    if (request.body.type == BodyType::formData) {
-        for (const auto& row : request.body.formData) {
-            if (row.active && row.type == "File" && !row.key.empty() && !row.value.empty()) paths.push_back(row.value);
-        }
-    }
-    if (paths.empty()) return {};
-    std::string note = "\n\nIt uploads these files of this computer:";
-    for (const auto& path : paths) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        note += "\n- " + path + (error ? std::string(" (not readable)") : " (" + std::to_string(size) + " bytes)");
-    }
-    return note;
+    if (names.empty()) return {};
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) listed += (i ? ", " : "") + names[i];
+    return "\n\nIt also stores " + std::string(names.size() == 1 ? "this cookie" : "these cookies") + " (" + listed +
+           ") in this workspace's cookie jar for " + curl_text::hostOf(url) +
+           ": every later request to that host sends " + (names.size() == 1 ? "it" : "them") +
+           ", yours included, until " + (names.size() == 1 ? "it is" : "they are") + " deleted in the cookie manager.";
+}
+
+// The request as an agent may read it: secret-named members of its JSON body and of its GraphQL
+// variables hold "[REDACTED]".
+RequestData withBodySecretsMasked(RequestData request) {
+    request.body.rawContent = R::redactJsonText(request.body.rawContent);
+    request.body.graphqlVariables = R::redactJsonText(request.body.graphqlVariables);
+    return request;
 }
 
 Json headerObject(const HttpHeaders& headers) {
@@ -121,7 +137,7 @@ McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::s
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
     } else if (!reached) {
-        const auto detail = Json::parse(r.response.body, nullptr, false);
+        const auto detail = common::parseJson<Json>(r.response.body, false);
         out["error"] = failureKind(r);
         out["message"] = detail.is_object() && detail.contains("error") && detail["error"].is_string()
                              ? detail["error"]
@@ -210,7 +226,8 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .requestName = *historyName,
                                      .response = RequestRepository::storedResponseOf(*result),
                                      .breadcrumbPath = std::nullopt,
-                                     .extras = {}});
+                                     .extras = {},
+                                     .sentUrl = result->sentUrl});
             } catch (const std::exception& e) {
                 logger(component).warning(texts.persistFailed, {.error = LogError(e)});
                 notStored = e.what();
@@ -249,8 +266,9 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
                 hierarchyVariables(deps, target.id, ws, "SendRequestTool",
                                    "Variable hierarchy resolution failed for node " + std::to_string(target.id) +
                                        ", executing without hierarchy variables");
-            auto files = uploadedFilesNote(target.request);
-            return Prepared{.target = std::move(target), .variables = std::move(variables), .files = std::move(files)};
+            auto files = filesNote(target.request);
+            if (!files) return McpToolResult::error("Request " + idArg + " cannot be sent: " + files.error());
+            return Prepared{.target = std::move(target), .variables = std::move(variables), .files = std::move(*files)};
         });
         return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& p) {
             if (const auto* done = std::get_if<McpToolResult>(&p)) return tool::ready(*done);
@@ -320,7 +338,9 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             }
             p.name = latest->requestName;
             p.when = tool::isoTime(latest->timestamp);
-            p.files = uploadedFilesNote(p.request);
+            auto files = filesNote(p.request);
+            if (!files) return McpToolResult::error("Request " + idArg + " cannot be sent: " + files.error());
+            p.files = std::move(*files);
             p.variables = hierarchyVariables(deps, id, ws, "ReExecuteRequestTool",
                                              "Variable hierarchy resolution failed for node " + std::to_string(id));
             return p;
@@ -399,9 +419,9 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
                                          ? parsed["cookies"].get<std::string>()
                                          : std::string();
                 return resolved.then([deps, request, cookies, ws = *workspace](const std::string& url) {
-                    const auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
-                                         "\nHost: " + curl_text::hostOf(url) +
-                                         "\n\nReview the target URL before allowing.";
+                    auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
+                                   "\nHost: " + curl_text::hostOf(url) + "\n\nReview the target URL before allowing.";
+                    if (deps.cookies && !cookies.empty()) summary += cookieJarNote(cookies, url);
                     return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
                         return tool::offLoop([=] {
                             // The command's -b cookies join the workspace's jar, as a pasted command's do.
@@ -474,7 +494,8 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     active);
             }
             try {
-                return McpToolResult::text(curl_text::generateForAgent(target.request, options, variables));
+                return McpToolResult::text(
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to generate cURL: ") + e.what());
             }

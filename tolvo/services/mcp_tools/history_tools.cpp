@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
@@ -310,7 +311,7 @@ std::string errorSnippet(const std::optional<nlohmann::ordered_json>& stored) {
     } else if (body.is_string()) {
         const auto text = body.get<std::string>();
         if (text.empty()) return none;
-        object = Json::parse(text, nullptr, false);
+        object = common::parseJson<Json>(text, false);
         if (!object.is_object()) return cutTo200(text);
     } else {
         return none;

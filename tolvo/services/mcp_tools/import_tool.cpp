@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
@@ -42,7 +43,7 @@ Inspected inspect(const std::string& content) {
     std::size_t start = 0;
     while (start < content.size() && isBlankChar(content[start])) ++start;
     if (common::asciiLower(content.substr(start, 5)) == "curl ") return {.format = "curl", .infoName = {}};
-    const auto json = Json::parse(content.begin() + static_cast<std::ptrdiff_t>(start), content.end(), nullptr, false);
+    const auto json = common::parseJson<Json>(std::string_view(content).substr(start), false);
     if (!json.is_object()) return {};
     Inspected out;
     const auto present = [&](const char* key) { return json.contains(key) && !json[key].is_null(); };

@@ -2,19 +2,17 @@
 // of them differ. Nothing of the workspace is read.
 #include <cctype>
 
+#include "common/json/bounded_json.h"
 #include "services/mcp_tools/tool_support.h"
 
 namespace tolvo::mcp {
 namespace {
 
-// Deeper bodies are refused: every walk below recurses once per level, and so does writing the
-// answer, so an unbounded depth would let one body exhaust the stack.
-constexpr int kMaxDepth = 512;
-
-class TooDeep : public std::runtime_error {
-public:
-    TooDeep() : std::runtime_error("Body is nested more than 512 levels deep.") {}
-};
+// Every walk below recurses once per level, and so does writing the answer: a body nested deeper
+// than the parser takes (common::kMaxJsonDepth) is refused before it is walked.
+std::string tooDeepText(const char* what) {
+    return std::string(what) + " nested deeper than " + std::to_string(common::kMaxJsonDepth) + " levels.";
+}
 
 std::string typeName(const Json& v) {
     if (v.is_null()) return "null";
@@ -89,8 +87,7 @@ std::string stringFormat(const std::string& s) {
     return "text";
 }
 
-Json schemaOf(const Json& v, int depth) {
-    if (depth > kMaxDepth) throw TooDeep();
+Json schemaOf(const Json& v) {
     Json out = Json::object();
     out["type"] = typeName(v);
     if (v.is_string()) {
@@ -99,7 +96,7 @@ Json schemaOf(const Json& v, int depth) {
         if (v.empty()) {
             out["items"] = Json{{"type", "unknown"}};
         } else {
-            out["items"] = schemaOf(v.front(), depth + 1);
+            out["items"] = schemaOf(v.front());
             out["length"] = v.size();
             const auto first = typeName(v.front());
             for (const auto& e : v) {
@@ -113,7 +110,7 @@ Json schemaOf(const Json& v, int depth) {
         Json properties = Json::object();
         Json keys = Json::array();
         for (const auto& [key, value] : v.items()) {
-            properties[key] = schemaOf(value, depth + 1);
+            properties[key] = schemaOf(value);
             keys.push_back(key);
         }
         out["properties"] = std::move(properties);
@@ -129,8 +126,7 @@ Json entry(const std::string& path, const char* type) {
     return e;
 }
 
-void diff(const Json& a, const Json& b, const std::string& path, Json& out, int depth) {
-    if (depth > kMaxDepth) throw TooDeep();
+void diff(const Json& a, const Json& b, const std::string& path, Json& out) {
     const auto here = path.empty() ? std::string("$") : path;
     if (typeName(a) != typeName(b)) {
         auto e = entry(here, "type_changed");
@@ -143,7 +139,7 @@ void diff(const Json& a, const Json& b, const std::string& path, Json& out, int 
     if (a.is_object()) {
         for (const auto& [key, value] : a.items()) {
             if (b.contains(key)) {
-                diff(value, b[key], child(key), out, depth + 1);
+                diff(value, b[key], child(key), out);
             } else {
                 auto e = entry(child(key), "removed");
                 e["before"] = value;
@@ -166,7 +162,7 @@ void diff(const Json& a, const Json& b, const std::string& path, Json& out, int 
             out.push_back(std::move(e));
         }
         for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-            diff(a[i], b[i], path + "[" + std::to_string(i) + "]", out, depth + 1);
+            diff(a[i], b[i], path + "[" + std::to_string(i) + "]", out);
         }
         return;
     }
@@ -181,7 +177,7 @@ void diff(const Json& a, const Json& b, const std::string& path, Json& out, int 
 // The parser's own message, without the library's "[json.exception...]" prefix.
 std::string parseMessage(const std::string& text) {
     try {
-        [[maybe_unused]] const auto parsed = Json::parse(text);
+        [[maybe_unused]] const auto parsed = common::parseJson<Json>(text);
     } catch (const Json::parse_error& e) {
         std::string what = e.what();
         if (const auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
@@ -205,20 +201,17 @@ std::shared_ptr<McpTool> inferSchema() {
             return tool::ready(McpToolResult::error("Missing required \"body\" parameter."));
         }
         const auto& text = body.get_ref<const std::string&>();
-        const auto parsed = Json::parse(text, nullptr, false);
+        if (common::isJsonTooDeep(text)) return tool::ready(McpToolResult::error(tooDeepText("Body is")));
+        const auto parsed = common::parseJson<Json>(text, false);
         if (parsed.is_discarded()) {
             return tool::ready(McpToolResult::error("Body is not valid JSON: " + parseMessage(text)));
         }
-        try {
-            Json out = Json::object();
-            out["schema"] = schemaOf(parsed, 0);
-            out["note"] =
-                "This is a lightweight structural inference, not a full JSON Schema. Use it to understand shape, not "
-                "to validate.";
-            return tool::ready(McpToolResult::text(wireText(out)));
-        } catch (const TooDeep& e) {
-            return tool::ready(McpToolResult::error(e.what()));
-        }
+        Json out = Json::object();
+        out["schema"] = schemaOf(parsed);
+        out["note"] =
+            "This is a lightweight structural inference, not a full JSON Schema. Use it to understand shape, not "
+            "to validate.";
+        return tool::ready(McpToolResult::text(wireText(out)));
     });
 }
 
@@ -242,22 +235,20 @@ std::shared_ptr<McpTool> compareResponses() {
         const Json* texts[2] = {&a, &b};
         for (int i = 0; i < 2; ++i) {
             const auto& text = texts[i]->get_ref<const std::string&>();
-            parsed[i] = Json::parse(text, nullptr, false);
+            if (common::isJsonTooDeep(text))
+                return tool::ready(McpToolResult::error(tooDeepText("One of the bodies is")));
+            parsed[i] = common::parseJson<Json>(text, false);
             if (parsed[i].is_discarded()) {
                 return tool::ready(McpToolResult::error("One of the bodies is not valid JSON: " + parseMessage(text)));
             }
         }
-        try {
-            Json differences = Json::array();
-            diff(parsed[0], parsed[1], "", differences, 0);
-            Json out = Json::object();
-            out["differencesCount"] = differences.size();
-            out["identical"] = differences.empty();
-            out["differences"] = std::move(differences);
-            return tool::ready(McpToolResult::text(wireText(out)));
-        } catch (const TooDeep& e) {
-            return tool::ready(McpToolResult::error(e.what()));
-        }
+        Json differences = Json::array();
+        diff(parsed[0], parsed[1], "", differences);
+        Json out = Json::object();
+        out["differencesCount"] = differences.size();
+        out["identical"] = differences.empty();
+        out["differences"] = std::move(differences);
+        return tool::ready(McpToolResult::text(wireText(out)));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "repository/collections/collection_repository.h"
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
+#include "services/mcp_tools/confirmation_notes.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/field_mappers.h"
 #include "services/mcp_tools/tool_support.h"
@@ -153,8 +154,10 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
         if (pre && !pre->empty()) parts.push_back("pre-script");
         if (post && !post->empty()) parts.push_back("post-script");
         if (variables && *variables != "[]") parts.push_back("variables");
-        const auto summary =
-            "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) + ".";
+        const auto where = "in " + quotedName(tool::trimmed(name));
+        const auto summary = "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) +
+                             "." + (pre && !pre->empty() ? scriptNote(pre, true, where) : "") +
+                             (post && !post->empty() ? scriptNote(post, false, where) : "");
         return tool::afterApproval(summary, "Create collection", "create_collection", false, [=] {
             McpNewNode node{.name = tool::trimmed(name),
                             .type = NodeType::collection,
@@ -389,6 +392,12 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         std::string summary = "An AI client wants to create a " + request.method + " request \"" + name + "\"";
         if (!request.url.empty()) summary += " (" + request.url + ")";
         summary += " inside node " + parentArg + (parts.empty() ? "." : " with " + joined(parts) + ".");
+        const auto files =
+            uploadedFilesNote(request.body, "Each time it is sent, it uploads these files of this computer");
+        if (!files) return tool::ready(McpToolResult::error("Cannot attach the file: " + files.error()));
+        summary += *files;
+        if (pre && !pre->empty()) summary += scriptNote(pre, true, "with this request");
+        if (post && !post->empty()) summary += scriptNote(post, false, "for this request");
 
         const auto scope = tool::nonEmpty(args, "parent_collection_id");
         auto parent = runInBackground(
@@ -455,6 +464,21 @@ std::vector<std::string> nodeParts(const NodeChanges& c, const std::string& rawN
     return parts;
 }
 
+// A node an update names, with the name the user knows it by.
+struct NamedNode {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+NamedNode namedNode(CollectionRepository& repo, std::int64_t id) {
+    const auto node = repo.getNodeById(id);
+    return NamedNode{.id = id, .name = node ? node->name : std::to_string(id)};
+}
+
+std::string scriptNotes(const NodeChanges& c, const std::string& where) {
+    return scriptNote(c.pre, true, where) + scriptNote(c.post, false, where);
+}
+
 void writeNodeChanges(CollectionRepository& repo, std::int64_t id, const NodeChanges& c) {
     if (c.share) repo.updateShareWithAI(id, *c.share);
     if (c.auth) repo.updateNodeAuth(id, wireText(c.auth->toMap()));
@@ -513,24 +537,26 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
         const auto idArg = tool::nonEmpty(args, "id");
         const auto rawName = tool::text(args, "name").value_or("");
         const auto changes = nodeChanges(args, true);
-        auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<std::int64_t> {
+        auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<NamedNode> {
             if (idArg.empty())
                 return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws));
             try {
                 const auto id = deps.resolver->resolveCollection(idArg, ws);
                 if (auto problem = updateNameTooLong(args)) return *problem;
-                return id;
+                return namedNode(*deps.collections, id);
             } catch (const McpEntityResolveError& e) {
                 return McpToolResult::error(e.message());
             }
         });
-        return thenStep<std::int64_t>(target, [=](std::int64_t id) {
+        return thenStep<NamedNode>(target, [=](const NamedNode& named) {
+            const auto id = named.id;
             if (!changes.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             const auto parts = joined(nodeParts(changes, rawName));
             return tool::afterApproval(
-                "Update collection " + idArg + ": " + parts + ".", "Update collection", "update_collection", false,
-                [=] {
+                "Update collection " + quotedName(named.name) + " (" + std::to_string(id) + "): " + parts + "." +
+                    scriptNotes(changes, "in " + quotedName(named.name)),
+                "Update collection", "update_collection", false, [=] {
                     auto written =
                         runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
                     return written.then([=] {
@@ -576,7 +602,7 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
         const auto rawName = tool::text(args, "name").value_or("");
         const auto changes = nodeChanges(args, false);
         const auto collection = tool::nonEmpty(args, "collection_id");
-        auto target = runInBackground([deps, idArg, collection, ws = *workspace, args]() -> Step<std::int64_t> {
+        auto target = runInBackground([deps, idArg, collection, ws = *workspace, args]() -> Step<NamedNode> {
             try {
                 auto id = deps.resolver->sharedNodeById(idArg, "folder");
                 if (!id) {
@@ -588,30 +614,34 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
                     id = deps.resolver->resolveFolder(idArg, deps.resolver->resolveCollection(collection, ws));
                 }
                 if (auto problem = updateNameTooLong(args)) return *problem;
-                return *id;
+                return namedNode(*deps.collections, *id);
             } catch (const McpEntityResolveError& e) {
                 return McpToolResult::error(e.message());
             }
         });
-        return thenStep<std::int64_t>(target, [=](std::int64_t id) {
+        return thenStep<NamedNode>(target, [=](const NamedNode& named) {
+            const auto id = named.id;
             if (!changes.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             const auto parts = joined(nodeParts(changes, rawName));
-            return tool::afterApproval(
-                "Update folder " + idArg + ": " + parts + ".", "Update folder", "update_folder", false, [=] {
-                    auto written =
-                        runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
-                    return written.then([=] {
-                        return handOffChanges(deps, id, changes.name, std::nullopt,
-                                              "Folder " + idArg + " updated: " + parts + ".");
-                    });
-                });
+            return tool::afterApproval("Update folder " + quotedName(named.name) + " (" + std::to_string(id) +
+                                           "): " + parts + "." + scriptNotes(changes, "in " + quotedName(named.name)),
+                                       "Update folder", "update_folder", false, [=] {
+                                           auto written = runInBackground([deps, id, changes] {
+                                               writeNodeChanges(*deps.collections, id, changes);
+                                           });
+                                           return written.then([=] {
+                                               return handOffChanges(deps, id, changes.name, std::nullopt,
+                                                                     "Folder " + idArg + " updated: " + parts + ".");
+                                           });
+                                       });
         });
     });
 }
 
 struct RequestTarget {
     std::int64_t id = 0;
+    std::string name;
     RequestData current;
 };
 
@@ -660,7 +690,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (node->type != "request") {
                 return McpToolResult::error("Node " + idArg + " is a " + node->type + ", not a request.");
             }
-            RequestTarget t{.id = id, .current = {}};
+            RequestTarget t{.id = id, .name = node->name, .current = {}};
             try {
                 t.current = RequestData::fromJson(node->requestJson.value_or(""));
             } catch (const std::exception& e) {
@@ -717,9 +747,18 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             // The request's credentials, kept and given, are masked wherever the arguments repeat them.
             auto secrets = authSecrets(t.current.auth);
             if (auth) std::ranges::copy(authSecrets(*auth), std::back_inserter(secrets));
+            std::string question =
+                "Update request " + quotedName(t.name) + " (" + std::to_string(id) + "): " + summary + ".";
+            if (body) {
+                const auto files =
+                    uploadedFilesNote(next.body, "Each time it is sent, it uploads these files of this computer");
+                if (!files) return tool::ready(McpToolResult::error("Cannot attach the file: " + files.error()));
+                question += *files;
+            }
+            question +=
+                scriptNote(node.pre, true, "with this request") + scriptNote(node.post, false, "for this request");
             return tool::withAuditSecrets(
-                tool::afterApproval("Update request " + idArg + ": " + summary + ".", "Update request",
-                                    "update_request", false,
+                tool::afterApproval(question, "Update request", "update_request", false,
                                     [=] {
                                         auto written = runInBackground([deps, id, next, node, requestChange] {
                                             if (requestChange) deps.requests->persistToNode(id, next);
@@ -752,11 +791,14 @@ Future<McpToolResult> deleteWithDialog(const McpToolDependencies& deps, const st
     const auto idText = std::to_string(id);
     const auto message = "An AI client wants to delete the " + kind + " \"" + name + "\" (ID " + idText +
                          ") and all its children. This action cannot be undone.";
-    return deps.ui->confirmDeletion("Delete " + common::asciiUpper(kind), message, id)
+    const auto title = "Delete " + common::asciiUpper(kind);
+    return deps.ui->confirmDeletion(title, message, id)
         .then([=](bool deleted) {
-            if (!deleted) return McpToolResult::error("User denied the deletion.");
+            const McpConfirmationRecord answer{.title = title, .outcome = deleted ? "approved" : "denied"};
+            if (!deleted) return tool::withConfirmation(McpToolResult::error("User denied the deletion."), answer);
             log.info(capitalized(kind) + " \"" + name + "\" (" + idText + ") deleted via MCP");
-            return McpToolResult::text(capitalized(kind) + " \"" + name + "\" deleted successfully.");
+            return tool::withConfirmation(
+                McpToolResult::text(capitalized(kind) + " \"" + name + "\" deleted successfully."), answer);
         })
         .onError([=](std::exception_ptr e) {
             try {

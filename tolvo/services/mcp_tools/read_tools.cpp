@@ -1,5 +1,6 @@
 // list_collections, list_requests and get_request: the shared part of the workspace, every
 // secret masked.
+#include "common/json/bounded_json.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
@@ -82,7 +83,7 @@ std::shared_ptr<McpTool> listCollections(const McpToolDependencies& deps) {
 }
 
 Json requestEntry(const db::Node& node) {
-    const auto request = node.requestJson ? Json::parse(*node.requestJson, nullptr, false) : Json();
+    const auto request = node.requestJson ? common::parseJson<Json>(*node.requestJson, false) : Json();
     Json entry = Json::object();
     entry["id"] = std::to_string(node.id);
     entry["name"] = node.name;
@@ -111,7 +112,15 @@ std::shared_ptr<McpTool> listRequests(const McpToolDependencies& deps) {
     return tool::make(std::move(d), [deps](const Json& args) {
         const auto workspace = deps.workspaceId();
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
-        const auto parentArg = tool::text(args, "parent_id").value_or("");
+        // Agents often name the parent as the other tools do ("collection_id", "folder_id"): such a
+        // name is the parent too, so that one that names nothing is "not found", never the whole workspace.
+        auto parentArg = tool::text(args, "parent_id").value_or("");
+        for (const char* alias : {"collection_id", "collectionId", "folder_id", "folderId"}) {
+            if (!parentArg.empty()) break;
+            const auto& given = tool::member(args, alias);
+            if (given.is_string()) parentArg = given.get<std::string>();
+            if (given.is_number_integer()) parentArg = std::to_string(given.get<std::int64_t>());
+        }
         return tool::offLoop([deps, ws = *workspace, parentArg] {
             std::optional<std::int64_t> parent;
             if (!parentArg.empty()) {
@@ -163,7 +172,7 @@ Json describeNode(const db::Node& node) {
     if (node.parentId) out["parentId"] = std::to_string(*node.parentId);
     out["sortOrder"] = node.sortOrder;
     if (node.requestJson && !node.requestJson->empty()) {
-        const auto request = Json::parse(*node.requestJson, nullptr, false);
+        const auto request = common::parseJson<Json>(*node.requestJson, false);
         try {
             if (!request.is_object()) throw std::invalid_argument("not an object");
             out["request"] = redactRequestObject(request);
@@ -172,7 +181,7 @@ Json describeNode(const db::Node& node) {
         }
     }
     if (node.authData && !node.authData->empty()) {
-        const auto auth = Json::parse(*node.authData, nullptr, false);
+        const auto auth = common::parseJson<Json>(*node.authData, false);
         if (auth.is_object()) {
             out["auth"] = R::redactAuthConfig(auth);
         } else {
@@ -182,7 +191,7 @@ Json describeNode(const db::Node& node) {
     if (!node.prescript.empty()) out["prescript"] = node.prescript;
     if (!node.postscript.empty()) out["postscript"] = node.postscript;
     if (!node.variablesData.empty()) {
-        const auto variables = Json::parse(node.variablesData, nullptr, false);
+        const auto variables = common::parseJson<Json>(node.variablesData, false);
         try {
             if (!variables.is_array()) throw std::invalid_argument("not a list");
             out["variables"] = R::redactVariableList(variables);

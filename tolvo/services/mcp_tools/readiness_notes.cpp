@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo::mcp {
 namespace {
 
@@ -21,7 +23,7 @@ std::string whole(double value) {
 
 std::optional<Json> readinessComparisonNotes(const Json& categories, std::int64_t overallScore,
                                              const std::string& previousCategoriesData, std::int64_t previousScore) {
-    const auto previous = Json::parse(previousCategoriesData, nullptr, false);
+    const auto previous = common::parseJson<Json>(previousCategoriesData, false);
     if (!previous.is_array()) return std::nullopt;
     std::map<std::string, Json> byName;
     for (const auto& c : previous) {

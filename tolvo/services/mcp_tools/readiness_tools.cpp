@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/json/bounded_json.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/agent_readiness/agent_readiness_repository.h"
 #include "repository/collections/collection_repository.h"
@@ -47,7 +48,7 @@ Json objectsOf(const Json& value) {
 // A stored JSON text as it decodes, the text itself when it does not, null when empty.
 Json safeDecode(const std::string& text) {
     if (text.empty()) return Json();
-    auto decoded = Json::parse(text, nullptr, false);
+    auto decoded = common::parseJson<Json>(text, false);
     return decoded.is_discarded() ? Json(text) : decoded;
 }
 

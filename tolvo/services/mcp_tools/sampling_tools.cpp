@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "common/json/bounded_json.h"
 #include "core/mcp/mcp_server.h"
 #include "core/mcp/sampling/sampling_service.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
@@ -188,7 +189,7 @@ Json basicAnalysis(const db::ResponseHistoryData& entry, const LoadedResponse& r
             if (ct->find("json") != std::string::npos) {
                 // Stored bodies are texts: a JSON response is read for its shape here.
                 const Json body = response.body.is_string()
-                                      ? Json::parse(response.body.get<std::string>(), nullptr, false)
+                                      ? common::parseJson<Json>(response.body.get<std::string>(), false)
                                       : response.body;
                 if (body.is_object()) {
                     a["jsonStructure"] = "object with " + std::to_string(body.size()) + " keys";
@@ -377,7 +378,7 @@ std::string templateScript(const RequestData& request, const db::ResponseHistory
                      {"lumo.expect(lumo.response.getHeader(\"Content-Type\")).toContain(" + jsLiteral(type) + ");"});
         }
         Json body = response.body;
-        if (body.is_string()) body = Json::parse(body.get<std::string>(), nullptr, false);
+        if (body.is_string()) body = common::parseJson<Json>(body.get<std::string>(), false);
         if (body.is_object()) {
             addBlock(lines, jsLiteral("Response is valid JSON object"),
                      {"const body = lumo.response.json();", "lumo.expect(body).toBeTruthy();"});

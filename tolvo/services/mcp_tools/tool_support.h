@@ -137,14 +137,42 @@ std::size_t utf16Length(const std::string& text);
 inline constexpr const char* kNoWorkspace = "No workspace is currently loaded.";
 inline constexpr const char* kDenied = "User denied the action.";
 
-// Asks the user, then runs `next`; anything but approval ends with the denial.
+// `result` carrying the user's answer for the audit log.
+inline McpToolResult withConfirmation(McpToolResult result, McpConfirmationRecord record) {
+    auto extras = result.auditExtras.value_or(McpToolAuditExtras{});
+    extras.confirmation = std::move(record);
+    result.auditExtras = std::move(extras);
+    return result;
+}
+
+inline std::string outcomeText(McpConfirmationResponse response) {
+    switch (response) {
+        case McpConfirmationResponse::approved:
+            return "approved";
+        case McpConfirmationResponse::denied:
+            return "denied";
+        case McpConfirmationResponse::timedOut:
+            return "timed out";
+        case McpConfirmationResponse::mainAppUnresponsive:
+            break;
+    }
+    return "no window";
+}
+
+// Asks the user, then runs `next`; anything but approval ends with the denial. A question the
+// user saw (not one auto-approve answered) goes into the audit log with its answer.
 inline Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title,
                                            const std::string& toolName, bool alwaysConfirm,
                                            std::function<Future<McpToolResult>()> next) {
-    return McpConfirmation::request(summary, title, toolName, alwaysConfirm)
-        .then([next = std::move(next)](bool approved) -> Future<McpToolResult> {
-            if (!approved) return ready(McpToolResult::error(kDenied));
-            return next();
+    const bool asked = alwaysConfirm || !McpConfirmation::answersWithoutAsking();
+    return McpConfirmation::requestWithResponse(summary, title, toolName, alwaysConfirm)
+        .then([next = std::move(next), title, asked](McpConfirmationResponse response) -> Future<McpToolResult> {
+            auto recorded = [title, asked, response](McpToolResult result) {
+                return asked ? withConfirmation(std::move(result), {.title = title, .outcome = outcomeText(response)})
+                             : result;
+            };
+            if (response != McpConfirmationResponse::approved) return ready(recorded(McpToolResult::error(kDenied)));
+            return next().then(recorded);
         });
 }
 

@@ -1,15 +1,19 @@
 #include "services/runner/runner_cli_executor.h"
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "common/json/bounded_json.h"
 #include "common/run/request_outcome.h"
 #include "core/auth/auth_resolver.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
 #include "data/workspace_database.h"
+#include "features/scripts/domain/services/run_script_variables.h"
 #include "model/date_time.h"
 #include "services/runner/runner_failure_text.h"
 #include "services/runner/runner_payload_builder.h"
@@ -73,6 +77,15 @@ std::optional<CliRequestResult> CliRequestResult::tryDecode(const Json& o) {
     }
     r.scriptError = optionalText(o, "scriptError");
     r.timestamp = textOf(o, "timestamp");
+    const auto texts = [](const Json& object) {
+        std::map<std::string, std::string> out;
+        if (object.is_object())
+            for (const auto& [k, v] : object.items()) out[k] = v.is_string() ? v.get<std::string>() : v.dump();
+        return out;
+    };
+    if (const Json* vars = member(o, "variables")) r.variables = texts(*vars);
+    if (const Json* scopes = member(o, "scopedVariables"); scopes && scopes->is_object())
+        for (const auto& [scope, vars] : scopes->items()) r.scopedVariables[scope] = texts(vars);
     return r;
 }
 
@@ -118,6 +131,7 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
     out.statusCode = r.statusCode.value_or(0);
     out.duration = std::chrono::milliseconds(r.responseTime);
     out.error = r.error ? r.error : r.scriptError;
+    out.scriptError = r.scriptError;
     bool testFailed = false;
     for (const auto& t : r.tests) {
         out.testResults.push_back({.name = t.name,
@@ -126,9 +140,11 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
                                    .duration = std::chrono::milliseconds(std::llround(t.duration * 1000))});
         testFailed = testFailed || !t.passed;
     }
-    // Judged as tolvo-cli's summary judges it: a failing test or a broken script fails the request too.
-    out.success =
-        common::requestOutcome(r.statusCode, testFailed, r.scriptError.has_value()) == common::RequestOutcome::passed;
+    // Judged as tolvo-cli's summary judges it: by its tests when it has any, else by its status.
+    out.success = common::requestOutcome(r.statusCode, {.hasTests = !r.tests.empty(),
+                                                        .anyTestFailed = testFailed,
+                                                        .scriptFailed = r.scriptError.has_value()}) ==
+                  common::RequestOutcome::passed;
     out.responseSize = r.responseSize;
     out.orderIndex = r.index;
     out.startedAt = startedAt;
@@ -139,6 +155,40 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
 struct RunnerCliExecutor::Built {
     std::vector<LoadedRequest> requests;
     std::string payload;
+};
+
+// Jobs run on the thread pool in the order they were given, one at a time.
+struct RunnerCliExecutor::VariableWrites {
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+    bool running = false;
+
+    static void post(const std::shared_ptr<VariableWrites>& self, std::function<void()> job) {
+        {
+            std::lock_guard lock(self->mutex);
+            self->jobs.push_back(std::move(job));
+            if (self->running) return;
+            self->running = true;
+        }
+        startOnThreadPool([self] {
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::lock_guard lock(self->mutex);
+                    if (self->jobs.empty()) {
+                        self->running = false;
+                        return;
+                    }
+                    next = std::move(self->jobs.front());
+                    self->jobs.pop_front();
+                }
+                try {
+                    next();
+                } catch (...) {
+                }
+            }
+        });
+    }
 };
 
 RunnerCliExecutor::RunnerCliExecutor(RunnerExecutorOptions options) : options_(std::move(options)) {
@@ -156,6 +206,8 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
     listener_ = std::move(listener);
     cancelled_ = false;
     startedAt_ = now();
+    workspaceId_ = workspaceId;
+    variableWrites_ = std::make_shared<VariableWrites>();
     std::weak_ptr<RunnerCliExecutor> weak = weak_from_this();
     // The child starts at once and gets ready while the payload is built; it is given the payload
     // when that is done. Until then it has sent nothing.
@@ -175,7 +227,7 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
         earlyEnd_ = std::current_exception();
     }
     startOnThreadPool([weak, config = std::move(config), parallelLimit, load = std::move(load), workspaceId,
-                       getDatabase = options_.database] {
+                       getDatabase = options_.database, scriptVariables = options_.scriptVariables] {
         auto built = std::make_shared<Built>();
         std::exception_ptr failure;
         try {
@@ -185,9 +237,13 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                 if (!db) throw std::runtime_error(kNoWorkspaceLoaded);
                 const AuthResolver auth(databaseAuthNodeLookup(*db));
                 const NodeScriptsService scripts;
-                built->payload = RunnerPayloadBuilder(*db, auth, scripts)
-                                     .build(config, parallelLimit, built->requests, workspaceId)
-                                     .encodeUtf8();
+                CliInputPayload payload =
+                    RunnerPayloadBuilder(*db, auth, scripts).build(config, parallelLimit, built->requests, workspaceId);
+                // What scripts set earlier in the session goes over every stored value.
+                if (scriptVariables)
+                    for (const auto& [name, value] : scriptVariables->startingValues(workspaceId))
+                        payload.environmentVariables.set(name, value);
+                built->payload = payload.encodeUtf8();
             }
         } catch (...) {
             failure = std::current_exception();
@@ -243,10 +299,15 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
 void RunnerCliExecutor::onLine(const std::string& line) {
     if (finished_ || !payloadGiven_) return;
     try {
-        const Json value = Json::parse(line);
+        const Json value = common::parseJson<Json>(line);
         if (!value.is_object()) return;
         if (const auto result = CliRequestResult::tryDecode(value)) {
             const auto& request = requests_[positions_->of(*result)];
+            if (options_.scriptVariables && (!result->variables.empty() || !result->scopedVariables.empty()))
+                VariableWrites::post(variableWrites_,
+                                     [vars = options_.scriptVariables, workspace = workspaceId_, id = request.id,
+                                      set = result->variables,
+                                      kept = result->scopedVariables] { vars->requestRan(workspace, id, set, kept); });
             auto mapped = mapCliResult(*result, request, startedAt_);
             total_ += mapped.duration;
             (mapped.success ? passed_ : failed_) += 1;

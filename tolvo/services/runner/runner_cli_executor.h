@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 
 namespace tolvo {
 
+class RunScriptVariables;
 class TolvoCli;
 class TolvoCliRun;
 class WorkspaceDatabase;
@@ -54,6 +56,9 @@ struct CliRequestResult {
     std::vector<CliTestResult> tests;
     std::optional<std::string> scriptError;
     std::string timestamp;
+    // What the request's scripts set, and what of it they asked to keep, by scope.
+    std::map<std::string, std::string> variables;
+    std::map<std::string, std::map<std::string, std::string>> scopedVariables;
     bool operator==(const CliRequestResult&) const = default;
 
     // None unless "type" is "result"; throws std::runtime_error on a value of the wrong kind.
@@ -101,6 +106,9 @@ struct RunnerExecutorOptions {
     // between shown together. Every snapshot copies all results so far, so one per result line
     // costs time growing with the square of the run. None: one snapshot per turn of the loop.
     TimerFactory* snapshotTimers = nullptr;
+    // Where what the run's scripts set goes, and what a run starts from; none: a run's values
+    // stay in the run.
+    const RunScriptVariables* scriptVariables = nullptr;
 };
 
 class RunnerCliExecutor : public std::enable_shared_from_this<RunnerCliExecutor> {
@@ -157,6 +165,10 @@ private:
     bool snapshotPosted_ = false;
     std::optional<RunnerTime> lastSnapshotAt_;
     std::unique_ptr<Timer> snapshotTimer_;
+    std::int64_t workspaceId_ = 0;
+    // The scripts' variables of each result are handed on one after another, off the UI loop.
+    struct VariableWrites;
+    std::shared_ptr<VariableWrites> variableWrites_;
     std::optional<int> lastIndex_;
     std::string lastName_;
 };

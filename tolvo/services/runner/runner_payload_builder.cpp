@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/json/bounded_json.h"
 #include "common/text/base64.h"
+#include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
 #include "services/runner/parallel_ranges.h"
 
@@ -46,7 +48,7 @@ std::string rawContentType(const std::string& mode) {
 
 Json decodeOrEmpty(const std::string& text) {
     if (isBlank(text)) return Json::object();
-    Json value = Json::parse(text, nullptr, false);
+    Json value = common::parseJson<Json>(text, false);
     if (value.is_discarded() || value.is_null()) return Json::object();
     return value;
 }
@@ -144,21 +146,25 @@ Hierarchy walkParents(NodeRows& rows, std::int64_t requestId) {
     return h;
 }
 
+std::vector<db::EnvironmentVariable> variableRows(WorkspaceDatabase& db, std::int64_t environmentId) {
+    return db.environmentVariables().select({.where = "environment_id = ? AND deleted_at IS NULL",
+                                             .params = {db::SqlValue(environmentId)},
+                                             .orderBy = "order_index, id"});
+}
+
+// The value a send uses: the current value, else the initial one.
+std::string valueOf(const db::EnvironmentVariable& row) {
+    if (row.currentValue && !row.currentValue->empty()) return *row.currentValue;
+    return row.initialValue.value_or("");
+}
+
 OrderedTextMap environmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId) {
     OrderedTextMap out;
     const auto environmentId = db.getActiveEnvironmentId(workspaceId);
     if (!environmentId) return out;
-    const auto rows = db.environmentVariables().select({.where = "environment_id = ? AND deleted_at IS NULL",
-                                                        .params = {db::SqlValue(*environmentId)},
-                                                        .orderBy = "order_index, id"});
-    for (const auto& row : rows) {
+    for (const auto& row : variableRows(db, *environmentId)) {
         if (row.visible == false || !row.variableKey || row.variableKey->empty()) continue;
-        std::string value;
-        if (row.currentValue && !row.currentValue->empty())
-            value = *row.currentValue;
-        else if (row.initialValue)
-            value = *row.initialValue;
-        out.set(*row.variableKey, value);
+        out.set(*row.variableKey, valueOf(row));
     }
     return out;
 }
@@ -193,6 +199,27 @@ private:
 };
 
 }  // namespace
+
+Json exportedEnvironments(WorkspaceDatabase& db, std::int64_t workspaceId) {
+    const auto active = db.getActiveEnvironmentId(workspaceId);
+    Json list = Json::array();
+    std::string activeName;
+    for (const auto& env : db.environments().select({.where = "workspace_id = ? AND deleted_at IS NULL",
+                           .params = {db::SqlValue(workspaceId)},
+                           .orderBy = "id"})) {
+        Json variables = Json::array();
+        for (const auto& row : variableRows(db, env.id)) {
+            if (!row.variableKey || row.variableKey->empty()) continue;
+            variables.push_back({{"key", *row.variableKey},
+                                 {"value", valueOf(row)},
+                                 {"type", row.type.value_or("default")},
+                                 {"enabled", row.visible.value_or(true)}});
+        }
+        list.push_back({{"name", env.name}, {"variables", std::move(variables)}});
+        if (active && env.id == *active) activeName = env.name;
+    }
+    return Json{{"environments", std::move(list)}, {"activeEnvironment", activeName}};
+}
 
 std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db) {
     return std::make_shared<DatabaseAuthNodeLookup>(db);
@@ -458,7 +485,9 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
 
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const LoadedRequest& r = *kept[i];
-        const RequestData& data = r.request;
+        // The URL's query and the parameter rows are one value: the rows go as parameters and the
+        // URL without the query they repeat, which tolvo-cli would otherwise send twice.
+        const RequestData data = UrlParamUtils::withQueryAsParams(r.request);
         CliRequest out;
         out.id = r.id;
         out.name = r.name;

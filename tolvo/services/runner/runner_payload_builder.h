@@ -117,6 +117,11 @@ std::optional<CliAuth> toCliAuth(const Auth& auth);
 // Throws std::runtime_error when a body file cannot be read.
 std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName);
 
+// The workspace's environments as the CI export carries them: {"environments": [{"name",
+// "variables": [{"key", "value", "type", "enabled"}]}], "activeEnvironment": the active one's
+// name or ""}. Values as a send uses them. Blocks on the database.
+Json exportedEnvironments(WorkspaceDatabase& db, std::int64_t workspaceId);
+
 // The auth lookups over the tree rows of a workspace database, for one payload: each row is read
 // once and kept.
 std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db);

@@ -220,7 +220,10 @@ void RunnerSchedulerService::execute(const RunnerSchedule& schedule, std::functi
                {.function = "_executeSchedule",
                 .metadata = LogMetadata{
                     {"scheduleId", schedule.id}, {"presetId", schedule.presetId}, {"interval", schedule.interval}}});
-    RunnerExecutorOptions runOptions{.database = options_.database, .cli = options_.cli, .clock = options_.clock};
+    RunnerExecutorOptions runOptions{.database = options_.database,
+                                     .cli = options_.cli,
+                                     .clock = options_.clock,
+                                     .scriptVariables = options_.scriptVariables};
 
     // Writes the outcome over the schedule as it is now, so that an edit made during the run stays.
     auto record = [schedules = options_.schedules, presets = options_.presets, schedule](

@@ -21,6 +21,7 @@
 namespace tolvo {
 
 class RunnerExecutionQueue;
+class RunScriptVariables;
 
 struct ScheduleCompletionEvent {
     RunnerSchedule schedule{};
@@ -41,6 +42,7 @@ struct RunnerSchedulerOptions {
     RunnerExecutionQueue* queue = nullptr;
     const Clock* clock = nullptr;
     TimerFactory* timers = nullptr;
+    const RunScriptVariables* scriptVariables = nullptr;  // see RunnerExecutorOptions
     std::function<void(std::int64_t presetId)> onRunStarted{};
     std::function<void(std::int64_t presetId)> onRunFinished{};
     std::function<void(const ScheduleCompletionEvent&)> onCompletion{};

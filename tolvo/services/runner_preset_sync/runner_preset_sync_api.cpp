@@ -1,5 +1,6 @@
 #include "services/runner_preset_sync/runner_preset_sync_api.h"
 
+#include "common/json/bounded_json.h"
 #include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
@@ -23,7 +24,7 @@ Result<Json> answerObject(const BackendResult& outcome) {
     if (outcome->statusCode >= 500) {
         return fail("server_error", "status code: " + std::to_string(outcome->statusCode));
     }
-    auto body = Json::parse(outcome->body, nullptr, false);
+    auto body = common::parseJson<Json>(outcome->body, false);
     if (!body.is_object()) return fail("invalid_response", "Invalid response: the body is not a JSON object");
     return body;
 }

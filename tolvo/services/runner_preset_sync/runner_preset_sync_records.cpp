@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/json/bounded_json.h"
 #include "model/date_time.h"
 
 namespace tolvo {
@@ -188,7 +189,7 @@ std::vector<std::int64_t> readIntegerList(const Json& value) {
 
 std::vector<std::int64_t> decodeIntList(const std::string& text) {
     if (text.empty() || text == "[]") return {};
-    return readIntegerList(Json::parse(text, nullptr, false));
+    return readIntegerList(common::parseJson<Json>(text, false));
 }
 
 db::DateTime readPresetDate(const Json& value, const db::DateTime& now) {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/json/bounded_json.h"
 #include "services/sync/three_way_merge.h"
 
 namespace tolvo {
@@ -61,7 +62,7 @@ auto* findIn(const Map& map, const std::string& key) {
 
 std::vector<nlohmann::json> objectItemsOfText(const std::string& text) {
     std::vector<nlohmann::json> out;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = common::parseJson<nlohmann::json>(text, false);
     if (!parsed.is_array()) return out;
     for (const auto& item : parsed) {
         if (item.is_object()) out.push_back(item);
@@ -72,7 +73,7 @@ std::vector<nlohmann::json> objectItemsOfText(const std::string& text) {
 std::vector<VariableMergeSnapshot> baseVariablesOf(const nlohmann::json& value) {
     nlohmann::json array;
     if (value.is_string()) {
-        array = nlohmann::json::parse(value.get<std::string>(), nullptr, false);
+        array = common::parseJson<nlohmann::json>(value.get<std::string>(), false);
     } else if (value.is_array()) {
         array = value;
     }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 namespace {
@@ -198,7 +200,7 @@ std::string withoutTypePrefix(std::string type) {
 // The object a JSON text holds, or none when the text is absent, empty or not an object.
 std::optional<ojson> parseObjectText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
-    auto parsed = ojson::parse(*text, nullptr, false);
+    auto parsed = common::parseJson<ojson>(*text, false);
     if (!parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -1,5 +1,7 @@
 #include "services/sync/sync_body_helpers.h"
+
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
 #include "model/text_case.h"
@@ -124,7 +126,7 @@ ojson noneBody() {
 
 ojson parseText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return ojson(nlohmann::json::value_t::discarded);
-    return ojson::parse(*text, nullptr, false);
+    return common::parseJson<ojson>(*text, false);
 }
 
 bool enabledFlag(const ojson& row) {
@@ -176,7 +178,7 @@ std::string parseBinaryFilePath(const std::optional<std::string>& bodyData) {
 }
 
 std::string prettyPrintJson(const std::string& content) {
-    auto parsed = ojson::parse(content, nullptr, false);
+    auto parsed = common::parseJson<ojson>(content, false);
     return parsed.is_discarded() ? content : parsed.dump(2);
 }
 

@@ -7,6 +7,7 @@
 
 #include <re2/re2.h>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "services/sync/sync_auth_conversion.h"
@@ -136,7 +137,7 @@ void addRequestFields(ojson& data, const nlohmann::json& json, const db::Node& n
 
 std::optional<std::string> requestAuthSource(const std::optional<std::string>& requestJson) {
     if (!requestJson) return std::nullopt;
-    auto parsed = ojson::parse(*requestJson, nullptr, false);
+    auto parsed = common::parseJson<ojson>(*requestJson, false);
     if (!parsed.is_object()) return std::nullopt;
     auto auth = parsed.find("auth");
     if (auth == parsed.end() || !auth->is_object()) return std::nullopt;
@@ -188,7 +189,7 @@ BatchPushChange SyncEntityFormat::buildRequestChange(const db::Node& node, const
     } else {
         ojson withFields = data;
         try {
-            addRequestFields(withFields, nlohmann::json::parse(*node.requestJson), node);
+            addRequestFields(withFields, common::parseJson<nlohmann::json>(*node.requestJson), node);
             data = std::move(withFields);
         } catch (const nlohmann::json::exception&) {
             setFallbackRequestFields(data, node);
@@ -279,7 +280,7 @@ ojson SyncEntityFormat::sanitizeHeadersForPush(const ojson& rows) {
 ojson SyncEntityFormat::stripAndParseVariables(const std::string& text) {
     auto rows = ojson::array();
     if (text.empty() || text == "[]") return rows;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = common::parseJson<nlohmann::json>(text, false);
     if (!parsed.is_array()) return rows;
     for (const auto& item : parsed) {
         if (!item.is_object()) continue;

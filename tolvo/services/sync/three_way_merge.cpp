@@ -1,5 +1,7 @@
 #include "services/sync/three_way_merge.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 nlohmann::ordered_json ThreeWayMerge::mergeVariablesPreservingValues(const std::vector<VariableMergeSnapshot>& base,
@@ -60,7 +62,7 @@ std::vector<nlohmann::json> objectItems(const nlohmann::json& array) {
 
 std::vector<nlohmann::json> parseLocalVariableData(const std::string& text) {
     if (text.empty() || text == "[]") return {};
-    return objectItems(nlohmann::json::parse(text, nullptr, false));
+    return objectItems(common::parseJson<nlohmann::json>(text, false));
 }
 
 std::vector<VariableMergeSnapshot> parseVariableSnapshotsFromData(const nlohmann::json& snapshot) {

@@ -1,5 +1,6 @@
 #include "services/sync_apply/auto_commit_service.h"
 
+#include "common/json/bounded_json.h"
 #include "core/required.h"
 #include "model/auth.h"
 
@@ -103,7 +104,7 @@ std::vector<std::string> AutoCommitService::syncableFields(const std::string& no
 std::vector<std::string> AutoCommitService::calculateModifiedFields(const db::Node& node) {
     const auto all = syncableFields(node.type);
     if (!node.lastSyncedSnapshot || node.lastSyncedSnapshot->empty()) return all;
-    const Json snapshot = Json::parse(*node.lastSyncedSnapshot, nullptr, false);
+    const Json snapshot = common::parseJson<Json>(*node.lastSyncedSnapshot, false);
     if (!snapshot.is_object()) return all;
     if (node.type != "collection" && node.type != "folder") return all;
 
@@ -126,8 +127,8 @@ bool AutoCommitService::isVariablesDataModified(const std::string& localText, co
     const std::string local = localText.empty() ? "[]" : localText;
     const std::string stored = textOrEmpty(snapshotValue).empty() ? "[]" : snapshotValue.get<std::string>();
     if (local == stored) return false;
-    const Json a = Json::parse(local, nullptr, false);
-    const Json b = Json::parse(stored, nullptr, false);
+    const Json a = common::parseJson<Json>(local, false);
+    const Json b = common::parseJson<Json>(stored, false);
     if (!a.is_array() || !b.is_array()) return true;
     return !deepEquals(a, b);
 }

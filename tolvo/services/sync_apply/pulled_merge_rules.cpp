@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "services/sync/entity_list_merge.h"
 #include "services/sync/merge_snapshots.h"
 #include "services/sync_apply/pulled_snapshots.h"
@@ -23,7 +24,7 @@ bool isRealAgainstInteger(const Json& a, const Json& b) {
 }
 
 Json parseObjectOrEmpty(const std::string& text) {
-    auto parsed = Json::parse(text, nullptr, false);
+    auto parsed = common::parseJson<Json>(text, false);
     return parsed.is_object() ? parsed : Json::object();
 }
 

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 namespace {
 
@@ -29,7 +31,7 @@ bool blankVariablesText(const std::string& text) {
 }
 
 ojson parseOr(const std::string& text, ojson fallback) {
-    auto parsed = ojson::parse(text, nullptr, false);
+    auto parsed = common::parseJson<ojson>(text, false);
     return parsed.is_discarded() ? fallback : parsed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/json/bounded_json.h"
 #include "core/encryption/encryption_events.h"
 #include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
@@ -170,7 +171,7 @@ Future<Result<BatchPushResponse>> BatchSyncApiService::batchPush(const std::stri
 
 Future<Result<BatchPushResponse>> BatchSyncApiService::postChanges(const std::string& accessToken, Json body,
                                                                    std::int64_t workspaceId) {
-    const nlohmann::json wire = nlohmann::json::parse(body.dump());
+    const nlohmann::json wire = common::parseJson<nlohmann::json>(body.dump());
     return RetryManager::execute<BatchPushResponse>(
         pushAttempts,
         [this, accessToken, wire, workspaceId] {

@@ -1,11 +1,13 @@
 #include "services/sync_batch/sync_answer.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 namespace {
 
 std::string serverErrorText(const BackendResponse& response) {
-    const Json body = Json::parse(response.body, nullptr, false);
+    const Json body = common::parseJson<Json>(response.body, false);
     if (body.is_object()) {
         for (const char* key : {"error", "message"}) {
             if (auto it = body.find(key); it != body.end() && it->is_string()) return it->get<std::string>();
@@ -38,7 +40,7 @@ Result<Json> syncAnswerObject(const BackendResult& outcome, bool refuseClientErr
     if (outcome->statusCode >= 500 || (refuseClientErrors && outcome->statusCode >= 400)) {
         return std::unexpected(statusError(*outcome));
     }
-    Json body = Json::parse(outcome->body, nullptr, false);
+    Json body = common::parseJson<Json>(outcome->body, false);
     if (body.is_discarded() || !body.is_object()) return std::unexpected(invalidAnswer("the body is no JSON object"));
     return body;
 }

@@ -58,8 +58,11 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::afterPreflight(std::shared_ptr
     // Without an answer no directive applies and the pull is incremental.
     if (!answer) return pullStep(run);
     if (!answer->hasAccess) {
+        // Said as the failed sync shows it; the role the backend gave goes to the log.
+        parts_.logger.logSyncProgress(run->workspaceId, "preflight",
+                                      "Access denied (role: " + answer->role.value_or("none") + ")");
         run->result.preflightFailed = true;
-        run->result.errorMessage = "Access denied (role: " + answer->role.value_or("null") + ")";
+        run->result.errorMessage = kNoAccessMessage;
         run->result.duration = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - run->startedAt);
         return makeReadyFuture(Result<BatchSyncResult>(run->result));
     }

@@ -37,6 +37,9 @@ struct BatchSyncUseCaseParts {
 // runner presets. Errors of the pull and the push fail the run.
 class BatchSyncUseCase : public BatchSyncRunner {
 public:
+    // Why a run stops when the preflight grants no access (a removed member, for one).
+    static constexpr const char* kNoAccessMessage = "You don't have permission to access this workspace.";
+
     // Throws std::invalid_argument when the directive handler or clock is missing.
     explicit BatchSyncUseCase(BatchSyncUseCaseParts parts);
 

@@ -116,6 +116,12 @@ Future<std::int64_t> EnvironmentSyncCoordinator::getPendingEnvironmentCount() {
     });
 }
 
+std::int64_t EnvironmentSyncCoordinator::heldBackChanges(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = heldBack_.find(workspaceId);
+    return it == heldBack_.end() ? 0 : it->second;
+}
+
 bool EnvironmentSyncCoordinator::claim(std::int64_t workspaceId, bool force) {
     std::lock_guard lock(mutex_);
     if (inProgress_[workspaceId]) {
@@ -158,6 +164,10 @@ bool EnvironmentSyncCoordinator::runBlocking(AuthDatabase& accounts, Environment
         }
         const auto outcome = repository.syncEnvironments(*token, true, workspaceId);
         if (!outcome) throw std::runtime_error(outcome.error().toString());
+        {
+            std::lock_guard lock(mutex_);
+            heldBack_[workspaceId] = outcome->unsentForMissingKey;
+        }
         accounts.markSynced(kEnvironments);
         refresh_.notifyEnvironmentsRefreshed();
         options_.logger.logSyncComplete(workspaceId);

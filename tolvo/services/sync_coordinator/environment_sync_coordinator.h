@@ -70,6 +70,9 @@ public:
                                   bool force = false);
     // Environments plus variables waiting to be pushed in the kept workspace; 0 on any failure.
     Future<std::int64_t> getPendingEnvironmentCount();
+    // Changes the last finished run of the workspace kept back because their values could not
+    // be encrypted.
+    std::int64_t heldBackChanges(std::int64_t workspaceId) const;
 
     void dispose();
 
@@ -89,6 +92,7 @@ private:
     EnvironmentSyncDependencies kept_;
     std::map<std::int64_t, bool> inProgress_;
     std::map<std::int64_t, Clock::TimePoint> lastSync_;
+    std::map<std::int64_t, std::int64_t> heldBack_;
 };
 
 }  // namespace tolvo

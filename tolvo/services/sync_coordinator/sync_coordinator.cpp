@@ -179,6 +179,7 @@ Future<SyncCoordinatorResult> SyncCoordinator::syncNow(std::int64_t workspaceId,
                 claim->release();
                 emitEvent(SyncCoordinatorEvent::of(EventType::offline, workspaceId));
                 updateState(workspaceId, readState.copyWith({.isOffline = true}));
+                probeUntilReachable();
                 return makeReadyFuture(SyncCoordinatorResult::of(Status::offline));
             }
             return syncWhenOnline(workspaceId, readState, claim);
@@ -369,6 +370,7 @@ void SyncCoordinator::stopConnectivityMonitoring() {
 void SyncCoordinator::onConnectivityChanged(const std::vector<ConnectivityKind>& kinds) {
     if (isDisconnected(kinds)) {
         wasOffline_ = true;
+        stopProbing();  // the next change of the interfaces asks the backend
         emitEvent(SyncCoordinatorEvent::of(EventType::wentOffline));
         markAllOffline(true, false);
         return;
@@ -377,14 +379,49 @@ void SyncCoordinator::onConnectivityChanged(const std::vector<ConnectivityKind>&
     wasOffline_ = false;
     emitEvent(SyncCoordinatorEvent::of(EventType::cameOnline));
     networkChecker_.hasConnection().then(lifetime_.get(), [this](bool reachable) {
-        if (reachable) onNetworkReconnect();
+        if (reachable) {
+            onNetworkReconnect();
+        } else {
+            probeUntilReachable();
+        }
     });
 }
 
 Future<void> SyncCoordinator::onNetworkReconnect() {
+    stopProbing();
     emitEvent(SyncCoordinatorEvent::of(EventType::networkReconnected));
     markAllOffline(false, true);
     return makeReadyFuture();
+}
+
+// An outage of the backend itself changes no interface, so nothing else would end it: the
+// backend is asked again, at growing intervals, until it answers or no workspace waits for it.
+void SyncCoordinator::probeUntilReachable() {
+    if (probeTimer_ || closed_ || wasOffline_) return;
+    nextProbeAt_ = clock_.now() + probeDelay_;
+    probeTimer_ = timers_.startSingleShot(probeDelay_, [this] {
+        probeTimer_.reset();
+        nextProbeAt_.reset();
+        if (!anyOffline()) return stopProbing();
+        probeDelay_ = std::min(probeDelay_ * 2, longestReachabilityProbe);
+        networkChecker_.hasConnection().then(lifetime_.get(), [this](bool reachable) {
+            if (reachable) {
+                onNetworkReconnect();
+            } else {
+                probeUntilReachable();
+            }
+        });
+    });
+}
+
+void SyncCoordinator::stopProbing() {
+    probeTimer_.reset();
+    nextProbeAt_.reset();
+    probeDelay_ = firstReachabilityProbe;
+}
+
+bool SyncCoordinator::anyOffline() const {
+    return std::ranges::any_of(states_, [](const auto& entry) { return entry.second.isOffline; });
 }
 
 void SyncCoordinator::markAllOffline(bool offline, bool onlyThoseOffline) {
@@ -406,6 +443,7 @@ void SyncCoordinator::dispose() {
     if (closed_) return;
     stopPeriodicSync();
     stopConnectivityMonitoring();
+    stopProbing();
     circuitBreaker_->removeStateListener(breakerListener_);
     circuitBreaker_->dispose();
     closed_ = true;

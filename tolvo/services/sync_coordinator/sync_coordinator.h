@@ -60,6 +60,10 @@ public:
     static constexpr std::chrono::milliseconds debounceWindow{2000};
     static constexpr std::chrono::milliseconds defaultPeriodicInterval{300000};
     static constexpr std::chrono::milliseconds minimumPeriodicInterval{30000};
+    // While a workspace is offline with the machine's network up (the backend stopped), the
+    // backend is asked again after these waits, doubling from the first to the last.
+    static constexpr std::chrono::milliseconds firstReachabilityProbe{2000};
+    static constexpr std::chrono::milliseconds longestReachabilityProbe{60000};
 
     // Throws std::invalid_argument when the network checker, connectivity monitor, clock or
     // timers are missing.
@@ -88,6 +92,8 @@ public:
     void startConnectivityMonitoring();
     void stopConnectivityMonitoring();
     Future<void> onNetworkReconnect();
+    // When the backend will be asked again, while a workspace is offline.
+    std::optional<Clock::TimePoint> nextReachabilityProbeAt() const { return nextProbeAt_; }
 
     SyncCoordinatorState stateOf(std::int64_t workspaceId) const;
     std::vector<std::int64_t> registeredWorkspaces() const;
@@ -126,6 +132,9 @@ private:
     void onPeriodicTick();
     void onConnectivityChanged(const std::vector<ConnectivityKind>& kinds);
     void markAllOffline(bool offline, bool onlyThoseOffline);
+    void probeUntilReachable();
+    void stopProbing();
+    bool anyOffline() const;
     void onCircuitBreakerStateChanged(CircuitBreakerState state);
 
     Options options_;
@@ -138,6 +147,9 @@ private:
     std::unique_ptr<Timer> periodicTimer_;
     Subscription connectivitySubscription_;
     bool wasOffline_ = false;
+    std::unique_ptr<Timer> probeTimer_;
+    std::chrono::milliseconds probeDelay_ = firstReachabilityProbe;
+    std::optional<Clock::TimePoint> nextProbeAt_;
     std::vector<std::pair<std::int64_t, SyncCoordinatorState>> states_;
     BroadcastChannel<SyncCoordinatorEvent> events_;
     bool closed_ = false;

@@ -58,6 +58,7 @@ WorkspaceSyncResult mapBatchResultToWorkspaceResult(const BatchSyncResult& resul
     mapped.appliedChanges = pulled;
     mapped.pushedChanges = result.pushResult ? result.pushResult->acceptedCount : 0;
     mapped.rejectedChanges = result.pushResult ? result.pushResult->rejectedCount : 0;
+    mapped.heldBackChanges = result.pushResult ? result.pushResult->heldBackCount : 0;
     mapped.duration = result.duration;
     mapped.errorMessage = result.errorMessage;
     mapped.success = !result.errorMessage.has_value();

@@ -44,8 +44,10 @@ struct WorkspaceSyncResult {
     std::int64_t appliedChanges = 0;
     std::int64_t pushedChanges = 0;
     std::int64_t conflicts = 0;
-    // Pushed changes the backend refused; they stay marked for push.
+    // Pushed changes the backend refused, and those among them not sent at all because their
+    // secrets could not be encrypted; all stay marked for push.
     std::int64_t rejectedChanges = 0;
+    std::int64_t heldBackChanges = 0;
     std::chrono::milliseconds duration{0};
     std::optional<std::string> errorMessage;
 

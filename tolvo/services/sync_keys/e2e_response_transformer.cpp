@@ -2,14 +2,15 @@
 
 #include <array>
 
+#include "common/json/bounded_json.h"
 #include "core/required.h"
 
 namespace tolvo {
 
 namespace {
 
-constexpr std::array kWholeValueFields = {"body_content", "body_data",        "bodyContent", "bodyData",
-                                          "auth_config",  "auth_config_data", "authConfig",  "authConfigData"};
+constexpr std::array kWholeValueFields = {"body_content",     "body_data",  "bodyContent",    "bodyData", "auth_config",
+                                          "auth_config_data", "authConfig", "authConfigData", "url"};
 constexpr std::array kListFields = {"headers",         "headers_data", "query_params",   "queryParams",   "parameters",
                                     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
 constexpr std::array kPulledLists = {"collections", "folders", "requests"};
@@ -49,7 +50,7 @@ void E2EResponseTransformer::decryptEntity(nlohmann::ordered_json& entity, std::
 void E2EResponseTransformer::decryptListField(nlohmann::ordered_json& field, std::int64_t workspaceId) const {
     if (field.is_array()) return decryptArrayValues(field, workspaceId);
     if (!isNonEmptyText(field)) return;
-    auto parsed = nlohmann::ordered_json::parse(field.get<std::string>(), nullptr, false);
+    auto parsed = common::parseJson<nlohmann::ordered_json>(field.get<std::string>(), false);
     if (parsed.is_discarded() || !parsed.is_array()) return;
     decryptArrayValues(parsed, workspaceId);
     field = parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

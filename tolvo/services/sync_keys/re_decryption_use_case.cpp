@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/json/bounded_json.h"
 #include "core/encryption/encryption_events.h"
 #include "services/sync/sync_body_helpers.h"
 
@@ -139,7 +140,7 @@ ReDecryptionUseCase::DeepDecryptResult ReDecryptionUseCase::deepDecrypt(const or
 
 std::optional<std::string> ReDecryptionUseCase::decryptNestedJson(const std::string& text, std::int64_t workspaceId,
                                                                   const std::string& field) {
-    auto parsed = ordered_json::parse(text, nullptr, false);
+    auto parsed = common::parseJson<ordered_json>(text, false);
     if (parsed.is_discarded()) return std::nullopt;
     auto result = deepDecrypt(parsed, workspaceId);
     const bool normalized =

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/hex.h"
 #include "common/text/utf8.h"
 #include "core/encryption/client_secret_service.h"
@@ -156,7 +157,7 @@ Bytes TransportKeyService::decrypt(const Bytes& sealed, const Bytes& transportKe
 WorkspaceKeysPayload TransportKeyService::parseKeysPayload(const std::string& plain) const {
     nlohmann::ordered_json document;
     try {
-        document = nlohmann::ordered_json::parse(plain);
+        document = common::parseJson<nlohmann::ordered_json>(plain);
     } catch (const std::exception&) {
         throw TransportKeyException::invalidKeysFormat();
     }

@@ -70,6 +70,29 @@ TEST(CredentialStoreTest, InMemoryStoreReadsWritesRemovesAndFailsOnRequest) {
     EXPECT_EQ(failed.error().message, "locked");
 }
 
+// Without a working system keychain the session lives in memory for the run, and says so once.
+TEST(CredentialStoreTest, AFailingKeychainLeavesTheSecretsOfThisRunInMemory) {
+    InMemoryCredentialStore keychain;
+    ASSERT_TRUE(keychain.write("kept", "before").wait().has_value());
+    std::vector<std::string> told;
+    FallbackCredentialStore store(keychain, [&](const Error& why) { told.push_back(why.message); });
+    EXPECT_EQ(store.read("kept").wait().value(), "before");
+    EXPECT_FALSE(store.inMemory());
+
+    keychain.failWith(Error{"keychain", "No keychain service available"});
+    ASSERT_TRUE(store.write("token", "s3cret").wait().has_value());
+    EXPECT_TRUE(store.inMemory());
+    EXPECT_EQ(store.read("token").wait().value(), "s3cret");
+    ASSERT_TRUE(store.write("user", "7").wait().has_value());
+    ASSERT_TRUE(store.remove("token").wait().has_value());
+    EXPECT_EQ(store.read("token").wait().value(), std::nullopt);
+    EXPECT_EQ(store.read("user").wait().value(), "7");
+    EXPECT_EQ(told, (std::vector<std::string>{"No keychain service available"}));
+    // Nothing of the run went to the keychain once it failed.
+    keychain.failWith(std::nullopt);
+    EXPECT_EQ(keychain.peek("user"), std::nullopt);
+}
+
 // The account code reads its tokens on worker threads and waits there. A keychain job begun on such
 // a thread would never finish; the store's answer must come whatever the keychain says (a value,
 // nothing, or its error where no keychain service runs).

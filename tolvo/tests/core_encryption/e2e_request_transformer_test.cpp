@@ -15,7 +15,8 @@ ojson requestChange(std::int64_t id) {
             {"entity_type", "request"},
             {"operation", "update"},
             {"data",
-             {{"auth_config", R"({"bearerToken":"t"})"},
+             {{"url", "https://shop.example/items?token=q"},
+              {"auth_config", R"({"bearerToken":"t"})"},
               {"body_data", ""},
               {"headers", ojson::array({{{"key", "A"}, {"value", "secret"}}, {{"key", "N"}, {"value", 5}}})},
               {"parameters", R"([{"key":"p","value":"v"}])"},
@@ -38,6 +39,8 @@ TEST_F(E2ERequestTransformerTest, EncryptsSecretFieldsOfACopy) {
     const auto& data = batch.changes[0]["data"];
     EXPECT_TRUE(data["auth_config"].get<std::string>().starts_with("ENC:v2:kv4:"));
     EXPECT_EQ(manager.decryptWithVersion(data["auth_config"], 1, 4), R"({"bearerToken":"t"})");
+    // The address repeats the query's values: it leaves encrypted too.
+    EXPECT_EQ(manager.decryptWithVersion(data["url"], 1, 4), "https://shop.example/items?token=q");
     EXPECT_EQ(data["body_data"], "");
     EXPECT_TRUE(data["headers"][0]["value"].get<std::string>().starts_with("ENC:"));
     EXPECT_EQ(data["headers"][1]["value"], 5);
@@ -54,9 +57,11 @@ TEST_F(E2ERequestTransformerTest, EncryptsSecretFieldsOfACopy) {
 TEST_F(E2ERequestTransformerTest, AMissingKeyKeepsSecretsFromLeavingInTheClear) {
     E2ERequestTransformer transformer(crypto);
     ojson plainChange = {{"id", 11}, {"entity_type", "folder"}, {"data", {{"name", "f"}, {"auth_config", ""}}}};
-    auto batch = transformer.encryptBatchPush({requestChange(10), plainChange}, 1);
-    ASSERT_EQ(batch.rejected.size(), 1u);
+    ojson addressOnly = {{"id", 12}, {"entity_type", "request"}, {"data", {{"url", "https://x.example/?k=v"}}}};
+    auto batch = transformer.encryptBatchPush({requestChange(10), plainChange, addressOnly}, 1);
+    ASSERT_EQ(batch.rejected.size(), 2u);
     EXPECT_EQ(batch.rejected[0].change["id"], 10);
+    EXPECT_EQ(batch.rejected[1].change["id"], 12);
     EXPECT_EQ(batch.rejected[0].error.code, "key_not_available");
     ASSERT_EQ(batch.changes.size(), 1u);  // nothing secret in it: it may go
     EXPECT_EQ(batch.changes[0]["id"], 11);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "common/json/nested_json_recipe.h"
 #include "core/mcp/fuzz/jsonrpc_fuzz_target.h"
 #include "testing/temp_dir.h"
 
@@ -46,6 +47,7 @@ std::vector<std::string> hostileInputs() {
 }
 
 TEST(McpJsonRpcFuzzReplay, EveryReplyToTheCorpusAndItsMutationsIsValid) {
+    const tolvo::common::ScopedNestedJsonByteCap cap(tolvo::common::kReplayNestedJsonBytes);
     const auto corpus = seeds();
     ASSERT_GE(corpus.size(), 10u);
     std::vector<std::string> inputs = hostileInputs();

@@ -1,6 +1,7 @@
 // The built tolvo-bridge between a test acting as the AI client and the real server.
 #include <gtest/gtest.h>
 
+#include "core/mcp/sampling/sampling_service.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
 #include "testing/interactive_process.h"
@@ -10,6 +11,27 @@ namespace tolvo::mcp {
 namespace {
 
 using namespace testsupport;
+
+// Asks the calling client's model and answers with its text, or with why it could not.
+class AskingTool : public McpToolWithContext {
+public:
+    const McpToolDescription& description() const override {
+        static const auto d = describe("ask");
+        return d;
+    }
+    Future<McpToolResult> callWithContext(const Json&, const McpToolContext& context) override {
+        return McpSamplingService(*context.server, context.session)
+            .createMessage(20, "Say hi", "")
+            .then([](const SamplingResult& r) { return McpToolResult::text(r.text); })
+            .onError([](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception& x) {
+                    return McpToolResult::error(x.what());
+                }
+            });
+    }
+};
 
 class McpBridgeRelayTest : public ServerFixture {
 protected:
@@ -40,10 +62,10 @@ protected:
         bridge->writeLine(request.dump());
         return next();
     }
-    void openSession() {
+    void openSession(Json capabilities = Json::object()) {
         const auto init = call(message(1, "initialize",
                                        Json{{"protocolVersion", "2024-11-05"},
-                                            {"capabilities", Json::object()},
+                                            {"capabilities", std::move(capabilities)},
                                             {"clientInfo", {{"name", "relay-test"}, {"version", "1"}}}}));
         ASSERT_EQ(init["result"]["serverInfo"]["name"], "tolvo") << init.dump();
         bridge->writeLine(notification("notifications/initialized").dump());
@@ -92,6 +114,40 @@ TEST_F(McpBridgeRelayTest, TheBridgeFindsTheRestartedApplicationOnItsNewPortAndO
     EXPECT_EQ(reply["result"]["content"][0]["text"], R"({"again":true})") << bridge->errorText();
     ASSERT_TRUE(streamOpen());
     EXPECT_NE(server->sessions().allSessions().front()->id(), oldSession);
+}
+
+// A tool that asks the client's model in the first moment of a session (its stream not open yet)
+// reaches the client: the question waits for the stream the bridge opens as soon as it knows the
+// session, instead of falling back unheard.
+TEST_F(McpBridgeRelayTest, AQuestionToTheClientRightAfterInitializeReachesIt) {
+    server->tools().registerTool(std::make_shared<AskingTool>());
+    openSession(Json{{"sampling", Json::object()}});
+    bridge->writeLine(message(2, "tools/call", Json{{"name", "ask"}, {"arguments", Json::object()}}).dump());
+    const auto question = next();
+    ASSERT_EQ(question["method"], "sampling/createMessage") << question.dump() << bridge->errorText();
+    bridge->writeLine(Json{{"jsonrpc", "2.0"},
+                           {"id", question["id"]},
+                           {"result", {{"role", "assistant"}, {"content", {{"type", "text"}, {"text", "hi there"}}}}}}
+                          .dump());
+    const auto answer = next();
+    EXPECT_EQ(answer["id"], 2);
+    EXPECT_EQ(answer["result"]["content"][0]["text"], "hi there") << answer.dump();
+}
+
+// A session the server has ended (idle, given way to another client) is refused with 404 and
+// "not initialized": the bridge replays the client's initialize and sends the call again on the
+// new session, and the client only sees its answer.
+TEST_F(McpBridgeRelayTest, AfterTheServerEndsItsSessionTheBridgeOpensANewOneAndTheCallGoesThrough) {
+    openSession();
+    ASSERT_TRUE(streamOpen());
+    const auto old = server->sessions().allSessions().front()->id();
+    ASSERT_TRUE(server->sessions().remove(old));
+    const auto reply = call(message(3, "tools/call", Json{{"name", "echo"}, {"arguments", {{"n", 3}}}}));
+    EXPECT_EQ(reply["id"], 3);
+    EXPECT_EQ(reply["result"]["content"][0]["text"], R"({"n":3})") << reply.dump() << bridge->errorText();
+    ASSERT_EQ(server->sessions().allSessions().size(), 1u);
+    EXPECT_NE(server->sessions().allSessions().front()->id(), old);
+    EXPECT_NE(bridge->errorText().find("re-initializing session"), std::string::npos) << bridge->errorText();
 }
 
 }  // namespace

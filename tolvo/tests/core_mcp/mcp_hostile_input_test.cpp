@@ -283,5 +283,88 @@ TEST_F(McpSlowClientTest, StalledHeadsLoseTheirConnectionAndDoNotStarveOtherClie
     EXPECT_TRUE(ended.value()) << "each stalled connection was closed by the server";
 }
 
+// Heads that take for ever (far longer than a client waits here) and open event streams hold
+// their connections, but never the threads requests are served on: streams have threads of their
+// own, and past 48 senders at once the one sending longest is closed.
+class McpBusyListenerTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        const auto [first, last] = privatePortRange();
+        server =
+            std::make_unique<McpServer>(McpServerOptions{.clock = &clock,
+                                                         .timers = &clock,
+                                                         .firstPort = first,
+                                                         .lastPort = last,
+                                                         .readLimits = {.headTime = std::chrono::seconds(600),
+                                                                        .headBytes = 64 * 1024,
+                                                                        .requestTime = std::chrono::seconds(600)}});
+        server->start();
+    }
+};
+
+// A socket that opens an event stream and holds it until it is destroyed.
+class OpenStream {
+public:
+    OpenStream(int port, const std::string& session) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        const std::string head = "GET /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                 "\r\nAccept: text/event-stream\r\nMcp-Session-Id: " + session + "\r\n\r\n";
+        ::send(fd_, head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    ~OpenStream() { ::close(fd_); }
+    // Waits (off the event loop) for the stream's first bytes.
+    bool opened() {
+        std::string got;
+        char buffer[1024];
+        while (got.find(": keepalive") == std::string::npos) {
+            pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+            if (::poll(&p, 1, 30000) <= 0) return false;
+            const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(McpBusyListenerTest, OpenStreamsAndEndlessHeadsLeaveRequestsTheirThreads) {
+    const auto session = initialize();
+    std::vector<std::unique_ptr<OpenStream>> streams;
+    for (std::size_t i = 0; i < McpServer::kStreamsPerSession; ++i) {
+        streams.push_back(std::make_unique<OpenStream>(port(), session));
+        auto open = runInBackground([s = streams.back().get()] { return s->opened(); });
+        ASSERT_TRUE(runEventLoopUntil([&] { return open.isReady(); }, 60000));
+        ASSERT_TRUE(open.value()) << "stream " << i;
+    }
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (int i = 0; i < 80; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(port()));
+        stalled.back()->send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:");
+    }
+    // Answered within a client's patience, while every stalled head may still go on for minutes.
+    auto health = runInBackground([port = port()] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_connection_timeout(std::chrono::seconds(10));
+        client.set_read_timeout(std::chrono::seconds(10));
+        auto r = client.Get("/health");
+        return r ? r->status : -1;
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return health.isReady(); }, 60000));
+    EXPECT_EQ(health.value(), 200);
+    EXPECT_EQ(
+        post(port(), message(2, "tools/list"), {{"Mcp-Session-Id", session}}).json()["result"]["tools"][0]["name"],
+        "ping");
+    EXPECT_EQ(server->sessions().get(session)->writers().size(), McpServer::kStreamsPerSession)
+        << "the streams stay open";
+}
+
 }  // namespace
 }  // namespace tolvo::mcp

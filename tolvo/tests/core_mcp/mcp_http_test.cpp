@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/mcp/port_file.h"
+#include "mcp_doubles.h"
 #include "mcp_test_support.h"
 #include "testing/temp_dir.h"
 
@@ -92,8 +93,17 @@ TEST_F(McpHttpTest, MalformedMessagesGetJsonRpcErrors) {
     EXPECT_EQ(notJson.json()["error"]["code"], -32700);
     EXPECT_TRUE(notJson.json()["id"].is_null());
 
-    const auto batch = post(port(), std::string("[]"));
-    EXPECT_EQ(batch.json()["error"]["message"], "Parse error: top-level must be a JSON object");
+    // JSON that is no request object is an Invalid Request, a batch among it: this transport
+    // takes one message per request.
+    for (const char* body : {"[]", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"}) {
+        const auto batch = post(port(), std::string(body));
+        EXPECT_EQ(batch.json(), Json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":)"
+                                            R"("Invalid Request: batches are not supported; send one JSON-RPC )"
+                                            R"(object per request"}})"))
+            << body;
+    }
+    EXPECT_EQ(post(port(), std::string("42")).json()["error"],
+              Json::parse(R"({"code":-32600,"message":"Invalid Request: top-level must be a JSON object"})"));
 
     const auto noMethod = post(port(), Json{{"jsonrpc", "2.0"}, {"id", 9}, {"method", ""}});
     EXPECT_EQ(noMethod.json(), Json::parse(R"({"jsonrpc":"2.0","id":9,"error":{"code":-32600,)"
@@ -121,13 +131,53 @@ TEST_F(McpHttpTest, InitializeOpensASessionThatDeleteEnds) {
     EXPECT_EQ(exchange(port(), [](httplib::Client& c) { return c.Delete("/mcp"); }).status, 400);
 }
 
-TEST_F(McpHttpTest, TheEleventhLiveSessionIsRefusedUntilIdleOnesExpire) {
-    for (int i = 0; i < 10; ++i) initialize();
+// Ten sessions in use refuse an eleventh; once one has been idle for 30 seconds (no request, no
+// stream opened) the one idle longest gives way to the new client.
+TEST_F(McpHttpTest, AtTheSessionCapTheSessionIdleLongestGivesWayToANewClient) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10; ++i) {
+        ids.push_back(initialize());
+        clock.setNow(clock.now() + std::chrono::seconds(1));
+    }
     const auto refused = post(port(), message(11, "initialize", Json::object()));
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.json()["error"], (Json{{"code", -32000}, {"message", "Session limit reached"}}));
-    clock.setNow(clock.now() + std::chrono::seconds(301));
-    EXPECT_EQ(post(port(), message(12, "initialize", Json::object())).status, 200);
+
+    // The first session keeps working; the second is the one idle longest 30 seconds on.
+    clock.setNow(clock.now() + std::chrono::seconds(25));
+    EXPECT_EQ(post(port(), message(12, "tools/list"), {{"Mcp-Session-Id", ids[0]}}).status, 200);
+    clock.setNow(clock.now() + std::chrono::seconds(30));
+    const auto admitted = post(port(), message(13, "initialize", Json::object()));
+    ASSERT_EQ(admitted.status, 200) << admitted.body;
+    EXPECT_FALSE(server->sessions().get(ids[1])) << "the session idle longest gave way";
+    EXPECT_TRUE(server->sessions().get(ids[0]));
+    EXPECT_TRUE(server->sessions().get(admitted.header("Mcp-Session-Id")));
+    EXPECT_EQ(server->sessions().allSessions().size(), 10u);
+}
+
+// A session id the server does not hold (ended, given way, from before a restart) is refused as
+// the transport says, 404, with the text a forwarding client re-initialises on, for a request and
+// for a notification alike; without an id the request is served.
+TEST_F(McpHttpTest, ARequestNamingASessionTheServerDoesNotHoldIsRefusedWith404) {
+    const auto ended = initialize();
+    ASSERT_EQ(exchange(port(),
+                       [ended](httplib::Client& c) {
+                           return c.Delete("/mcp", {{"Mcp-Session-Id", ended}});
+                       })
+                  .status,
+              204);
+    for (const auto& sid : {ended, std::string("made-up")}) {
+        const auto refused = post(port(), message(5, "tools/list"), {{"Mcp-Session-Id", sid}});
+        EXPECT_EQ(refused.status, 404);
+        EXPECT_EQ(refused.json()["id"], 5);
+        EXPECT_EQ(refused.json()["error"]["code"], -32600);
+        EXPECT_NE(refused.json()["error"]["message"].get<std::string>().find("Session not initialized"),
+                  std::string::npos);
+        const auto told =
+            post(port(), testsupport::notification("notifications/initialized"), {{"Mcp-Session-Id", sid}});
+        EXPECT_EQ(told.status, 404);
+    }
+    EXPECT_EQ(post(port(), message(6, "tools/list")).status, 200);
 }
 
 TEST_F(McpHttpTest, NotificationsAndClientResponsesGetAnEmptyAccepted) {
@@ -144,13 +194,24 @@ TEST_F(McpHttpTest, PingIsAnsweredAndUnknownMethodsAreNot) {
     EXPECT_EQ(post(port(), message(3, "ping")).json(), Json::parse(R"({"jsonrpc":"2.0","id":3,"result":{}})"));
     EXPECT_EQ(post(port(), message("x", "logging/setLevel")).json()["error"],
               (Json{{"code", -32601}, {"message", "Method not found: logging/setLevel"}}));
-    // A known method without an id still gets its reply, with a null id.
-    Json list = Json::object();
-    list["jsonrpc"] = "2.0";
-    list["method"] = "tools/list";
-    const auto reply = post(port(), list);
-    EXPECT_TRUE(reply.json()["id"].is_null());
-    EXPECT_EQ(reply.json()["result"]["tools"][0]["name"], "ping");
+}
+
+// A notification (no id) is carried out and never answered, whatever its method: a reply with a
+// null id would reach no request of its client. An initialize without an id opens no session.
+TEST_F(McpHttpTest, ANotificationOfAnyMethodGetsNoReply) {
+    auto echo = std::make_shared<testsupport::EchoTool>();
+    server->tools().registerTool(echo);
+    for (const char* method : {"tools/list", "resources/list", "prompts/list", "ping", "tools/call", "initialize",
+                               "resources/read", "notifications/whatever"}) {
+        Json body = testsupport::notification(method);
+        if (std::string(method) == "tools/call") body["params"] = Json{{"name", "echo"}, {"arguments", {{"x", 1}}}};
+        const auto reply = post(port(), body);
+        EXPECT_EQ(reply.status, 202) << method;
+        EXPECT_EQ(reply.body, "") << method;
+        EXPECT_EQ(reply.header("Mcp-Session-Id"), "") << method;
+    }
+    EXPECT_TRUE(server->sessions().allSessions().empty());
+    EXPECT_EQ(echo->calls, 1) << "the call was carried out all the same";
 }
 
 TEST_F(McpHttpTest, StopClosesTheListenerAndRemovesThePortFile) {

@@ -190,11 +190,30 @@ TEST_F(McpStreamTest, SamplingAsksWithOneUserMessageAndReadsOnlyTheTextOfTheAnsw
               "SamplingUnsupportedException: Client did not advertise sampling support.");
     const auto id = initialize(Json{{"sampling", Json::object()}});
     auto session = server->sessions().get(id);
-    EXPECT_NE(failure(McpSamplingService(*server, session).createMessage(5, "hi", "")).find("no SSE stream is open"),
-              std::string::npos);
+    // A question waits five seconds for the client's stream (one that has just initialised opens
+    // it a moment later) and then falls back.
+    auto unheard = McpSamplingService(*server, session).createMessage(5, "hi", "");
+    clock.advance(std::chrono::seconds(4));
+    drainEvents();
+    EXPECT_FALSE(unheard.isReady());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_NE(failure(unheard).find("no SSE stream is open"), std::string::npos);
 
+    auto early = McpSamplingService(*server, session).createMessage(7, "early", "");
     StreamReader stream(port(), id);
     ASSERT_TRUE(stream.waitFor(": keepalive"));
+    ASSERT_TRUE(stream.waitFor("sampling/createMessage")) << "asked once the stream opened";
+    {
+        const auto request = lastRequest(stream);
+        EXPECT_EQ(request["params"]["maxTokens"], 7);
+        EXPECT_EQ(post(port(), Json{{"jsonrpc", "2.0"},
+                                    {"id", request["id"]},
+                                    {"result", {{"content", {{"type", "text"}, {"text", "heard"}}}}}})
+                      .status,
+                  202);
+        ASSERT_TRUE(runEventLoopUntil([&] { return early.isReady(); }, 30000));
+        EXPECT_EQ(early.value().text, "heard");
+    }
     const auto answer = [&](Json reply) {
         const auto request = lastRequest(stream);
         reply["jsonrpc"] = "2.0";
@@ -203,7 +222,7 @@ TEST_F(McpStreamTest, SamplingAsksWithOneUserMessageAndReadsOnlyTheTextOfTheAnsw
         return request;
     };
     auto asked = McpSamplingService(*server, session).createMessage(50, "Explain", "");
-    ASSERT_TRUE(stream.waitFor("sampling/createMessage"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return count(stream.text(), "sampling/createMessage") == 2; }, 30000));
     const auto request = answer(Json{{"result", {{"content", {{"type", "text"}, {"text", "One block"}}}}}});
     EXPECT_EQ(request["params"].dump(),
               R"({"messages":[{"role":"user","content":{"type":"text","text":"Explain"}}],"maxTokens":50,)"
@@ -256,8 +275,8 @@ TEST_F(McpStreamTest, TheSweepEndsIdleSessionsOnTheirOwnTerms) {
     clock.advance(std::chrono::seconds(100));
     EXPECT_FALSE(server->sessions().get(quiet)) << "idle for 310 s";
     EXPECT_TRUE(server->sessions().get(busy)) << "idle for 100 s";
-    // A request naming an ended session is served without one, as the client cannot know.
-    EXPECT_EQ(post(port(), message(2, "tools/list"), {{"Mcp-Session-Id", quiet}}).status, 200);
+    // A request naming an ended session is told so (404), so that its client starts a new one.
+    EXPECT_EQ(post(port(), message(2, "tools/list"), {{"Mcp-Session-Id", quiet}}).status, 404);
 }
 
 TEST(McpSessionExpiry, EachKindOfSessionExpiresOnItsOwnTerms) {

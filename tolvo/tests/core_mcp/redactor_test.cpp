@@ -92,13 +92,25 @@ TEST(McpRedactor, AuditDetailsKeepNoSecretNoCurlTextAndNoImportedFile) {
     EXPECT_EQ(text.find("abcdefghijklmnop"), std::string::npos);
 }
 
+// The skeleton tells an agent the shape and the type of each value, in placeholders no agent
+// can take for a value: a true is no "false", a list of two is no list of one.
 TEST(McpResponseSanitizerTest, ABodyKeepsItsShapeAndLosesEveryValue) {
-    const auto r = McpResponseSanitizer::sanitizeBody(R"({"n":1,"s":"x","l":["a","b"],"b":true,"z":null})");
+    const auto r = McpResponseSanitizer::sanitizeBody(R"({"n":1,"f":1.5,"s":"x","l":["a","b"],"b":true,"z":null})");
     EXPECT_EQ(Json::parse(r.sanitizedBody),
-              Json::parse(R"({"n":0,"s":"[REDACTED]","l":["[REDACTED]"],"b":false,"z":null})"));
-    EXPECT_EQ(r.fieldsReplaced, 4);
+              Json::parse(R"({"n":"[integer]","f":"[number]","s":"[REDACTED]","l":["[REDACTED]","[+1 more item]"],)"
+                          R"("b":"[boolean]","z":null})"));
+    EXPECT_EQ(r.fieldsReplaced, 5);
+    for (const auto& value : {"true", "false", "0", "1", "[0]", "[true]"}) {
+        const auto skeleton = McpResponseSanitizer::sanitizeBody(value).sanitizedBody;
+        EXPECT_EQ(skeleton.find("true"), std::string::npos) << value << " -> " << skeleton;
+        EXPECT_EQ(skeleton.find("false"), std::string::npos) << value << " -> " << skeleton;
+        EXPECT_EQ(skeleton.find_first_of("0123456789"), std::string::npos) << value << " -> " << skeleton;
+    }
     EXPECT_EQ(McpResponseSanitizer::sanitizeBody("[]").fieldsReplaced, 0);
-    EXPECT_EQ(McpResponseSanitizer::sanitizeBody("[1,2,3]").sanitizedBody, "[\n  0\n]");
+    EXPECT_EQ(Json::parse(McpResponseSanitizer::sanitizeBody("[1,2,3]").sanitizedBody),
+              Json::parse(R"(["[integer]","[+2 more items]"])"));
+    EXPECT_EQ(Json::parse(McpResponseSanitizer::sanitizeBody(R"([{"id":1},{"id":2}])").sanitizedBody),
+              Json::parse(R"([{"id":"[integer]"},"[+1 more item]"])"));
     EXPECT_EQ(McpResponseSanitizer::sanitizeBody("\n\n<html></html>").sanitizedBody,
               "[Non-JSON response body (XML/HTML, 15 chars). Raw content redacted to prevent credential leakage. "
               "Use the app to view the full response.]");
@@ -107,6 +119,79 @@ TEST(McpResponseSanitizerTest, ABodyKeepsItsShapeAndLosesEveryValue) {
     EXPECT_NE(McpResponseSanitizer::sanitizeBody("just words").sanitizedBody.find("body (10 chars)"),
               std::string::npos);
     EXPECT_EQ(R::redactSensitiveBodyContent(R"({"Password" : "x", "n": 1})"), R"({"Password" : "[REDACTED]", "n": 1})");
+}
+
+// A body deeper than any walk takes is described, never parsed: the skeleton of the deepest
+// body the walk takes is built, and one level more gets the notice.
+TEST(McpResponseSanitizerTest, ABodyNestedTooDeepIsDescribedNotWalked) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto deepest = McpResponseSanitizer::sanitizeBody(nested(256));
+    EXPECT_EQ(Json::parse(deepest.sanitizedBody), Json::parse(nested(256)));
+    for (const std::size_t depth : {257, 100000}) {
+        const auto body = nested(depth);
+        const auto r = McpResponseSanitizer::sanitizeBody(body);
+        EXPECT_EQ(r.sanitizedBody, "[Response body nested deeper than 256 levels (" + std::to_string(body.size()) +
+                                       " chars). Raw content redacted to prevent credential leakage. Use the app to "
+                                       "view the full response.]");
+        EXPECT_EQ(r.rawBody, body);
+        EXPECT_EQ(r.fieldsReplaced, 0);
+    }
+}
+
+// One table of secret words serves every rule: a name that holds a secret is masked wherever
+// it stands, and a name that only contains the letters of a short word is not.
+TEST(McpRedactor, OneTableOfSecretWordsServesEveryRule) {
+    const std::vector<std::string> secret = {"pwd",         "db_pwd",   "Passcode", "passphrase",   "PIN",
+                                             "userPin",     "pin_code", "x-pin",    "X-Session",    "sessionId",
+                                             "X-Signature", "sig",      "otp",      "totpCode",     "cvv",
+                                             "card-cvc",    "ssn",      "passwd",   "x-credential", "client_secret"};
+    const std::vector<std::string> plain = {"shipping", "mapping",  "spinner", "opinion", "signal",
+                                            "design",   "username", "page",    "sort",    "city"};
+    for (const auto& name : secret) {
+        const auto entry = Json::array({Json{{"key", name}, {"value", "s3cr3t"}}});
+        EXPECT_EQ(R::redactHeaderList(entry)[0]["value"], "[REDACTED]") << "header " << name;
+        EXPECT_EQ(R::redactParamList(entry)[0]["value"], "[REDACTED]") << "param " << name;
+        EXPECT_EQ(R::redactFormFieldList(entry)[0]["value"], "[REDACTED]") << "form field " << name;
+        EXPECT_EQ(R::redactVariableList(entry)[0]["value"], "[REDACTED]") << "variable " << name;
+        EXPECT_EQ(R::redactAuthConfig(Json{{name, "s3cr3t"}})[name], "[REDACTED]") << "auth field " << name;
+        EXPECT_EQ(R::sanitizeAuditDetails(Json{{name, "s3cr3t"}})[name], "[REDACTED]") << "audit detail " << name;
+        EXPECT_EQ(R::redactResponseHeaders(Json{{name, "s3cr3t"}})[name], "[REDACTED]") << "response header " << name;
+        EXPECT_EQ(R::redactJsonText("{\"" + name + "\": \"s3cr3t\"}"), "{\"" + name + "\": \"[REDACTED]\"}")
+            << "JSON body " << name;
+        EXPECT_EQ(R::redactUrl("https://h/p?" + name + "=s3cr3t"), "https://h/p?" + name + "=[REDACTED]") << name;
+    }
+    for (const auto& name : plain) {
+        const auto entry = Json::array({Json{{"key", name}, {"value", "v"}}});
+        EXPECT_EQ(R::redactHeaderList(entry)[0]["value"], "v") << "header " << name;
+        EXPECT_EQ(R::redactParamList(entry)[0]["value"], "v") << "param " << name;
+        EXPECT_EQ(R::redactVariableList(entry)[0]["value"], "v") << "variable " << name;
+        EXPECT_EQ(R::redactJsonText("{\"" + name + "\":\"v\"}"), "{\"" + name + "\":\"v\"}") << name;
+    }
+}
+
+// A stored JSON body keeps its layout and every value but those of secret-named members, which
+// lose the whole value (a number, an object) wherever they stand; a value that only names a
+// variable, or none, stays.
+TEST(McpRedactor, SecretMembersOfAStoredJsonBodyLoseTheirValues) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {R"({"user": "ann", "password": "hunter2"})", R"({"user": "ann", "password": "[REDACTED]"})"},
+        {R"({"pin":1234,"n":1})", R"({"pin":"[REDACTED]","n":1})"},
+        {"{\n  \"auth\": {\"token\": \"t\", \"ttl\": 60},\n  \"credential\": {\"a\": [1, 2]}\n}",
+         "{\n  \"auth\": {\"token\": \"[REDACTED]\", \"ttl\": 60},\n  \"credential\": \"[REDACTED]\"\n}"},
+        {R"([{"accessToken":"a"},{"refresh_token":"b","x":"y"}])",
+         R"([{"accessToken":"[REDACTED]"},{"refresh_token":"[REDACTED]","x":"y"}])"},
+        {R"({"password": "{{password}}", "token": {{token}}, "secret": "", "pwd": null})",
+         R"({"password": "{{password}}", "token": {{token}}, "secret": "", "pwd": null})"},
+        {R"({"id": {{id}}, "apiKey": "k-1"})", R"({"id": {{id}}, "apiKey": "[REDACTED]"})"},
+        {R"({"note":"the password: \"x\"","password":"a\"b"})",
+         R"({"note":"the password: \"x\"","password":"[REDACTED]"})"},
+        {R"({"passcode":)", R"({"passcode":)"},
+        {"plain text password=1", "plain text password=1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(R::redactJsonText(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -97,8 +97,36 @@ TEST(UrlRoundTrip, TheWireGetsTheTextWithOnlyIllegalBytesEscaped) {
         {"http://h/p?own=a b", {}, "http://h/p?own=a%20b"},
         {"http://h/p?own=1", {row("t", "{{x}}")}, "http://h/p?own=1&t=%7B%7Bx%7D%7D"},
         {"http://h/p#frag", {row("a", "\"<>|")}, "http://h/p?a=%22%3C%3E%7C#frag"},
+        // The path the same way; scheme, credentials, host and port as they are.
+        {"http://h/env/a%20b/c/end", {}, "http://h/env/a%20b/c/end"},
+        {"http://u:p@h:8080/caf\xC3\xA9/100%/%41/a%2Fb/x|y",
+         {row("q", "1")},
+         "http://u:p@h:8080/caf%C3%A9/100%25/%41/a%2Fb/x%7Cy?q=1"},
+        {"http://[::1]:9/p", {}, "http://[::1]:9/p"},
+        {"h.example/\"x\"", {}, "h.example/%22x%22"},
     };
     for (const auto& c : cases) EXPECT_EQ(UrlParamUtils::sendUrl(c.base, c.params), c.url) << c.base;
+}
+
+// What the user typed loses its blanks and invisible characters; a value put into the text keeps
+// them as escapes, so that cleaning the resolved text leaves it whole.
+TEST(UrlRoundTrip, CleaningTakesOutTypedBlanksAndValuesKeepTheirsAsEscapes) {
+    const std::string typed =
+        " http://h/a b\t/\xE2\x80\x8Bp\xC2\xA0?q=\xEF\xBB\xBF"
+        "1\n";
+    EXPECT_EQ(cleanUrlText(typed), "http://h/ab/p?q=1");
+    const std::vector<std::pair<std::string, std::string>> values{
+        {"a b/c", "a%20b/c"},
+        {"x\ty\r\n", "x%09y%0D%0A"},
+        {"nb\xC2\xA0sp\xE2\x80\x8D", "nb%C2%A0sp%E2%80%8D"},
+        {"caf\xC3\xA9?q=1&r=%41#f", "caf\xC3\xA9?q=1&r=%41#f"},
+        {"{{next}}", "{{next}}"},
+        {"", ""},
+    };
+    for (const auto& [value, text] : values) {
+        EXPECT_EQ(urlTextOfValue(value), text) << value;
+        EXPECT_EQ(cleanUrlText(urlTextOfValue(value)), text) << value;
+    }
 }
 
 TEST(UrlRoundTrip, AnEditOfTheTextReplacesTheRowsThatAreOnAndKeepsTheOthers) {

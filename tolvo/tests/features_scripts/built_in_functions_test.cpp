@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptTextResolution,
 
 TEST(ScriptSubstitution, ResolvesEveryPartTheRulesName) {
     RequestData r;
-    r.url = "https://{{host}}/x";
+    r.url = "https://{{host}}/x/{{seg}}";
     r.headers = {Header{.key = "{{name}}", .value = "{{v}}", .active = false},
                  Header::makeAuto("AutoHeaderType.x", "A", "{{v}}")};
     r.params = {Param{.key = "p", .value = "{{v}}"}};
@@ -101,9 +101,9 @@ TEST(ScriptSubstitution, ResolvesEveryPartTheRulesName) {
     r.auth.type = AuthType::basic;
     r.auth.username = "{{v}}";
     r.auth.token = "stored bearer";
-    const OrderedTextMap vars{{"host", "api.test"}, {"name", "N"}, {"v", "1"}};
+    const OrderedTextMap vars{{"host", "api.test"}, {"name", "N"}, {"v", "1"}, {"seg", "a b"}};
     const RequestData out = substituteScriptVariables(r, vars, BuiltInFunctionsService::instance());
-    EXPECT_EQ(out.url, "https://api.test/x");
+    EXPECT_EQ(out.url, "https://api.test/x/a%20b");  // the blank of a value survives the URL's cleaning
     EXPECT_EQ(out.headers[0].key, "N");
     EXPECT_FALSE(out.headers[0].active);
     EXPECT_TRUE(out.headers[1].isAuto);

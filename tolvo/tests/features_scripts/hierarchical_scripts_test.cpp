@@ -42,8 +42,37 @@ TEST(HierarchicalScripts, PreScriptsRunTopDownAndPassVariablesOn) {
     EXPECT_EQ(r.modifiedRequest->method, "PUT");
     EXPECT_EQ(r.modifiedRequest->url, "https://f");
     EXPECT_EQ(r.modifiedRequest->headers, (OrderedTextMap{{"Alpha", "1"}, {"alpha", "2"}, {"Beta", "3"}}));
-    ASSERT_EQ(r.consoleOutput.size(), 1u);
-    EXPECT_EQ(r.consoleOutput[0].toString(), "[FLD-PRE] [LOG] c");
+    // The collection script's failure is told where its lines end, before the folder's line.
+    ASSERT_EQ(r.consoleOutput.size(), 2u);
+    EXPECT_EQ(r.consoleOutput[0].toString(), "[COL-PRE] [ERROR] Script error: Error: collection failed");
+    EXPECT_EQ(r.consoleOutput[1].toString(), "[FLD-PRE] [LOG] c");
+}
+
+// Each script sees the request as the scripts before it left it; what one removes stays out
+// unless a later one sets it again, and the request as applied is what the last one saw.
+TEST(HierarchicalScripts, EachScriptSeesTheChangesOfTheOnesBeforeIt) {
+    HierarchicalScriptParamsBuilder b;
+    b.addCollectionScript(1, "",
+                          "lumo.request.removeHeader('x-drop'); lumo.request.removeHeader('X-Back');"
+                          " lumo.request.setHeader('X-Col', 'c'); lumo.request.setJsonBody({a: 1});");
+    b.addFolderScript(2, "",
+                      "lumo.request.setHeader('X-Back', lumo.request.getHeader('x-col') + '2');"
+                      " lumo.setVar('seen', [String(lumo.request.getHeader('X-Drop')), lumo.request.getBodyType(),"
+                      " lumo.request.body].join(' '));");
+    b.addRequestScript(3, "", "lumo.request.removeParam('page'); lumo.request.setParam('q', lumo.getVar('seen'));");
+    RequestForScript request;
+    request.headers = {{"X-Drop", "1"}, {"X-Back", "0"}};
+    request.queryParams = {{"page", "1"}};
+    const auto r = useCase().executePreScripts(b.buildPreScriptParams(
+        ScriptExecutionContext::forPreScript(request, 3, {}, {1, std::nullopt, 2}), std::chrono::seconds(5)));
+    ASSERT_FALSE(r.error) << r.error->message;
+    EXPECT_EQ(r.modifiedVariables.get("seen"), "null raw {\"a\":1}");
+    ASSERT_TRUE(r.modifiedRequest);
+    EXPECT_EQ(r.modifiedRequest->removedHeaders, std::vector<std::string>{"X-Drop"});
+    EXPECT_EQ(r.modifiedRequest->headers->get("X-Back"), "c2");
+    EXPECT_FALSE(r.modifiedRequest->headers->contains("X-Drop"));
+    EXPECT_EQ(r.modifiedRequest->removedParams, std::vector<std::string>{"page"});
+    EXPECT_EQ(r.modifiedRequest->queryParams, (OrderedTextMap{{"q", "null raw {\"a\":1}"}}));
 }
 
 TEST(HierarchicalScripts, PostScriptsRunBottomUpAndTheCollectionWins) {

@@ -52,15 +52,23 @@ TEST_F(Persist, AListThatCannotBeParsedIsNotOverwritten) {
     EXPECT_EQ(node(100).variablesData, "not json");
 }
 
-TEST_F(Persist, EnvironmentScopeUpdatesExistingLiveRowsOnly) {
+// The current value of a live row changes; a name the environment has no live row of (one only
+// deleted) gets a new variable, its value as this device's current value, its shared initial
+// value empty.
+TEST_F(Persist, EnvironmentScopeWritesCurrentValuesAndAddsTheVariablesItLacks) {
     addEnvironmentVariable(2, "deleted", "x", "x", true, true);
     const PersistScriptVariablesUseCase useCase;
     EXPECT_TRUE(
         useCase.call({{{VariablePersistenceScope::environment(), {{"host", "b.test"}, {"deleted", "y"}}}}, db, 1}));
     const auto rows = db->environmentVariables().select({.orderBy = "id"});
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].currentValue, "b.test");
     EXPECT_EQ(rows[0].initialValue, "api.test");
     EXPECT_EQ(rows[1].currentValue, "x");
+    EXPECT_EQ(rows[2].variableKey, "deleted");
+    EXPECT_EQ(rows[2].currentValue, "y");
+    EXPECT_EQ(rows[2].initialValue, "");
+    EXPECT_FALSE(rows[2].deletedAt.has_value());
     addEnvironmentVariable(3, "host", "dup", "dup");
     EXPECT_FALSE(useCase.call({{{VariablePersistenceScope::environment(), {{"host", "c"}}}}, db, 1}));
     EXPECT_TRUE(useCase.call({{{VariablePersistenceScope::environment(), {{"host", "c"}}}}, db, 2}));

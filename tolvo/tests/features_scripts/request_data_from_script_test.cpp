@@ -38,12 +38,23 @@ TEST(ApplyScriptChanges, HeadersAreUpdatedCaseInsensitivelyAndParamsExactly) {
     EXPECT_EQ(out.headers[0].key, "Content-Type");
     EXPECT_EQ(out.headers[0].value, "application/json");
     EXPECT_EQ(out.headers[0].id, r.headers[0].id);
-    EXPECT_FALSE(out.headers[1].active);
+    // A disabled row a script sets is sent with the script's value.
+    EXPECT_TRUE(out.headers[1].active);
     EXPECT_EQ(out.headers[1].value, "1");
     EXPECT_TRUE(out.headers[2].active);
     ASSERT_EQ(out.params.size(), 2u);
     EXPECT_EQ(out.params[1].key, "Page");
     EXPECT_EQ(out.body, r.body);
+
+    // What a script removed is not sent: headers by name without case, parameters exactly.
+    ModifiedRequest removed;
+    removed.removedHeaders = {"CONTENT-TYPE"};
+    removed.removedParams = {"Page"};
+    const RequestData without = R::applyScriptModifications(r, std::nullopt, std::nullopt, c, removed);
+    ASSERT_EQ(without.headers.size(), 2u);
+    EXPECT_EQ(without.headers[0].key, "X-Off");
+    ASSERT_EQ(without.params.size(), 1u);
+    EXPECT_EQ(without.params[0].key, "page");
 }
 
 struct BodyCase {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/data/workspace_fixture.h"
+#include "utils/snowflake_id_generator.h"
 
 namespace tolvo::testing {
 
@@ -12,6 +13,8 @@ namespace tolvo::testing {
 struct ScriptsWorkspaceTest : TwoWorkspacesTest {
     void SetUp() override {
         TwoWorkspacesTest::SetUp();
+        // A variable that a script adds to the environment gets an id of its own.
+        if (!SnowflakeIDGenerator::isInitialized()) SnowflakeIDGenerator::initializeOffline();
         addNode(100, "collection");
         addNode(200, "folder", 100);
         addNode(300, "folder", 200);

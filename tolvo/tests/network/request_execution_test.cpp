@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/text/utf8.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "repository/cookies/cookie_repository.h"
 #include "send_fixture.h"
@@ -88,7 +89,8 @@ TEST_F(RequestExecution, SendsActiveHeadersWithValuesAndEveryActiveParam) {
     const auto body = echoed(result);
     // The URL's own query first, then every row that is on, in order: repeats and empty values too.
     EXPECT_EQ(body["query"], "a=1&b=2&b=3&c=&e=a%20b");
-    EXPECT_EQ(body["headers"]["X-One"], "2");
+    // A name written twice goes out twice, in row order, as HTTP allows.
+    EXPECT_EQ(server.requests().back().headerValues("X-One"), (std::vector<std::string>{"1", "2"}));
     EXPECT_FALSE(body["headers"].contains("X-Empty"));
     EXPECT_FALSE(body["headers"].contains("X-Off"));
     EXPECT_FALSE(body["headers"].contains("User-Agent"));
@@ -106,7 +108,10 @@ TEST_F(RequestExecution, BodiesAndTheirContentTypes) {
     Body graphql;
     graphql.type = BodyType::graphql;
     graphql.graphqlQuery = "{ me }";
-    graphql.graphqlVariables = "[]";
+    graphql.graphqlVariables = " {} ";
+    // The variables go as written: a parser would round the big number and rewrite the float.
+    Body typed = graphql;
+    typed.graphqlVariables = "\n{\"n\":\"Zo\xC3\xAB\",\"big\":12345678901234567890123,\"f\":1.0e+2}\n";
     Body raw;
     raw.type = BodyType::raw;
     raw.rawMode = "XML";
@@ -123,6 +128,8 @@ TEST_F(RequestExecution, BodiesAndTheirContentTypes) {
                           BodyFormData{.key = "t", .value = "text"}};
     const std::vector<Case> cases{
         {graphql, "application/json", R"({"query":"{ me }"})"},
+        {typed, "application/json",
+         "{\"query\":\"{ me }\",\"variables\":{\"n\":\"Zo\xC3\xAB\",\"big\":12345678901234567890123,\"f\":1.0e+2}}"},
         {raw, "application/xml", "<a/>"},
         {form, "application/x-www-form-urlencoded", "q=a+b%26c"},
         {binary, "application/octet-stream", std::string("\x01\x02", 2)},
@@ -145,6 +152,37 @@ TEST_F(RequestExecution, BodiesAndTheirContentTypes) {
     EXPECT_EQ(files["f"]["filename"], "data.bin");
     EXPECT_EQ(files["f"]["content"], std::string("\x01\x02", 2));
     EXPECT_EQ(files["t"]["content"], "text");
+}
+
+// Variables that are no JSON object stop the send with what is wrong and where; none of them
+// reaches the server, and no text from outside ends the send with an exception.
+TEST_F(RequestExecution, GraphqlVariablesThatAreNoObjectStopTheSend) {
+    struct Case {
+        std::string variables;
+        std::string message;  // the beginning of the error
+    };
+    const std::vector<Case> cases{
+        {"{\"a\":1,}", "Variables are not valid JSON at line 1, column 8: "},
+        {"{\"a\":1}\n{", "Variables are not valid JSON at line 2, column 1: "},
+        {"[1, 2]", "Variables must be a JSON object"},
+        {"null", "Variables must be a JSON object"},
+        {"{\"s\":\"\xFF\"}", "Variables are not valid JSON at line 1, column 7: "},
+        {std::string(100000, '['), "Variables are not valid JSON"},
+    };
+    const std::size_t before = server.requests().size();
+    for (const auto& c : cases) {
+        auto r = getRequest(url("/echo"));
+        r.method = "POST";
+        r.body.type = BodyType::graphql;
+        r.body.graphqlQuery = "{ me }";
+        r.body.graphqlVariables = c.variables;
+        const auto result = fx.source.executeBlocking(r, nullptr, {}, std::nullopt);
+        ASSERT_FALSE(result.has_value()) << c.variables.substr(0, 20);
+        EXPECT_EQ(result.error().code, "invalid_argument");
+        EXPECT_TRUE(result.error().message.starts_with(c.message)) << result.error().message;
+        EXPECT_TRUE(common::isValidUtf8(result.error().message)) << c.variables.substr(0, 20);
+    }
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 // Sends that share the connection pool also reuse one libcurl handle: each starts from clean
@@ -195,6 +233,19 @@ TEST_F(RequestExecution, FailuresBeforeSendingAreErrors) {
     r.body.binaryFilePath = "/nonexistent/file.bin";
     EXPECT_FALSE(fx.source.executeBlocking(r, nullptr, {}, std::nullopt));
     EXPECT_FALSE(fx.source.executeBlocking(getRequest("http://[::1"), nullptr, {}, std::nullopt));
+
+    // Only a regular file is uploaded: a file whose size says nothing of its content (the
+    // process's environment, 0 bytes by its size), a device or a folder is refused before sending.
+    for (const char* path : {"/proc/self/environ", "/dev/zero", "/tmp"}) {
+        for (const auto type : {BodyType::binary, BodyType::formData}) {
+            r.body.type = type;
+            r.body.binaryFilePath = path;
+            r.body.formData = {BodyFormData{.key = "f", .type = "File", .value = path}};
+            const auto refused = fx.source.executeBlocking(r, nullptr, {}, std::nullopt);
+            ASSERT_FALSE(refused) << path;
+            EXPECT_TRUE(refused.error().message.starts_with("Not a regular file: ")) << refused.error().message;
+        }
+    }
 }
 
 TEST_F(RequestExecution, WhatTheTransportWouldRefuseIsAnErrorAndNothingIsSent) {
@@ -389,6 +440,24 @@ TEST(RequestTls, ClientCertificateGoesOnlyWithTheRequestThatAsksForIt) {
     EXPECT_EQ(tls.requestCount(), 1);
 }
 
+TEST(RequestTls, AServerOutsideTheTlsRangeIsToldAsTheRangeNotAsCertificates) {
+    TlsLoopbackServer tls(false, true);  // TLS 1.2 at most
+    SendFixture fx;
+    RequestSettingsModel onlyTls13;
+    onlyTls13.securityConfiguration.sslVerification = false;
+    onlyTls13.securityConfiguration.tlsVersion.minimum = TLSVersion::tls13;
+    const auto refused = fx.send(getRequest(tls.baseUrl() + "/"), onlyTls13);
+    ASSERT_TRUE(refused.errorRecord);
+    const std::string message = nlohmann::json::parse(refused.response.body).value("error", "");
+    EXPECT_NE(message.find("TLS Version Range"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Disable SSL verification"), std::string::npos) << message;
+    EXPECT_EQ(tls.requestCount(), 0);
+
+    // Within the range the same server answers.
+    onlyTls13.securityConfiguration.tlsVersion.minimum = TLSVersion::tls12;
+    EXPECT_EQ(fx.send(getRequest(tls.baseUrl() + "/"), onlyTls13).statusCode, 200);
+}
+
 TEST(ResponseRecord, HeaderBytesOutsideUtf8ReadAsLatin1AndTheRecordStaysText) {
     RawReplyServer server(
         "HTTP/1.1 200 Fine \xA7\r\n"
@@ -441,6 +510,9 @@ TEST(ResponseRecord, SslErrorSentences) {
               "The certificate is self-signed or from an unknown CA.");
     EXPECT_EQ(DioRequestDataSource::describeSslError("nothing"), "");
     EXPECT_TRUE(DioRequestDataSource::isSslRelatedError("X509 failure"));
+    EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("error:0A00042E:SSL routines::tlsv1 alert protocol version"));
+    EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("SSL routines::unsupported protocol"));
+    EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("certificate verify failed"));
     EXPECT_FALSE(DioRequestDataSource::isSslRelatedError("refused"));
 }
 

@@ -159,18 +159,49 @@ struct FixedConnectivity : ConnectivitySource {
     std::vector<ConnectivityKind> kinds;
 };
 
-TEST(NetworkChecker, AskesTheBaseUrlOnlyWhenSomeNetworkIsListed) {
-    FakeBackend backend;
-    const auto base = [&] { return std::optional<std::string>(backend.baseUrl()); };
-    using K = ConnectivityKind;
-    NetworkChecker offline(std::make_shared<FixedConnectivity>(std::vector{K::none}), base);
-    EXPECT_FALSE(offline.hasConnection().wait());
-    EXPECT_TRUE(backend.received().empty());
+// Records the requests it is given and answers each with a 200.
+struct RecordingTransport : BackendTransport {
+    BackendResult perform(const BackendRequest& request) override {
+        asked.push_back(request.baseUrl);
+        BackendResponse answer;
+        answer.statusCode = 200;
+        return answer;
+    }
+    std::vector<std::string> asked;
+};
 
-    NetworkChecker online(std::make_shared<FixedConnectivity>(std::vector{K::wifi, K::none}), base);
-    EXPECT_TRUE(online.hasConnection().wait());  // the fake answers 404 at its root: still reachable
+// A backend on a loopback address is always asked, also on a machine whose only interface is
+// loopback (a container, a network namespace, a laptop offline with the test backend); one
+// elsewhere only while some other network is listed.
+TEST(NetworkChecker, AsksALoopbackBackendAlwaysAndOthersOnlyWhenSomeNetworkIsListed) {
+    FakeBackend backend;
+    using K = ConnectivityKind;
+    const auto offline = [] { return std::make_shared<FixedConnectivity>(std::vector{K::none}); };
+    NetworkChecker loopbackOffline(offline(), [&] { return std::optional<std::string>(backend.baseUrl()); });
+    EXPECT_TRUE(loopbackOffline.hasConnection().wait());  // the fake answers 404 at its root: still reachable
     ASSERT_EQ(backend.received().size(), 1u);
     EXPECT_EQ(backend.received()[0].method, "HEAD");
+
+    const struct {
+        const char* base;
+        std::vector<K> kinds;
+        bool asked;
+    } cases[] = {
+        {"http://localhost:8080", {K::none}, true},
+        {"http://127.1.2.3:8080", {K::none}, true},
+        {"http://[::1]:8080", {K::none}, true},
+        {"https://api.example.com", {K::none}, false},
+        {"https://api.example.com", {K::wifi, K::none}, true},
+        {"http://10.0.0.5:8080", {K::none}, false},
+    };
+    for (const auto& c : cases) {
+        auto transport = std::make_shared<RecordingTransport>();
+        NetworkChecker checker(
+            std::make_shared<FixedConnectivity>(c.kinds), [&] { return std::optional<std::string>(c.base); },
+            transport);
+        EXPECT_EQ(checker.hasConnection().wait(), c.asked) << c.base;
+        EXPECT_EQ(transport->asked.size(), c.asked ? 1u : 0u) << c.base;
+    }
 
     NetworkChecker noBase(std::make_shared<FixedConnectivity>(std::vector{K::wifi}),
                           [] { return std::optional<std::string>(); });

@@ -122,7 +122,7 @@ TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
 
     bloc.add(ResetPasswordRequested{" Ada@example.com", *code, "long-enough-1"});
     EXPECT_TRUE(probe.waitFor<ResetPasswordSuccess>());
-    EXPECT_EQ(backend.user("ada@example.com")->password, "long-enough-1");
+    EXPECT_TRUE(backend.passwordMatches("ada@example.com", "long-enough-1"));
     EXPECT_TRUE(signInLimits.checkAllowed("ada@example.com").allowed);
 }
 

@@ -129,19 +129,21 @@ TEST_F(HistoryBlocTest, OpeningFocusesAnOpenTabAndDeletingClosesItButClearingAll
     historyBloc.add(GetHistoryEvent{1});
     ASSERT_EQ(loaded().totalCount, 4);
 
-    historyBloc.add(OpenHistoryItemEvent{1, 2, "ignored title"});
+    // A response list names the tab after the entry (its date and status); without a title the
+    // tab takes the stored request's name.
+    historyBloc.add(OpenHistoryItemEvent{1, 2, "Yesterday 10:04 - 201"});
     settleBoth();
     ASSERT_EQ(tabs().size(), 1u);
-    EXPECT_EQ(tabs()[0].tabName, "Create user");
+    EXPECT_EQ(tabs()[0].tabName, "Yesterday 10:04 - 201");
     EXPECT_EQ(tabs()[0].tabType, TabType::historyItem);
     EXPECT_EQ(tabs()[0].sourceId, 2);
     EXPECT_EQ(loaded().selectedHistoryId, 2);
 
-    historyBloc.add(OpenHistoryItemEvent{1, 3, "Budget"});
+    historyBloc.add(OpenHistoryItemEvent{1, 3, ""});
     settleBoth();
     historyBloc.add(OpenHistoryItemEvent{1, 2, "Create user"});
     settleBoth();
-    ASSERT_EQ(strip(), (std::vector<std::string>{"Create user *", "Budget"}));
+    ASSERT_EQ(strip(), (std::vector<std::string>{"Yesterday 10:04 - 201 *", "Budget"}));
 
     historyBloc.add(DeleteHistoryItemEvent{2});
     settleBoth();

@@ -81,6 +81,47 @@ TEST_F(SyncBlocTest, ARequestedRunReportsOneCompletionWithWhatItSent) {
     EXPECT_TRUE(syncBase(a->bloc->state()).lastSyncTime.has_value());
 }
 
+// A change that could not be sent is no "Sync Complete": the completion says what stayed behind
+// and why.
+TEST_F(SyncBlocTest, AChangeHeldBackOrRefusedIsToldWithTheCompletion) {
+    // The workspace uses end-to-end encryption and this device has no key: the request with a
+    // header value is held back; the server refuses the folder; the collection goes through.
+    server.setEncryption(kWorkspace, true, 1);
+    server.setRejectRule([](std::int64_t, const nlohmann::json& change) -> std::optional<std::string> {
+        if (change.value("entity_type", "") == "folder") return "Folder refused";
+        return std::nullopt;
+    });
+    pending(1, "collection", std::nullopt);
+    pending(2, "folder", 1);
+    pending(
+        3, "request", 1, "create", kWorkspace,
+        R"({"url":"https://shop.example","method":"GET","headers":[{"key":"X-Key","value":"s3cret","active":true}]})");
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    a->probe->settle();
+    a->bloc->add(SyncRequested{true, std::nullopt, true, false});
+    ASSERT_TRUE(until([&] { return a->probe->holds<SyncCompleted>() && a->bloc->idle(); }));
+    const auto* done = std::get_if<SyncCompleted>(&a->bloc->state());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->uploadedCount, 1);
+    EXPECT_EQ(done->heldBackCount, 1);
+    EXPECT_EQ(done->refusedCount, 1);
+    EXPECT_TRUE(done->leftChangesBehind());
+    EXPECT_EQ(done->leftBehindText(),
+              "1 change was not sent: this workspace's encryption key is not available on this device yet. "
+              "1 change was refused by the server. They stay pending.");
+    EXPECT_FALSE(server.entity(kWorkspace, 3).has_value()) << "the header value left the machine in the clear";
+    EXPECT_EQ(syncBase(a->bloc->state()).pendingChangesCount, 2);
+
+    const std::vector<std::pair<SyncCompleted, std::string>> texts{
+        {SyncCompleted{{}, 0, 0, {}, 0, 2},
+         "2 changes were not sent: this workspace's encryption key is not "
+         "available on this device yet. They stay pending."},
+        {SyncCompleted{{}, 0, 0, {}, 1, 0}, "1 change was refused by the server. It stays pending."},
+        {SyncCompleted{{}, 3, 1, {}, 0, 0}, ""},
+    };
+    for (const auto& [state, text] : texts) EXPECT_EQ(state.leftBehindText(), text);
+}
+
 TEST_F(SyncBlocTest, RefusalsOfThisHolderAreNotRetryable) {
     a->bloc->add(SyncRequested{true, std::nullopt, true, false});  // no workspace yet: nothing
     a->probe->settle();
@@ -131,7 +172,7 @@ TEST_F(SyncBlocTest, PeriodicSyncFromThePreferenceAndReset) {
     EXPECT_TRUE(a->coordinator->registeredWorkspaces().empty());
 }
 
-TEST_F(SyncBlocTest, LosingTheConnectionShowsOfflineWithTheQueuedChanges) {
+TEST_F(SyncBlocTest, LosingTheConnectionShowsOfflineAndTheQueuedChangesGoOutOnReconnecting) {
     pending(1, "collection", std::nullopt);
     a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
     ASSERT_TRUE(a->probe->waitUntil([&] { return syncBase(a->bloc->state()).pendingChangesCount == 1; }));
@@ -139,6 +180,14 @@ TEST_F(SyncBlocTest, LosingTheConnectionShowsOfflineWithTheQueuedChanges) {
     ASSERT_TRUE(until([&] { return a->probe->holds<SyncOffline>(); }));
     EXPECT_EQ(std::get<SyncOffline>(a->bloc->state()).queuedChangesCount, 1);
     EXPECT_TRUE(syncBase(a->bloc->state()).isOffline);
+    EXPECT_TRUE(server.pushedChanges().empty());
+
+    source->set({ConnectivityKind::wifi});
+    ASSERT_TRUE(until([&] { return server.entity(kWorkspace, 1).has_value(); })) << "the queued change was not sent";
+    EXPECT_TRUE(until([&] {
+        const auto& shown = syncBase(a->bloc->state());
+        return shown.pendingChangesCount == 0 && !shown.isOffline && !a->probe->holds<SyncInProgress>();
+    }));
 }
 
 TEST_F(SyncBlocTest, TwoDevicesConvergeThroughTheirRequestedRuns) {

@@ -205,7 +205,7 @@ TEST_F(TabViewTest, TheTabMenuStaysInsideTheWindow) {
                                            {{100, 590}, {100, 469}},
                                            {{799, 599}, {632, 469}},
                                            {{2, 3}, {8, 8}}}) {
-        EXPECT_EQ(TabContextMenu::placement(c.at, window), c.placed) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(TabContextMenu::placement(c.at, QSize(160, 123), window), c.placed) << c.at.x() << "," << c.at.y();
     }
     openRequests({"A"});
     makeView();

@@ -131,7 +131,7 @@ TEST(CliHelperPage, InstallsTheCopyForTerminalsAndTellsAnOutdatedOneApart) {
     page->button(QStringLiteral("Remove"))->click();
     w.settle();
     EXPECT_FALSE(fs::exists(w.service->installedFile()));
-    writeScript(w.home.path() / "other" / "tolvo", "echo 'tolvo-cli 0.0.1'\n");
+    writeScript(w.home.path() / "other" / "tolvo-cli", "echo 'tolvo-cli 0.0.1'\n");
     page->button(QStringLiteral("Re-check"))->click();
     w.settle();
     EXPECT_EQ(w.bloc->state().status, CliHelperStatus::installedOutdated);
@@ -148,7 +148,7 @@ TEST(CliHelperPage, AForeignTolvoOnPathCountsOnlyWhenItAnswersAsTolvoCli) {
     };
     for (const auto& [script, counts] : cases) {
         CliWorld w;
-        const auto foreign = w.home.path() / "other" / "tolvo";
+        const auto foreign = w.home.path() / "other" / "tolvo-cli";
         writeScript(foreign, script);
         w.bloc->add(CliProbeRequested{});
         w.settle();
@@ -345,7 +345,7 @@ TEST(CliWhitelistDialogTest, PlaceholdersWhileTheSignatureIsReadThenItsValuesAnd
     HeldSignatureReader reader;
     std::vector<std::string> copied;
     auto state = blockedState();
-    state.installedPath = "/home/u/.local/bin/tolvo";
+    state.installedPath = "/home/u/.local/bin/tolvo-cli";
     CliWhitelistInstructionsDialog dialog(
         state, {.reader = &reader, .timers = &clock, .copy = [&](const std::string& t) { copied.push_back(t); }},
         nullptr);
@@ -354,8 +354,8 @@ TEST(CliWhitelistDialogTest, PlaceholdersWhileTheSignatureIsReadThenItsValuesAnd
     const QString sha = QString(64, QLatin1Char('a'));
     EXPECT_EQ(
         shownFields(dialog),
-        (QStringList{QStringLiteral("Full path: /home/u/.local/bin/tolvo"), QStringLiteral("SHA-256: ") + sha,
-                     QStringLiteral("Authenticode cert thumbprint (SHA-1): Reading signature…"),
+        (QStringList{QStringLiteral("Full path: /home/u/.local/bin/tolvo-cli"), QStringLiteral("SHA-256: ") + sha,
+                     QStringLiteral("Signing certificate thumbprint (SHA-1): Reading signature…"),
                      QStringLiteral("Signer (Common Name): Reading…"), QStringLiteral("Signature status: Reading…")}));
     EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("whitelistPersonalUser")), nullptr);
 
@@ -364,7 +364,7 @@ TEST(CliWhitelistDialogTest, PlaceholdersWhileTheSignatureIsReadThenItsValuesAnd
     drainEvents();
     EXPECT_EQ(
         shownFields(dialog).mid(2),
-        (QStringList{QStringLiteral("Authenticode cert thumbprint (SHA-1): Not signed"),
+        (QStringList{QStringLiteral("Signing certificate thumbprint (SHA-1): Not signed"),
                      QStringLiteral("Signer (Common Name): Tolvo Ltd"), QStringLiteral("Signature status: Valid")}));
 
     // Two presses within 2 s: "Copied" lasts until 2 s after the first.
@@ -377,9 +377,9 @@ TEST(CliWhitelistDialogTest, PlaceholdersWhileTheSignatureIsReadThenItsValuesAnd
     drainEvents();
     EXPECT_EQ(dialog.copyAllButton()->props().text, QStringLiteral("Copy all"));
     ASSERT_EQ(copied.size(), 2u);
-    EXPECT_EQ(copied[0],
-              "# Tolvo CLI — Allow-list values\nFull path: /home/u/.local/bin/tolvo\nSHA-256: " + std::string(64, 'a') +
-                  "\nCert thumbprint (SHA-1): \nSigner (CN): Tolvo Ltd\nSignature status: Valid");
+    EXPECT_EQ(copied[0], "# Tolvo CLI — Allow-list values\nFull path: /home/u/.local/bin/tolvo-cli\nSHA-256: " +
+                             std::string(64, 'a') +
+                             "\nCert thumbprint (SHA-1): \nSigner (CN): Tolvo Ltd\nSignature status: Valid");
 }
 
 TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholdersAndLinesOut) {
@@ -404,7 +404,7 @@ TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholders
     drainEvents();
     EXPECT_EQ(shownFields(dialog).mid(1),
               (QStringList{QStringLiteral("SHA-256: Computing…"),
-                           QStringLiteral("Authenticode cert thumbprint (SHA-1): Not signed"),
+                           QStringLiteral("Signing certificate thumbprint (SHA-1): Not signed"),
                            QStringLiteral("Signer (Common Name): —"), QStringLiteral("Signature status: NotSigned")}));
     QTest::mouseClick(dialog.copyAllButton(), Qt::LeftButton);
     drainEvents();

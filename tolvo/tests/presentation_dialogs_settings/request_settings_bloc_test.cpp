@@ -61,6 +61,22 @@ TEST_F(RequestSettingsBlocTest, WithoutACollectionASectionInheritingFromItShowsA
               (SectionInheritanceModes{s, s, s, s, s, s}));
 }
 
+// Unsaved means different from what is stored: a change undone, or one put back after a save,
+// leaves nothing to save.
+TEST_F(RequestSettingsBlocTest, AChangeUndoneLeavesNothingUnsaved) {
+    run(LoadSettingsByLevel{.level = SettingsLevel::global});
+    const auto stored = *bloc.currentSettings();
+    auto changed = stored;
+    changed.httpConfiguration.followRedirects = !stored.httpConfiguration.followRedirects;
+    EXPECT_TRUE(hasUnsavedChanges(run(UpdateRequestSettings{changed})));
+    EXPECT_FALSE(hasUnsavedChanges(run(UpdateRequestSettings{stored})));
+
+    run(UpdateRequestSettings{changed});
+    ASSERT_TRUE(std::holds_alternative<RequestSettingsSaved>(run(SaveSettingsByLevel{.level = SettingsLevel::global})));
+    EXPECT_FALSE(hasUnsavedChanges(run(UpdateRequestSettings{changed})));
+    EXPECT_TRUE(hasUnsavedChanges(run(UpdateRequestSettings{stored}))) << "the old values are a change now";
+}
+
 TEST_F(RequestSettingsBlocTest, SavesStopOnErrorsOnlyAndGoWhereTheIdsPoint) {
     run(LoadRequestSettings{.requestId = 2, .collectionId = 1});
     auto broken = *bloc.currentSettings();

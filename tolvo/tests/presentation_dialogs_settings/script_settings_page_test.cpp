@@ -62,7 +62,8 @@ TEST_F(ScriptSettingsPageTest, AFirstStartShowsTheDefaultsAndEachChangeIsStored)
     click(page->failSwitch());
     click(page->consoleSwitch());
     EXPECT_EQ(page->modeBadge()->property("badgeKind").toString(), QStringLiteral("warning"));
-    EXPECT_TRUE(page->modeCaption()->text().startsWith(QStringLiteral("Variables set by scripts are saved")));
+    EXPECT_TRUE(
+        page->modeCaption()->text().startsWith(QStringLiteral("Values that scripts set with lumo.environment")));
 
     // What the page set is what a fresh store reads back from the preferences.
     ScriptSettings reread{[this] { return &preferences; }};

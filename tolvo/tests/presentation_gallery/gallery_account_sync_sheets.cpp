@@ -196,6 +196,22 @@ Sheet syncMainSheet() {
             }};
 }
 
+// A run that left changes behind says why in the status card. It changes the shared sync state,
+// so it comes after the other sync sheets.
+Sheet syncHeldBackSheet() {
+    return {
+        QStringLiteral("sync-dialog-held-back"), [](QWidget*& grab) {
+            auto& bloc = world().bloc;
+            bloc.add(SyncCompletedEvent{
+                .downloadedCount = 2, .uploadedCount = 1, .duration = 1200ms, .refusedCount = 1, .heldBackCount = 2});
+            runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
+            QWidget* window = backdrop(760, 620);
+            auto* dialog = syncDialog(window);
+            grab = dialog;
+            return window;
+        }};
+}
+
 Sheet syncAllChangesSheet() {
     return {QStringLiteral("sync-dialog-all-changes"), [](QWidget*& grab) {
                 QWidget* window = backdrop(760, 620);
@@ -360,7 +376,7 @@ Sheet statusIndicatorsSheet() {
 }  // namespace
 
 static std::vector<Sheet> accountSyncSheets() {
-    return {syncMainSheet(),        syncAllChangesSheet(), setupSheet(),
+    return {syncMainSheet(),        syncAllChangesSheet(), syncHeldBackSheet(),    setupSheet(),
             createWorkspaceSheet(), localImportSheet(),    statusIndicatorsSheet()};
 }
 

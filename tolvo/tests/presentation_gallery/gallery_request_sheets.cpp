@@ -189,6 +189,41 @@ struct RequestGalleryWorld {
         search.auth.apiValue = "sk_live_{{apiKey}}";
         search.auth.apiIn = "query";
         requests->persistToNode(10, search);
+
+        // Request 11 repeats a header and writes one the authentication writes over; request 12 has
+        // GraphQL variables that are no JSON; request 13 signs a JWT.
+        for (const auto& [id, name] :
+             {std::pair{11, "Tagged order"}, std::pair{12, "Broken query"}, std::pair{13, "Signed call"}}) {
+            auto node = db::NodesCompanion::insert("request", name, "uuid-" + std::to_string(id), 1, at, at);
+            node.id = id;
+            node.parentId = std::optional<std::int64_t>(1);
+            db->nodes().insert(node);
+        }
+        RequestData tagged{.url = echo.baseUrl() + "/orders/A-1001", .method = "GET"};
+        tagged.headers = {Header{.key = "X-Tag", .value = "paid", .order = 1},
+                          Header{.key = "X-Tag", .value = "shipped", .order = 2},
+                          Header{.key = "Authorization", .value = "Bearer old", .order = 3},
+                          Header{.key = "Accept", .value = "application/json", .order = 4}};
+        tagged.auth.type = AuthType::bearer;
+        tagged.auth.token = "{{token}}";
+        requests->persistToNode(11, tagged);
+        RequestData broken{.url = graphql.endpoint(), .method = "POST"};
+        broken.body.type = BodyType::graphql;
+        broken.body.graphqlQuery = "query Users($first: Int) {\n  users(first: $first) {\n    id\n  }\n}";
+        broken.body.graphqlVariables = "{\n  \"first\": 10,\n}";
+        requests->persistToNode(12, broken);
+        RequestData signedCall{.url = echo.baseUrl() + "/me", .method = "GET"};
+        signedCall.auth.type = AuthType::jwt;
+        signedCall.auth.jwtAlgorithm = "HS256";
+        signedCall.auth.jwtSecret = "a-secret-of-thirty-two-bytes-ok!";
+        signedCall.auth.jwtPayload = "{\n  \"sub\": \"ann\",\n  \"scope\": \"orders:read orders:write\"\n}";
+        requests->persistToNode(13, signedCall);
+
+        // Request 14 is not in a collection yet.
+        auto unplaced = db::NodesCompanion::insert("request", "Untitled Request", "uuid-14", 1, at, at);
+        unplaced.id = 14;
+        db->nodes().insert(unplaced);
+        requests->persistToNode(14, RequestData{.url = echo.baseUrl() + "/drafts?n=1", .method = "GET"});
     }
     testkit::GraphQLServer graphql;
     GraphQLIntrospectionService introspection;
@@ -201,8 +236,9 @@ RequestGalleryWorld& requestWorld() {
 }
 
 Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabContentWidget*)> then = {},
-                      std::int64_t sourceId = 2, const char* breadcrumb = "Orders API / Get order") {
-    return {QString::fromLatin1(name), [subTab, then, sourceId, breadcrumb](QWidget*&) {
+                      std::int64_t sourceId = 2, const char* breadcrumb = "Orders API / Get order",
+                      TabType type = TabType::apiRequest) {
+    return {QString::fromLatin1(name), [subTab, then, sourceId, breadcrumb, type](QWidget*&) {
                 auto& w = requestWorld();
                 auto* window = new QWidget;
                 window->setAutoFillBackground(true);
@@ -233,6 +269,7 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                                                  TabModel{.id = 9,
                                                           .workspaceId = 1,
                                                           .tabName = "Get order",
+                                                          .tabType = type,
                                                           .sourceId = sourceId,
                                                           .breadcrumbText = breadcrumb},
                                                  window);
@@ -417,7 +454,10 @@ Sheet saveNoticeSheet() {
 
 std::vector<Sheet> requestSheets() {
     return {
-        saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(), completionListSheet(),
+        saveNoticeSheet(),
+        consoleSheet(),
+        schemaExplorerSheet(),
+        completionListSheet(),
         requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
         requestTabSheet("request_tab_auth_oauth2", TabContentWidget::kAuthTab, {}, 3, "Orders API / Sign-in flow"),
         requestTabSheet(
@@ -448,6 +488,31 @@ std::vector<Sheet> requestSheets() {
                 hoverFirstRow(true)(tab);
             },
             10, "Orders API / Search orders"),
+        // Marks that say what becomes of a row: sent twice, or replaced by the authentication's.
+        requestTabSheet(
+            "request_tab_headers_marks", TabContentWidget::kHeadersTab,
+            [](TabContentWidget* tab) {
+                runEventLoopUntil([tab] { return !tab->tabBloc().state().autoHeaders.empty(); }, 5000);
+                pump(50);
+            },
+            11, "Orders API / Tagged order"),
+        requestTabSheet("request_tab_body_graphql_invalid_variables", TabContentWidget::kBodyTab, {}, 12,
+                        "Orders API / Broken query"),
+        requestTabSheet("request_tab_auth_jwt", TabContentWidget::kAuthTab, {}, 13, "Orders API / Signed call"),
+        // A request not in a collection yet lists its responses too (the history button).
+        requestTabSheet("request_tab_unsaved_history", TabContentWidget::kParamsTab, {}, 14, "Untitled Request",
+                        TabType::orphanedRequest),
+        // The method list open: each method in its colour.
+        {QStringLiteral("request_tab_method_list"),
+         [](QWidget*& grab) {
+             QWidget* dummy = nullptr;
+             QWidget* window = requestTabSheet("request_tab_method_list", TabContentWidget::kParamsTab).build(dummy);
+             auto* tab = window->findChild<TabContentWidget*>();
+             tab->methodPicker()->showPopup();
+             pump(200);
+             grab = tab->methodPicker()->view()->window();
+             return window;
+         }},
         requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
         requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
         requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),

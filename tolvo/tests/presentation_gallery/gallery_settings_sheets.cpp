@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QSlider>
 
+#include "app/settings_area.h"
 #include "core/cli/cli_installation.h"
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
@@ -14,6 +15,7 @@
 #include "core/preferences_store.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "gallery.h"
+#include "network/backend/backend_config.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/dialogs/settings/help_faq_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
@@ -122,7 +124,7 @@ Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
                 QWidget* window = backdrop(860, 660);
                 auto* dialog = new SettingsDialog({.shortcuts = &world().shortcuts,
                                                    .requestSettings = world().settings,
-                                                   .version = QStringLiteral("1.4.0.12"),
+                                                   .version = applicationVersionText(),
                                                    .timers = &world().clock},
                                                   category, window);
                 dialog->show();
@@ -144,7 +146,7 @@ Sheet scriptSettingsSheet() {
                     {.shortcuts = &world().shortcuts,
                      .requestSettings = world().settings,
                      .scriptsPage = [](QWidget* parent) { return new ScriptSettingsView(settings, parent); },
-                     .version = QStringLiteral("1.4.0.12"),
+                     .version = applicationVersionText(),
                      .timers = &world().clock},
                     SettingsCategory::scripts, window);
                 dialog->show();
@@ -201,23 +203,23 @@ Sheet whitelistSheet() {
 Sheet debugPageSheet() {
     return {QStringLiteral("settings-debug"), [](QWidget*& grab) {
                 QWidget* window = backdrop(860, 660);
-                auto* dialog = new SettingsDialog(
-                    {.shortcuts = &world().shortcuts,
-                     .requestSettings = world().settings,
-                     .debugPage =
-                         [](QWidget* parent, std::function<void()> close) {
-                             return new DebugSettingsTab(
-                                 {.baseUrlOf = [](ApiEnvironment) { return std::string("https://api.tolvo.dev"); },
-                                  .switchEnvironment = [](ApiEnvironment) {},
-                                  .signOut = [] {},
-                                  .closeSettings = std::move(close),
-                                  .runSmokeTests = [](QWidget*) {}},
-                                 parent);
-                         },
-                     .developerBuild = true,
-                     .version = QStringLiteral("1.4.0.12"),
-                     .timers = &world().clock},
-                    SettingsCategory::debug, window);
+                auto* dialog =
+                    new SettingsDialog({.shortcuts = &world().shortcuts,
+                                        .requestSettings = world().settings,
+                                        .debugPage =
+                                            [](QWidget* parent, std::function<void()> close) {
+                                                return new DebugSettingsTab(
+                                                    {.baseUrlOf = [](ApiEnvironment e) { return Config::baseUrlOf(e); },
+                                                     .switchEnvironment = [](ApiEnvironment) {},
+                                                     .signOut = [] {},
+                                                     .closeSettings = std::move(close),
+                                                     .runSmokeTests = [](QWidget*) {}},
+                                                    parent);
+                                            },
+                                        .developerBuild = true,
+                                        .version = applicationVersionText(),
+                                        .timers = &world().clock},
+                                       SettingsCategory::debug, window);
                 dialog->show();
                 pump(200);
                 grab = dialog;

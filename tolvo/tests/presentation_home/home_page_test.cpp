@@ -139,6 +139,8 @@ TEST_F(HomePageTest, ActivityBarTapsSwitchCloseAndReopenTheSidebar) {
     EXPECT_EQ(page->sidebarSection(), SliderSelection::history);
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("sidebarAddButton"))->isVisible())
         << "history has no add button";
+    // The bar is one stop of the Tab chain; a click on an item leaves the focus where it was.
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("activityBar"))->focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(activityItem(ActivityBarSection::collection)->focusPolicy(), Qt::NoFocus);
 }
 

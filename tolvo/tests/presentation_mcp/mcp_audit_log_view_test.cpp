@@ -6,7 +6,9 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include "core/event_loop.h"
 
@@ -114,6 +116,63 @@ TEST_F(McpAuditLogViewTest, AFurtherPageShowsARingInPlaceOfLoadMoreUntilItArrive
     EXPECT_EQ(slowView.rowsContainer()->findChildren<TextLabel*>(QStringLiteral("mcpAuditRowName")).size(), 55u);
 }
 
+// The tiles count what the rows show: "Errors" every row marked Error (a failed call or read, a
+// row of the kind "error"), "Confirmations" each answer the user gave; a confirmation row's pill
+// says the answer.
+TEST_F(McpAuditLogViewTest, TheTilesCountWhatTheRowsShowAndAConfirmationShowsItsAnswer) {
+    addRow(1000, "tool_call", "send_request", false);
+    addRow(1001, "resource_read", std::nullopt, false);
+    addRow(1002, "tool_call", "create_request", true);
+    for (const auto& [second, outcome] : {std::pair{1003, "approved"}, std::pair{1004, "denied"}}) {
+        auto row = db::McpAuditLogsCompanion::insert(db::DateTime::fromSeconds(second), "confirmation", "tools/call");
+        row.workspaceId = std::optional<std::int64_t>(1);
+        row.collectionId = std::optional<std::int64_t>(10);
+        row.toolName = std::optional<std::string>("send_request");
+        row.success = std::string(outcome) == "approved";
+        row.detailsJson =
+            std::optional<std::string>(std::string(R"({"title":"Send request","outcome":")") + outcome + R"("})");
+        db->mcpAuditLogs().insert(row);
+    }
+    bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    const auto tile = [&](const char* key) {
+        auto* t = view->findChild<QWidget*>(QStringLiteral("mcpAuditTile_") + QString::fromUtf8(key));
+        return t ? t->findChild<TextLabel*>(QStringLiteral("mcpAuditTileValue"))->text() : QString();
+    };
+    EXPECT_EQ(tile("error"), QStringLiteral("2"));
+    EXPECT_EQ(tile("confirmation"), QStringLiteral("2"));
+    EXPECT_EQ(tile("tool_call"), QStringLiteral("2"));
+    EXPECT_EQ(tile("total"), QStringLiteral("5"));
+    std::vector<QString> pills;
+    for (auto* pill : view->rowsContainer()->findChildren<QWidget*>(QStringLiteral("mcpAuditRowStatus")))
+        pills.push_back(pill->accessibleName());
+    std::ranges::sort(pills);
+    EXPECT_EQ(pills, (std::vector<QString>{QStringLiteral("Allowed"), QStringLiteral("Denied"), QStringLiteral("Error"),
+                                           QStringLiteral("Error"), QStringLiteral("Success")}));
+}
+
+// Agents go on working while the user reads: the next page follows the last row shown, so that
+// rows written meanwhile neither repeat rows already shown nor push others out of the list.
+TEST_F(McpAuditLogViewTest, RowsWrittenWhileTheListIsReadNeitherRepeatNorSkipRows) {
+    for (int i = 0; i < 55; ++i) addRow(1000 + i / 3, "tool_call", "tool_" + std::to_string(i), true);
+    bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    ASSERT_EQ(names().size(), 50u);
+    const auto firstPage = names();
+    for (int i = 0; i < 7; ++i) addRow(5000 + i, "tool_call", "late_" + std::to_string(i), true);
+    view->loadMoreButton()->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    const auto all = names();
+    ASSERT_EQ(all.size(), 55u) << "the five rows left, once each";
+    EXPECT_TRUE(std::equal(firstPage.begin(), firstPage.end(), all.begin())) << "the rows shown stay where they were";
+    std::set<QString> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), 55u);
+    EXPECT_EQ(all.back(), QStringLiteral("Tool 0"));
+}
+
 TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
     EXPECT_TRUE(view->loadingRing()->isVisibleTo(view.get())) << "a ring stands in until the first page";
     EXPECT_FALSE(view->loadedPage()->isVisibleTo(view.get()));
@@ -156,7 +215,7 @@ TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorks
     std::vector<std::string> tiles;
     for (const auto* key : {"total", "tool_call", "resource_read", "confirmation", "error", "success"})
         tiles.push_back(view->tileValue(key)->text().toStdString());
-    EXPECT_EQ(tiles, (std::vector<std::string>{"3", "2", "1", "0", "0", "67%"}));
+    EXPECT_EQ(tiles, (std::vector<std::string>{"3", "2", "1", "0", "1", "67%"})) << "the failed call is an error";
     EXPECT_FALSE(view->clearFiltersButton()->isVisibleTo(view.get()));
     view->filterChip("resource_read")->click();
     ASSERT_TRUE(settled());
@@ -165,6 +224,11 @@ TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorks
     ASSERT_TRUE(view->clearFiltersButton()->isVisibleTo(view.get()));
     view->filterChip("error")->click();
     view->filterChip("resource_read")->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_EQ(names(), std::vector<QString>{QStringLiteral("Create request")}) << "Errors shows what it counts";
+    view->filterChip("error")->click();
+    view->filterChip("confirmation")->click();
     ASSERT_TRUE(settled());
     drainEvents();
     EXPECT_TRUE(names().empty());

@@ -141,13 +141,10 @@ TEST_F(McpConfirmDialogTest, WhatAClientWroteShowsItsHiddenCharactersAndNoKeyAll
                   QStringLiteral("Send \\u2067request"));
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmToolName"))->text(),
                   QStringLiteral("Tool: send\\u200Frequest"));
-        // Keys pressed out of habit reach the focused control, which is Deny.
+        // Keys pressed out of habit reach the focused control, which is Deny: Return presses it,
+        // as it presses any focused button, and never allows.
         ASSERT_EQ(dialog.focusWidget(), confirm.denyButton());
-        for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(dialog.focusWidget(), key);
-            EXPECT_EQ(confirm.response(), std::nullopt) << "still asking";
-        }
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Space);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
         EXPECT_EQ(confirm.response(), McpConfirmationResponse::denied);
     });
     auto answer =

@@ -251,7 +251,8 @@ TEST_F(RequestExecutionBlocTest, ASendAfterAWriteToTheHierarchySeesTheWrite) {
 }
 
 TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
-    const std::map<std::string, std::string> vars{{"host", "api.test"}, {"a", "1"}, {"b", "2"}, {"loop", "{{a}}"}};
+    const std::map<std::string, std::string> vars{
+        {"host", "api.test"}, {"a", "1"}, {"b", "2"}, {"loop", "{{a}}"}, {"seg", "a b/c"}};
     struct Case {
         const char* in;
         const char* out;
@@ -269,7 +270,10 @@ TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
     };
     for (const auto& c : cases) EXPECT_EQ(resolveHierarchyReferences(c.in, vars), c.out) << c.in;
 
-    RequestData r{.url = "https://{{host}}"};
+    // In the URL a value's blank is an escape, so that the cleaning of the typed text keeps it;
+    // elsewhere it is a blank.
+    RequestData r{.url = "https://{{host}}/env/{{seg}}/end?q={{seg}}"};
+    r.params = {Param{.key = "p", .value = "{{seg}}"}};
     r.body.type = BodyType::formData;
     r.body.formData = {BodyFormData{.key = "{{a}}", .type = "File", .value = "/tmp/{{a}}"},
                        BodyFormData{.key = "k", .value = "{{b}}"}};
@@ -277,7 +281,8 @@ TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
     r.auth.token = "{{a}}";
     r.auth.username = "kept?";
     const auto out = substituteHierarchyVariables(r, vars);
-    EXPECT_EQ(out.url, "https://api.test");
+    EXPECT_EQ(out.url, "https://api.test/env/a%20b/c/end?q=a%20b/c");
+    EXPECT_EQ(out.params[0].value, "a b/c");
     EXPECT_EQ(out.body.formData[0].key, "1");
     EXPECT_EQ(out.body.formData[0].value, "/tmp/{{a}}");
     EXPECT_EQ(out.body.formData[1].value, "2");

@@ -214,7 +214,9 @@ TEST_F(RequestTabBlocTest, RowsAreAppendedAndMovedWithOrdersThatKeepTheirSequenc
         nodeBecomes([&](const RequestData& r) { return r.headers.size() == 3 && r.headers[2].id == headers[0].id; }));
 }
 
-TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedAndDuplicateHeadersBlockIt) {
+// A header name written twice is a request HTTP allows (both rows go out); a variable name
+// twice is not: it has no one value.
+TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedRepeatedHeadersToAndDuplicateVariablesBlockIt) {
     load();
     bloc->add(UpdateRequestType{2, "POST"});
     probe.settle();
@@ -230,13 +232,25 @@ TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedAndDuplicateHeadersBlockIt) {
     auto a = bloc->state().draft.headers[0];
     auto b = bloc->state().draft.headers[1];
     a.key = b.key = "X-Same";
+    a.value = "one";
+    b.value = "two";
     bloc->add(UpdateRequestHeader{0, a});
     bloc->add(UpdateRequestHeader{1, b});
+    probe.settle();
+    EXPECT_TRUE(bloc->state().canSave());
+    bloc->add(PersistRequest{2});
+    probe.settle();
+    std::vector<std::string> saved;
+    for (const auto& h : bloc->state().persisted.headers) saved.push_back(h.key + ": " + h.value);
+    EXPECT_EQ(saved, (std::vector<std::string>{"X-Same: one", "X-Same: two"}));
+
+    const std::string savedVariables = bloc->state().persisted.variablesData;
+    bloc->add(UpdateVariablesData{R"([{"key":"v","value":"1"},{"key":"v","value":"2"}])"});
     probe.settle();
     EXPECT_FALSE(bloc->state().canSave());
     bloc->add(PersistRequest{2});
     probe.settle();
-    EXPECT_TRUE(bloc->state().persisted.headers.empty());
+    EXPECT_EQ(bloc->state().persisted.variablesData, savedVariables);
 }
 
 TEST_F(RequestTabBlocTest, ARequestWithoutACollectionMustBePlacedFirst) {

@@ -518,14 +518,19 @@ TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingAndClashingKeysAreMa
     EXPECT_EQ(toggle->props().text, QStringLiteral("Show auto headers (%1)").arg(automatic().size()));
     EXPECT_TRUE(table->leadRows().empty()) << "hidden until asked for";
 
-    // A manual key that the authentication writes over, or that another manual row has.
+    // What becomes of each row: the authentication writes over "authorization"; both trace rows
+    // go out; "Z" has no value and the own Host replaces the automatic one, so neither is marked.
     const auto marked = [&] {
-        std::vector<bool> out;
-        for (int i = 0; i < table->shownRows(); ++i) out.push_back(table->keyError(i)->isVisibleTo(view));
+        std::vector<char32_t> out;
+        for (int i = 0; i < table->shownRows(); ++i)
+            out.push_back(table->keyMark(i)->isVisibleTo(view) ? table->keyMark(i)->glyph() : 0);
         return out;
     };
-    EXPECT_EQ(marked(), (std::vector<bool>{true, true, true, false, false}));
-    EXPECT_EQ(table->keyError(1)->toolTip(), QString::fromUtf8("Duplicate key 'X-Trace' — resolve to enable saving"));
+    EXPECT_EQ(marked(), (std::vector<char32_t>{glyph::kWarning, glyph::kInfo, glyph::kInfo, 0, 0}));
+    EXPECT_EQ(table->keyMark(0)->toolTip(),
+              q("Not sent: the Authorization header of the Auth tab goes out in its place"));
+    EXPECT_EQ(table->keyMark(1)->toolTip(),
+              q("Sent 2 times, in row order: a server may join the values into one, separated by commas"));
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     settle();

@@ -324,7 +324,8 @@ TEST_F(TreeViewTest, AViewerGetsNoDropsNoRenameAndAMenuWithoutEdits) {
     EXPECT_EQ(view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField")), nullptr);
     view->showContextMenu(view->model().rowOf(30), QPoint(10, 10));
     ASSERT_NE(view->contextMenu(), nullptr);
-    EXPECT_EQ(view->contextMenu()->labels(), QStringList{QStringLiteral("Open Tab")});
+    EXPECT_EQ(view->contextMenu()->labels(),
+              (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Expand All"), QStringLiteral("Collapse All")}));
     view->contextMenu()->close();
 }
 
@@ -335,18 +336,24 @@ TEST_F(TreeViewTest, TheMenuCreatesAFolderAndOpensItsTab) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->labels(),
               (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
-                           QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Delete")}));
+                           QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Cut"),
+                           QStringLiteral("Copy"), QStringLiteral("Expand All"), QStringLiteral("Collapse All"),
+                           QStringLiteral("Delete")}));
     // Every row is named for the tools that read the screen, and "Delete" alone is red.
     for (auto* item : menu->items()) {
         EXPECT_EQ(item->accessibleName(), item->label());
         EXPECT_EQ(item->objectName(), QStringLiteral("treeMenu_") + QString(item->label()).remove(QLatin1Char(' ')));
         EXPECT_EQ(item->isDestructive(), item->label() == QStringLiteral("Delete"));
     }
-    // One divider, right between "Duplicate" and "Delete".
-    const auto dividers = menu->findChildren<QWidget*>(QStringLiteral("treeMenuDivider"));
-    ASSERT_EQ(dividers.size(), 1);
+    // Two dividers: before the clipboard and folding rows, and right before "Delete".
+    auto dividers = menu->findChildren<QWidget*>(QStringLiteral("treeMenuDivider"));
+    ASSERT_EQ(dividers.size(), 2);
+    std::sort(dividers.begin(), dividers.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     EXPECT_EQ(dividers[0]->geometry().top(), menu->item(QStringLiteral("treeMenu_Duplicate"))->geometry().bottom() + 1);
-    EXPECT_EQ(dividers[0]->geometry().bottom() + 1, menu->item(QStringLiteral("treeMenu_Delete"))->geometry().top());
+    EXPECT_EQ(dividers[0]->geometry().bottom() + 1, menu->item(QStringLiteral("treeMenu_Cut"))->geometry().top());
+    EXPECT_EQ(dividers[1]->geometry().top(),
+              menu->item(QStringLiteral("treeMenu_CollapseAll"))->geometry().bottom() + 1);
+    EXPECT_EQ(dividers[1]->geometry().bottom() + 1, menu->item(QStringLiteral("treeMenu_Delete"))->geometry().top());
     // While it is open the row shows as selected and hovered, wherever the pointer is.
     EXPECT_TRUE(lookAt(20).selected);
     EXPECT_TRUE(lookAt(20).hovered);
@@ -361,20 +368,20 @@ TEST_F(TreeViewTest, TheMenuCreatesAFolderAndOpensItsTab) {
 
 TEST_F(TreeViewTest, TheMenuOpensAtTheRightClickAndStaysEightInsideTheWindow) {
     open();
-    const QPoint press(40, rectOf(20).center().y());
+    const QPoint press(40, rectOf(10).center().y());
     QTest::mouseClick(view->list()->viewport(), Qt::RightButton, {}, press);
     ASSERT_NE(view->contextMenu(), nullptr);
     EXPECT_EQ(menuPanel().topLeft(), view->list()->viewport()->mapTo(view.get(), press));
-    // Six rows of 34, the padding of 12 and the divider of 9.
-    EXPECT_EQ(menuPanel().size(), QSize(160, 6 * 34 + 12 + 9));
+    // Ten rows of 34, the padding of 12 and two dividers of 9.
+    EXPECT_EQ(menuPanel().size(), QSize(160, 10 * 34 + 12 + 2 * 9));
 
     // Near the bottom right corner it opens above and to the left of the pointer.
     const QPoint corner(view->width() - 4, view->height() - 4);
     view->showContextMenu(view->model().rowOf(12), view->mapToGlobal(corner));
-    ASSERT_EQ(view->contextMenu()->labels().size(), 3);
+    ASSERT_EQ(view->contextMenu()->labels().size(), 5);
     EXPECT_EQ(menuPanel().x() + menuPanel().width(), view->width() - 8);
     EXPECT_EQ(menuPanel().y() + menuPanel().height(), view->height() - 8);
-    EXPECT_EQ(menuPanel().height(), 3 * 34 + 12 + 9);
+    EXPECT_EQ(menuPanel().height(), 5 * 34 + 12 + 2 * 9);
     view->contextMenu()->close();
 }
 
@@ -390,8 +397,8 @@ TEST_F(TreeViewTest, TheMenuGrowsWithTheText) {
     for (const auto& c : {Case{14, 1.5, 240, 51}, Case{18, 1, 206, 44}}) {
         theme.setBaseFontSize(c.baseFontSize);
         theme.setTextScale(c.textScale);
-        EXPECT_EQ(menuAt(20).size(), 6);
-        EXPECT_EQ(menuPanel().size(), QSize(c.width, 6 * c.rowHeight + 12 + 9));
+        EXPECT_EQ(menuAt(20).size(), 10);
+        EXPECT_EQ(menuPanel().size(), QSize(c.width, 10 * c.rowHeight + 12 + 2 * 9));
         for (auto* item : view->contextMenu()->items()) EXPECT_EQ(item->height(), c.rowHeight);
         view->contextMenu()->close();
     }
@@ -401,11 +408,11 @@ TEST_F(TreeViewTest, TheMenuGrowsWithTheText) {
 TEST_F(TreeViewTest, TheMenuWorksFromTheKeyboardAndHandsTheFocusBack) {
     open();
     view->list()->setFocus();
-    ASSERT_EQ(menuAt(11).size(), 6);
+    ASSERT_EQ(menuAt(11).size(), 10);
     auto* menu = view->contextMenu();
     EXPECT_EQ(QApplication::focusWidget(), menu);
     QTest::keyClick(menu, Qt::Key_Up);  // from no row: the last
-    EXPECT_EQ(menu->currentIndex(), 5);
+    EXPECT_EQ(menu->currentIndex(), 9);
     QTest::keyClick(menu, Qt::Key_Down);  // and round to the first
     EXPECT_EQ(menu->currentIndex(), 0);
     QTest::keyClick(menu, Qt::Key_Down);
@@ -493,11 +500,13 @@ TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
         opened.emplace_back(id, kind, name, workspace);
     };
     open(2);
-    EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
+    const QStringList viewerRows{QStringLiteral("Open Tab"), QStringLiteral("Run"), QStringLiteral("Expand All"),
+                                 QStringLiteral("Collapse All")};
+    EXPECT_EQ(menuAt(30), viewerRows);
     choose(QStringLiteral("treeMenu_Run"));
-    EXPECT_EQ(menuAt(31), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
-    // Without "Delete" there is no divider either.
-    EXPECT_TRUE(view->contextMenu()->findChildren<QWidget*>(QStringLiteral("treeMenuDivider")).isEmpty());
+    EXPECT_EQ(menuAt(31), viewerRows);
+    // Without "Delete" the one divider sets the folding rows apart.
+    EXPECT_EQ(view->contextMenu()->findChildren<QWidget*>(QStringLiteral("treeMenuDivider")).size(), 1);
     choose(QStringLiteral("treeMenu_Run"));
     EXPECT_FALSE(menuAt(32).contains(QStringLiteral("Run")));
     if (view->contextMenu()) view->contextMenu()->close();
@@ -533,11 +542,13 @@ TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsFor
     EXPECT_EQ(menuAt(10),
               (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
                            QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Export"),
-                           QStringLiteral("Delete")}));
+                           QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Expand All"),
+                           QStringLiteral("Collapse All"), QStringLiteral("Delete")}));
     trigger("treeMenu_Export");
     EXPECT_FALSE(menuAt(11).contains(QStringLiteral("Export")));
-    EXPECT_EQ(menuAt(15), (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"),
-                                       QStringLiteral("Export as cURL"), QStringLiteral("Delete")}));
+    EXPECT_EQ(menuAt(15),
+              (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Export as cURL"),
+                           QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Delete")}));
     trigger("treeMenu_ExportascURL");
     ASSERT_TRUE(settled([&] { return !curlOpened.empty(); }));
     EXPECT_EQ(std::get<0>(curlOpened[0]).url, health.url);
@@ -548,9 +559,11 @@ TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsFor
 
     // A viewer exports too: the collection, never a folder.
     open(2);
-    EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Export")}));
+    EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Export"),
+                                       QStringLiteral("Expand All"), QStringLiteral("Collapse All")}));
     trigger("treeMenu_Export");
-    EXPECT_EQ(menuAt(31), QStringList{QStringLiteral("Open Tab")});
+    EXPECT_EQ(menuAt(31),
+              (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Expand All"), QStringLiteral("Collapse All")}));
     if (view->contextMenu()) view->contextMenu()->close();
     using Opened = std::tuple<std::int64_t, QString, std::int64_t>;
     EXPECT_EQ(collectionsOpened,

@@ -113,15 +113,26 @@ TEST_F(ButtonTest, CheckboxLooksAndReportsTheNegation) {
     EXPECT_EQ(reported.size(), 2u);
 }
 
-TEST_F(ButtonTest, LabelledCheckboxIsAFocusableRow) {
+// With or without a label an enabled box is a Tab stop that Space and Enter tick; a labelled one
+// takes clicks on its label too.
+TEST_F(ButtonTest, ACheckboxTakesTheFocusAndItsKeysWithOrWithoutALabel) {
     std::vector<bool> reported;
-    auto* box =
+    auto* labelled =
         place(new CheckboxWidget({[&](bool v) { reported.push_back(v); }, false, false, QStringLiteral("Secure")}));
-    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
-    click(box, QPoint(box->width() - 3, box->height() / 2));  // on the label, away from the box
-    box->setFocus();
-    key(box, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(labelled->focusPolicy(), Qt::StrongFocus);
+    click(labelled, QPoint(labelled->width() - 3, labelled->height() / 2));  // on the label, away from the box
+    labelled->setFocus();
+    key(labelled, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(reported, (std::vector<bool>{true, true}));
+
+    auto* bare = place(new CheckboxWidget({[&](bool v) { reported.push_back(v); }, true}));
+    EXPECT_EQ(bare->focusPolicy(), Qt::StrongFocus);
+    bare->setFocus();
+    key(bare, Qt::Key_Space, QStringLiteral(" "));
+    key(bare, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(reported, (std::vector<bool>{true, true, false, false}));
+    bare->setProps({[&](bool v) { reported.push_back(v); }, true, false, std::nullopt, CheckboxSize::medium, true});
+    EXPECT_EQ(bare->focusPolicy(), Qt::NoFocus) << "a disabled box is no Tab stop";
 }
 
 TEST_F(ButtonTest, RadioButtonReportsTheNegationAndDisabledSkipsHover) {

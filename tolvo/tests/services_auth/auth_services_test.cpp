@@ -245,25 +245,44 @@ TEST(AuthErrorMessages, OperationTablesThenCommonThenTheTextThenTheFallback) {
         EXPECT_EQ(AuthErrorMessages::getUserFriendlyMessage(text, op), expected) << text;
 }
 
-TEST(WorkOSAuthError, FailuresAreSortedByTheirWords) {
+TEST(WorkOSAuthError, RefusalsAreSortedByTheirCodeAndNeverByTheirWords) {
     using T = WorkOSAuthErrorType;
-    const std::vector<std::tuple<std::string, T, std::string>> cases{
-        {"Invalid credentials", T::invalidCredentials, "Invalid email or password"},
-        {"Password must be at least 10 characters", T::weakPassword, "Password must be at least 10 characters"},
-        {"The code has expired", T::verificationCodeExpired, "Code has expired. Please request a new one."},
-        {"Please generate a new code", T::rateLimited, "Too many attempts. Please wait and try again."},
-        {"Connection timed out. Please check your internet and try again.", T::networkError,
-         "Unable to connect. Check your internet connection."},
-        {"Access denied. Please sign in again.", T::unknown, "Access denied. Please sign in again."},
-        {std::string(301, 'a'), T::unknown, "Something went wrong. Please try again."},
+    struct Case {
+        BackendException failure;
+        T type;
+        std::string message;
     };
-    for (const auto& [text, type, message] : cases) {
-        const auto e = WorkOSAuthError::fromException(AuthException(text), std::string("a@b.c"));
-        EXPECT_EQ(e.type, type) << text;
-        EXPECT_EQ(e.message, message) << text;
+    const std::vector<Case> cases{
+        {AuthException("Invalid credentials", "INVALID_CREDENTIALS"), T::invalidCredentials,
+         "Invalid email or password"},
+        {AuthException("password must be at least 10 characters", "WEAK_PASSWORD"), T::weakPassword,
+         "Password must be at least 10 characters"},
+        {AuthException("This account has been disabled", "ACCOUNT_DISABLED"), T::accountDisabled,
+         "This account has been disabled"},
+        {AuthException("Too many tries", "RATE_LIMITED"), T::rateLimited,
+         "Too many attempts. Please wait and try again."},
+        // Without a code the words decide nothing: the backend's sentence is shown as it is.
+        {AuthException("Your membership was disabled by an administrator"), T::unknown,
+         "Your membership was disabled by an administrator"},
+        {AuthException("Please generate a new code"), T::unknown, "Please generate a new code"},
+        {AuthException("Invalid credentials", "SOMETHING_NEW"), T::unknown, "Invalid credentials"},
+        {AuthException(std::string(301, 'a')), T::unknown, "Something went wrong. Please try again."},
+        {NetworkException("Connection timed out. Please check your internet and try again."), T::networkError,
+         "Unable to connect. Check your internet connection."},
+        {ServerException("Unable to create account. Please try again."), T::serverError,
+         "Unable to create account. Please try again."},
+    };
+    for (const auto& c : cases) {
+        const auto e = WorkOSAuthError::fromException(c.failure, std::string("a@b.c"));
+        EXPECT_EQ(e.type, c.type) << c.failure.toString();
+        EXPECT_EQ(e.message, c.message) << c.failure.toString();
         EXPECT_EQ(e.email, "a@b.c");
-        EXPECT_EQ(e.technicalDetails, "AuthException: " + text);
+        EXPECT_EQ(e.technicalDetails, c.failure.toString());
     }
+    // A failure of this program's own is told as it is, whatever words it holds.
+    const auto local = WorkOSAuthError::fromMessage("The keychain is disabled", "The keychain is disabled");
+    EXPECT_EQ(local.type, T::unknown);
+    EXPECT_EQ(local.message, "The keychain is disabled");
 }
 
 }  // namespace

@@ -133,13 +133,27 @@ TEST_F(EnvironmentPushTest, SecretValuesNeverLeaveInTheClear) {
     EXPECT_EQ(var(secret)->syncStatus, "synced");
 }
 
-TEST_F(EnvironmentPushTest, AWorkspaceWithoutEncryptionSendsValuesAsTheyAre) {
+// A workspace the server reports as not encrypted sends plain values as they are; a secret's value
+// stays home all the same, until a key can encrypt it.
+TEST_F(EnvironmentPushTest, AWorkspaceWithoutEncryptionSendsPlainValuesButNoSecret) {
     encryptionRequired = false;
     const auto e = syncedEnvironment("Dev");
     fx.server.addEnvironment(ws, e, "Dev");
     const auto v = offline.createVariableOffline(e, {.initialValue = "localhost", .variableKey = "host"}).id;
-    EXPECT_TRUE(push().unsent.empty());
+    const auto secret =
+        offline.createVariableOffline(e, {.initialValue = "s3cret", .variableKey = "token", .type = " Secret "}).id;
+    const auto answer = push();
+    EXPECT_EQ(answer.unsent, (std::vector<EnvironmentUnsentChange>{{"variable", secret, "key_not_available",
+                                                                    "Encryption key not available for workspace 7"}}));
     EXPECT_EQ(fx.server.variable(v)->at("value"), "localhost");
+    EXPECT_FALSE(fx.server.variable(secret));
+    EXPECT_EQ(pushedBodies().at(0).dump().find("s3cret"), std::string::npos);
+    EXPECT_EQ(var(secret)->syncStatus, "pending_push");
+
+    giveKey();
+    push();
+    const std::string sent = fx.server.variable(secret)->at("value");
+    EXPECT_EQ(keys.decryptWithVersion(sent, ws, 1), "s3cret");
 }
 
 TEST_F(EnvironmentPushTest, AnEditMadeWhileThePushRunsStaysPending) {

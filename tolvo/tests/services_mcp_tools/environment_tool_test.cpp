@@ -151,7 +151,7 @@ TEST_F(EnvironmentToolTest, ASecretVariablesValueIsNeverShownEchoedOrLogged) {
     const auto rows = auditRows();
     EXPECT_EQ(std::ranges::count(rows, std::string("tool_call"), &db::McpAuditLog::operationType), 5);
     for (const auto& r : rows) {
-        const auto details = r.detailsJson.value_or("");
+        const auto details = storedText(r);
         for (const auto& secret : secrets) {
             EXPECT_EQ(details.find(secret), std::string::npos) << r.toolName.value_or("") << ": " << details;
             EXPECT_EQ(out.dump().find(secret), std::string::npos) << secret;

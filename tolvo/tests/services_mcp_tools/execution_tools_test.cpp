@@ -2,6 +2,7 @@
 // official client library: what the agent reads is redacted and never holds a secret value.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -218,6 +219,39 @@ TEST_F(ExecutionToolsTest, ASavedRequestThatUploadsFilesNamesThemAndIsAlwaysAske
     answers = {};
     EXPECT_TRUE(callJson("send_request", Json{{"id", "List orders"}}).is_object()) << "no files: auto-approved";
     EXPECT_EQ(dialogTexts.size(), 2u);
+
+    // The question names the file that is read, however the row names it, with the bytes that go
+    // out; a file whose size says nothing of what reading it gives (the process's environment) is
+    // never sent, nor asked for.
+    const auto relative = (home.path() / "sub" / ".." / "dump.bin").string();
+    std::filesystem::create_directories(home.path() / "sub");
+    const std::vector<std::pair<std::string, std::string>> rows = {{"Dotted", relative},
+                                                                   {"Environ", "/proc/self/environ"},
+                                                                   {"Folder", home.path().string()},
+                                                                   {"Device", "/dev/zero"}};
+    std::int64_t node = 30;
+    for (const auto& [name, path] : rows) {
+        addNode(node++, "request", 10, [&](db::NodesCompanion& c) {
+            c.name = name;
+            RequestData r{.url = "{{host}}/upload", .method = "POST"};
+            r.body.type = BodyType::formData;
+            r.body.formData = {BodyFormData{.key = "f", .type = "File", .value = path}};
+            c.requestJson = std::optional<std::string>(r.toJson());
+        });
+    }
+    answers = {false};
+    EXPECT_EQ(call("send_request", Json{{"id", "Dotted"}}), "!User denied the action.");
+    ASSERT_EQ(dialogTexts.size(), 3u);
+    EXPECT_TRUE(dialogTexts[2].ends_with("\n- " + blob + " (2048 bytes), given as \"" + relative + "\""))
+        << dialogTexts[2];
+    for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>(rows.begin() + 1, rows.end())) {
+        // Error texts mask paths; the agent knows the one it gave.
+        EXPECT_EQ(call("send_request", Json{{"id", name}}),
+                  "!Request " + name + " cannot be sent: Not a regular file: [PATH_REDACTED]")
+            << path;
+    }
+    EXPECT_EQ(dialogTexts.size(), 3u) << "nothing to ask for a file that may not be sent";
+    EXPECT_EQ(echo.requests().size(), 1u) << "only the request without files went out";
 }
 
 // A server that writes a header byte outside UTF-8 (a Latin-1 file name) has answered: the agent

@@ -67,7 +67,7 @@ TEST_F(JsonShapeToolsTest, SchemasNameEveryTypeAndStringFormat) {
                                                            {"x", "text"}}));
     EXPECT_EQ(r[1], "!Missing required \"body\" parameter.");
     EXPECT_EQ(r[2].get<std::string>().rfind("!Body is not valid JSON: ", 0), 0u) << r[2];
-    EXPECT_EQ(r[3], "!Body is nested more than 512 levels deep.") << "a deep body is refused, not a crash";
+    EXPECT_EQ(r[3], "!Body is nested deeper than 256 levels.") << "a deep body is refused, not a crash";
 }
 
 TEST_F(JsonShapeToolsTest, DifferencesCarryTheirPathsInOrder) {

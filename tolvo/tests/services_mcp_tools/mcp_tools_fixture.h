@@ -163,6 +163,15 @@ struct McpToolsTest : McpServiceTest {
         lifecycle->auditService()->idle().wait();
         return db->mcpAuditLogs().select({.where = {}, .params = {}, .orderBy = R"("id")", .limit = {}});
     }
+    // Every text a stored audit row keeps, the columns joined: what the AI Audit tab and anyone
+    // with the database file can read of it.
+    static std::string storedText(const db::McpAuditLog& row) {
+        std::string out;
+        for (const auto* column : {&row.detailsJson, &row.errorMessage, &row.originalBody, &row.sanitizedBody,
+                                   &row.resourceUri, &row.toolName, &row.requestId})
+            out += column->value_or("") + "\n";
+        return out;
+    }
     // The environments' state holder, for the tests that use it.
     virtual EnvironmentBloc* environmentHolder() { return nullptr; }
     std::optional<db::Node> node(std::int64_t id) { return db->getNodeIncludingDeleted(id); }

@@ -142,7 +142,8 @@ TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
     EXPECT_EQ(dialogTexts[0], "An AI client wants to create a new collection \"Denied\" with shared with AI: no.");
     EXPECT_EQ(dialogTexts[1],
               "An AI client wants to create a new collection \"Billing\" with shared with AI: no, "
-              "auth (bearer), pre-script, variables.");
+              "auth (bearer), pre-script, variables.\n\nPre-request script (10 characters), runs before every "
+              "request sent in \"Billing\", with its variables and secrets in reach:\nlet a = 1;");
     EXPECT_EQ(dialogTexts[2], "An AI client wants to create a folder named \"Nested\" under node 11.");
     EXPECT_EQ(dialogTexts[3],
               "An AI client wants to create a POST request \"Create order\" (https://x.test/orders) "

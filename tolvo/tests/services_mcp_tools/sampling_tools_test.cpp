@@ -152,7 +152,8 @@ TEST_F(SamplingToolsTest, WithoutSamplingTheAnalysisIsRuleBasedAndTheBodyAnExcer
               R"({"type":"basic","statusCategory":"success","responseTimeAssessment":"fast","bodySize":"1.3 KB",)"
               R"("contentType":"application/json; charset=utf-8","jsonStructure":"object with 2 keys",)"
               R"("topLevelKeys":["token","items"]})");
-    EXPECT_EQ(first["bodyExcerpt"], "{\n  \"token\": \"[REDACTED]\",\n  \"items\": [\n    0\n  ]\n}")
+    EXPECT_EQ(first["bodyExcerpt"],
+              "{\n  \"token\": \"[REDACTED]\",\n  \"items\": [\n    \"[integer]\",\n    \"[+2 more items]\"\n  ]\n}")
         << "the agent sees the body's shape, never its values";
 
     const auto newest = textOf(out, 6);

@@ -54,5 +54,23 @@ TEST(RunnerExportTest, AnswersDecodeLeniently) {
     EXPECT_TRUE(r.warnings.empty());
 }
 
+// The "Run with" line names the preset file the export wrote and the environment of the app's
+// runs, each word as the shell must get it: a folder with a blank stays one word.
+TEST(RunnerExportTest, TheRunCommandNamesTheFileWrittenAndTheEnvironment) {
+    const auto command = [](const char* answer) {
+        return exportRunCommand(CliExportResult::fromJson(Json::parse(answer)));
+    };
+    EXPECT_EQ(
+        command(
+            R"({"outputDir":"/ci/ci-smoke","presetFile":"runners/ci-smoke.runner.yaml","activeEnvironment":"Dev"})"),
+        "tolvo-cli run --preset /ci/ci-smoke/runners/ci-smoke.runner.yaml --dir /ci/ci-smoke --env Dev");
+    EXPECT_EQ(
+        command(
+            R"({"outputDir":"/my exports/s","presetFile":"runners/s.runner.yaml","activeEnvironment":"Staging EU"})"),
+        "tolvo-cli run --preset '/my exports/s/runners/s.runner.yaml' --dir '/my exports/s' --env 'Staging EU'");
+    EXPECT_EQ(command(R"({"outputDir":"/ci/s","presetFile":"runners/s.runner.yaml"})"),
+              "tolvo-cli run --preset /ci/s/runners/s.runner.yaml --dir /ci/s");
+}
+
 }  // namespace
 }  // namespace tolvo::testing

@@ -298,8 +298,8 @@ TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFa
     EXPECT_EQ(rec.snapshots[0].results[0].requestId, ids[19]);
 }
 
-// The run view and tolvo-cli's own summary count one run alike: passed, failed (a bad status, a
-// failed test or a script error) and, of the failures, not sent.
+// The run view and tolvo-cli's own summary count one run alike: passed, failed (a failed test, a
+// script error, or a bad status of a request without tests) and, of the failures, not sent.
 TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     RunnerWorld w;
     testkit::LoopbackServer server;
@@ -312,7 +312,8 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     auto throws = RunnerWorld::get(server.baseUrl() + "/ok");
     throws.prescript = "throw new Error('boom')";
     w.addRequest("script throws", throws);
-    w.addRequest("bad status", RunnerWorld::get(server.baseUrl() + "/broken", testScript(500)));
+    w.addRequest("expects its 500", RunnerWorld::get(server.baseUrl() + "/broken", testScript(500)));
+    w.addRequest("bad status", RunnerWorld::get(server.baseUrl() + "/broken"));
     w.addRequest("not sent", RunnerWorld::get("http://127.0.0.1:9/none"));
 
     RunnerExecutionService service(w.options());
@@ -335,7 +336,7 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     const auto summaryLine = direct.out.substr(direct.out.rfind("{\"type\":\"summary\""));
     const Json summary = Json::parse(summaryLine);
 
-    EXPECT_EQ(app.passedRequests, 1);
+    EXPECT_EQ(app.passedRequests, 2);
     EXPECT_EQ(app.failedRequests, 4);
     EXPECT_EQ(app.notSentRequests(), 1);
     EXPECT_EQ(summary["success"], app.passedRequests) << summaryLine;

@@ -30,6 +30,7 @@ struct TwoClientsTest : SyncBatchTest {
 
     void SetUp() override {
         SyncBatchTest::SetUp();
+        api->setEncryptionRequired(kWorkspace, false);  // as the preflight of a plain workspace says
         auto other = f.open(WorkspaceType::personal, "device-b");
         addWorkspace(*other, kWorkspace);
         a = std::make_unique<Device>(api, db, clock);

@@ -123,6 +123,14 @@ struct CoordinatorHarness {
         QThreadPool::globalInstance()->waitForDone();
     }
 
+    // The machine's interfaces all go down under a backend elsewhere (a loopback backend is
+    // asked whatever the interfaces say).
+    void loseTheNetwork(std::vector<ConnectivityKind> kinds = {ConnectivityKind::none}) {
+        source->set(std::move(kinds));
+        std::lock_guard lock(baseUrlMutex);
+        baseUrl = "http://192.0.2.1:9";
+    }
+
     void makeBackendUnreachable() {
         std::lock_guard lock(baseUrlMutex);
         baseUrl = "http://127.0.0.1:1";

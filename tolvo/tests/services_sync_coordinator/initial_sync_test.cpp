@@ -39,7 +39,7 @@ TEST(InitialSync, AnswersWithoutEventsWhenItCannotStartAndIgnoresTheBreaker) {
         Status status;
     } cases[] = {
         {"no token", [](CoordinatorHarness& h) { h.token = std::nullopt; }, Status::notAuthenticated},
-        {"offline", [](CoordinatorHarness& h) { h.source->set({}); }, Status::offline},
+        {"offline", [](CoordinatorHarness& h) { h.loseTheNetwork({}); }, Status::offline},
         {"breaker open", [](CoordinatorHarness& h) { h.failRuns(SyncCircuitBreaker::failureThreshold); },
          Status::success},
         {"environment pull fails", [](CoordinatorHarness& h) { h.environmentAnswer = fail("network", "refused"); },
@@ -65,12 +65,12 @@ TEST(InitialSync, ARefusedPreflightIsStillASuccessAndAThrownRunFails) {
     CoordinatorHarness h;
     BatchSyncResult refused;
     refused.preflightFailed = true;
-    refused.errorMessage = "Access denied (role: viewer)";
+    refused.errorMessage = "You don't have permission to access this workspace.";
     h.run->answers.push_back(refused);
     const auto answer = h.coordinator->performInitialSync(2).wait();
     ASSERT_EQ(answer.status, Status::success);
     EXPECT_FALSE(answer.result->success);
-    EXPECT_EQ(answer.result->errorMessage, "Access denied (role: viewer)");
+    EXPECT_EQ(answer.result->errorMessage, "You don't have permission to access this workspace.");
 
     h.run->answers.push_back(fail("db", "SqliteException(1): no such table"));
     const auto failed = h.coordinator->performInitialSync(2).wait();

@@ -117,6 +117,54 @@ TEST(Connectivity, AnUnreachableBackendLeavesWorkspacesOfflineUntilStopped) {
     EXPECT_TRUE(h.takeTypes().empty());
 }
 
+// The backend stops while the machine's network stays up: no interface changes, so only asking
+// the backend again ends the outage.
+TEST(Connectivity, AStoppedBackendIsAskedAgainAtGrowingIntervalsUntilItAnswers) {
+    CoordinatorHarness h;
+    h.coordinator->registerWorkspace(1);
+    h.coordinator->startConnectivityMonitoring();
+    const std::string reachable = h.baseUrl;
+    h.makeBackendUnreachable();
+    EXPECT_EQ(h.sync(1, {.manualTrigger = true}).status, SyncCoordinatorResultStatus::offline);
+    EXPECT_TRUE(h.coordinator->stateOf(1).isOffline);
+    h.takeTypes();
+
+    // Each probe that finds it still away waits twice as long for the next one.
+    std::vector<std::chrono::milliseconds> waits;
+    for (int probe = 0; probe < 3; ++probe) {
+        ASSERT_TRUE(h.coordinator->nextReachabilityProbeAt());
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            *h.coordinator->nextReachabilityProbeAt() - h.clock.now());
+        waits.push_back(wait);
+        h.clock.advance(wait);
+        ASSERT_TRUE(runEventLoopUntil([&] { return h.coordinator->nextReachabilityProbeAt().has_value(); }, 10000));
+    }
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{2s, 4s, 8s}));
+    EXPECT_TRUE(h.coordinator->stateOf(1).isOffline);
+    EXPECT_TRUE(h.takeTypes().empty()) << "a probe that finds nothing tells nothing";
+
+    {
+        std::lock_guard lock(h.baseUrlMutex);
+        h.baseUrl = reachable;
+    }
+    h.clock.advance(16s);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !h.coordinator->stateOf(1).isOffline; }, 10000));
+    EXPECT_EQ(h.takeTypes(), (std::vector{Type::networkReconnected, Type::stateChanged}));
+    EXPECT_FALSE(h.coordinator->nextReachabilityProbeAt()) << "no more probes once it answered";
+
+    // The waits start short again at the next outage, and never grow past a minute.
+    h.makeBackendUnreachable();
+    h.sync(1, {.manualTrigger = true});
+    ASSERT_TRUE(h.coordinator->nextReachabilityProbeAt());
+    EXPECT_EQ(*h.coordinator->nextReachabilityProbeAt() - h.clock.now(), 2s);
+    for (int probe = 0; probe < 8; ++probe) {
+        h.clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(
+            *h.coordinator->nextReachabilityProbeAt() - h.clock.now()));
+        ASSERT_TRUE(runEventLoopUntil([&] { return h.coordinator->nextReachabilityProbeAt().has_value(); }, 10000));
+    }
+    EXPECT_EQ(*h.coordinator->nextReachabilityProbeAt() - h.clock.now(), 60s);
+}
+
 TEST(Coordinator, RegistrationAndDispose) {
     CoordinatorHarness h;
     h.coordinator->registerWorkspace(5);

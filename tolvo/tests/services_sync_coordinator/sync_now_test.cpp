@@ -55,7 +55,7 @@ TEST(SyncNow, FailedRunsGiveTheirMessageAndCountInTheBreaker) {
     CoordinatorHarness h;
     BatchSyncResult refused;
     refused.preflightFailed = true;
-    refused.errorMessage = "Access denied (role: null)";
+    refused.errorMessage = "You don't have permission to access this workspace.";
     h.run->answers.push_back(refused);
     h.run->answers.push_back(fail("network", "Connection timed out"));
     BatchSyncResult noText;
@@ -63,8 +63,8 @@ TEST(SyncNow, FailedRunsGiveTheirMessageAndCountInTheBreaker) {
     noText.preflightFailed = true;
 
     auto first = h.sync(3);
-    EXPECT_EQ(first, SyncCoordinatorResult::failed("Access denied (role: null)"));
-    EXPECT_EQ(h.coordinator->stateOf(3).lastError, "Access denied (role: null)");
+    EXPECT_EQ(first, SyncCoordinatorResult::failed("You don't have permission to access this workspace."));
+    EXPECT_EQ(h.coordinator->stateOf(3).lastError, "You don't have permission to access this workspace.");
     EXPECT_FALSE(h.coordinator->stateOf(3).isSyncing);
     auto types = h.takeTypes();
     EXPECT_EQ(types.back(), Type::syncFailed);
@@ -155,7 +155,7 @@ TEST(SyncNow, GatesStopRequestsInTheirOrder) {
           Type::syncCompleted},
          true},
         {"no interfaces",
-         [](CoordinatorHarness& h) { h.source->set({ConnectivityKind::none}); },
+         [](CoordinatorHarness& h) { h.loseTheNetwork(); },
          {},
          Status::offline,
          {Type::offline, Type::stateChanged},

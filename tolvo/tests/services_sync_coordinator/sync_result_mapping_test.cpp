@@ -67,8 +67,9 @@ TEST(SyncResultMapping, CountsComeFromThePullAndPushAndAPreflightRefusalFails) {
     refused.preflightFailed = true;
     refused.pullResult = BatchPullResult{1, 1};
     EXPECT_EQ(mapBatchResultToWorkspaceResult(refused), WorkspaceSyncResult::failure({}, "Preflight check failed"));
-    refused.errorMessage = "Access denied (role: null)";
-    EXPECT_EQ(mapBatchResultToWorkspaceResult(refused).errorMessage, "Access denied (role: null)");
+    refused.errorMessage = "You don't have permission to access this workspace.";
+    EXPECT_EQ(mapBatchResultToWorkspaceResult(refused).errorMessage,
+              "You don't have permission to access this workspace.");
 
     BatchSyncResult withError;
     withError.errorMessage = "half done";

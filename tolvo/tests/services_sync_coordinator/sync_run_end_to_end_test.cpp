@@ -192,8 +192,8 @@ TEST_F(SyncRunTest, AccessAndRoleDecideWhatARunDoes) {
     token = backend.issueTokens(stranger.id).accessToken;
     const auto refused = sync(*a);
     EXPECT_EQ(refused.status, Status::failed);
-    EXPECT_EQ(refused.message, "Access denied (role: null)");
-    EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastError, "Access denied (role: null)");
+    EXPECT_EQ(refused.message, "You don't have permission to access this workspace.");
+    EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastError, "You don't have permission to access this workspace.");
 }
 
 TEST_F(SyncRunTest, RejectedChangesStayPendingAndAreReported) {

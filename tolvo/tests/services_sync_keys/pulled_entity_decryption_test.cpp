@@ -28,6 +28,7 @@ TEST_F(PulledEntityDecryptionTest, KeysDeliveredByTheBackendOpenPulledEntities) 
     ordered_json data = {
         {"requests", ordered_json::array(
                          {{{"id", 1},
+                           {"url", f.encryptedWith(1, "https://shop.example/?token=q")},
                            {"body_content", body},
                            {"auth_config", f.encryptedWith(1, R"({"token":"t"})")},
                            {"headers", headers.dump()},
@@ -39,6 +40,7 @@ TEST_F(PulledEntityDecryptionTest, KeysDeliveredByTheBackendOpenPulledEntities) 
     // No key in memory or in the database: the backend's bundle is fetched once.
     transformer.decryptBatchPull(data, ws);
     const auto& request = data["requests"][0];
+    EXPECT_EQ(request["url"], "https://shop.example/?token=q");
     EXPECT_EQ(request["body_content"], R"({"name":"caf\u00e9"})");
     EXPECT_EQ(request["auth_config"], R"({"token":"t"})");
     ASSERT_TRUE(request["headers"].is_string());

@@ -46,20 +46,6 @@ struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
         const auto* signedIn = std::get_if<Authenticated>(&app->holders().auth->state());
         return signedIn ? &signedIn->user : nullptr;
     }
-    // The widget of this name once one is on screen (the title bar builds its parts anew as the
-    // context changes, and flyouts are windows of their own).
-    static QWidget* shownWidget(const QString& name) {
-        QWidget* found = nullptr;
-        runEventLoopUntil(
-            [&] {
-                for (auto* widget : QApplication::allWidgets())
-                    if (widget->objectName() == name && widget->isVisible() && !widget->rect().isEmpty())
-                        found = widget;
-                return found != nullptr;
-            },
-            kLimitMs);
-        return found;
-    }
     std::vector<std::string> codesReceived(const std::string& path) const {
         std::vector<std::string> codes;
         for (const auto& request : backend.requestsTo("POST", path))

@@ -15,11 +15,15 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "testing/fake_clock.h"
+#include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {
@@ -45,6 +49,7 @@ struct ImportEntries : testing::RunningApplication {
     // What a test does in the import dialog and in the import history once they are open.
     std::function<void(UnifiedImportDialog&)> inDialog;
     std::function<void(ImportHistoryDialog&)> inHistory;
+    std::function<void(QDialog&)> inOther;
     testkit::TempDir files;
     std::map<QString, QString> seen;  // title to content of the notices shown over the window so far
 
@@ -58,6 +63,7 @@ struct ImportEntries : testing::RunningApplication {
                 if (inHistory) inHistory(*history);
             } else {
                 otherDialogs.push_back(dialog.objectName());
+                if (inOther) inOther(dialog);
             }
         });
     }
@@ -194,6 +200,122 @@ TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
     openFileImport();
     ASSERT_TRUE(noticesShown({QStringLiteral("Import completed \u2014 1 successful, 1 failed")}))
         << seenText().toStdString();
+}
+
+// An OpenAPI document imported through the dialog sends what it describes: the path parameter's
+// example is in the path, on Send in the app and in a run of the collection (tolvo-cli), and the
+// folders stand in the document's tag order.
+TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun) {
+    testkit::LoopbackServer server;
+    server.http().Get(R"(/(items|orders)/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("{\"id\":" + std::string(req.matches[2]) + "}", "application/json");
+    });
+    server.start();
+    const auto document = files.write("items.yaml",
+                                      "openapi: 3.0.3\ninfo: {title: Items API, version: \"1\"}\n"
+                                      "servers: [{url: \"" +
+                                          server.baseUrl() +
+                                          "\"}]\n"
+                                          "tags: [{name: orders}, {name: items}]\npaths:\n"
+                                          "  /items/{id}:\n    get:\n      tags: [items]\n"
+                                          "      summary: Get item\n      parameters:\n"
+                                          "        - {name: id, in: path, required: true, example: 3}\n"
+                                          "      responses: {\"200\": {description: ok}}\n"
+                                          "  /orders/{id}:\n    get:\n      tags: [orders]\n"
+                                          "      summary: Get order\n      parameters:\n"
+                                          "        - {name: id, in: path, required: true, example: 7}\n"
+                                          "      responses: {\"200\": {description: ok}}\n");
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {document});
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+
+    // The imported tree, as the sidebar orders it.
+    auto db = app->services().workspaceDatabase();
+    ASSERT_TRUE(db);
+    std::optional<db::Node> collection, item;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            collection = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Items API'"});
+            item = db->nodes().selectFirst({.where = "type = 'request' AND name = 'Get item'"});
+            return collection && item;
+        },
+        kLimitMs));
+    QStringList folders;
+    for (const auto& f : db->nodes().select({.where = "type = 'folder' AND parent_id = ?",
+                         .params = {db::SqlValue(collection->id)},
+                         .orderBy = "sort_order"}))
+        folders << QString::fromStdString(f.name);
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("orders"), QStringLiteral("items")}));
+
+    // Send, in the request's tab as the tree opens it.
+    auto* tabs = strip();
+    ASSERT_NE(tabs, nullptr);
+    const std::size_t before = tabs->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Get item",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = item->id,
+                                         .method = "GET"});
+    TabContentWidget* tab = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            tab =
+                tabs->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(tabs->shownContent()) : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        },
+        kLimitMs));
+    click(tab->sendButton());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !server.requests().empty(); }, kLimitMs));
+    EXPECT_EQ(server.requests().front().path, "/items/3");
+    server.clearRequests();
+
+    // A run of the collection from its tab's Runner page: the app hands it to tolvo-cli.
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Items API",
+                                         .tabType = TabType::collection,
+                                         .sourceId = collection->id});
+    NodeTabContent* node = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            // The node tab has no meta-object of its own: findChild cannot tell it from other widgets.
+            node = nullptr;
+            if (QWidget* shown = tabs->shownContent()) {
+                node = dynamic_cast<NodeTabContent*>(shown);
+                for (QWidget* child : shown->findChildren<QWidget*>())
+                    if (!node) node = dynamic_cast<NodeTabContent*>(child);
+            }
+            return node && node->subTabButton(NodeTabContent::runner);
+        },
+        kLimitMs));
+    click(node->subTabButton(NodeTabContent::runner));
+    QWidget* run = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            run = node->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+            return run && run->isVisible();
+        },
+        kLimitMs));
+    std::optional<RunnerProgress> finished;
+    inOther = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<RunnerDialog*>(&d);
+        ASSERT_NE(dialog, nullptr) << d.objectName().toStdString();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("configuring"); }, kLimitMs));
+        click(dialog->action(QStringLiteral("Run")));
+        ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
+                                      kLimitMs));
+        finished = std::get<RunnerCompleted>(dialog->bloc().state()).progress;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+    click(run);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->passedRequests, 2);
+    std::vector<std::string> paths;
+    for (const auto& r : server.requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/orders/7", "/items/3"}));
 }
 
 TEST(PostImportSteps, TheSyncComesFirstThenTheTreeAndTheEnvironmentsEachWithinItsLimit) {

@@ -68,7 +68,7 @@ TEST_F(LegacySignInAppTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewO
     const auto sent = lastBody("/api/v0/auth/password/reset");
     EXPECT_EQ(sent.value("email", ""), "ada@example.com");
     EXPECT_EQ(sent.value("code", ""), *code);
-    EXPECT_EQ(backend.user("ada@example.com")->password, "Fresh-Password-9");
+    EXPECT_TRUE(backend.passwordMatches("ada@example.com", "Fresh-Password-9"));
     clickOn(reset->backToLoginButton());
     ASSERT_TRUE(runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/home"); }, kLimitMs));
 

@@ -9,6 +9,9 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/code_editor/editor_toolbar.h"
@@ -176,6 +179,30 @@ TEST_F(RequestEditor, APastedCurlCommandsQueryBecomesRowsThatTheUserCanEdit) {
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->query, "a=1&b=two&c=3");
+}
+
+// The body of a pasted command is the user's text: it goes out as it was pasted.
+TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const std::string body = "{\"k\":\"v\xC3\xA9\"}";
+    ASSERT_EQ(body.size(), 11u);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(
+        q("curl -X POST '" + url("/echo") + "' -H 'Content-Type: application/json' -d '" + body + "'"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    showSubTab(tab, TabContentWidget::kParamsTab);
+    click(tab->paramsTable());
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.rawContent == body; }, 30000))
+        << tab->tabBloc().state().draft.body.rawContent;
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_EQ(sent->body, body);
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
 }
 
 TEST_F(RequestEditor, UrlEncodedRowsWithEmptyValuesAndRepeatsAreSent) {
@@ -400,6 +427,118 @@ TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeav
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->query, "again=1");
+}
+
+// Two rows of one name both go out, in row order, and their mark says so; a row that the
+// authentication writes over is marked as not sent, and the server indeed gets the other value.
+TEST_F(RequestEditor, RepeatedHeaderRowsAllGoOutAndEachMarkSaysWhatHappensToItsRow) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kAuthTab);
+    choose(tab->authScreen()->typePicker(), QStringLiteral("Bearer Token"));
+    EnvironmentVariableSuggestBox* token = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* fields = tab->authScreen()->fieldsEditor();
+        return (token = fields ? fields->input(QStringLiteral("bearerAuth_token")) : nullptr) != nullptr;
+    }));
+    typeInto(token->lineEdit(), QStringLiteral("tok"));
+
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    KeyValueTable* headers = tab->headersTable();
+    const std::vector<std::pair<QString, QString>> rows{{QStringLiteral("X-Dup"), QStringLiteral("one")},
+                                                        {QStringLiteral("X-Dup"), QStringLiteral("two")},
+                                                        {QStringLiteral("Authorization"), QStringLiteral("mine")}};
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (headers->shownRows() <= i) {
+            click(headers->addButton());
+            ASSERT_TRUE(waitFor([&] { return headers->shownRows() > i; }));
+        }
+        typeInto(headers->keyBox(i)->lineEdit(), rows[i].first, false);
+        typeInto(headers->valueBox(i)->lineEdit(), rows[i].second, false);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const auto& draft = tab->tabBloc().state().draft.headers;
+        return draft.size() >= 3 && draft[2].value == "mine" && tab->tabBloc().state().draft.auth.token == "tok";
+    }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->headerValues("X-Dup"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(sent->headerValues("Authorization"), (std::vector<std::string>{"Bearer tok"}));
+
+    // The marks, once the preview knows the authentication's header.
+    ASSERT_TRUE(waitFor([&] { return headers->keyMark(2)->isVisibleTo(tab); }));
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(headers->keyMark(i)->isVisibleTo(tab)) << i;
+        EXPECT_EQ(headers->keyMark(i)->glyph(), glyph::kInfo) << i;
+        EXPECT_EQ(headers->keyMark(i)->toolTip(),
+                  QStringLiteral("Sent 2 times, in row order: a server may join the values into one, separated "
+                                 "by commas"));
+    }
+    EXPECT_EQ(headers->keyMark(2)->glyph(), glyph::kWarning);
+    EXPECT_EQ(headers->keyMark(2)->toolTip(),
+              QStringLiteral("Not sent: the Authorization header of the Auth tab goes out in its place"));
+}
+
+// A value put into the path keeps every character, escaped where a path may not hold it; only
+// what the user typed is cleaned of blanks.
+TEST_F(RequestEditor, AVariableInThePathGoesOutEscapedWhileBlanksTypedIntoTheAddressAreTakenOut) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "seg", "a b/c")));
+    const QString typed = q(url("/env/{{seg}}/e nd?q={{seg}}"));
+    typeInto(tab->urlField()->lineEdit(), typed);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"q={{seg}}"}; }))
+        << ::testing::PrintToString(paramRows(tab));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->target, "/env/a%20b/c/end?q=a%20b/c");
+    EXPECT_EQ(fieldText(tab), typed);
+}
+
+// Pastes `text` into a code editor in place of what it holds.
+void pasteInto(EnvironmentVariableCodeForgeEditor* editor, const QString& text) {
+    ASSERT_NE(editor, nullptr);
+    QWidget* control = editor->editor()->control();
+    RequestTabApp::click(control);
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+}
+
+TEST_F(RequestEditor, GraphqlVariablesGoOutAsTypedAndVariablesThatAreNoJsonStopTheSendSayingWhy) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("GraphQL"));
+    GraphQLEditor* graphql = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (graphql = tab->graphqlEditor()) != nullptr && graphql->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(pasteInto(graphql->queryEditor(), QStringLiteral("{ me }")));
+    const QString variables = QString::fromUtf8(R"({"n":"Zoë","big":12345678901234567890123,"f":1.0e+2})");
+    ASSERT_NO_FATAL_FAILURE(pasteInto(graphql->variablesEditor(), variables));
+    ASSERT_TRUE(waitFor([&] {
+        const auto& body = tab->tabBloc().state().draft.body;
+        return body.graphqlQuery == "{ me }" && body.graphqlVariables == variables.toStdString();
+    }));
+    auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, "{\"query\":\"{ me }\",\"variables\":" + variables.toStdString() + "}");
+    EXPECT_FALSE(graphql->variablesProblem()->isVisible());
+
+    // A trailing comma: the editor says what is wrong and where, and nothing goes out.
+    ASSERT_NO_FATAL_FAILURE(pasteInto(graphql->variablesEditor(), QStringLiteral("{\"n\":1,}")));
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.graphqlVariables == "{\"n\":1,}"; }));
+    ASSERT_TRUE(graphql->variablesProblem()->isVisible());
+    const QString problem = graphql->variablesProblem()->text();
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Variables are not valid JSON at line 1, column 8: ")))
+        << problem.toStdString();
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state()); }));
+    EXPECT_TRUE(tab->failureText()->text().contains(problem)) << tab->failureText()->text().toStdString();
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 // The first thing a new user does: "New Request" on the welcome screen, a URL, Send, then Save

@@ -76,6 +76,29 @@ struct RequestTabApp : DrivenApplication {
     TabViewWidget* strip = nullptr;
 
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    // A stored environment of the workspace with one variable.
+    std::int64_t environmentWith(const std::string& name, const std::string& key, const std::string& value) {
+        auto& repository = *app->services().environments;
+        const auto id = repository.insertEnvironment(name, workspaceId());
+        auto row = db::EnvironmentVariablesCompanion::insert(id, workspaceId());
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        repository.insertEnvironmentVariable(row);
+        return id;
+    }
+    // Makes it the active environment, as the environment picker does.
+    void activate(std::int64_t environmentId) {
+        auto& environments = *app->holders().environments;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& e : environments.currentEnvironments())
+                if (e.id == environmentId) return true;
+            return false;
+        }));
+        environments.add(SetActiveEnvironment{workspaceId(), environmentId});
+        ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
+    }
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 15000) {
         return runEventLoopUntil(condition, limitMs);
     }

@@ -1,21 +1,31 @@
 // What the running application gives its request tabs, reached as a user reaches it: the active
 // environment's variables in every input, the response panel's fold and history, history tabs
-// with their stored response, the Cookies button, the state a tab keeps while it has no view,
-// the method colours and the JWT editor.
+// with their stored response, the history panel's URLs, the Cookies button, the state a tab keeps
+// while it has no view, the method colours and the JWT editor.
 #include <QCheckBox>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/environment_picker.h"
+#include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/environment/environment_variable_edit_modal.h"
+#include "presentation/environment/environments_list_view.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/code_editor/variable_reference.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/text_inputs.h"
 #include "request_tab_fixture.h"
 
 namespace tolvo::testing {
@@ -26,26 +36,6 @@ QString q(const std::string& s) {
 }
 
 struct RequestTabWiring : RequestTabApp {
-    std::int64_t environmentWith(const std::string& name, const std::string& key, const std::string& value) {
-        auto& repository = *app->services().environments;
-        const auto id = repository.insertEnvironment(name, workspaceId());
-        auto row = db::EnvironmentVariablesCompanion::insert(id, workspaceId());
-        row.variableKey = std::optional<std::string>(key);
-        row.initialValue = std::optional<std::string>(value);
-        row.currentValue = std::optional<std::string>(value);
-        repository.insertEnvironmentVariable(row);
-        return id;
-    }
-    void activate(std::int64_t environmentId) {
-        auto& environments = *app->holders().environments;
-        ASSERT_TRUE(waitFor([&] {
-            for (const auto& e : environments.currentEnvironments())
-                if (e.id == environmentId) return true;
-            return false;
-        }));
-        environments.add(SetActiveEnvironment{workspaceId(), environmentId});
-        ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
-    }
     // A stored request in a new collection, opened in its tab as the tree opens it.
     TabContentWidget* openStoredRequest(const RequestData& request) {
         auto& collections = *app->services().collections;
@@ -81,6 +71,21 @@ struct RequestTabWiring : RequestTabApp {
         EXPECT_TRUE(waitFor([&] { return picked; }));
         return picked ? shownTab(before + 1) : nullptr;
     }
+    // Whether some pixel inside `area` of `image` is of `colour` (anti-aliased letters have a few
+    // in their cores).
+    static bool drawsColour(const QImage& image, QRect area, const QColor& colour, int tolerance = 24) {
+        const qreal ratio = image.devicePixelRatio();
+        area = QRect(area.topLeft() * ratio, area.size() * ratio).intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) <= tolerance &&
+                    std::abs(c.green() - colour.green()) <= tolerance &&
+                    std::abs(c.blue() - colour.blue()) <= tolerance)
+                    return true;
+            }
+        return false;
+    }
     static bool known(EnvironmentVariableSuggestBox* box, const QString& name) {
         const auto& names = box->highlighter()->resolvedVariableNames();
         return names && names->contains(name);
@@ -113,6 +118,167 @@ TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAnd
     ASSERT_TRUE(
         waitFor([&] { return known(box, QStringLiteral("prodOnly")) && !known(box, QStringLiteral("baseUrl")); }));
     EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
+}
+
+// The environment was made and chosen in an earlier session: a tab opened after the start offers
+// its variables and the built-in functions and colours its names as known, as the send resolves
+// them.
+TEST_F(RequestTabWiring, AnEnvironmentActiveWhenTheAppStartsIsSuggestedAndColouredFromTheFirstTab) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    stop();
+
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    auto* box = tab->urlField();
+    typeInto(box->lineEdit(), QStringLiteral("{{"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::any_of(box->options(), [](const auto& o) { return o.name == QStringLiteral("baseUrl"); });
+    }));
+    EXPECT_TRUE(
+        std::ranges::any_of(box->options(), [](const auto& o) { return o.name.startsWith(QStringLiteral("$")); }));
+    typeInto(box->lineEdit(), QStringLiteral("{{baseUrl}}/echo?from=start"));
+    ASSERT_TRUE(waitFor([&] { return known(box, QStringLiteral("baseUrl")); }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->path, "/echo");
+    EXPECT_EQ(sent->query, "from=start");
+}
+
+// An environment made with "Create New...", given a variable in its tab and chosen with Alt+E:
+// the request tab open since before, and one opened after, offer and colour its variable.
+TEST_F(RequestTabWiring, AnEnvironmentMadeByKeysAndChosenWithAltEIsSuggestedInTheOpenTabAndANewOne) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto before = strip->headers().size();
+
+    answer = [](QDialog& dialog) {  // "Create New...": up past the close button to "New Environment"
+        QTest::keyClick(&dialog, Qt::Key_Up);
+        QTest::keyClick(&dialog, Qt::Key_Up);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return app->services().environments->fetchEnvironments(workspaceId()).size() == 1; }));
+    const auto made = app->services().environments->fetchEnvironments(workspaceId())[0].id;
+
+    // Its tab, from the side panel's list by keys; a variable added there.
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return EnvironmentsListView::hasFocusStatic(); }));
+    press(Qt::Key_Home);
+    press(Qt::Key_Return);
+    QWidget* add = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        add = strip->shownContent()
+                  ? strip->shownContent()->findChild<QWidget*>(QStringLiteral("environmentAddVariable"))
+                  : nullptr;
+        return add && add->isVisible();
+    }));
+    answer = [&](QDialog& dialog) {
+        auto& modal = dynamic_cast<EnvironmentVariableEditModal&>(dialog);
+        typeInto(modal.keyField()->lineEdit(), QStringLiteral("madeUrl"));
+        typeInto(modal.initialValueField()->lineEdit(), QString::fromStdString(server.baseUrl()));
+        click(modal.findChild<QWidget*>(QStringLiteral("variableSave")));
+    };
+    click(add);
+    ASSERT_TRUE(waitFor([&] { return app->services().environments->getVariablesForEnvironment(made).size() == 1; }));
+    answer = {};
+
+    // Alt+E opens the environment picker; the new environment is chosen in it.
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_E, Qt::AltModifier);
+    EnvironmentPickerPopover* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        HierarchicalContextSelector* selector = nullptr;  // no meta-object of its own
+        for (QWidget* w : QApplication::allWidgets())
+            if (!selector) selector = dynamic_cast<HierarchicalContextSelector*>(w);
+        picker = selector ? selector->environmentPicker() : nullptr;
+        return picker && picker->isVisible() && picker->itemCount() == 2;
+    }));
+    click(picker->rowOf(1));
+    ASSERT_TRUE(waitFor([&] { return app->holders().environments->activeEnvironmentId() == made; }));
+
+    // The tab open since before.
+    click(strip->headers()[before - 1]);
+    ASSERT_TRUE(waitFor([&] { return strip->shownContent() == tab; }));
+    auto* box = tab->urlField();
+    typeInto(box->lineEdit(), QStringLiteral("{{"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::any_of(box->options(), [](const auto& o) { return o.name == QStringLiteral("madeUrl"); });
+    }));
+    typeInto(box->lineEdit(), QStringLiteral("{{madeUrl}}/echo?from=made"));
+    ASSERT_TRUE(waitFor([&] { return known(box, QStringLiteral("madeUrl")); }));
+
+    // A tab opened after.
+    click(strip->addButton());
+    TabContentWidget* next = shownTab(before + 2);
+    ASSERT_NE(next, nullptr);
+    typeInto(next->urlField()->lineEdit(), QStringLiteral("{{madeUrl}}/echo?from=next"));
+    ASSERT_TRUE(waitFor([&] { return known(next->urlField(), QStringLiteral("madeUrl")); }));
+    const auto sent = send(next);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "from=next");
+}
+
+// A reference that no scope defines goes out as the empty text, and every input that holds one
+// draws it in the colour of an unknown name: the URL, a header value, the body editor and the
+// auth fields alike, as the stored request opens and as the user types.
+TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndGoesOutEmpty) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "known", "K")));
+    RequestData stored{.url = url("/echo?q={{nope}}"), .method = "POST"};
+    stored.headers = {Header{.key = "X-V", .value = "{{known}}{{nope}}"}};
+    stored.body.type = BodyType::raw;
+    stored.body.rawMode = "JSON";
+    stored.body.rawContent = "{\"a\":\"{{nope}}\"}";
+    stored.auth.type = AuthType::basic;
+    stored.auth.username = "{{nope}}";
+    stored.auth.password = "{{nope}}";
+    TabContentWidget* tab = openStoredRequest(stored);
+    ASSERT_NE(tab, nullptr);
+    const QColor unresolved = variableReferenceColors(VariableReferenceKind::undefined, false).text;
+    const QColor resolved = variableReferenceColors(VariableReferenceKind::defined, false).text;
+    const auto drawnUnresolved = [&](QWidget* input) {
+        drainEvents();
+        return drawsColour(input->grab().toImage(), input->rect(), unresolved);
+    };
+
+    EXPECT_TRUE(drawnUnresolved(tab->urlField()->lineEdit()));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() >= 1; }));
+    QLineEdit* value = tab->headersTable()->valueBox(0)->lineEdit();
+    EXPECT_TRUE(drawnUnresolved(value));
+    EXPECT_TRUE(drawsColour(value->grab().toImage(), value->rect(), resolved));
+
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    EXPECT_TRUE(drawnUnresolved(tab->rawBodyEditor()->editor()->control()));
+
+    showSubTab(tab, TabContentWidget::kAuthTab);
+    AuthFieldsEditor* fields = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return (fields = tab->authScreen()->fieldsEditor()) != nullptr && fields->isVisible(); }));
+    // The password is a reference, so it reads in clear, coloured.
+    QLineEdit* password = fields->input(QStringLiteral("basicAuth_password"))->lineEdit();
+    ASSERT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(drawnUnresolved(password));
+    QLineEdit* user = fields->input(QStringLiteral("basicAuth_username"))->lineEdit();
+    EXPECT_TRUE(drawnUnresolved(user));
+    // Typed: a password that becomes a reference as it is typed.
+    typeInto(password, QStringLiteral("{{gone}}"));
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.auth.password == "{{gone}}"; }));
+    EXPECT_TRUE(drawnUnresolved(password));
+
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "q=");
+    EXPECT_EQ(sent->header("X-V"), "K");
+    EXPECT_EQ(sent->header("Authorization"), "Basic Og==");  // ":"
+    EXPECT_EQ(sent->body, "{\"a\":\"\"}");
 }
 
 TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWithTheirMethodAndResponse) {
@@ -148,6 +314,37 @@ TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWit
     ASSERT_TRUE(waitFor([&] { return body->control()->text().contains(QStringLiteral("\"query\": \"n=1\"")); }))
         << body->control()->text().toStdString();
     EXPECT_FALSE(history->responsePanel()->historyButton()->isVisible());
+    // Its chevron folds it as in any request tab.
+    click(history->responsePanel()->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return history->responseMinimized(); }));
+    EXPECT_FALSE(history->responsePanel()->bodyView()->isVisible());
+}
+
+// The history panel names each send by the URL it went to: variables resolved, the params as the
+// query, whichever way the request was typed.
+TEST_F(RequestTabWiring, TheHistoryPanelShowsEachSendByTheUrlItWentToQueryIncluded) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    RequestData request;
+    request.url = "{{baseUrl}}/items";
+    request.params = {Param{.key = "page", .value = "2"}, Param{.key = "per_page", .value = "5"}};
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(stored(tab));
+    EXPECT_EQ(sent->path, "/items");
+    EXPECT_EQ(sent->query, "page=2&per_page=5");
+
+    auto* historyItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemHistory"));
+    ASSERT_NE(historyItem, nullptr);
+    click(historyItem);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = homePage()->findChild<QWidget*>(QStringLiteral("historyItemUrl"));
+        return row && row->isVisible();
+    }));
+    EXPECT_EQ(row->accessibleName(), q(url("/items?page=2&per_page=5")));
 }
 
 // A body cut at the size the application keeps is too large for the stored file, which keeps the
@@ -225,9 +422,137 @@ TEST_F(RequestTabWiring, EachMethodIsMarkedInItsColour) {
         colours.insert(colour.rgb());
     }
     EXPECT_GE(colours.size(), 5u);
+    // The open list draws each entry's text in that colour, not only its dot.
+    click(methods);
+    QAbstractItemView* list = methods->view();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    const QImage drawn = list->viewport()->grab().toImage();
+    for (int i = 0; i < methods->count(); ++i) {
+        const QColor colour = methods->itemData(i, Qt::ForegroundRole).value<QColor>();
+        const QRect row = list->visualRect(methods->model()->index(i, 0));
+        // Right of the dot: the letters only.
+        const QRect letters(row.left() + 24, row.top(), row.width() - 24, row.height());
+        EXPECT_TRUE(drawsColour(drawn, letters, colour)) << methods->itemText(i).toStdString();
+    }
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
     choose(methods, QStringLiteral("DELETE"));
     EXPECT_TRUE(methods->styleSheet().contains(
         methods->itemData(methods->currentIndex(), Qt::ForegroundRole).value<QColor>().name()));
+}
+
+// Every edit of the body reaches the list of what the transport adds: the length the preview
+// shows is the length that goes out.
+TEST_F(RequestTabWiring, TheHeadersPreviewFollowsEditsOfTheRawBody) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("Text"));
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    const auto typeBody = [&](const QString& text) {
+        showSubTab(tab, TabContentWidget::kBodyTab);
+        QWidget* control = tab->rawBodyEditor()->editor()->control();
+        click(control);
+        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
+        keyClicks(control, text);
+    };
+    const auto previewedLength = [&] {
+        for (const auto& lead : tab->headersTable()->leadRows())
+            if (lead.key == "Content-Length") return lead.value;
+        return std::string();
+    };
+    typeBody(QStringLiteral("abcdefg"));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    ASSERT_TRUE(waitFor([&] { return previewedLength() == "7"; })) << previewedLength();
+    auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, "abcdefg");
+    EXPECT_EQ(sent->header("Content-Length"), "7");
+
+    typeBody(QStringLiteral("hïj"));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    ASSERT_TRUE(waitFor([&] { return previewedLength() == "11"; })) << previewedLength();
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, "abcdefgh\xC3\xAFj");
+    EXPECT_EQ(sent->header("Content-Length"), previewedLength());
+}
+
+// A request not yet in a collection lists its responses as a stored one does, before it is saved
+// and after; an entry opens in a tab named after its date and status.
+TEST_F(RequestTabWiring, AnUnsavedRequestListsItsResponsesBeforeAndAfterItIsSaved) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const std::int64_t shop = addNode("Shop", NodeType::collection);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo?n=1")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    auto* panel = tab->responsePanel();
+    ASSERT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
+    const auto listed = [&] {
+        const auto& history = panel->bloc().state().history;
+        return history ? history->size() : std::size_t{0};
+    };
+    ASSERT_TRUE(waitFor([&] { return listed() == 1; })) << listed();
+
+    answer = [](QDialog& dialog) {
+        auto& picker = static_cast<CollectionSelectionDialog&>(dialog);
+        ASSERT_TRUE(waitFor([&] { return picker.row(QStringLiteral("Shop")) != nullptr; }));
+        click(picker.row(QStringLiteral("Shop")));
+        click(picker.saveButton());
+    };
+    click(tab->findChild<QWidget*>(QStringLiteral("requestSaveButton")));
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().tabType == TabType::apiRequest; }));
+    ASSERT_TRUE(waitFor([&] { return !storedChildren(shop).empty(); }));
+    EXPECT_TRUE(panel->historyButton()->isVisible());
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("&n=2"), false);
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(waitFor([&] { return listed() == 2; })) << listed();
+    EXPECT_TRUE(panel->historyButton()->isVisible());
+
+    const auto newest = panel->bloc().state().history->front();
+    TabContentWidget* entry = openNewestHistoryEntry(tab);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(strip->headers().back()->tab().tabName, newest.displayDate + " - 200");
+}
+
+// "Add Header" puts the keyboard into the row it adds.
+TEST_F(RequestTabWiring, AddHeaderPutsTheKeysTypedNextIntoTheNewRow) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    KeyValueTable* headers = tab->headersTable();
+    for (const auto& [key, value] : {std::pair{"X-First", "1"}, std::pair{"X-Second", "2"}}) {
+        // The empty row that typing into the last one asks for has come.
+        ASSERT_TRUE(waitFor([&] {
+            return tab->tabBloc().idle() &&
+                   headers->shownRows() == static_cast<int>(tab->tabBloc().state().draft.headers.size());
+        }));
+        const int before = headers->shownRows();
+        click(headers->addButton());
+        ASSERT_TRUE(waitFor([&] { return headers->shownRows() == before + 1; }));
+        QLineEdit* cell = headers->keyBox(before)->lineEdit();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell; })) << key;
+        keyClicks(QApplication::focusWidget(), QString::fromLatin1(key));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        keyClicks(QApplication::focusWidget(), QString::fromLatin1(value));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<std::string> rows;
+        for (const auto& h : tab->tabBloc().state().draft.headers)
+            if (!h.key.empty()) rows.push_back(h.key + ": " + h.value);
+        return rows == std::vector<std::string>{"X-First: 1", "X-Second: 2"};
+    }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("X-First"), "1");
+    EXPECT_EQ(sent->header("X-Second"), "2");
 }
 
 TEST_F(RequestTabWiring, TheJwtEditorOpensItsAdvancedSettingsJudgesTheTokenAndCopiesIt) {
@@ -255,8 +580,19 @@ TEST_F(RequestTabWiring, TheJwtEditorOpensItsAdvancedSettingsJudgesTheTokenAndCo
     EXPECT_TRUE(jwt->status()->isVisible());  // a short secret: amber, with the warning
     EXPECT_EQ(jwt->status()->glyph(), glyph::kWarning);
     EXPECT_TRUE(jwt->status()->toolTip().contains(QStringLiteral("3 bytes")));
+    // The whole header line is on screen at the width of the tab, above the copy buttons.
+    auto* line = jwt->preview();
+    ASSERT_TRUE(
+        waitFor([&] { return line->isVisible() && line->text().startsWith(QStringLiteral("Authorization: ")); }));
+    drainEvents();
+    EXPECT_EQ(line->verticalScrollBar()->maximum(), 0) << "lines of the token are out of sight";
+    const int lineBottom = line->mapTo(jwt, QPoint(0, line->height())).y();
+    for (QWidget* button :
+         {static_cast<QWidget*>(jwt->copyTokenButton()), static_cast<QWidget*>(jwt->copyHeaderButton())})
+        EXPECT_GE(button->mapTo(jwt, QPoint(0, 0)).y(), lineBottom) << button->objectName().toStdString();
     click(jwt->copyTokenButton());
     const QString token = QApplication::clipboard()->text();
+    EXPECT_TRUE(line->text().endsWith(token));
     EXPECT_EQ(token.count(u'.'), 2) << token.toStdString();
     ASSERT_TRUE(waitFor([&] { return !shownInfoBars(tab).empty(); }));
     EXPECT_EQ(shownInfoBars(tab).back()->title(), QStringLiteral("Copied to clipboard"));

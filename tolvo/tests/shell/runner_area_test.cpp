@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -233,6 +234,194 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return !tab->hasDot(NodeTabContent::runner); })) << ::testing::PrintToString(dialogs);
+}
+
+// A small JSON API of the user's own: a login that hands out a token, items behind that bearer
+// token and a key header, a 404 and a 422 with error bodies.
+struct ItemsApi : testkit::LoopbackServer {
+    ItemsApi() {
+        const auto allowed = [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") == "Bearer t-1" && req.get_header_value("X-Key") == "k-1")
+                return true;
+            res.status = 401;
+            res.set_content(R"({"error":"unauthorized"})", "application/json");
+            return false;
+        };
+        http().Post("/login", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"token":"t-1"})", "application/json");
+        });
+        http().Get(R"(/items/(\d+))", [allowed](const httplib::Request& req, httplib::Response& res) {
+            if (!allowed(req, res)) return;
+            if (req.matches[1] == "3") return res.set_content(R"({"id":3,"name":"pen"})", "application/json");
+            res.status = 404;
+            res.set_content(R"({"error":"not found"})", "application/json");
+        });
+        http().Post("/items", [allowed](const httplib::Request& req, httplib::Response& res) {
+            if (!allowed(req, res)) return;
+            res.status = req.body.find("\"name\"") == std::string::npos ? 422 : 201;
+            res.set_content(res.status == 422 ? R"({"errors":[{"field":"name","message":"is required"}]})" : "{}",
+                            "application/json");
+        });
+    }
+};
+
+// What the API received, request by request.
+std::vector<std::string> receivedBy(const testkit::LoopbackServer& server) {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests())
+        out.push_back(r.method + " " + r.path + " auth=" + r.header("Authorization") + " key=" + r.header("X-Key"));
+    return out;
+}
+
+// The negative-path tests of a CI collection pass where the API answers what they expect, in the
+// app's runner and in the exported suite run as the export's "Run with" line says: with the
+// environment the app ran with (its secret from .env) and the token a login script stores.
+TEST_F(RunnerArea, NegativeTestsPassAndTheExportedSuiteRunsAsItsRunWithLineSays) {
+    ItemsApi server;
+    server.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    auto db = app->services().workspaceDatabase();
+    ASSERT_TRUE(db);
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "{{token}}";
+    db::NodesCompanion collectionAuth;
+    collectionAuth.authData = std::optional<std::string>(bearer.toMap().dump());
+    db->nodes().update(collectionAuth, "id = ?", {db::SqlValue(collection)});
+
+    auto& environments = *app->services().environments;
+    const auto dev = environments.insertEnvironment("Dev", workspaceId());
+    const auto variable = [&](const std::string& key, const std::string& value, const std::string& type, int order) {
+        auto row = db::EnvironmentVariablesCompanion::insert(dev, order);
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        row.type = std::optional<std::string>(type);
+        environments.insertEnvironmentVariable(row);
+    };
+    variable("baseUrl", server.baseUrl(), "default", 0);
+    variable("apiKey", "k-1", "secret", 1);
+    auto& holder = *app->holders().environments;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& e : holder.currentEnvironments())
+            if (e.id == dev) return true;
+        return false;
+    }));
+    holder.add(SetActiveEnvironment{workspaceId(), dev});
+    ASSERT_TRUE(waitFor([&] { return holder.activeEnvironmentId() == dev; }));
+
+    const auto request = [](const std::string& method, const std::string& path, int expected,
+                            const std::string& bodyCheck) {
+        RequestData r;
+        r.method = method;
+        r.url = "{{baseUrl}}" + path;
+        r.auth.type = AuthType::inheritFromParent;
+        Header key;
+        key.key = "X-Key";
+        key.value = "{{apiKey}}";
+        r.headers = {key};
+        r.postscript = "lumo.test('answers " + std::to_string(expected) +
+                       "', () => { lumo.expect(lumo.response.status).toBe(" + std::to_string(expected) + "); " +
+                       bodyCheck + " });";
+        return r;
+    };
+    RequestData login;
+    login.method = "POST";
+    login.url = "{{baseUrl}}/login";
+    login.postscript = "lumo.environment.set('token', lumo.response.json().token);";
+    auto& nodes = *app->services().collections;
+    nodes.createRequestInCollection("Login", collection, login, workspaceId());
+    nodes.createRequestInCollection("Get item", collection, request("GET", "/items/3", 200, ""), workspaceId());
+    nodes.createRequestInCollection(
+        "Missing item", collection,
+        request("GET", "/items/99", 404, "lumo.expect(lumo.response.json().error).toBe('not found');"), workspaceId());
+    auto invalid = request("POST", "/items", 422, "lumo.expect(lumo.response.json().errors[0].field).toBe('name');");
+    invalid.body.type = BodyType::raw;
+    invalid.body.rawContent = "{}";
+    nodes.createRequestInCollection("Invalid item", collection, invalid, workspaceId());
+
+    NodeTabContent* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+        return tab && tab->subTabButton(NodeTabContent::runner);
+    }));
+    click(tab->subTabButton(NodeTabContent::runner));
+    QWidget* create = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+        return create && create->isVisible();
+    }));
+    RunnerProgress appRun;
+    QString failedShown;
+    answers[QStringLiteral("save_preset_dialog")] = [](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("save_preset_name"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("CI Smoke"));
+        click(dialog.findChild<QWidget*>(QStringLiteral("save_preset_confirm")));
+    };
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        click(dialog.action(QStringLiteral("Save")));
+        ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
+        click(dialog.action(QStringLiteral("Run")));
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+        appRun = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
+        drainEvents();
+        failedShown = dialog.progressView()->summaryValue(QStringLiteral("Failed"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    ASSERT_EQ(appRun.status, RunnerStatus::completed);
+    EXPECT_EQ(appRun.passedRequests, 4);
+    EXPECT_EQ(appRun.failedRequests, 0);
+    EXPECT_EQ(failedShown, QStringLiteral("0"));
+    const auto appSent = receivedBy(server);
+    EXPECT_EQ(appSent, (std::vector<std::string>{"POST /login auth= key=", "GET /items/3 auth=Bearer t-1 key=k-1",
+                                                 "GET /items/99 auth=Bearer t-1 key=k-1",
+                                                 "POST /items auth=Bearer t-1 key=k-1"}));
+    server.clearRequests();
+
+    // Export the preset for CI; take the command the sheet shows.
+    RunnerPresetsView* view = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        view = findWidget<RunnerPresetsView>(tab);
+        return view && view->rowCount() == 1;
+    }));
+    testkit::TempDir out;
+    QString command;
+    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+        auto& sheet = static_cast<RunnerExportSheet&>(d);
+        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+        auto* shown = sheet.findChild<QLabel*>(QStringLiteral("export_command"));
+        ASSERT_NE(shown, nullptr);
+        command = shown->text();
+        click(sheet.button(QStringLiteral("export_close")));
+    };
+    whenReady([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  picker->setDirectory(QString::fromStdString(out.path().string()));
+                  QMetaObject::invokeMethod(picker, "accept");
+              });
+    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
+    drainEvents();
+    const auto suite = out.path() / "ci-smoke";
+    EXPECT_EQ(command.toStdString(), "tolvo-cli run --preset " + (suite / "runners/ci-smoke.runner.yaml").string() +
+                                         " --dir " + suite.string() + " --env Dev");
+
+    // The command as a user pastes it into a shell, with the JUnit report a CI job keeps.
+    testkit::ProcessOptions shell;
+    shell.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto job = testkit::runProcess({"/bin/sh", "-c", command.toStdString() + " --format junit"}, shell);
+    EXPECT_EQ(job.exitCode, 0) << job.err;
+    EXPECT_NE(job.out.find("tests=\"4\" failures=\"0\" errors=\"0\""), std::string::npos) << job.out;
+    EXPECT_EQ(receivedBy(server), appSent);
 }
 
 // A run long enough to be shown in many snapshots, of requests in two folders whose positions

@@ -773,7 +773,8 @@ TEST_F(SettingsWindow, TheCliHelperPageSaysWhereThisPlatformPutsTheCommandAndPut
             description = dialog.findChild<QLabel*>(QStringLiteral("terminalDescription"));
             return description && buttonWithText(dialog, QStringLiteral("Install"));
         }));
-        EXPECT_TRUE(description->text().contains(QStringLiteral("~/.local/bin/tolvo")))
+        EXPECT_TRUE(description->text().contains(QStringLiteral("~/.local/bin"))) << description->text().toStdString();
+        EXPECT_TRUE(description->text().contains(QStringLiteral("run \"tolvo-cli\"")))
             << description->text().toStdString();
         EXPECT_TRUE(description->text().contains(QStringLiteral("~/.profile")));
         EXPECT_FALSE(description->text().contains(QStringLiteral("LOCALAPPDATA")));
@@ -791,13 +792,14 @@ TEST_F(SettingsWindow, TheCliHelperPageSaysWhereThisPlatformPutsTheCommandAndPut
                     click(install);
             return !asked.isEmpty();
         }));
-        EXPECT_TRUE(asked.contains(QStringLiteral("~/.local/bin/tolvo"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("~/.local/bin/tolvo-cli"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("~/.profile")));
         EXPECT_FALSE(asked.contains(QStringLiteral(".exe")));
         ASSERT_TRUE(waitFor([&] { return buttonWithText(dialog, QStringLiteral("Remove")) != nullptr; }));
     });
-    // What the page said is where the copy went.
-    EXPECT_TRUE(fs::is_regular_file(home.path() / ".local" / "bin" / "tolvo"));
+    // What the page said is where the copy went; "tolvo" stays the desktop application's name.
+    EXPECT_TRUE(fs::is_regular_file(home.path() / ".local" / "bin" / "tolvo-cli"));
+    EXPECT_FALSE(fs::exists(home.path() / ".local" / "bin" / "tolvo"));
     EXPECT_NE(contentOf(home.path() / ".profile").find((home.path() / ".local" / "bin").string()), std::string::npos);
 }
 

@@ -13,10 +13,18 @@
 #include <regex>
 #include <sstream>
 
+#include "presentation/account_setup/account_setup.h"
 #include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/workos_screens.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/environment/environment_variable_edit_modal.h"
+#include "presentation/request/key_value_table.h"
+#include "presentation/request/request_tab_view.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/selection_controls.h"
 #include "sign_in_fixture.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
@@ -81,11 +89,14 @@ private:
     int port_ = 0;
 };
 
-// What one person's copy of the application keeps between its starts.
+// What one person's copy of the application keeps between its starts. Its credentials go to the
+// system keychain through the fallback the program uses; `keychain.failWith` makes it a desktop
+// without one.
 struct Profile {
     testkit::TempDir home;
     InMemoryPreferencesStore preferences;
-    InMemoryCredentialStore credentials;
+    InMemoryCredentialStore keychain;
+    FallbackCredentialStore credentials{keychain};
 };
 
 // A request of the tree as the screen shows it, "Collection/Request".
@@ -160,6 +171,73 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
             kLimitMs));
         ASSERT_TRUE(runEventLoopUntil(
             [&] { return std::holds_alternative<CollectionLoaded>(app->holders().collections->state()); }, kLimitMs));
+    }
+
+    const CurrentWorkspaceLoaded* loadedWorkspace() const {
+        return std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+    }
+    std::optional<std::int64_t> currentOrganizationId() const {
+        const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
+        return org ? std::optional(org->organization.id) : std::nullopt;
+    }
+    // The set-up page once it shows its variant for the owner of an organization.
+    InitialWorkspaceSetupScreen* ownerSetUpPage() {
+        InitialWorkspaceSetupScreen* setup = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                setup = dynamic_cast<InitialWorkspaceSetupScreen*>(window()->currentScreen());
+                return setup && setup->variant() == InitialWorkspaceSetupScreen::Variant::owner;
+            },
+            kLimitMs))
+            << window()->currentRoute().toStdString() << " " << describe(app->holders().currentOrganization->state())
+            << " workspace state " << app->holders().currentWorkspace->state().index();
+        return setup;
+    }
+    // Makes an organization with the organization picker's "Create Organization"; the new one has
+    // no workspace yet, so the set-up page asks for its first.
+    InitialWorkspaceSetupScreen* createOrganizationFromPicker(const QString& name) {
+        bool created = false;
+        onDialog = [&](QDialog& dialog) {
+            auto* create = dynamic_cast<CreateOrganizationDialog*>(&dialog);
+            if (!create) return;
+            typeInto(create->nameField(), name);
+            clickOn(create->createButton());
+            created = runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs);
+        };
+        clickOn(shownWidget(QStringLiteral("org_segment")));
+        clickOn(shownWidget(QStringLiteral("organizationPickerCreate")));
+        // The dialog opens once the picker has closed.
+        EXPECT_TRUE(runEventLoopUntil([&] { return created; }, kLimitMs));
+        onDialog = {};
+        return ownerSetUpPage();
+    }
+    // Picks the organization in the organization picker.
+    void chooseOrganizationInPicker(const QString& name) {
+        clickOn(shownWidget(QStringLiteral("org_segment")));
+        clickOn(shownWidget(QStringLiteral("organizationPickerRow_") + name));
+    }
+    // Fills in and sends the set-up page's form; answers the new workspace once it is open.
+    std::int64_t setUpWorkspace(InitialWorkspaceSetupScreen& setup, const QString& name, bool shared) {
+        typeInto(setup.nameField(), name);
+        if (shared) clickOn(setup.sharedRow());
+        clickOn(setup.createButton());
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                return window()->currentRoute() == QLatin1String("/home") && loadedWorkspace() &&
+                       loadedWorkspace()->workspace.name == name.toStdString();
+            },
+            kLimitMs))
+            << window()->currentRoute().toStdString();
+        return loadedWorkspace() ? loadedWorkspace()->workspace.id : 0;
+    }
+    // The backend's record of a workspace, from its state file.
+    nlohmann::json workspaceKept(std::int64_t workspaceId) const {
+        const auto spaces = backend.state()["organizations"].value("spaces", nlohmann::json::array());
+        for (const auto& entry : spaces) {
+            const auto& space = entry.is_array() && entry.size() == 2 ? entry[1] : entry;
+            if (space.value("id", std::int64_t{0}) == workspaceId) return space;
+        }
+        return nullptr;
     }
 
     // The id of the organization's workspace of this name once the backend lists it, else 0.
@@ -260,81 +338,194 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         std::ranges::sort(names);
         return names;
     }
+
+    // Opens the request in a tab, as a click on its row in the tree does, once its fields show.
+    TabContentWidget* openRequest(std::int64_t id, const std::string& name) {
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(), .tabName = name, .sourceId = id});
+        TabContentWidget* tab = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                tab = strip ? dynamic_cast<TabContentWidget*>(strip->shownContent()) : nullptr;
+                return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+            },
+            kLimitMs));
+        return tab;
+    }
+    // Types into a line edit with the keyboard, in place of what it held.
+    static void typeOver(QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(edit);
+        clickOn(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+    // The request as the workspace database keeps it.
+    nlohmann::json storedRequest(std::int64_t id) const {
+        const auto node = app->services().collections->getNodeById(id);
+        if (!node || !node->requestJson) return nullptr;
+        return nlohmann::json::parse(*node->requestJson, nullptr, false);
+    }
+    // Opens the environment in a tab, as a click on it in the environments panel does.
+    void openEnvironment(std::int64_t id, const std::string& name) {
+        app->holders().tabs->add(AddTabEvent{
+            .workspaceId = workspaceId(), .tabName = name, .tabType = TabType::environment, .sourceId = id});
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                auto* add = window()->findChild<QWidget*>(QStringLiteral("environmentAddVariable"));
+                return add && add->isVisible();
+            },
+            kLimitMs));
+    }
+    // Adds a variable with the environment tab's "Add Variable" and its dialog, by keys.
+    void addVariable(const QString& key, const QString& value, bool secret) {
+        bool saved = false;
+        onDialog = [&](QDialog& dialog) {
+            auto* modal = dynamic_cast<EnvironmentVariableEditModal*>(&dialog);
+            if (!modal) return;
+            clickOn(modal->keyField()->lineEdit());
+            QTest::keyClicks(modal->keyField()->lineEdit(), key);
+            clickOn(modal->initialValueField()->lineEdit());
+            QTest::keyClicks(modal->initialValueField()->lineEdit(), value);
+            if (secret) {
+                auto* type = modal->findChild<SegmentedControl*>(QStringLiteral("variableTypeControl"));
+                ASSERT_TRUE(type);
+                clickOn(type->segment(1));
+            }
+            clickOn(modal->findChild<ButtonWidget*>(QStringLiteral("variableSave")));
+            saved = runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs);
+        };
+        clickOn(window()->findChild<QWidget*>(QStringLiteral("environmentAddVariable")));
+        EXPECT_TRUE(runEventLoopUntil([&] { return saved; }, kLimitMs)) << key.toStdString();
+        onDialog = {};
+    }
+    // The environment's variables as "key=initial value (type)", as the workspace database keeps them.
+    std::vector<std::string> storedVariables(std::int64_t environmentId) const {
+        std::vector<std::string> out;
+        for (const auto& v : app->services().environments->getVariablesForEnvironment(environmentId))
+            out.push_back(v.variableKey + "=" + v.initialValue + " (" + v.type + ")");
+        std::ranges::sort(out);
+        return out;
+    }
+    // The sync dialog's status card, opened with the shell's sync button and closed again.
+    std::pair<QString, QString> syncDialogStatus() {
+        std::pair<QString, QString> shown;
+        onDialog = [&](QDialog& dialog) {
+            auto* title = dialog.findChild<TextLabel*>(QStringLiteral("syncStatusTitle"));
+            auto* detail = dialog.findChild<QLabel*>(QStringLiteral("syncStatusDetail"));
+            if (title && detail) shown = {title->text(), detail->text()};
+        };
+        clickOn(shownWidget(QStringLiteral("syncButton")));
+        EXPECT_TRUE(runEventLoopUntil([&] { return !shown.first.isEmpty(); }, kLimitMs));
+        onDialog = {};
+        return shown;
+    }
+    std::string stateText() const {
+        std::ifstream in(backendFolder.path() / "backend.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    struct SharedWorkspace {
+        std::int64_t organization = 0;
+        std::int64_t workspace = 0;
+        std::int64_t bob = 0;  // Bob's user id
+    };
+    // Bob and Ada sign up. Ada makes an organization from the picker: it has no workspace yet, so
+    // the set-up page asks for its first one; she leaves for her personal space, picks the
+    // organization again and sets up a shared workspace there, then invites Bob, who takes the
+    // invitation from his notifications, and lets him into the workspace as an editor. Ends with
+    // Ada's application open.
+    SharedWorkspace shareAWorkspace() {
+        SharedWorkspace shared;
+        // Bob has an account first.
+        open(bob);
+        signUp(QStringLiteral("Bob Builder"), "bob@example.com");
+        if (HasFatalFailure()) return shared;
+        shared.bob = signedIn()->id;
+        close();
+
+        open(ada);
+        signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
+        if (HasFatalFailure()) return shared;
+        const auto personal = loadedWorkspace() ? loadedWorkspace()->workspace.id : 0;
+        auto* setup = createOrganizationFromPicker(QStringLiteral("Acme"));
+        if (!setup) return shared;
+        EXPECT_EQ(setup->captionText(), QStringLiteral("Create your first workspace in \"Acme\""));
+        const auto acme = currentOrganizationId();
+        if (!acme) return shared;
+        shared.organization = *acme;
+        clickOn(setup->switchButton());
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                return window()->currentRoute() == QLatin1String("/home") && loadedWorkspace() &&
+                       loadedWorkspace()->workspace.id == personal;
+            },
+            kLimitMs));
+        chooseOrganizationInPicker(QStringLiteral("Acme"));
+        setup = ownerSetUpPage();
+        if (!setup) return shared;
+        shared.workspace = setUpWorkspace(*setup, QStringLiteral("Shop API"), true);
+        if (shared.workspace == 0) return shared;
+        EXPECT_EQ(currentOrganizationId(), acme);
+        EXPECT_EQ(workspaceKept(shared.workspace).value("orgId", std::int64_t{0}), *acme);
+        EXPECT_EQ(workspaceKept(shared.workspace).value("workspaceType", std::string()), "shared");
+        app->holders().invitations->add(
+            CreateInvitation{.organizationId = *acme, .email = "bob@example.com", .role = "member"});
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return std::holds_alternative<InvitationCreated>(app->holders().invitations->state()); }, kLimitMs));
+        close();
+
+        // Bob takes the invitation from his notifications.
+        open(bob);
+        bool accepted = false;
+        onDialog = [&](QDialog& dialog) {
+            if (auto* invitation = dynamic_cast<InvitationActionDialog*>(&dialog)) {
+                clickOn(invitation->acceptButton());
+                EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
+                accepted = true;
+            }
+        };
+        EXPECT_NO_FATAL_FAILURE(clickNotification(NotificationType::invitation, [&] { return accepted; }));
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                const auto* list = std::get_if<OrganizationListLoaded>(&app->holders().organizationList->state());
+                return list && std::ranges::any_of(list->organizations, [&](const auto& o) { return o.id == *acme; });
+            },
+            kLimitMs));
+        close();
+
+        // Ada lets Bob into the workspace as an editor.
+        open(ada);
+        auto added = std::async(std::launch::async, [&] {
+            return app->services().accounts.workspaceRepository->addMember(shared.workspace, shared.bob, "editor");
+        });
+        EXPECT_TRUE(runEventLoopUntil([&] { return added.wait_for(0ms) == std::future_status::ready; }, kLimitMs));
+        EXPECT_TRUE(added.get().has_value());
+        return shared;
+    }
 };
 
 TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroughAConflictAndABackendRestart) {
     backend.start();
     if (HasFatalFailure()) return;
 
-    // Bob has an account first.
-    open(bob);
-    signUp(QStringLiteral("Bob Builder"), "bob@example.com");
-    if (HasFatalFailure()) return;
-    const auto bobId = signedIn()->id;
-    close();
+    const auto shared = shareAWorkspace();
+    if (HasFatalFailure() || shared.workspace == 0) return;
+    const auto acme = shared.organization;
 
-    // Ada signs up, makes an organization with a shared workspace and invites Bob.
-    open(ada);
-    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
-    if (HasFatalFailure()) return;
-    app->holders().organizationList->add(CreateOrganization{.name = "Acme", .domain = std::nullopt});
-    std::int64_t acme = 0;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            const auto* list = std::get_if<OrganizationListLoaded>(&app->holders().organizationList->state());
-            if (!list) return false;
-            for (const auto& o : list->organizations)
-                if (o.name == "Acme") acme = o.id;
-            return acme != 0;
-        },
-        kLimitMs));
-    app->holders().invitations->add(
-        CreateInvitation{.organizationId = acme, .email = "bob@example.com", .role = "member"});
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] { return std::holds_alternative<InvitationCreated>(app->holders().invitations->state()); }, kLimitMs));
-    app->holders().workspaceList->add(
-        CreateWorkspace{.name = "Shop API", .description = std::nullopt, .orgId = acme, .workspaceType = "shared"});
-    const auto shared = workspaceNamed(acme, "Shop API");
-    ASSERT_NE(shared, 0);
-    close();
-
-    // Bob takes the invitation from his notifications.
-    open(bob);
-    bool accepted = false;
-    onDialog = [&](QDialog& dialog) {
-        if (auto* invitation = dynamic_cast<InvitationActionDialog*>(&dialog)) {
-            clickOn(invitation->acceptButton());
-            EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
-            accepted = true;
-        }
-    };
-    ASSERT_NO_FATAL_FAILURE(clickNotification(NotificationType::invitation, [&] { return accepted; }));
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            const auto* list = std::get_if<OrganizationListLoaded>(&app->holders().organizationList->state());
-            return list && std::ranges::any_of(list->organizations, [&](const auto& o) { return o.id == acme; });
-        },
-        kLimitMs));
-    close();
-
-    // Ada lets Bob into the workspace as an editor and fills it.
-    open(ada);
-    auto added = std::async(std::launch::async, [&] {
-        return app->services().accounts.workspaceRepository->addMember(shared, bobId, "editor");
-    });
-    ASSERT_TRUE(runEventLoopUntil([&] { return added.wait_for(0ms) == std::future_status::ready; }, kLimitMs));
-    ASSERT_TRUE(added.get().has_value());
-    openWorkspace(acme, shared);
+    // Ada fills it.
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     const auto shop = add("Shop", NodeType::collection);
     add("List", NodeType::request, shop);
     add("Checkout", NodeType::request, shop);
     EXPECT_TRUE(completed(syncNow()));
-    EXPECT_EQ(namesKept(shared), (std::vector<std::string>{"Checkout", "List", "Shop"}));
+    EXPECT_EQ(namesKept(shared.workspace), (std::vector<std::string>{"Checkout", "List", "Shop"}));
 
     // Bob sees Ada's collection, and his rename reaches the backend.
     open(bob);
-    openWorkspace(acme, shared);
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
     ASSERT_TRUE(showsTree({"Shop/List", "Shop/Checkout"})) << ::testing::PrintToString(tree());
@@ -344,7 +535,7 @@ TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroug
 
     // Ada gets Bob's rename; then the backend stops while she works on.
     open(ada);
-    openWorkspace(acme, shared);
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
     ASSERT_TRUE(showsTree({"Shop/List", "Shop/Pay"})) << ::testing::PrintToString(tree());
@@ -361,7 +552,7 @@ TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroug
     if (HasFatalFailure()) return;
     open(bob);
     ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs)) << "the backend forgot Bob";
-    openWorkspace(acme, shared);
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
     ASSERT_TRUE(showsTree({"Shop/List", "Shop/Pay"})) << ::testing::PrintToString(tree());
@@ -374,7 +565,7 @@ TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroug
     // Ada's kept edits meet Bob's: her rename of the request she edited wins, his of the
     // collection stays, and every request either of them added is there.
     open(ada);
-    openWorkspace(acme, shared);
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
     const TreeView merged{"Shop v2/List by Ada", "Shop v2/Pay", "Shop v2/Refund", "Shop v2/Cancel"};
@@ -388,13 +579,162 @@ TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroug
     close();
 
     open(bob);
-    openWorkspace(acme, shared);
+    openWorkspace(acme, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
     EXPECT_TRUE(runEventLoopUntil([&] { return sorted(tree()) == adaSees; }, kLimitMs))
         << ::testing::PrintToString(tree());
     close();
-    EXPECT_EQ(namesKept(shared), (std::vector<std::string>{"Cancel", "List by Ada", "Pay", "Refund", "Shop v2"}));
+    EXPECT_EQ(namesKept(shared.workspace),
+              (std::vector<std::string>{"Cancel", "List by Ada", "Pay", "Refund", "Shop v2"}));
+    backend.stop();
+}
+
+// What Ada types into the shared workspace reaches the backend only encrypted, and Bob's copy
+// shows it all: the request's address, query and header, and an environment with a plain and a
+// secret variable.
+TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendKeepsItOnlyEncrypted) {
+    backend.start();
+    if (HasFatalFailure()) return;
+    const auto shared = shareAWorkspace();
+    if (HasFatalFailure() || shared.workspace == 0) return;
+    openWorkspace(shared.organization, shared.workspace);
+    if (HasFatalFailure()) return;
+
+    const std::string url = "https://shop.example/items?token=q-s3cr3t-771";
+    const std::string header = "h-s3cr3t-552";
+    const std::string plainValue = "v-plain-913";
+    const std::string secretValue = "v-s3cr3t-448";
+    const auto shop = add("Shop", NodeType::collection);
+    const auto list = add("List", NodeType::request, shop);
+    auto* tab = openRequest(list, "List");
+    ASSERT_TRUE(tab);
+    typeOver(tab->urlField()->lineEdit(), QString::fromStdString(url));
+    clickOn(tab->subTabs());  // the sub-tabs are drawn; the headers' one is picked by its place
+    QTabBar* bar = tab->subTabs();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).startsWith(QStringLiteral("Headers")))
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    clickOn(tab->headersTable()->addButton());
+    ASSERT_TRUE(runEventLoopUntil([&] { return tab->headersTable()->shownRows() >= 1; }, kLimitMs));
+    const int row = tab->headersTable()->shownRows() - 1;
+    typeOver(tab->headersTable()->keyBox(row)->lineEdit(), QStringLiteral("X-Trace"));
+    typeOver(tab->headersTable()->valueBox(row)->lineEdit(), QString::fromStdString(header));
+    // The address field keeps the query in the params table.
+    const auto holdsWhatWasTyped = [&] {
+        const auto stored = storedRequest(list);
+        return stored.is_object() && stored.value("url", "") == "https://shop.example/items" &&
+               stored["params"].dump().find("q-s3cr3t-771") != std::string::npos &&
+               stored["headers"].dump().find(header) != std::string::npos;
+    };
+    ASSERT_TRUE(runEventLoopUntil(holdsWhatWasTyped, kLimitMs)) << storedRequest(list).dump();
+
+    const auto staging = app->services().environmentOffline->createEnvironmentOffline("Staging", workspaceId()).id;
+    ASSERT_NO_FATAL_FAILURE(openEnvironment(staging, "Staging"));
+    addVariable(QStringLiteral("host"), QString::fromStdString(plainValue), false);
+    addVariable(QStringLiteral("apiKey"), QString::fromStdString(secretValue), true);
+    const std::vector<std::string> variables{"apiKey=" + secretValue + " (secret)",
+                                             "host=" + plainValue + " (default)"};
+    ASSERT_TRUE(runEventLoopUntil([&] { return storedVariables(staging) == variables; }, kLimitMs))
+        << ::testing::PrintToString(storedVariables(staging));
+
+    EXPECT_TRUE(completed(syncNow()));
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return syncBase(app->holders().sync->state()).pendingChangesCount == 0; }, kLimitMs))
+        << syncBase(app->holders().sync->state()).pendingChangesCount << " changes still pending";
+    EXPECT_EQ(syncDialogStatus().first, QStringLiteral("Sync Complete"));
+    close();
+
+    // The backend holds encrypted values and none of what was typed.
+    const auto kept = stateText();
+    EXPECT_NE(kept.find("ENC:v2:kv"), std::string::npos);
+    for (const auto& typed :
+         {url, std::string("shop.example/items"), std::string("q-s3cr3t-771"), header, plainValue, secretValue})
+        EXPECT_EQ(kept.find(typed), std::string::npos) << typed << " is in the backend's state file";
+
+    // Bob's copy opens all of it.
+    open(bob);
+    openWorkspace(shared.organization, shared.workspace);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(completed(syncNow()));
+    ASSERT_TRUE(showsTree({"Shop/List"})) << ::testing::PrintToString(tree());
+    EXPECT_TRUE(runEventLoopUntil(holdsWhatWasTyped, kLimitMs)) << storedRequest(list).dump();
+    EXPECT_TRUE(runEventLoopUntil([&] { return storedVariables(staging) == variables; }, kLimitMs))
+        << ::testing::PrintToString(storedVariables(staging));
+    close();
+    backend.stop();
+}
+
+// The backend stops while the machine's network stays up, and comes back: the application finds
+// it again by itself and sends what waited, without a restart or a change of the interfaces.
+TEST_F(SharedWorkspaceSyncTest, AnOutageOfTheBackendEndsWhenItComesBackAndWhatWaitedIsSent) {
+    backend.start();
+    if (HasFatalFailure()) return;
+    open(ada);
+    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runEventLoopUntil([&] { return loadedWorkspace() != nullptr; }, kLimitMs));
+    const auto personal = loadedWorkspace()->workspace.id;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return std::holds_alternative<CollectionLoaded>(app->holders().collections->state()); }, kLimitMs));
+    add("Orders", NodeType::collection);
+    EXPECT_TRUE(completed(syncNow()));
+    EXPECT_EQ(namesKept(personal), (std::vector<std::string>{"Orders"}));
+
+    const int port = backend.port();
+    backend.stop();
+    rename("Orders", "Orders v2");
+    EXPECT_TRUE(std::holds_alternative<SyncOffline>(syncNow()));
+    EXPECT_EQ(syncDialogStatus().first, QStringLiteral("Offline"));
+
+    backend.start(port);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto& state = app->holders().sync->state();
+            return !syncBase(state).isOffline && !std::holds_alternative<SyncOffline>(state) &&
+                   syncBase(state).pendingChangesCount == 0;
+        },
+        kLimitMs))
+        << "still offline or with changes waiting";
+    EXPECT_EQ(namesKept(personal), (std::vector<std::string>{"Orders v2"}));
+    close();
+    backend.stop();
+}
+
+// On a desktop without a keychain (D-Bus answers as it does when no session bus runs), a verified
+// sign-up signs the user in, and a later "Log In" with the account on the other profile too.
+TEST_F(SharedWorkspaceSyncTest, AVerifiedSignUpSignsInWithoutAKeychainAndTheAccountSignsInElsewhere) {
+    backend.start();
+    if (HasFatalFailure()) return;
+    const Error noKeychain{"keychain",
+                           "Could not open wallet: org.freedesktop.DBus.Error.NotSupported; Using X11 for "
+                           "dbus-daemon autolaunch was disabled at compile time, set your "
+                           "DBUS_SESSION_BUS_ADDRESS instead"};
+    ada.keychain.failWith(noKeychain);
+    bob.keychain.failWith(noKeychain);
+    open(ada);
+    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(ada.credentials.inMemory());
+    EXPECT_TRUE(runEventLoopUntil([&] { return loadedWorkspace() != nullptr; }, kLimitMs));
+    close();
+
+    // The same person on the other profile signs in with the password from the profile menu.
+    open(bob);
+    onSignInSheet([&](AuthGateSheet& sheet) {
+        typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
+        typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123!"));
+        QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+    });
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs))
+        << authStateName(app->holders().auth->state());
+    EXPECT_EQ(signedIn()->email, "ada@example.com");
+    EXPECT_FALSE(noticeSaying(QStringLiteral("This account has been disabled")));
+    onDialog = {};
+    close();
     backend.stop();
 }
 

@@ -120,6 +120,20 @@ struct RunningApplicationWithDialogs : RunningApplication {
             QTest::keyClick(target, c.toLatin1());
         }
     }
+    // The widget of this name once one is on screen (the title bar builds its parts anew as the
+    // context changes, and flyouts are windows of their own).
+    static QWidget* shownWidget(const QString& name) {
+        QWidget* found = nullptr;
+        runEventLoopUntil(
+            [&] {
+                for (auto* widget : QApplication::allWidgets())
+                    if (widget->objectName() == name && widget->isVisible() && !widget->rect().isEmpty())
+                        found = widget;
+                return found != nullptr;
+            },
+            kLimitMs);
+        return found;
+    }
     // A notice on screen whose title starts with this text.
     static InfoBar* noticeSaying(const QString& title) {
         for (auto* widget : QApplication::allWidgets())

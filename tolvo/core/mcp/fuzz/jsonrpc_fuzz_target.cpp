@@ -1,11 +1,14 @@
 #include "core/mcp/fuzz/jsonrpc_fuzz_target.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 
+#include "common/json/bounded_json.h"
+#include "common/json/nested_json_recipe.h"
 #include "common/text/utf8.h"
 #include "core/event_loop.h"
 #include "core/mcp/mcp_server.h"
@@ -72,7 +75,7 @@ std::string checkReply(const McpHttpResponse& r) {
     if (!statuses.contains(r.status)) return "unexpected status " + std::to_string(r.status);
     if (r.status == 202) return r.body.empty() ? std::string() : "a 202 with a body";
     if (!common::isValidUtf8(r.body)) return "a body that is not UTF-8";
-    const auto body = Json::parse(r.body, nullptr, false);
+    const auto body = common::parseJson<Json>(r.body, false);
     if (body.is_discarded()) return "a body that is not JSON";
     if (r.status != 200) return {};
     if (!body.is_object()) return "a 200 that is no JSON-RPC object";
@@ -93,13 +96,49 @@ std::string checkReply(const McpHttpResponse& r) {
     return {};
 }
 
+// A message with a value of any depth (from a nesting recipe) where a client's message carries
+// one: the arguments of a call, the params, the id, the client's info, a notification, a client's
+// answer, the whole body.
+std::string envelopeWithNestedValue(std::uint8_t where, std::string_view recipe) {
+    const auto nested = common::nestedJsonFromRecipe(recipe);
+    switch (where % 8) {
+        case 0:
+            return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo","arguments":{"v":)" +
+                   nested + "}}}";
+        case 1:
+            return R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":)" + nested + "}";
+        case 2:
+            return R"({"jsonrpc":"2.0","id":)" + nested + R"(,"method":"tools/list"})";
+        case 3:
+            return R"({"jsonrpc":"2.0","id":3,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                   R"("capabilities":{},"clientInfo":)" +
+                   nested + "}}";
+        case 4:
+            return R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"v":)" + nested + "}}";
+        case 5:
+            return R"({"jsonrpc":"2.0","id":"unknown","result":)" + nested + "}";
+        case 6:
+            return nested;
+        default:
+            return R"({"jsonrpc":"2.0","id":4,"method":"resources/read","params":{"uri":"tolvo://discovery","x":)" +
+                   nested + "}}";
+    }
+}
+
 }  // namespace
 
 std::string checkJsonRpcEntry(const std::uint8_t* data, std::size_t size) {
     auto& h = harness();
     const std::uint8_t choice = size ? data[0] : 0;
     McpHttpRequest request{.method = "POST", .path = "/mcp", .headers = {{"host", h.host}}, .body = {}};
-    if (size) request.body.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (choice & 8) {
+        // A nesting recipe: byte 1 says where the nested value goes, the rest is the recipe.
+        const std::string_view rest(reinterpret_cast<const char*>(data) + std::min<std::size_t>(size, 2),
+                                    size > 2 ? size - 2 : 0);
+        request.body = envelopeWithNestedValue(size > 1 ? data[1] : 0, rest);
+    } else if (size) {
+        request.body.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    }
     if (choice & 1) request.headers.emplace("mcp-session-id", h.session);
     if (choice & 2) request.headers.emplace("accept", "application/json, text/event-stream");
     request.headers.emplace("content-type", (choice & 4) ? "text/plain" : "application/json");

@@ -64,12 +64,20 @@ Future<SamplingResult> McpSamplingService::createMessage(int maxTokens, const st
         return makeFailedFuture<SamplingResult>(
             std::make_exception_ptr(SamplingUnsupportedException("Client did not advertise sampling support.")));
     }
-    if (!session_->primaryWriter()) {
-        return makeFailedFuture<SamplingResult>(std::make_exception_ptr(
-            SamplingUnsupportedException("Client sampling capability advertised, but no SSE stream is open \u2014 "
-                                         "cannot deliver the request.")));
-    }
-    return server_.sendServerRequest(samplingParams(maxTokens, prompt, systemPrompt), session_)
+    // A client that has just initialised opens its stream a moment later (a bridge polls for
+    // it): the question waits for it that long before the tool falls back.
+    auto server = &server_;
+    auto session = session_;
+    auto params = samplingParams(maxTokens, prompt, systemPrompt);
+    return server_.whenStreamOpen(session_, kStreamWait)
+        .then([server, session, params](bool open) -> Future<Json> {
+            if (!open) {
+                return makeFailedFuture<Json>(std::make_exception_ptr(SamplingUnsupportedException(
+                    "Client sampling capability advertised, but no SSE stream is open \u2014 cannot deliver the "
+                    "request.")));
+            }
+            return server->sendServerRequest(params, session);
+        })
         .onError([](std::exception_ptr error) -> Json {
             try {
                 std::rethrow_exception(error);

@@ -56,6 +56,9 @@ private:
 // ("sampling/createMessage" over the session's event stream). Runs on the event loop.
 class McpSamplingService {
 public:
+    // How long a question waits for the session's event stream to open.
+    static constexpr std::chrono::seconds kStreamWait = kStreamOpenWait;
+
     McpSamplingService(McpServer& server, std::shared_ptr<McpSession> session)
         : server_(server), session_(std::move(session)) {}
 

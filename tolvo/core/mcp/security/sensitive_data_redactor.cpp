@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
@@ -128,6 +129,11 @@ bool isOpaqueAuditText(std::string_view lowerKey) {
            lowerKey == "file_content";
 }
 
+// Arguments that carry a request body or GraphQL variables as text.
+bool isBodyText(std::string_view lowerKey) {
+    return lowerKey == "body" || lowerKey == "variables" || lowerKey == "graphqlvariables";
+}
+
 Json sanitizeAuditValue(const Json& value);
 
 Json sanitizeAuditObject(const Json& details) {
@@ -138,15 +144,16 @@ Json sanitizeAuditObject(const Json& details) {
     for (auto it = details.begin(); it != details.end(); ++it) {
         const std::string lower = common::asciiLower(it.key());
         if (containsAny(lower, {"token", "secret", "password", "auth", "credential", "api_key", "apikey", "secret_key",
-                                "secretkey", "private_key", "privatekey", "access_key", "accesskey"})) {
+                                "secretkey", "private_key", "privatekey", "access_key", "accesskey"}) ||
+            McpSensitiveDataRedactor::hasSecretWord(it.key())) {
             out[it.key()] = McpSensitiveDataRedactor::kRedacted;
         } else if (isOpaqueAuditText(lower) && it.value().is_string()) {
             out[it.key()] = "[REDACTED: " + std::to_string(it.value().get<std::string>().size()) + " bytes]";
         } else if (lower.ends_with("url") && it.value().is_string()) {
             out[it.key()] = replaceTokens(McpSensitiveDataRedactor::redactUrl(it.value().get<std::string>()));
-        } else if (lower == "body" && it.value().is_string()) {
-            out[it.key()] =
-                replaceTokens(McpSensitiveDataRedactor::redactSensitiveBodyContent(it.value().get<std::string>()));
+        } else if (isBodyText(lower) && it.value().is_string()) {
+            out[it.key()] = replaceTokens(McpSensitiveDataRedactor::redactSensitiveBodyContent(
+                McpSensitiveDataRedactor::redactJsonText(it.value().get<std::string>())));
         } else if (secretEntry && (lower == "value" || lower == "initialvalue" || lower == "currentvalue") &&
                    !it.value().is_null()) {
             out[it.key()] = McpSensitiveDataRedactor::kRedacted;
@@ -174,6 +181,17 @@ Json sanitizeAuditValue(const Json& value) {
     return value;
 }
 
+// What stands for a value in the skeleton: its type, in a form no agent can take for the value
+// itself (a 0 or a false would read as what the server said).
+constexpr const char* kIntegerPlaceholder = "[integer]";
+constexpr const char* kNumberPlaceholder = "[number]";
+constexpr const char* kBooleanPlaceholder = "[boolean]";
+
+// The elements an array's skeleton leaves out, said after its first: "[+2 more items]".
+std::string moreItemsNote(std::size_t more) {
+    return "[+" + std::to_string(more) + (more == 1 ? " more item]" : " more items]");
+}
+
 Json sanitizeValue(const Json& value, std::int64_t& count) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -186,6 +204,7 @@ Json sanitizeValue(const Json& value, std::int64_t& count) {
         case Json::value_t::array: {
             Json out = Json::array();
             if (!value.empty()) out.push_back(sanitizeValue(value.front(), count));
+            if (value.size() > 1) out.push_back(moreItemsNote(value.size() - 1));
             return out;
         }
         case Json::value_t::string:
@@ -194,13 +213,13 @@ Json sanitizeValue(const Json& value, std::int64_t& count) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
             ++count;
-            return 0;
+            return kIntegerPlaceholder;
         case Json::value_t::number_float:
             ++count;
-            return 0.0;
+            return kNumberPlaceholder;
         case Json::value_t::boolean:
             ++count;
-            return false;
+            return kBooleanPlaceholder;
         default:
             ++count;
             return nullptr;
@@ -333,6 +352,111 @@ std::string McpSensitiveDataRedactor::redactSensitiveBodyContent(std::string_vie
     return text;
 }
 
+namespace {
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t skipJsonSpace(std::string_view text, std::size_t at) {
+    while (at < text.size() && isJsonSpace(text[at])) ++at;
+    return at;
+}
+
+// Just past the string that opens at `at` (a double quote), or the end of the text.
+std::size_t endOfJsonString(std::string_view text, std::size_t at) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// Just past the value that starts at `at`: a string, an object or array (with all it holds), a
+// "{{placeholder}}", or a bare word (a number, true, false, null).
+std::size_t endOfJsonValue(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return at;
+    if (text[at] == '"') return endOfJsonString(text, at);
+    if (text.substr(at).starts_with("{{")) {
+        const auto close = text.find("}}", at + 2);
+        return close == std::string_view::npos ? text.size() : close + 2;
+    }
+    if (text[at] == '{' || text[at] == '[') {
+        std::size_t depth = 0;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                i = endOfJsonString(text, i) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    std::size_t i = at;
+    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+    return i;
+}
+
+// A value that holds no secret: empty, null, or one that only names variables.
+bool keepsNoSecret(std::string_view value) {
+    if (value == "null" || value == "\"\"") return true;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return McpSensitiveDataRedactor::isOnlyPlaceholders(value.substr(1, value.size() - 2));
+    return value.starts_with("{{") && McpSensitiveDataRedactor::isOnlyPlaceholders(value);
+}
+
+}  // namespace
+
+std::string McpSensitiveDataRedactor::redactJsonText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            out += text[i++];
+            continue;
+        }
+        const auto keyEnd = endOfJsonString(text, i);
+        const auto colon = skipJsonSpace(text, keyEnd);
+        const bool isKey = colon < text.size() && text[colon] == ':' && keyEnd - i >= 2;
+        if (!isKey || !isBodyKeySensitive(text.substr(i + 1, keyEnd - i - 2))) {
+            out.append(text.substr(i, keyEnd - i));
+            i = keyEnd;
+            continue;
+        }
+        const auto valueStart = skipJsonSpace(text, colon + 1);
+        const auto valueEnd = endOfJsonValue(text, valueStart);
+        out.append(text.substr(i, valueStart - i));
+        const auto value = text.substr(valueStart, valueEnd - valueStart);
+        if (value.empty() || keepsNoSecret(value)) {
+            out.append(value);
+        } else {
+            out += '"';
+            out.append(kRedacted);
+            out += '"';
+        }
+        i = valueEnd;
+    }
+    return out;
+}
+
+std::string McpSensitiveDataRedactor::maskValuesInText(std::string text, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) {
+        if (secret.empty()) continue;
+        if (text == secret) return std::string(kRedacted);
+        if (secret.size() < 4) continue;
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kRedacted.size()))
+            text.replace(at, secret.size(), kRedacted);
+    }
+    return text;
+}
+
 bool McpSensitiveDataRedactor::isOnlyPlaceholders(std::string_view value) {
     if (value.find("{{") == std::string_view::npos) return false;
     std::string rest;
@@ -407,19 +531,61 @@ std::string McpSensitiveDataRedactor::redactUrl(std::string_view url) {
     return out;
 }
 
+bool McpSensitiveDataRedactor::hasSecretWord(std::string_view name) {
+    const auto lower = common::asciiLower(name);
+    if (containsAny(lower,
+                    {"password", "passwd", "passcode", "passphrase", "secret", "credential", "session", "signature"}))
+        return true;
+    // The parts of the name: split at every character that is no letter or digit ("x-pin",
+    // "PIN_CODE"), and within those where a lower-case letter or a digit meets an upper-case one
+    // ("userPin"). The shortest words count only as parts of the first kind: "sig" in "x-sig" or
+    // "sig=" is a signature, in "awsSigV4" a scheme's name.
+    auto isShortSecret = [](std::string_view p) {
+        return equalsAny(p, {"pwd", "pin", "otp", "totp", "mfa", "cvv", "cvc", "ssn", "passcode"});
+    };
+    auto isShortestSecret = [](std::string_view p) { return equalsAny(p, {"pw", "pass", "sig", "sid"}); };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        const bool alnum = i < name.size() && (upper(name[i]) || lowerOrDigit(name[i]));
+        if (alnum) continue;
+        const auto piece = name.substr(start, i - start);
+        start = i + 1;
+        if (piece.empty()) continue;
+        if (isShortSecret(common::asciiLower(piece)) || isShortestSecret(common::asciiLower(piece))) return true;
+        std::size_t from = 0;
+        for (std::size_t k = 1; k <= piece.size(); ++k) {
+            const bool boundary = k == piece.size() || (upper(piece[k]) && lowerOrDigit(piece[k - 1]));
+            if (!boundary) continue;
+            if (isShortSecret(common::asciiLower(piece.substr(from, k - from)))) return true;
+            from = k;
+        }
+    }
+    return false;
+}
+
+bool McpSensitiveDataRedactor::isBodyKeySensitive(std::string_view name) {
+    const auto lower = common::asciiLower(name);
+    return equalsAny(lower, {"password", "secret", "token", "api_key", "apikey", "access_token", "refresh_token",
+                             "client_secret", "private_key", "credential", "authorization"}) ||
+           containsAny(lower, {"token", "apikey", "api_key", "api-key", "privatekey", "private_key"}) ||
+           isAuthFieldSensitive(name) || hasSecretWord(name);
+}
+
 bool McpSensitiveDataRedactor::isHeaderSensitive(std::string_view name) {
     const auto lower = common::asciiLower(name);
     return equalsAny(lower,
                      {"authorization", "x-api-key", "api-key", "x-auth-token", "cookie", "set-cookie", "x-access-token",
                       "x-refresh-token", "x-csrf-token", "x-xsrf-token", "bearer", "basic", "digest"}) ||
-           containsAny(lower, {"secret", "password", "token", "auth", "key"});
+           containsAny(lower, {"secret", "password", "token", "auth", "key"}) || hasSecretWord(name);
 }
 
 bool McpSensitiveDataRedactor::isParamSensitive(std::string_view name) {
     const auto lower = common::asciiLower(name);
     return equalsAny(lower, {"api_key", "apikey", "access_token", "token", "key", "secret", "password", "auth",
                              "authorization"}) ||
-           containsAny(lower, {"secret", "password", "token", "key"});
+           containsAny(lower, {"secret", "password", "token", "key"}) || hasSecretWord(name);
 }
 
 // A form field carries what a query would: the same names are secret in both.
@@ -428,13 +594,15 @@ bool McpSensitiveDataRedactor::isFormFieldSensitive(std::string_view name) {
 }
 
 bool McpSensitiveDataRedactor::isVariableNameSensitive(std::string_view name) {
-    return containsAny(common::asciiLower(name), {"secret", "password", "token", "key", "auth", "credential"});
+    return containsAny(common::asciiLower(name), {"secret", "password", "token", "key", "auth", "credential"}) ||
+           hasSecretWord(name);
 }
 
 // Besides the generic names, the stored field names of every scheme that holds a secret: the
 // OAuth 1 and 2 secrets and tokens, the digest and NTLM passwords, the AWS secret key and
 // session token, the Hawk key, and the value of an API key.
 bool McpSensitiveDataRedactor::isAuthFieldSensitive(std::string_view name) {
+    if (hasSecretWord(name)) return true;
     return equalsAny(common::asciiLower(name), {"token",
                                                 "bearertoken",
                                                 "bearer_token",
@@ -478,7 +646,17 @@ bool McpSensitiveDataRedactor::isAuthFieldSensitive(std::string_view name) {
 
 McpSanitizationResult McpResponseSanitizer::sanitizeBody(const std::string& body) {
     if (body.empty()) return {};
-    Json decoded = Json::parse(body, nullptr, false);
+    // The skeleton is built by walking the value level by level: a body deeper than any the
+    // walk takes is described, never parsed.
+    if (common::isJsonTooDeep(body)) {
+        return {.sanitizedBody = "[Response body nested deeper than " + std::to_string(common::kMaxJsonDepth) +
+                                 " levels (" + std::to_string(common::utf16Length(body)) +
+                                 " chars). Raw content redacted to prevent credential leakage. Use the app to view "
+                                 "the full response.]",
+                .rawBody = body,
+                .fieldsReplaced = 0};
+    }
+    Json decoded = common::parseJson<Json>(body, false);
     if (decoded.is_discarded())
         return {.sanitizedBody = nonJsonDescription(body), .rawBody = body, .fieldsReplaced = 0};
     std::int64_t count = 0;

@@ -43,6 +43,23 @@ public:
     // A value made of "{{placeholders}}" only, perhaps after a scheme word such as "Bearer".
     static bool isOnlyPlaceholders(std::string_view value);
 
+    // `text` (a stored JSON body, GraphQL variables) with the value of every member whose name
+    // is secret (`isBodyKeySensitive`) replaced by "[REDACTED]", at any depth and whatever the
+    // value (a text, a number, an object); everything else, the layout included, stays as
+    // written. Text that is not JSON (a "{{placeholder}}" where a value belongs) is read as far
+    // as it goes; values that only name variables stay.
+    static std::string redactJsonText(std::string_view text);
+    // `text` with every occurrence of a value the caller knows to be secret masked (a secret of
+    // fewer than four characters only where it is the whole text).
+    static std::string maskValuesInText(std::string text, const std::vector<std::string>& secrets);
+
+    // The words that make any name secret, whichever rule reads it (headers, query and form
+    // fields, variables, auth settings, JSON members, audit details): "password" and its kin
+    // anywhere in the name ("passwd", "passcode", "passphrase", "secret", "credential",
+    // "session", "signature"), and the short words only as a whole part of the name ("pwd",
+    // "pin", "otp", "sig", "cvv"... in "userPin", "x-pin", "PIN_CODE", but not in "shipping").
+    static bool hasSecretWord(std::string_view name);
+    static bool isBodyKeySensitive(std::string_view name);
     static bool isHeaderSensitive(std::string_view name);
     static bool isParamSensitive(std::string_view name);
     static bool isFormFieldSensitive(std::string_view name);

@@ -1,5 +1,6 @@
 #include "features/graphql/data/graphql_introspection_service.h"
 
+#include "common/json/bounded_json.h"
 #include "core/auth/signing_input.h"
 #include "core/installed_instance.h"
 #include "network/curl_transport.h"
@@ -65,7 +66,7 @@ void GraphQLIntrospectionService::install(GraphQLIntrospectionService* object) {
 }
 
 GraphQLSchema GraphQLIntrospectionService::schemaFromAnswer(const std::string& body) {
-    const auto answer = Json::parse(body, nullptr, false);
+    const auto answer = common::parseJson<Json>(body, false);
     if (answer.is_discarded() || !answer.is_object()) throw GraphQLIntrospectionError(kNotGraphQL);
     try {
         const bool hasData = answer.contains("data") && !answer.at("data").is_null();

@@ -6,11 +6,12 @@ namespace tolvo {
 
 ScriptExecutionFactory::ScriptExecutionFactory(WorkspaceDatabaseGetter database, ScriptSendFunction send,
                                                std::shared_ptr<EffectiveSettingsSource> settings,
-                                               ScriptSettings& scriptSettings)
+                                               ScriptSettings& scriptSettings, ScriptRuntimeVariables* runtimeVariables)
     : database_(std::move(database)),
       send_(std::move(send)),
       settings_(std::move(settings)),
-      scriptSettings_(scriptSettings) {}
+      scriptSettings_(scriptSettings),
+      runtimeVariables_(runtimeVariables) {}
 
 void ScriptExecutionFactory::initialize() {
     if (initialized_) return;
@@ -18,7 +19,8 @@ void ScriptExecutionFactory::initialize() {
     scripts_ = std::make_shared<ExecuteHierarchicalScriptsUseCase>(engine);
     service_ = std::make_shared<ScriptAwareRequestExecutionService>(scripts_, ScriptContextBuilder{},
                                                                     BuiltInFunctionsService::instance(), send_);
-    repository_ = std::make_unique<ScriptAwareRequestRepository>(database_, service_, settings_, scriptSettings_);
+    repository_ = std::make_unique<ScriptAwareRequestRepository>(database_, service_, settings_, scriptSettings_,
+                                                                 runtimeVariables_);
     nodeScripts_ = std::make_unique<NodeScriptsService>();
     initialized_ = true;
 }

@@ -18,13 +18,16 @@ class DioRequestDataSource;
 class ScriptExecutionFactory {
 public:
     ScriptExecutionFactory(WorkspaceDatabaseGetter database, ScriptSendFunction send,
-                           std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings);
+                           std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings,
+                           ScriptRuntimeVariables* runtimeVariables = nullptr);
 
     void initialize();
     bool isInitialized() const { return initialized_; }
     // The current workspace database, as the scripting services reach it.
     const WorkspaceDatabaseGetter& databaseGetter() const { return database_; }
     const NodeScriptsService& nodeScriptsService();
+    // What scripts set for the later sends and runs of the session; none without it.
+    ScriptRuntimeVariables* runtimeVariables() const { return runtimeVariables_; }
     ScriptAwareRequestRepository& scriptAwareRepository();
     // The runs of scripts without a send (the Scripts tab's "Test script").
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> hierarchicalScripts();
@@ -39,6 +42,7 @@ private:
     ScriptSendFunction send_;
     std::shared_ptr<EffectiveSettingsSource> settings_;
     ScriptSettings& scriptSettings_;
+    ScriptRuntimeVariables* runtimeVariables_;
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts_;
     std::shared_ptr<ScriptAwareRequestExecutionService> service_;
     std::unique_ptr<ScriptAwareRequestRepository> repository_;

@@ -5,6 +5,17 @@
 
 namespace tolvo {
 
+const std::vector<Organization>* organizationsOf(const OrganizationListState& state) {
+    return std::visit(
+        [](const auto& s) -> const std::vector<Organization>* {
+            if constexpr (requires { s.organizations; })
+                return &s.organizations;
+            else
+                return nullptr;
+        },
+        state);
+}
+
 namespace {
 
 bool sameShownOrganization(const Organization& a, const Organization& b) {

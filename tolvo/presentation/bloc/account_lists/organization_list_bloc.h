@@ -116,6 +116,9 @@ struct OrganizationListBlocDependencies {
     TimerFactory* timers = nullptr;
 };
 
+// The organizations a list state carries; null for the states that carry none.
+const std::vector<Organization>* organizationsOf(const OrganizationListState& state);
+
 // The organizations of the signed-in user, offline first: the account database's copy at once, a
 // stale copy refreshed in the background and folded in without reordering the list. Each list the
 // backend confirms is compared with the one before, and losing access to the open organization

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/required.h"
 #include "model/json_read.h"
@@ -101,9 +102,8 @@ void CliSmokeTestBloc::runFrom(std::size_t index) {
         {"git-export (empty payload)",
          [cli, newFolder] {
              const auto folder = newFolder();
-             return cli->gitExport(folder, Json::parse(minimalExportPayload())).then([folder](const Json& result) {
-                 return "output=" + folder.string() + "\n" + result.dump();
-             });
+             return cli->gitExport(folder, common::parseJson<Json>(minimalExportPayload()))
+                 .then([folder](const Json& result) { return "output=" + folder.string() + "\n" + result.dump(); });
          }},
     };
     if (index >= checks.size()) {

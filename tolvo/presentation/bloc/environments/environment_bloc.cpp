@@ -228,8 +228,9 @@ void EnvironmentBloc::on(const GetEnvironments& e) {
             out.offline = repository->getEnvironmentsOfflineFirst(id);
             return out;
         },
-        [this, id = e.workspaceId, cachedList = cached ? std::optional<List>(*cached) : std::nullopt](Read read) {
-            activeEnvironmentId_ = read.active;
+        [this, id = e.workspaceId, cachedList = cached ? std::optional<List>(*cached) : std::nullopt,
+         choices = activeChoices_](Read read) {
+            if (choices == activeChoices_ && activeWrites_ == 0) activeEnvironmentId_ = read.active;
             if (!cachedList) cache_->putEnvironmentList(mainKey(id), read.offline.data);
             emitState(LoadEnvironment{
                 .environments = cachedList ? *cachedList : std::move(read.offline.data),
@@ -313,9 +314,12 @@ void EnvironmentBloc::runSelections(const SaverValues& values) {
 void EnvironmentBloc::on(const SetActiveEnvironment& e) {
     workspaceId_ = e.workspaceId;
     activeEnvironmentId_ = e.environmentId;
+    ++activeChoices_;
+    ++activeWrites_;
     work([repository = deps_.environments,
           e] { repository->setActiveEnvironmentForWorkspace(e.workspaceId, e.environmentId); },
          [this, active = e.environmentId] {
+             --activeWrites_;
              if (const auto* loaded = std::get_if<LoadEnvironment>(&state())) {
                  auto next = *loaded;
                  next.activeEnvironmentId = active;
@@ -323,7 +327,10 @@ void EnvironmentBloc::on(const SetActiveEnvironment& e) {
                  emitState(std::move(next));
              }
          },
-         [this](std::exception_ptr failure) { fail("setActiveEnvironment", failure); });
+         [this](std::exception_ptr failure) {
+             --activeWrites_;
+             fail("setActiveEnvironment", failure);
+         });
 }
 
 void EnvironmentBloc::showCreated(std::int64_t workspaceId, const db::Environment& created) {

@@ -169,6 +169,10 @@ private:
     EnvironmentBlocDependencies deps_;
     std::optional<std::int64_t> workspaceId_;
     std::optional<std::int64_t> activeEnvironmentId_;
+    // Counts the choices of the active environment, and those still being written: a list read
+    // before the latest choice was stored does not take it back.
+    std::uint64_t activeChoices_ = 0;
+    int activeWrites_ = 0;
     bool searchActive_ = false;
     std::optional<std::int64_t> watchedWorkspaceId_;
     db::WatchSubscription watch_;

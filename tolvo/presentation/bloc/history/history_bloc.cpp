@@ -132,8 +132,10 @@ void HistoryBloc::on(const OpenHistoryItemEvent& e) {
     work([history = deps_.history, id = e.historyId] { return history->getHistoryItem(id); },
          [this, e](std::optional<HistoryItemModel> item) {
              if (!item) return;  // deleted meanwhile
+             // The caller names the tab (a response list gives the entry's date and status, so
+             // that two responses of one request are told apart); without a title, the request's.
              deps_.tabs->add(AddTabEvent{.workspaceId = e.workspaceId,
-                                         .tabName = item->name,
+                                         .tabName = e.title.empty() ? item->name : e.title,
                                          .tabType = TabType::historyItem,
                                          .sourceId = item->id,
                                          .isNewRequest = false,

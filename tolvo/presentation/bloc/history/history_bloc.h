@@ -35,7 +35,7 @@ struct DeleteAllHistoryEvent {
 struct OpenHistoryItemEvent {
     std::int64_t workspaceId = 0;
     std::int64_t historyId = 0;
-    std::string title;  // the tab takes the stored request name instead
+    std::string title;  // the tab's name; empty: the stored request name
 };
 struct SelectHistoryItemEvent {
     std::int64_t historyId = 0;

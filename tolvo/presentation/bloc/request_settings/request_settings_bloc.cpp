@@ -76,7 +76,7 @@ void RequestSettingsBloc::on(const LoadRequestSettings& e) {
             return withModes(merged, stored, InheritanceMode::collection);
         },
         [this](RequestSettingsModel settings) {
-            current_ = settings;
+            current_ = stored_ = settings;
             emitState(RequestSettingsLoaded{std::move(settings), false});
         },
         [this](std::exception_ptr failure) {
@@ -93,7 +93,7 @@ void RequestSettingsBloc::on(const LoadSettingsByLevel& e) {
     const bool readsRepository =
         e.level == SettingsLevel::global || (e.level == SettingsLevel::collection && e.collectionId);
     if (!readsRepository) {
-        current_ = RequestSettingsModel{};
+        current_ = stored_ = RequestSettingsModel{};
         emitState(RequestSettingsLoaded{*current_, false});
         return;
     }
@@ -105,7 +105,7 @@ void RequestSettingsBloc::on(const LoadSettingsByLevel& e) {
             return withModes(merged, stored, InheritanceMode::system);
         },
         [this](RequestSettingsModel settings) {
-            current_ = settings;
+            current_ = stored_ = settings;
             emitState(RequestSettingsLoaded{std::move(settings), false});
         },
         [this](std::exception_ptr failure) {
@@ -114,15 +114,19 @@ void RequestSettingsBloc::on(const LoadSettingsByLevel& e) {
         });
 }
 
+// A change that puts every setting back as stored leaves nothing unsaved.
 void RequestSettingsBloc::on(const UpdateRequestSettings& e) {
     current_ = e.settings;
-    emitState(RequestSettingsLoaded{e.settings, true});
+    emitState(RequestSettingsLoaded{e.settings, !stored_ || e.settings != *stored_});
 }
 
 void RequestSettingsBloc::store(std::function<void(RequestSettingsRepository&, const RequestSettingsModel&)> write) {
     emitState(RequestSettingsSaving{});
     work([repo = repository_, settings = *current_, write = std::move(write)] { write(*repo, settings); },
-         [this] { emitState(RequestSettingsSaved{current_.value_or(RequestSettingsModel{})}); },
+         [this, written = *current_] {
+             stored_ = written;
+             emitState(RequestSettingsSaved{current_.value_or(RequestSettingsModel{})});
+         },
          [this](std::exception_ptr failure) {
              emitState(RequestSettingsError{"Failed to save settings", errorDetail(failure)});
          });
@@ -203,7 +207,7 @@ void RequestSettingsBloc::on(const ResetRequestSettingsToDefaults& e) {
             return inCollection ? settings : withoutCollection(std::move(settings));
         },
         [this](RequestSettingsModel settings) {
-            current_ = settings;
+            current_ = stored_ = settings;
             emitState(RequestSettingsReset{std::move(settings)});
         },
         [this](std::exception_ptr failure) {
@@ -225,6 +229,7 @@ void RequestSettingsBloc::on(const ResetRequestSettingsState&) {
     ephemeralSourceId_.reset();
     workspaceId_.reset();
     current_.reset();
+    stored_.reset();
     emitState(RequestSettingsInitial{});
 }
 

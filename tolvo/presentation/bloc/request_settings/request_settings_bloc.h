@@ -120,6 +120,7 @@ private:
     std::shared_ptr<RequestSettingsRepository> repository_;
     std::optional<std::int64_t> requestId_, collectionId_, ephemeralSourceId_, workspaceId_;
     std::optional<RequestSettingsModel> current_;
+    std::optional<RequestSettingsModel> stored_;  // as last loaded or written
 };
 
 }  // namespace tolvo

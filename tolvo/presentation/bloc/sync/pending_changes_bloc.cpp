@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/json/bounded_json.h"
 #include "presentation/bloc/failures/backend_failure.h"
 
 namespace tolvo {
@@ -42,7 +43,7 @@ std::optional<std::int64_t> idOf(const JsonDoc& object, const char* key) {
 
 std::optional<std::string> methodOf(const std::optional<std::string>& requestJson) {
     if (!requestJson || requestJson->empty()) return std::nullopt;
-    const auto j = JsonDoc::parse(*requestJson, nullptr, false);
+    const auto j = common::parseJson<JsonDoc>(*requestJson, false);
     if (!j.is_object()) return std::nullopt;
     const auto it = j.find("method");
     if (it == j.end() || !it->is_string()) return std::nullopt;
@@ -71,7 +72,7 @@ std::optional<std::string> revertedAuth(const JsonDoc& snapshot, const std::stri
         if (it->is_object()) {
             config = *it;
         } else if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
-            config = JsonDoc::parse(it->get<std::string>(), nullptr, false);
+            config = common::parseJson<JsonDoc>(it->get<std::string>(), false);
         }
         if (config.is_object())
             for (const auto& [key, value] : config.items()) auth[key] = value;
@@ -87,8 +88,8 @@ std::string preserveVariableValuesInRequestJson(const std::string& snapshotJson,
                                                 const std::optional<std::string>& current) {
     if (!current || current->empty()) return snapshotJson;
     try {
-        auto snap = OrderedDoc::parse(snapshotJson);
-        const auto now = JsonDoc::parse(*current);
+        auto snap = common::parseJson<OrderedDoc>(snapshotJson);
+        const auto now = common::parseJson<JsonDoc>(*current);
         if (!snap.is_object() || !now.is_object()) return snapshotJson;
         const auto s = snap.find("variablesData");
         const auto c = now.find("variablesData");
@@ -115,7 +116,7 @@ void markNodeSynced(WorkspaceDatabase& db, std::int64_t id) {
 }
 
 void revertNodeFromSnapshot(WorkspaceDatabase& db, const db::Node& node, const Clock& clock) {
-    const auto snapshot = JsonDoc::parse(*node.lastSyncedSnapshot);
+    const auto snapshot = common::parseJson<JsonDoc>(*node.lastSyncedSnapshot);
     if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
     db::NodesCompanion c;
     c.name = textOf(snapshot, "name").value_or(node.name);
@@ -206,7 +207,7 @@ void discardEnvironment(WorkspaceDatabase& db, std::int64_t id, DiscardOutcome& 
     if (!row->lastSyncedSnapshot) return plain();
     try {
         db.transaction([&] {
-            const auto snapshot = JsonDoc::parse(*row->lastSyncedSnapshot);
+            const auto snapshot = common::parseJson<JsonDoc>(*row->lastSyncedSnapshot);
             if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
             db::EnvironmentsCompanion c;
             c.name = textOf(snapshot, "name").value_or(row->name);
@@ -235,7 +236,7 @@ void discardVariable(WorkspaceDatabase& db, std::int64_t id) {
     if (!row->lastSyncedSnapshot) return plain();
     try {
         db.transaction([&] {
-            const auto snapshot = JsonDoc::parse(*row->lastSyncedSnapshot);
+            const auto snapshot = common::parseJson<JsonDoc>(*row->lastSyncedSnapshot);
             if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
             db::EnvironmentVariablesCompanion c;
             c.variableKey = textOf(snapshot, "key");
@@ -345,7 +346,7 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
     try {
         JsonDoc list;
         if (snapshotVariables->is_string()) {
-            list = JsonDoc::parse(snapshotVariables->get<std::string>());
+            list = common::parseJson<JsonDoc>(snapshotVariables->get<std::string>());
             if (!list.is_array()) return current;
         } else if (snapshotVariables->is_array()) {
             list = *snapshotVariables;
@@ -354,7 +355,7 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
         }
         std::map<std::string, std::string> byId;
         std::map<std::string, std::string> byKey;
-        const auto local = JsonDoc::parse(current, nullptr, false);
+        const auto local = common::parseJson<JsonDoc>(current, false);
         if (local.is_array()) {
             for (const auto& entry : local) {
                 const auto read = [&](const char* key, std::string& out) {

@@ -1,5 +1,7 @@
 #include "presentation/bloc/sync/sync_bloc.h"
 
+#include <utility>
+
 #include <QString>
 
 #include "core/logging/sync_logger.h"
@@ -7,6 +9,14 @@
 namespace tolvo {
 
 namespace {
+
+SyncCompletedEvent completedEvent(const WorkspaceSyncResult& result) {
+    return {.downloadedCount = result.pulledChanges,
+            .uploadedCount = result.pushedChanges,
+            .duration = result.duration,
+            .refusedCount = result.rejectedChanges - result.heldBackChanges,
+            .heldBackCount = result.heldBackChanges};
+}
 
 const SyncLogger& logger() {
     return SyncLogger::shared();
@@ -98,6 +108,19 @@ std::string SyncCompleted::summary() const {
     return text;
 }
 
+std::string SyncCompleted::leftBehindText() const {
+    const auto changes = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); };
+    std::string text;
+    if (heldBackCount > 0)
+        text = changes(heldBackCount) + (heldBackCount == 1 ? " was" : " were") +
+               " not sent: this workspace's encryption key is not available on this device yet.";
+    if (refusedCount > 0)
+        text += (text.empty() ? "" : " ") + changes(refusedCount) + (refusedCount == 1 ? " was" : " were") +
+                " refused by the server.";
+    if (!text.empty()) text += heldBackCount + refusedCount == 1 ? " It stays pending." : " They stay pending.";
+    return text;
+}
+
 const SyncStateBase& syncBase(const SyncState& state) {
     return std::visit([](const auto& s) -> const SyncStateBase& { return s; }, state);
 }
@@ -133,8 +156,7 @@ void SyncBloc::onCoordinatorEvent(const SyncCoordinatorEvent& e) {
         case T::initialSyncCompleted:
             // A run this holder requested reports its own result.
             if (running_) return;
-            if (e.result)
-                return add(SyncCompletedEvent{e.result->pulledChanges, e.result->pushedChanges, e.result->duration});
+            if (e.result) return add(completedEvent(*e.result));
             return add(SyncCompletedEvent{0, 0, std::chrono::milliseconds(0)});
         case T::syncFailed:
             return add(SyncFailed{e.error.value_or("Unknown error"), true});
@@ -259,13 +281,14 @@ void SyncBloc::on(const SyncRequested& e) {
         emitState(inProgress({workspaceId, base().pendingChangesCount, false, std::nullopt}, SyncPhase::starting));
         running_ = true;
         follow(deps_.coordinator->syncNow(workspaceId, {.force = e.force, .manualTrigger = e.manualTrigger}),
-               [this, e, viewer](const SyncCoordinatorResult& result) {
-                   const auto finish = [this, e, result] {
+               [this, e, viewer, workspaceId](const SyncCoordinatorResult& result) {
+                   const auto finish = [this, e, result, viewer, workspaceId] {
                        running_ = false;
-                       if (result.status == SyncCoordinatorResultStatus::success && result.result)
-                           add(SyncCompletedEvent{result.result->pulledChanges, result.result->pushedChanges,
-                                                  result.result->duration});
-                       else if (result.status == SyncCoordinatorResultStatus::offline)
+                       if (result.status == SyncCoordinatorResultStatus::success && result.result) {
+                           auto completed = completedEvent(*result.result);
+                           if (!viewer) completed.heldBackCount += deps_.environments->heldBackChanges(workspaceId);
+                           add(completed);
+                       } else if (result.status == SyncCoordinatorResultStatus::offline)
                            add(WentOffline{});
                        if (e.isPeriodic) deps_.coordinator->notifyPeriodicSyncCompleted();
                    };
@@ -341,8 +364,12 @@ void SyncBloc::on(const SyncCompletedEvent& e) {
     const auto finishedAt = clock_.now();
     const auto kept = base().pendingChangesCount;
     const auto done = [this, e, finishedAt](std::int64_t count) {
-        emitState(SyncCompleted{
-            {workspaceId_, count, base().isOffline, finishedAt}, e.downloadedCount, e.uploadedCount, e.duration});
+        emitState(SyncCompleted{{workspaceId_, count, base().isOffline, finishedAt},
+                                e.downloadedCount,
+                                e.uploadedCount,
+                                e.duration,
+                                e.refusedCount,
+                                e.heldBackCount});
     };
     if (!workspaceId_) return done(kept);
     readPendingTotal(*workspaceId_, [done, kept](std::optional<std::int64_t> total) {
@@ -358,6 +385,7 @@ void SyncBloc::on(const SyncFailed& e) {
 }
 
 void SyncBloc::on(const WentOffline&) {
+    offlineSinceLastRun_ = true;
     auto b = base();
     b.workspaceId = workspaceId_;
     b.isOffline = true;
@@ -375,8 +403,11 @@ void SyncBloc::on(const CameOnline&) {
     emitIdle();
 }
 
+// The offline card promises that changes sync on reconnecting: the ones waiting go now.
 void SyncBloc::on(const NetworkReconnected&) {
     emitIdle();
+    const bool waited = std::exchange(offlineSinceLastRun_, false);
+    if (waited && base().pendingChangesCount > 0 && !running_) add(SyncRequested{.role = role_});
 }
 
 void SyncBloc::on(const PendingChangesUpdated& e) {

@@ -54,9 +54,15 @@ struct SyncCompleted : SyncStateBase {
     std::int64_t downloadedCount = 0;
     std::int64_t uploadedCount = 0;
     std::chrono::milliseconds duration{0};
+    // Local changes the run did not get onto the backend; they stay pending for the next one.
+    std::int64_t refusedCount = 0;   // the backend refused them
+    std::int64_t heldBackCount = 0;  // not sent: their secrets could not be encrypted
     bool hasChanges() const { return downloadedCount + uploadedCount > 0; }
+    bool leftChangesBehind() const { return refusedCount + heldBackCount > 0; }
     // "Already up to date", else "3 downloaded, 1 uploaded" without the parts that are 0.
     std::string summary() const;
+    // Why changes stayed behind, for people; empty when none did.
+    std::string leftBehindText() const;
     bool operator==(const SyncCompleted&) const = default;
 };
 struct SyncError : SyncStateBase {
@@ -106,6 +112,8 @@ struct SyncCompletedEvent {
     std::int64_t downloadedCount = 0;
     std::int64_t uploadedCount = 0;
     std::chrono::milliseconds duration{0};
+    std::int64_t refusedCount = 0;
+    std::int64_t heldBackCount = 0;
 };
 struct SyncFailed {
     std::string message;
@@ -203,6 +211,8 @@ private:
     std::int64_t parts_[3] = {0, 0, 0};
     unsigned countedParts_ = 0;  // one bit for each watch that has counted in this generation
     bool running_ = false;
+    // The connection was lost (or the backend was away) after the last run began.
+    bool offlineSinceLastRun_ = false;
     std::uint64_t watchGeneration_ = 0;
     Subscription coordinatorEvents_;
     db::WatchSubscription watches_[3];

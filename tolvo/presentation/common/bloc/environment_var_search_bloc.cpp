@@ -43,13 +43,20 @@ void EnvironmentVarSearchBloc::on(const LoadEnvironmentVariables& event) {
         return;
     }
     emitState(EnvironmentVariablesLoading{});
+    // Every input built while the first fetch runs asks again; one fetch answers them all.
+    if (fetching_ == id) return;
+    fetching_ = id;
     work([repository = repository_,
           id] { return withBuiltIns(environmentOptions(repository->getVariablesForEnvironment(id))); },
          [this](VariableOptions options) {
+             fetching_.reset();
              cached_ = options;
              emitState(EnvironmentVariablesLoaded{std::move(options)});
          },
-         [this](std::exception_ptr failure) { emitState(EnvironmentVariablesFailure{errorDetail(failure)}); });
+         [this](std::exception_ptr failure) {
+             fetching_.reset();
+             emitState(EnvironmentVariablesFailure{errorDetail(failure)});
+         });
 }
 
 void EnvironmentVarSearchBloc::on(const EnvironmentVariablesUpdated& event) {

@@ -58,6 +58,7 @@ private:
     std::shared_ptr<EnvironmentRepository> repository_;
     std::optional<VariableOptions> cached_;
     std::optional<std::int64_t> watched_;
+    std::optional<std::int64_t> fetching_;  // the environment of the first fetch under way
     db::WatchSubscription watch_;
     int watchGeneration_ = 0;
     // Deliveries of the live query come from the database's worker; they reach the holder on

@@ -159,6 +159,7 @@ OptimizedResponseViewer::OptimizedResponseViewer(ResponsePanelServices services,
     column->setSpacing(0);
     header_ = buildHeader();
     column->addWidget(header_);
+    column->addWidget(buildScriptErrorBar());
     content_ = new QStackedWidget(main_);
     empty_ = new EnhancedResponseEmptyState(content_);
     content_->addWidget(empty_);
@@ -221,6 +222,52 @@ QWidget* OptimizedResponseViewer::buildErrorView() {
     retry_ = retry;
     column->addWidget(retry, 0, Qt::AlignHCenter);
     return box;
+}
+
+// Under the header, above every view: a script of the shown response threw. The message stays
+// whole (it wraps), and "Show console" opens the Scripts view, where the console has its line.
+QWidget* OptimizedResponseViewer::buildScriptErrorBar() {
+    scriptErrorBar_ = new QFrame(main_);
+    scriptErrorBar_->setObjectName(QStringLiteral("responseScriptErrorBar"));
+    auto* row = new QHBoxLayout(scriptErrorBar_);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    scriptErrorIcon_ = new GlyphView(glyph::kErrorBadge, 14, scriptErrorBar_);
+    row->addWidget(scriptErrorIcon_, 0, Qt::AlignTop);
+    scriptErrorText_ = new QLabel(scriptErrorBar_);
+    scriptErrorText_->setObjectName(QStringLiteral("responseScriptError"));
+    scriptErrorText_->setWordWrap(true);
+    scriptErrorText_->setTextFormat(Qt::PlainText);
+    scriptErrorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(scriptErrorText_, 1);
+    scriptErrorShow_ = new ButtonWidget({.text = QStringLiteral("Show console"),
+                                         .onPressed = [this] { bloc_.add(SelectResponseTab{3}); },
+                                         .variant = ButtonVariant::secondary,
+                                         .size = ButtonSize::small,
+                                         .icon = std::nullopt},
+                                        scriptErrorBar_);
+    scriptErrorShow_->setObjectName(QStringLiteral("responseScriptErrorShow"));
+    scriptErrorShow_->setAccessibleName(QStringLiteral("Show console"));
+    row->addWidget(scriptErrorShow_, 0, Qt::AlignTop);
+    scriptErrorBar_->hide();
+    return scriptErrorBar_;
+}
+
+void OptimizedResponseViewer::renderScriptError(const ResponsePanelState& state) {
+    const auto error = state.current() ? state.shownScriptError() : std::nullopt;
+    scriptErrorBar_->setVisible(error.has_value() && !minimized_);
+    if (!error) return;
+    const bool dark = services_.theme->isDark();
+    const QColor red = pick(dark, 0xFFFF6B6B, 0xFFC42B1C);
+    scriptErrorBar_->setStyleSheet(
+        QStringLiteral("QFrame#responseScriptErrorBar { background: %1; border-bottom: 1px solid %2; }")
+            .arg(withOpacity(red, 0.12).name(QColor::HexArgb), withOpacity(red, 0.45).name(QColor::HexArgb)));
+    scriptErrorIcon_->setColor(red);
+    const QString text = QStringLiteral("Script error: ") + QString::fromStdString(*error);
+    scriptErrorText_->setText(text);
+    scriptErrorText_->setAccessibleName(text);
+    scriptErrorText_->setStyleSheet(QStringLiteral("color: %1;").arg(pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name()));
+    scriptErrorShow_->setVisible(state.selectedTab != 3);
 }
 
 QWidget* OptimizedResponseViewer::buildHeader() {
@@ -400,6 +447,7 @@ void OptimizedResponseViewer::render(const ResponsePanelState& state) {
     }
     root_->setCurrentWidget(main_);
     renderHeader(state);
+    renderScriptError(state);
     content_->setVisible(!minimized_);
     const ResponsePtr current = state.current();
     content_->setCurrentWidget(current ? static_cast<QWidget*>(views_) : empty_);
@@ -425,7 +473,8 @@ void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
         const int counts[] = {0, static_cast<int>(names.size()),
                               static_cast<int>(current->response.headers.values("set-cookie").size()),
                               state.scriptResultCount()};
-        for (int i = 0; i < 4; ++i) tabs_[i]->set(counts[i], state.selectedTab == i);
+        for (int i = 0; i < 4; ++i)
+            tabs_[i]->set(counts[i], state.selectedTab == i, i == 3 && state.shownScriptError().has_value());
     }
     for (int i = 0; i < 4; ++i) tabs_[i]->setVisible(current && (i < 3 || state.hasScriptResults()));
     const bool requestTab = state.inputs.showHistory && state.inputs.nodeId;
@@ -699,6 +748,10 @@ void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
     if (scriptsRendered_ && entries == scriptedEntries_ && results == scriptedResults_ &&
         renderedRatio_ == state.splitRatio)
         return;
+    // A console with an error line wraps from the start: the line is read whole, not scrolled to.
+    const bool wrap = std::any_of(entries.begin(), entries.end(),
+                                  [](const ConsoleEntry& e) { return e.level == ConsoleLevel::error; });
+    const ConsoleOutputView::Props console{.timers = services_.timers, .wrap = wrap};
     scriptsRendered_ = true;
     scriptedEntries_ = entries;
     scriptedResults_ = results;
@@ -712,7 +765,7 @@ void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
     if (!results.empty() && entries.empty()) {
         layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_));
     } else if (results.empty() && !entries.empty()) {
-        layout->addWidget(new ConsoleOutputView(entries, {.timers = services_.timers}, scripts_));
+        layout->addWidget(new ConsoleOutputView(entries, console, scripts_));
     } else if (!results.empty()) {
         const int stretch = qRound(state.splitRatio * 1000);
         layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_), stretch);
@@ -722,7 +775,7 @@ void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
                 bloc_.add(SetResponseSplitRatio{bloc_.state().splitRatio + static_cast<double>(dx) / w});
             },
             scripts_));
-        layout->addWidget(new ConsoleOutputView(entries, {.timers = services_.timers}, scripts_), 1000 - stretch);
+        layout->addWidget(new ConsoleOutputView(entries, console, scripts_), 1000 - stretch);
     } else {
         layout->addWidget(new CenteredNotice(glyph::kCode, QStringLiteral("No script results"),
                                              QStringLiteral("Run a request with scripts to see results here"),

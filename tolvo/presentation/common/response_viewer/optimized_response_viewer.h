@@ -94,6 +94,10 @@ public:
     QWidget* cookiesView() const { return cookies_; }
     QWidget* scriptsView() const { return scripts_; }
     QWidget* errorView() const { return errorView_; }
+    // The bar under the header that says a script of the shown response threw, and its text.
+    QWidget* scriptErrorBar() const { return scriptErrorBar_; }
+    QLabel* scriptErrorText() const { return scriptErrorText_; }
+    QWidget* scriptErrorShowButton() const { return scriptErrorShow_; }
     TextLabel* cutNotice() const { return cutNotice_; }
     // Shown over a body that the send cut at its size cap.
     static QString cutBodyNotice();
@@ -124,6 +128,8 @@ private:
     QWidget* buildBodyView();
     QWidget* buildHeader();
     QWidget* buildErrorView();
+    QWidget* buildScriptErrorBar();
+    void renderScriptError(const ResponsePanelState& state);
 
     ResponsePanelServices services_;
     ResponsePanelCallbacks callbacks_;
@@ -139,6 +145,10 @@ private:
     QAbstractButton* retry_ = nullptr;
     QWidget* main_;
     QWidget* header_;
+    QFrame* scriptErrorBar_ = nullptr;
+    GlyphView* scriptErrorIcon_ = nullptr;
+    QLabel* scriptErrorText_ = nullptr;
+    QWidget* scriptErrorShow_ = nullptr;
     ResponseViewTab* tabs_[4] = {};
     TextLabel* title_;
     QToolButton* historyButton_;

@@ -20,16 +20,22 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setAccessibleName(label_);
     }
-    void set(int count, bool selected) {
+    // `alert`: a red mark after the label (a script of the response threw).
+    void set(int count, bool selected, bool alert = false) {
         text_ = count > 0 ? label_ + QStringLiteral(" (") + QString::number(count) + u')' : label_;
         selected_ = selected;
+        alert_ = alert;
         setObjectName(QStringLiteral("responseTab") + label_);
+        setAccessibleName(alert ? label_ + QStringLiteral(", script error") : label_);
         updateGeometry();
         update();
     }
+    bool hasAlert() const { return alert_; }
     QString text() const { return text_; }
     bool isSelected() const { return selected_; }
-    QSize sizeHint() const override { return {static_cast<int>(style().measure(text_).width()) + 20, 36}; }
+    QSize sizeHint() const override {
+        return {static_cast<int>(style().measure(text_).width()) + 20 + (alert_ ? kAlertWidth : 0), 36};
+    }
 
 protected:
     TextStyle style() const {
@@ -45,7 +51,16 @@ protected:
             p.setBrush(pick(isDarkTheme(), 0x14FFFFFF, 0x0F000000));
             p.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 4, 4);
         }
-        style().paint(p, QRectF(rect()), text_, Qt::AlignCenter, false);
+        QRectF textArea(rect());
+        if (alert_) {
+            textArea.setRight(textArea.right() - kAlertWidth);
+            const double width = style().measure(text_).width();
+            const QPointF centre(textArea.center().x() + width / 2 + kAlertWidth / 2.0 + 1, textArea.center().y());
+            p.setPen(Qt::NoPen);
+            p.setBrush(pick(isDarkTheme(), 0xFFFF6B6B, 0xFFC42B1C));
+            p.drawEllipse(centre, 3.5, 3.5);
+        }
+        style().paint(p, textArea, text_, Qt::AlignCenter, false);
         if (selected_) p.fillRect(QRectF(8, height() - 2.5, width() - 16, 2), theme().accentColor().normal);
     }
     void tapped(QMouseEvent*) override {
@@ -57,9 +72,11 @@ protected:
     }
 
 private:
+    static constexpr int kAlertWidth = 10;
     QString label_;
     QString text_;
     bool selected_ = false;
+    bool alert_ = false;
     std::function<void()> onTap_;
 };
 

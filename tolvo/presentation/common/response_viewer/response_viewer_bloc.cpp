@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json/bounded_json.h"
 #include "network/backend/backend_exceptions.h"
 #include "presentation/common/response_viewer/response_body_formatting.h"
 #include "presentation/common/response_viewer/response_type_detector.h"
@@ -29,6 +30,11 @@ ResponsePtr ResponsePanelState::current() const {
     if (selectedResponse) return selectedResponse;
     if (inputs.latestResponse) return inputs.latestResponse;
     return inputs.response;
+}
+
+std::optional<std::string> ResponsePanelState::shownScriptError() const {
+    if (selectedResponse && selectedResponse != inputs.latestResponse) return std::nullopt;
+    return inputs.scriptError;
 }
 
 bool ResponsePanelState::supportsPreview() const {
@@ -59,7 +65,7 @@ ResponseBodyText ResponseViewerBloc::prepareBody(const ResponsePtr& response) {
     }
     const std::string& data = response->response.body;
     if (response->bodyIsJson) {
-        const auto value = nlohmann::ordered_json::parse(data, nullptr, false);
+        const auto value = common::parseJson<nlohmann::ordered_json>(data, false);
         if (!value.is_discarded()) {
             body.compact = QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             body.raw = QString::fromStdString(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -28,6 +28,8 @@ struct ResponsePanelInputs {
     ResponsePtr latestResponse{};          // the tab's latest execution
     std::vector<ConsoleEntry> consoleEntries{};
     std::vector<TestResult> testResults{};
+    // The message of a script of the latest execution that threw; none when every script ran.
+    std::optional<std::string> scriptError{};
     bool operator==(const ResponsePanelInputs&) const = default;
 };
 
@@ -102,7 +104,11 @@ struct ResponsePanelState {
 
     // The shown response: the one chosen in the panel, else the latest, else the fixed one.
     ResponsePtr current() const;
-    bool hasScriptResults() const { return !inputs.consoleEntries.empty() || !inputs.testResults.empty(); }
+    bool hasScriptResults() const {
+        return !inputs.consoleEntries.empty() || !inputs.testResults.empty() || inputs.scriptError.has_value();
+    }
+    // The script error of the shown response: the latest execution's, while it is the one shown.
+    std::optional<std::string> shownScriptError() const;
     int scriptResultCount() const { return static_cast<int>(inputs.consoleEntries.size() + inputs.testResults.size()); }
     QString compactType() const { return selectedType.isEmpty() ? body.compactType : selectedType; }
     QString rawType() const { return selectedType.isEmpty() ? body.rawType : selectedType; }

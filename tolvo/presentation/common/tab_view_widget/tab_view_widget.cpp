@@ -154,6 +154,7 @@ public:
     TabMenuEntry(const TabContextMenu::Item& item, QWidget* parent) : PointerControl(parent), item_(item) {
         setObjectName(item.objectName);
         setAccessibleName(item.label);
+        setProperty("keys", item.keys);
         setFixedHeight(TabContextMenu::kItemHeight);
         setEnabled(item.enabled);
         setFocusPolicy(item.enabled ? Qt::TabFocus : Qt::NoFocus);
@@ -164,7 +165,8 @@ protected:
     bool acceptsHover() const override { return item_.enabled; }
     void tapped(QMouseEvent*) override { choose(); }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) return choose();
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            return choose();
         PointerControl::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent*) override {
@@ -181,8 +183,30 @@ protected:
         }
         const double s = item_.iconSize;
         paintGlyph(painter, QRectF(12 + (16 - s) / 2.0, (height() - s) / 2.0, s, s), item_.icon, color);
+        double keysWidth = 0;
+        if (!item_.keys.isEmpty()) {
+            const TextStyle keys = keysStyle();
+            keysWidth = qCeil(keys.measure(item_.keys).width());
+            keys.paint(painter, QRectF(width() - 12 - keysWidth, 0, keysWidth, height()), item_.keys,
+                       Qt::AlignRight | Qt::AlignVCenter);
+            keysWidth += 24;
+        }
         AppTextStyles::fluentBody(theme(), color)
-            .paint(painter, QRectF(12 + 16 + 12, 0, width() - 52, height()), item_.label);
+            .paint(painter, QRectF(12 + 16 + 12, 0, width() - 52 - keysWidth, height()), item_.label);
+        if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(4, 1, -4, -1));
+    }
+
+public:
+    // The width the entry needs to show its label and keys whole.
+    int naturalWidth() const {
+        const double label = AppTextStyles::fluentBody(theme()).measure(item_.label).width();
+        const double keys = item_.keys.isEmpty() ? 0 : 24 + keysStyle().measure(item_.keys).width();
+        return qCeil(12 + 16 + 12 + label + keys + 12);
+    }
+
+private:
+    TextStyle keysStyle() const {
+        return AppTextStyles::fluentCaption(theme(), pick(isDarkTheme(), 0xFF9D9D9D, 0xFF5C5C5C));
     }
 
 private:
@@ -249,6 +273,7 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
             : new WelcomeScreenWidget(
                   {.tabs = deps_.tabs, .currentWorkspace = deps_.currentWorkspace, .clock = deps_.clock}, pages_);
     pages_->addWidget(welcome_);
+    welcome_->installEventFilter(this);
 
     tabsPage_ = new QWidget(pages_);
     auto* column = new QVBoxLayout(tabsPage_);
@@ -262,6 +287,7 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
     viewport_ = new QWidget(strip_);
     viewport_->setObjectName(QStringLiteral("tabStripViewport"));
     viewport_->installEventFilter(this);
+    strip_->installEventFilter(this);
     back_ = new GlyphButton(glyph::kChevronLeft, 12, 6, strip_);
     back_->setObjectName(QStringLiteral("scrollTabsBackButton"));
     back_->setAccessibleName(QStringLiteral("Scroll tabs left"));
@@ -557,6 +583,15 @@ void TabViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool TabViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == viewport_ || watched == strip_ || watched == welcome_) &&
+        event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* on = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::RightButton && on->rect().contains(mouse->position().toPoint())) {
+            showTabContextMenu(on->mapTo(window(), mouse->position().toPoint()), std::nullopt);
+            return true;
+        }
+    }
     if (watched == viewport_ && event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint delta = wheel->angleDelta();
@@ -701,7 +736,7 @@ void TabViewWidget::handleCloseAll() {
     });
 }
 
-void TabViewWidget::showTabContextMenu(const QPoint& windowPosition, std::int64_t tabId) {
+void TabViewWidget::showTabContextMenu(const QPoint& windowPosition, std::optional<std::int64_t> tabId) {
     if (menu_) menu_->dismiss();
     const auto* open = deps_.tabs->tabs();
     const bool several = open && open->size() > 1;
@@ -713,13 +748,52 @@ void TabViewWidget::showTabContextMenu(const QPoint& windowPosition, std::int64_
             action(*self);
         };
     };
-    std::vector<TabContextMenu::Item> items{
-        {QStringLiteral("Close"), QStringLiteral("tabMenuClose"), glyph::kClose, 11, false, true,
-         closeMenuThen([tabId](TabViewWidget& view) { view.closeTab(tabId); })},
-        {QStringLiteral("Close Others"), QStringLiteral("tabMenuCloseOthers"), glyph::kClosePane, 14, false, several,
-         closeMenuThen([tabId](TabViewWidget& view) { view.deps_.tabs->add(CloseOtherTabsEvent{tabId}); })},
-        {QStringLiteral("Close All"), QStringLiteral("tabMenuCloseAll"), glyph::kDelete, 14, true, true,
-         closeMenuThen([](TabViewWidget& view) { view.handleCloseAll(); })}};
+    std::vector<TabContextMenu::Item> items;
+    if (tabId)
+        items = {{QStringLiteral("Close"), QStringLiteral("tabMenuClose"), glyph::kClose, 11, false, true,
+                  closeMenuThen([id = *tabId](TabViewWidget& view) { view.closeTab(id); }),
+                  keysOf(ShortcutAction::closeTab)},
+                 {QStringLiteral("Close Others"), QStringLiteral("tabMenuCloseOthers"), glyph::kClosePane, 14, false,
+                  several,
+                  closeMenuThen([id = *tabId](TabViewWidget& view) { view.deps_.tabs->add(CloseOtherTabsEvent{id}); })},
+                 {QStringLiteral("Close All"), QStringLiteral("tabMenuCloseAll"), glyph::kDelete, 14, true, true,
+                  closeMenuThen([](TabViewWidget& view) { view.handleCloseAll(); })}};
+    if (deps_.runShortcut) {
+        // The window's commands, each as its keys do it once the menu has gone.
+        struct Command {
+            const char* label;
+            const char* name;
+            char32_t icon;
+            ShortcutAction action;
+            bool startsGroup;
+        };
+        const Command commands[] = {
+            {"Reopen Closed Tab", "tabMenuReopenClosedTab", glyph::kRefresh, ShortcutAction::reopenLastClosedTab, true},
+            {"Search Tabs", "tabMenuSearchTabs", glyph::kSearch, ShortcutAction::searchTabs, false},
+            {"Find", "tabMenuFind", glyph::kSearch, ShortcutAction::globalFind, false},
+            {"Zoom In", "tabMenuZoomIn", glyph::kZoomIn, ShortcutAction::zoomIn, true},
+            {"Zoom Out", "tabMenuZoomOut", glyph::kZoomOut, ShortcutAction::zoomOut, false},
+            {"Reset Zoom", "tabMenuResetZoom", glyph::kZoomOut, ShortcutAction::resetZoom, false},
+        };
+        for (const auto& c : commands) {
+            TabContextMenu::Item item{QString::fromUtf8(c.label),
+                                      QString::fromUtf8(c.name),
+                                      c.icon,
+                                      14,
+                                      false,
+                                      true,
+                                      closeMenuThen([action = c.action](TabViewWidget& view) {
+                                          // A dialog it opens must not find the menu still over the window.
+                                          QTimer::singleShot(0, &view, [&view, action] {
+                                              if (view.deps_.runShortcut) view.deps_.runShortcut(action);
+                                          });
+                                      }),
+                                      keysOf(c.action),
+                                      c.startsGroup && !items.empty()};
+            items.push_back(std::move(item));
+        }
+    }
+    if (items.empty()) return;
     menu_ = new TabContextMenu(window(), windowPosition, std::move(items));
     menu_->show();
     menu_->raise();
@@ -843,6 +917,7 @@ void TabHeader::mouseReleaseEvent(QMouseEvent* event) {
     const bool inside = rect().contains(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
         if (inside) view_->showTabContextMenu(mapTo(window(), event->position().toPoint()), tab_.id);
+        event->accept();
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -868,13 +943,13 @@ void TabHeader::keyPressEvent(QKeyEvent* event) {
 
 // ---- TabContextMenu
 
-QPoint TabContextMenu::placement(QPoint at, QSize window) {
+QPoint TabContextMenu::placement(QPoint at, QSize menu, QSize window) {
     int x = at.x();
     int y = at.y();
-    if (x + kWidth > window.width() - 8) x = window.width() - kWidth - 8;
-    if (y + kPlacementHeight > window.height() - 8) y = window.height() - kPlacementHeight - 8;
-    x = std::clamp(x, 8, std::max(8, window.width() - kWidth - 8));
-    y = std::clamp(y, 8, std::max(8, window.height() - kPlacementHeight - 8));
+    if (x + menu.width() > window.width() - 8) x = window.width() - menu.width() - 8;
+    if (y + menu.height() > window.height() - 8) y = window.height() - menu.height() - 8;
+    x = std::clamp(x, 8, std::max(8, window.width() - menu.width() - 8));
+    y = std::clamp(y, 8, std::max(8, window.height() - menu.height() - 8));
     return {x, y};
 }
 
@@ -888,8 +963,9 @@ TabContextMenu::TabContextMenu(QWidget* window, QPoint at, std::vector<Item> ite
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);
+    int width = kWidth;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].destructive && i > 0) {
+        if ((items[i].destructive || items[i].startsGroup) && i > 0) {
             auto* divider = new QWidget(panel_);
             divider->setObjectName(QStringLiteral("tabMenuDivider"));
             divider->setFixedHeight(9);
@@ -904,11 +980,13 @@ TabContextMenu::TabContextMenu(QWidget* window, QPoint at, std::vector<Item> ite
             line->addWidget(rule);
             column->addWidget(divider);
         }
-        column->addWidget(new TabMenuEntry(items[i], panel_));
+        auto* entry = new TabMenuEntry(items[i], panel_);
+        width = std::max(width, entry->naturalWidth());
+        column->addWidget(entry);
     }
-    panel_->setFixedWidth(kWidth);
+    panel_->setFixedWidth(width);
     panel_->adjustSize();
-    panel_->move(placement(at, window->size()));
+    panel_->move(placement(at, panel_->size(), window->size()));
     setFocus(Qt::PopupFocusReason);
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/cache/tab_caches.h"
 #include "core/clock.h"
+#include "core/shortcuts/shortcut_definitions.h"
 #include "core/timer.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/theme/themed.h"
@@ -46,13 +47,18 @@ struct TabViewDependencies {
     // Reveals the source of the active tab in the collection tree (request, folder, collection).
     std::function<void(std::int64_t workspaceId, std::int64_t nodeId, TabType type)> revealInTree{};
     std::function<void()> requestAppFocus{};  // hands the keyboard back to the application's root
+    // The window's own commands in the tab menu (reopen, tab search, find, zoom) do what their
+    // keys do, and show them; none: the menu holds only its tab's rows.
+    std::function<void(ShortcutAction)> runShortcut{};
+    std::function<QString(ShortcutAction)> keysOf{};
 };
 
 // The editor area: a strip with one header per open tab and the content of the selected tab
 // below it; the welcome screen while no tab is open. It renders the tabs holder's states and
 // sends it events: a click selects, dragging reorders, "+" opens a new request, the close
 // button and the tab menu ("Close", "Close Others", "Close All") close tabs, asking first
-// where unsaved content would be lost.
+// where unsaved content would be lost. A right click on the strip beside the tabs, or on the
+// welcome screen, opens the menu with the window's commands only.
 class TabViewWidget : public Themed<QWidget> {
 public:
     static constexpr int kMinTabWidth = 120;
@@ -80,7 +86,8 @@ public:
     void forceCloseActiveTab();
     // The tab menu's "Close All".
     void handleCloseAll();
-    void showTabContextMenu(const QPoint& windowPosition, std::int64_t tabId);
+    // The menu of one tab, or with no tab the window's commands alone.
+    void showTabContextMenu(const QPoint& windowPosition, std::optional<std::int64_t> tabId);
 
     // For tests and pictures.
     const std::vector<TabHeader*>& headers() const { return headers_; }
@@ -125,6 +132,7 @@ private:
     void saveUnsavedAndClose(const TabModel& tab);
     void finishClosing(std::int64_t tabId);
     std::optional<std::int64_t> loadedWorkspaceId() const;
+    QString keysOf(ShortcutAction action) const { return deps_.keysOf ? deps_.keysOf(action) : QString(); }
 
     TabViewDependencies deps_;
     QStackedWidget* pages_ = nullptr;
@@ -190,8 +198,7 @@ private:
 // what lies beneath).
 class TabContextMenu : public Themed<QWidget> {
 public:
-    static constexpr int kWidth = 160;
-    static constexpr int kPlacementHeight = 123;
+    static constexpr int kWidth = 160;  // at least; rows with keys may need more
     static constexpr int kItemHeight = 34;
 
     struct Item {
@@ -202,10 +209,12 @@ public:
         bool destructive = false;
         bool enabled = true;
         std::function<void()> onTap{};
+        QString keys{};            // the keys of the same action, shown at the right
+        bool startsGroup = false;  // a divider goes before it (as before a destructive row)
     };
 
-    // Where the menu goes for a press at `at` in a window of `window` size.
-    static QPoint placement(QPoint at, QSize window);
+    // Where a menu of `menu` size goes for a press at `at` in a window of `window` size.
+    static QPoint placement(QPoint at, QSize menu, QSize window);
 
     TabContextMenu(QWidget* window, QPoint at, std::vector<Item> items);
     QWidget* panel() const { return panel_; }

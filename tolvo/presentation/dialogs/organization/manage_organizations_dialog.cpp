@@ -35,17 +35,6 @@ namespace {
 constexpr char32_t kGroupGlyph = 0xE902;
 constexpr char32_t kContactGlyph = 0xE77B;
 
-const std::vector<Organization>* organizationsOf(const OrganizationListState& state) {
-    return std::visit(
-        [](const auto& s) -> const std::vector<Organization>* {
-            if constexpr (requires { s.organizations; })
-                return &s.organizations;
-            else
-                return nullptr;
-        },
-        state);
-}
-
 std::optional<std::int64_t> currentOrganizationId(const CurrentOrganizationBloc& bloc) {
     if (const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&bloc.state())) return loaded->organization.id;
     return std::nullopt;

@@ -47,7 +47,12 @@ const std::vector<FaqCategory>& faqCategories() {
           {"How do I find a request?",
            "Ctrl+Shift+F opens Find, a search over every collection, folder, request and environment of the "
            "workspace. Type a few letters of the name and press Enter to open it. Ctrl+Shift+A searches the open "
-           "tabs."}}},
+           "tabs."},
+          {"How do I get around with the keyboard?",
+           "Tab moves from control to control. On the activity bar at the left edge, Up and Down pick Collections, "
+           "Environment or History, and Enter or Space shows that section. Ctrl+Alt+1 puts the keyboard into the "
+           "list of the section shown, where the arrows move and Enter opens; Ctrl+Alt+2 goes back to the request. "
+           "Buttons take Enter and Space. Every key is listed in Settings under Keyboard Shortcuts (Ctrl+/)."}}},
         {"Body & Editing",
          glyph::kEdit,
          0xFF8764B8,
@@ -89,6 +94,7 @@ const std::vector<std::pair<const char*, QStringList>>& essentialShortcuts() {
         {"Close tab", {QStringLiteral("Ctrl"), QStringLiteral("W")}},
         {"Find", {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("F")}},
         {"Focus URL", {QStringLiteral("Ctrl"), QStringLiteral("L")}},
+        {"Focus sidebar", {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("1")}},
         {"Settings", {QStringLiteral("Ctrl"), QStringLiteral(",")}},
     };
     return shortcuts;

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/collection_logger.h"
 #include "core/required.h"
 #include "utils/collection_utils.h"
@@ -143,7 +144,7 @@ CollectionItemModel treeItemFromRow(const db::Node& row) {
         item.collectionItemList = {};
         if (row.authData) {
             try {
-                const auto json = Json::parse(*row.authData);
+                const auto json = common::parseJson<Json>(*row.authData);
                 if (json.is_object()) item.authData = Auth::fromMap(json);
             } catch (const std::exception&) {
             }

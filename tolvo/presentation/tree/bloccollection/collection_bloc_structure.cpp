@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "core/logging/collection_logger.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "utils/collection_utils.h"
@@ -125,7 +126,7 @@ void CollectionBloc::on(const AddNodeEvent& e) {
                 item.requestData = request;
             } else if (e.nodeType == NodeType::folder && authJson) {
                 try {
-                    item.authData = Auth::fromMap(Json::parse(*authJson));
+                    item.authData = Auth::fromMap(common::parseJson<Json>(*authJson));
                 } catch (const std::exception&) {
                 }
             }

@@ -44,18 +44,18 @@ const TerminalTexts& terminalTexts() {
     };
 #else
     static const TerminalTexts texts{
-        QStringLiteral("Copy tolvo-cli to ~/.local/bin/tolvo and add that folder to your PATH in ~/.profile (unless it "
-                       "is on your PATH already) so you can run \"tolvo\" from any terminal. No admin rights "
+        QStringLiteral("Copy tolvo-cli to ~/.local/bin and add that folder to your PATH in ~/.profile (unless it is "
+                       "on your PATH already) so you can run \"tolvo-cli\" from any terminal. No admin rights "
                        "required."),
-        QStringLiteral("This copies tolvo-cli to ~/.local/bin/tolvo and adds that folder to your PATH in ~/.profile "
-                       "(unless it is on your PATH already) so you can run \"tolvo\" from any terminal. No admin "
-                       "rights required. ~/.profile is read when you log in: log in again, or run \". ~/.profile\" "
-                       "in an open shell, to pick up the new PATH."),
-        QStringLiteral("This deletes the copied tolvo from ~/.local/bin and removes the lines Tolvo added to "
-                       "~/.profile (the folder itself stays). The \"tolvo\" command will no longer work in the "
+        QStringLiteral("This copies tolvo-cli to ~/.local/bin/tolvo-cli and adds that folder to your PATH in "
+                       "~/.profile (unless it is on your PATH already) so you can run \"tolvo-cli\" from any "
+                       "terminal. No admin rights required. ~/.profile is read when you log in: log in again, or run "
+                       "\". ~/.profile\" in an open shell, to pick up the new PATH."),
+        QStringLiteral("This deletes the copied tolvo-cli from ~/.local/bin and removes the lines Tolvo added to "
+                       "~/.profile (the folder itself stays). The \"tolvo-cli\" command will no longer work in the "
                        "terminal. The CLI inside the app continues to work."),
-        QStringLiteral("The installed tolvo is older than the bundled binary (likely after an app update). This "
-                       "overwrites ~/.local/bin/tolvo with the bundled version. No admin rights required."),
+        QStringLiteral("The installed tolvo-cli is older than the bundled binary (likely after an app update). This "
+                       "overwrites ~/.local/bin/tolvo-cli with the bundled version. No admin rights required."),
     };
 #endif
     return texts;
@@ -187,9 +187,15 @@ QString cardStyle(bool dark) {
 
 const std::vector<std::pair<QString, QString>>& cliSecurityVendors() {
     static const std::vector<std::pair<QString, QString>> vendors{
+#ifdef Q_OS_WIN
         {QStringLiteral("Microsoft Defender"),
          QStringLiteral("Settings → Privacy & security → Windows Security → Virus & threat protection → Manage "
                         "settings → Add or remove exclusions → Add an exclusion → File. Pick the path above.")},
+#else
+        {QStringLiteral("Microsoft Defender for Endpoint"),
+         QStringLiteral("In a terminal: sudo mdatp exclusion file add --path followed by the path above. IT admins: "
+                        "Microsoft Defender portal → Settings → Endpoints → Exclusions.")},
+#endif
         {QStringLiteral("CrowdStrike Falcon"),
          QStringLiteral("IT admins: Falcon console → Configuration → IOA Exclusions or Sensor Visibility Exclusions. "
                         "Allow by SHA-256 (preferred) or by signer CN.")},
@@ -440,12 +446,14 @@ void CliHelperSettingsTab::render() {
         QString description;
         if (outdated)
             description = QStringLiteral(
-                "The \"tolvo\" command on your PATH is older than the bundled binary. "
-                "Re-install to update it. No admin rights required.");
+                              "The \"%1\" command on your PATH is older than the bundled binary. "
+                              "Re-install to update it. No admin rights required.")
+                              .arg(QString::fromUtf8(CliHelperInstallationService::kCommandName));
         else if (s.isInstalledInPath)
             description = QStringLiteral(
-                "The \"tolvo\" command is on your user PATH. New terminals can invoke it "
-                "directly. Removing leaves the in-app CLI working.");
+                              "The \"%1\" command is on your user PATH. New terminals can invoke it "
+                              "directly. Removing leaves the in-app CLI working.")
+                              .arg(QString::fromUtf8(CliHelperInstallationService::kCommandName));
         else
             description = terminalTexts().description;
         auto* text = label(description, "muted", terminal);

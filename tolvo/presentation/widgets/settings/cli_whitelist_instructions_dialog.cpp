@@ -27,6 +27,14 @@ struct Field {
     const char* placeholder;
 };
 
+// Windows names the signature of an executable after its scheme; elsewhere it is a signing
+// certificate.
+#ifdef Q_OS_WIN
+constexpr const char* kThumbprintCaption = "Authenticode cert thumbprint (SHA-1)";
+#else
+constexpr const char* kThumbprintCaption = "Signing certificate thumbprint (SHA-1)";
+#endif
+
 QColor secondaryText(bool dark) {
     return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
 }
@@ -131,8 +139,7 @@ void CliWhitelistInstructionsDialog::render() {
     const std::vector<Field> fields{
         {"Full path", bloc_->filePath(), "—"},
         {"SHA-256", cli_.bundledSha256.value_or(""), "Computing…"},
-        {"Authenticode cert thumbprint (SHA-1)", signerText(&SignerInfo::thumbprint),
-         s.reading ? "Reading signature…" : "Not signed"},
+        {kThumbprintCaption, signerText(&SignerInfo::thumbprint), s.reading ? "Reading signature…" : "Not signed"},
         {"Signer (Common Name)", signerText(&SignerInfo::commonName), s.reading ? "Reading…" : "—"},
         {"Signature status", signerText(&SignerInfo::status), s.reading ? "Reading…" : "—"},
     };

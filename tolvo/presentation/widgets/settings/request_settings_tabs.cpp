@@ -721,8 +721,11 @@ SecuritySettingsTab::SecuritySettingsTab(SettingsTabArgs args, QWidget* parent) 
     });
     sr->addWidget(maxSize_);
     sr->addWidget(text(QStringLiteral("MB"), "muted", sizeRow));
-    v->addWidget(settingCard(QStringLiteral("Maximum Response Size"),
-                             QStringLiteral("Maximum size of response to download (0 = unlimited)"), sizeRow, content));
+    v->addWidget(settingCard(
+        QStringLiteral("Maximum Response Size"),
+        QStringLiteral(
+            "Maximum size of response to download (0 = no limit of your own: a body over 100 MB is cut there)"),
+        sizeRow, content));
     column()->addWidget(selector(QStringLiteral("Security"), QStringLiteral("security"), content,
                                  &SectionInheritanceModes::securityMode));
     column()->addStretch(1);

@@ -17,14 +17,18 @@ namespace tolvo {
 
 namespace {
 
-const QString kRuntimeOnlyCaption =
-    QStringLiteral("Variables set by scripts are kept in memory only. They are cleared when the app restarts.");
+const QString kRuntimeOnlyCaption = QStringLiteral(
+    "Values that scripts set are kept in memory and used by every later request and run until Tolvo closes.");
 const QString kRuntimeOnlyBadge = QStringLiteral(
-    "Variables set by scripts are kept in memory only. They are cleared when the app restarts but are isolated per "
-    "request execution.");
-const QString kPersistText = QStringLiteral(
-    "Variables set by scripts are saved to their target scope (collection, folder, or request) and synced to the "
-    "server.");
+    "Nothing is written to your environments, collections, folders or requests: a value a script set is used in "
+    "place of the stored one of the same name until Tolvo closes.");
+const QString kPersistCaption = QStringLiteral(
+    "Values that scripts set with lumo.environment, lumo.collection, lumo.folder or lumo.requestVars are saved there "
+    "and used by every later request and run.");
+const QString kPersistBadge = QStringLiteral(
+    "lumo.environment.set writes the current value of the active environment's variable, and adds the variable when "
+    "the environment has none of that name. Values set with lumo.variables or lumo.runtime are kept in memory until "
+    "Tolvo closes.");
 
 QLabel* roleLabel(const QString& text, const char* role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -257,8 +261,10 @@ void ScriptSettingsView::render() {
 
     const bool persist = settings_.variablePersistenceMode() == VariablePersistenceMode::persist;
     mode_->setCurrentIndex(persist ? 1 : 0);
-    modeCaption_->setText(persist ? kPersistText : kRuntimeOnlyCaption);
-    modeBadgeText_->setText(persist ? kPersistText : kRuntimeOnlyBadge);
+    modeCaption_->setText(persist ? kPersistCaption : kRuntimeOnlyCaption);
+    modeBadgeText_->setText(persist ? kPersistBadge : kRuntimeOnlyBadge);
+    modeCaption_->setAccessibleName(modeCaption_->text());
+    modeBadgeText_->setAccessibleName(modeBadgeText_->text());
     tintBadge(modeBadge_, persist, theme().accentColor().normal, isDarkTheme());
 
     // A stored time-out that is none of the offered ones is shown as it is, in its place.

@@ -1,5 +1,7 @@
 #include "features/runner/data/models/runner_preset.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 
 namespace {
@@ -28,7 +30,7 @@ PresetExecutionMode presetExecutionModeFromDatabase(std::string_view text) {
 
 std::vector<std::int64_t> parseIdList(const std::string& text) {
     if (text.empty()) return {};
-    const Json value = Json::parse(text, nullptr, false);
+    const Json value = common::parseJson<Json>(text, false);
     if (value.is_discarded() || !value.is_array()) return {};
     std::vector<std::int64_t> out;
     for (const auto& item : value) {

@@ -74,6 +74,8 @@ struct RunnerRequestResult {
     std::chrono::milliseconds duration{0};
     bool success = false;
     std::optional<std::string> error{};
+    // The request's scripts failed: what the first failure said.
+    std::optional<std::string> scriptError{};
     std::vector<TestResult> testResults{};
     std::vector<ConsoleEntry> consoleOutput{};
     std::optional<std::int64_t> responseSize{};

@@ -98,6 +98,11 @@ std::string RunnerSchedule::nextRunDescription(TimePoint now) const {
 
 RunnerSchedule RunnerSchedule::copyWith(RunnerScheduleChanges c, TimePoint now) const {
     RunnerSchedule next = *this;
+    // A shorter interval brings the next run forward to one new interval from now; a longer one
+    // leaves a run that is due sooner where it is.
+    if (c.interval && *c.interval != interval)
+        if (const auto sooner = SchedulerInterval::nextRunAfter(now, *c.interval); sooner && *sooner < nextRunAt)
+            next.nextRunAt = *sooner;
     if (c.interval) next.interval = *c.interval;
     if (c.isEnabled) next.isEnabled = *c.isEnabled;
     if (c.notifyOnCompletion) next.notifyOnCompletion = *c.notifyOnCompletion;

@@ -1,5 +1,9 @@
 #include "features/scripts/data/models/combined_script_results.h"
 
+#include <algorithm>
+
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 namespace {
 
@@ -34,9 +38,39 @@ void mergeCommon(Combined& out, const std::vector<WithSource>& results, ConsoleS
     for (const auto& r : results) {
         out.modifiedVariables.merge(r.result.modifiedVariables);
         for (const auto& e : r.result.consoleOutput) out.consoleOutput.push_back(e.withSource(tag(r.source)));
+        // A script that threw says so where its own lines end, so that the console tells why.
+        if (r.result.error)
+            out.consoleOutput.emplace_back(ConsoleLevel::error, "Script error: " + r.result.error->message,
+                                           tag(r.source));
         if (!out.error && r.result.error) out.error = r.result.error;
         out.totalDuration += r.result.duration;
     }
+}
+
+// A later script's set of a name takes back an earlier removal of it, and a later removal takes
+// out what earlier scripts set.
+void mergeRows(std::optional<OrderedTextMap>& merged, std::vector<std::string>& removed,
+               const std::optional<OrderedTextMap>& set, const std::vector<std::string>& removes,
+               bool (*same)(const std::string&, const std::string&)) {
+    if (set) {
+        if (!merged) merged = OrderedTextMap{};
+        for (const auto& [name, value] : *set)
+            std::erase_if(removed, [&](const std::string& n) { return same(n, name); });
+        merged->merge(*set);
+    }
+    for (const auto& name : removes) {
+        if (merged) merged->eraseIf([&](const std::string& n) { return same(n, name); });
+        if (std::none_of(removed.begin(), removed.end(), [&](const std::string& n) { return same(n, name); }))
+            removed.push_back(name);
+    }
+}
+
+bool sameHeaderName(const std::string& a, const std::string& b) {
+    return common::equalsIgnoringAsciiCase(a, b);
+}
+
+bool sameParamName(const std::string& a, const std::string& b) {
+    return a == b;
 }
 
 std::optional<ModifiedRequest> mergeRequests(const std::vector<PreScriptResultWithSource>& results) {
@@ -47,14 +81,8 @@ std::optional<ModifiedRequest> mergeRequests(const std::vector<PreScriptResultWi
         if (m.url) merged.url = m.url;
         if (m.method) merged.method = m.method;
         if (m.body) merged.body = m.body;
-        if (m.headers) {
-            if (!merged.headers) merged.headers = OrderedTextMap{};
-            merged.headers->merge(*m.headers);
-        }
-        if (m.queryParams) {
-            if (!merged.queryParams) merged.queryParams = OrderedTextMap{};
-            merged.queryParams->merge(*m.queryParams);
-        }
+        mergeRows(merged.headers, merged.removedHeaders, m.headers, m.removedHeaders, &sameHeaderName);
+        mergeRows(merged.queryParams, merged.removedParams, m.queryParams, m.removedParams, &sameParamName);
     }
     if (!merged.anyPresent()) return std::nullopt;
     return merged;

@@ -39,6 +39,11 @@ public:
         return std::nullopt;
     }
     bool contains(const std::string& key) const { return get(key).has_value(); }
+    // Removes every entry whose key `matches` says is the one.
+    template <class Matches>
+    void eraseIf(Matches matches) {
+        std::erase_if(entries_, [&](const Entry& e) { return matches(e.first); });
+    }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
     const std::vector<Entry>& entries() const { return entries_; }

@@ -21,9 +21,15 @@ struct ModifiedRequest {
     std::optional<OrderedTextMap> headers{};
     std::optional<std::string> body{};
     std::optional<OrderedTextMap> queryParams{};
+    // Names the scripts removed: headers compared without case, parameters exactly. The request's
+    // own rows of these names are not sent.
+    std::vector<std::string> removedHeaders{};
+    std::vector<std::string> removedParams{};
 
     bool operator==(const ModifiedRequest&) const = default;
-    bool anyPresent() const { return url || method || headers || body || queryParams; }
+    bool anyPresent() const {
+        return url || method || headers || body || queryParams || !removedHeaders.empty() || !removedParams.empty();
+    }
     // "ModifiedRequest(url, headers)".
     std::string toString() const;
 };

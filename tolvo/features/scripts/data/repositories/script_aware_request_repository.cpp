@@ -1,5 +1,7 @@
 #include "features/scripts/data/repositories/script_aware_request_repository.h"
 
+#include <algorithm>
+
 #include "common/text/ascii_case.h"
 #include "features/scripts/domain/services/variable_list_parsing.h"
 #include "features/scripts/domain/services/workspace_reads.h"
@@ -52,11 +54,13 @@ std::shared_ptr<WorkspaceDatabase> currentDatabase(const WorkspaceDatabaseGetter
 ScriptAwareRequestRepository::ScriptAwareRequestRepository(WorkspaceDatabaseGetter database,
                                                            std::shared_ptr<ScriptAwareRequestExecutionService> service,
                                                            std::shared_ptr<EffectiveSettingsSource> settings,
-                                                           ScriptSettings& scriptSettings)
+                                                           ScriptSettings& scriptSettings,
+                                                           ScriptRuntimeVariables* runtime)
     : database_(std::move(database)),
       service_(std::move(service)),
       settings_(std::move(settings)),
-      scriptSettings_(scriptSettings) {}
+      scriptSettings_(scriptSettings),
+      runtime_(runtime) {}
 
 std::optional<NodeHierarchyInfo> ScriptAwareRequestRepository::loadNodeHierarchy(WorkspaceDatabase& db,
                                                                                  std::int64_t nodeId) const {
@@ -231,15 +235,42 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
         run.requestPreScript = args.request.prescript;
         run.requestPostScript = args.request.postscript;
         run.requestVariables = requestVariables;
+        if (runtime_) run.runtimeVariables = runtime_->forWorkspace(args.workspaceId);
         run.settings = settings;
         run.workspaceId = args.workspaceId;
         ScriptAwareExecutionResult result = service_->execute(run);
         persistVariables(result, args.workspaceId);
+        keepForTheSession(result, args.workspaceId);
         persistParentAuth(result, hierarchy.collectionId, run.folderId);
         return result;
     } catch (const std::exception& e) {
         return failure(e);
     }
+}
+
+// With "Runtime Only" every value the scripts set is kept for the later sends and runs; with
+// "Persist to Database" those stored in a scope are read from there, and only the others are kept.
+void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionResult& result,
+                                                     std::int64_t workspaceId) const {
+    if (!runtime_) return;
+    OrderedTextMap set;
+    std::vector<std::string> stored;
+    const auto add = [&](const auto& combined) {
+        if (!combined) return;
+        set.merge(combined->modifiedVariables);
+        for (const auto& r : combined->results)
+            for (const auto& [scope, vars] : r.result.persistedVariables)
+                if (scope.kind() != VariablePersistenceScope::Kind::runtime)
+                    for (const auto& [name, value] : vars) stored.push_back(name);
+    };
+    add(result.preScriptResult);
+    add(result.postScriptResult);
+    if (scriptSettings_.variablePersistenceMode() == VariablePersistenceMode::persist) {
+        set.eraseIf(
+            [&](const std::string& name) { return std::find(stored.begin(), stored.end(), name) != stored.end(); });
+        runtime_->forget(workspaceId, stored);
+    }
+    runtime_->remember(workspaceId, set);
 }
 
 void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionResult& result,

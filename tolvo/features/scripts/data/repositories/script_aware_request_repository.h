@@ -10,6 +10,7 @@
 #include "data/workspace_database.h"
 #include "features/scripts/data/models/script_aware_execution_result.h"
 #include "features/scripts/domain/services/script_aware_request_execution_service.h"
+#include "features/scripts/domain/services/script_runtime_variables.h"
 #include "features/scripts/domain/services/script_settings.h"
 #include "model/request_settings_model.h"
 
@@ -53,9 +54,12 @@ struct ExecuteWithScriptsArgs {
 // service, then writes back what scripts asked to persist. Blocks its caller (a worker).
 class ScriptAwareRequestRepository {
 public:
+    // `runtime` keeps what scripts set for the later sends and runs of the session; none: only
+    // the run that set a value sees it.
     ScriptAwareRequestRepository(WorkspaceDatabaseGetter database,
                                  std::shared_ptr<ScriptAwareRequestExecutionService> service,
-                                 std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings);
+                                 std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings,
+                                 ScriptRuntimeVariables* runtime = nullptr);
 
     ScriptAwareExecutionResult executeWithScripts(const ExecuteWithScriptsArgs& args) const;
     void dispose() { service_->dispose(); }
@@ -68,11 +72,13 @@ private:
     void persistVariables(const ScriptAwareExecutionResult& result, std::int64_t workspaceId) const;
     void persistParentAuth(const ScriptAwareExecutionResult& result, std::optional<std::int64_t> collectionId,
                            std::optional<std::int64_t> folderId) const;
+    void keepForTheSession(const ScriptAwareExecutionResult& result, std::int64_t workspaceId) const;
 
     WorkspaceDatabaseGetter database_;
     std::shared_ptr<ScriptAwareRequestExecutionService> service_;
     std::shared_ptr<EffectiveSettingsSource> settings_;
     ScriptSettings& scriptSettings_;
+    ScriptRuntimeVariables* runtime_;
     AppLogger log_ = AppLogger().scoped("data", "Scripts");
 };
 

@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/node_scripts_service.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "features/scripts/domain/services/variable_list_parsing.h"
@@ -17,7 +18,7 @@ struct JsonScripts {
 
 // The script members of a request's JSON, when it decodes as an object with text members.
 std::optional<JsonScripts> scriptsFromRequestJson(const std::string& text) {
-    const Json j = Json::parse(text, nullptr, false);
+    const Json j = common::parseJson<Json>(text, false);
     if (!j.is_object()) return std::nullopt;
     JsonScripts out;
     const auto take = [&](const char* a, const char* b, std::string& into) {

@@ -1,6 +1,8 @@
 #include "features/scripts/domain/services/request_data_from_script.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
+#include "core/validation/url_param_utils.h"
 #include "features/scripts/domain/services/built_in_functions_service.h"
 #include "model/text_case.h"
 
@@ -27,6 +29,7 @@ void upsertRows(std::vector<Row>& rows, const OrderedTextMap& entries, bool igno
         });
         if (it != rows.end()) {
             it->value = value;
+            it->active = true;
             continue;
         }
         Row row;
@@ -80,7 +83,7 @@ Body RequestDataFromScript::parseUrlEncodedBody(const std::string& text) {
 }
 
 Body RequestDataFromScript::parseFormDataBody(const std::string& text) {
-    const Json list = Json::parse(text, nullptr, false);
+    const Json list = common::parseJson<Json>(text, false);
     if (!list.is_array()) return rawBody(text, "JSON");
     Body b;
     b.type = BodyType::formData;
@@ -116,7 +119,7 @@ Body RequestDataFromScript::applyBodyModification(const std::optional<ModifiedBo
     if (kind == "graphql") {
         Body b;
         b.type = BodyType::graphql;
-        const Json parsed = Json::parse(text, nullptr, false);
+        const Json parsed = common::parseJson<Json>(text, false);
         const auto query = parsed.is_object() ? parsed.find("query") : parsed.end();
         if (!parsed.is_object() || (query != parsed.end() && !query->is_string())) {
             b.graphqlQuery = text;
@@ -198,14 +201,24 @@ Auth RequestDataFromScript::buildAuthFromModifiedAuth(const ModifiedAuth& modifi
 RequestData RequestDataFromScript::applyScriptModifications(const RequestData& request,
                                                             const std::optional<ModifiedAuth>& auth,
                                                             const std::optional<ModifiedBody>& body,
-                                                            const std::optional<RequestForScript>& carrier) {
+                                                            const std::optional<RequestForScript>& carrier,
+                                                            const ModifiedRequest& removed) {
     if (!carrier && !auth) return request;
     RequestData out = request;
     if (carrier) {
         out.url = carrier->url;
         out.method = carrier->method;
         upsertRows(out.headers, carrier->headers, true);
+        for (const auto& name : removed.removedHeaders)
+            std::erase_if(out.headers, [&](const Header& h) { return common::equalsIgnoringAsciiCase(h.key, name); });
+        // The URL's query and the parameter rows are one value: rows the scripts changed go into
+        // the URL's text as well, which otherwise would still send what they replaced.
+        if (removed.queryParams || !removed.removedParams.empty()) out = UrlParamUtils::withQueryAsParams(out);
         upsertRows(out.params, carrier->queryParams, false);
+        for (const auto& name : removed.removedParams)
+            std::erase_if(out.params, [&](const Param& p) { return p.key == name; });
+        if (removed.queryParams || !removed.removedParams.empty())
+            out.url = UrlParamUtils::constructUrlWithParams(out.url, out.params);
         if (carrier->body) out.body = applyBodyModification(body, request.body, *carrier->body);
     }
     if (auth && auth->authType) out.auth = buildAuthFromModifiedAuth(*auth);

@@ -11,11 +11,13 @@ namespace tolvo {
 
 // Writes what scripts changed back into the application's request record.
 struct RequestDataFromScript {
-    // Headers and parameters are added or updated, never removed; the body is rebuilt from the
-    // carrier's text when it has one (a body the scripts did not touch has none).
+    // Headers and parameters are added or updated (a disabled row a script sets is sent), and
+    // the rows of the names in `removed` taken out; the body is rebuilt from the carrier's text
+    // when it has one (a body the scripts did not touch has none).
     static RequestData applyScriptModifications(const RequestData& request, const std::optional<ModifiedAuth>& auth,
                                                 const std::optional<ModifiedBody>& body,
-                                                const std::optional<RequestForScript>& carrier);
+                                                const std::optional<RequestForScript>& carrier,
+                                                const ModifiedRequest& removed = {});
 
     static Body applyBodyModification(const std::optional<ModifiedBody>& config, const Body& current,
                                       const std::string& text);

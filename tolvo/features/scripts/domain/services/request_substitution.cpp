@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include "core/validation/url_param_utils.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -12,14 +13,17 @@ const RE2& referencePattern() {
     return re;
 }
 
-std::string replaceReferences(const std::string& text, const OrderedTextMap& variables) {
+std::string replaceReferences(const std::string& text, const OrderedTextMap& variables,
+                              std::string (*form)(const std::string&) = nullptr) {
     std::string out;
     re2::StringPiece groups[2];
     std::size_t at = 0;
     while (at < text.size() && referencePattern().Match(text, at, text.size(), RE2::UNANCHORED, groups, 2)) {
         const auto begin = static_cast<std::size_t>(groups[0].data() - text.data());
         out.append(text, at, begin - at);
-        out += variables.get(trimAsciiWhitespace(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
+        const std::string value =
+            variables.get(trimAsciiWhitespace(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
+        out += form ? form(value) : value;
         at = begin + groups[0].size();
     }
     out.append(text, at, std::string::npos);
@@ -128,7 +132,8 @@ RequestData substituteScriptVariables(const RequestData& request, const OrderedT
                                       BuiltInFunctionsService& builtIns) {
     const Resolver resolve{variables, builtIns};
     RequestData out = request;
-    resolve(out.url);
+    // A value put into the URL keeps its blanks through the cleaning of the typed text.
+    if (!out.url.empty()) out.url = builtIns.process(replaceReferences(out.url, variables, &urlTextOfValue), variables);
     for (auto& p : out.params) {
         resolve(p.key);
         resolve(p.value);

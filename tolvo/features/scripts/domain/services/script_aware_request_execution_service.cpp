@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/json/bounded_json.h"
 #include "features/scripts/domain/services/request_data_from_script.h"
 #include "features/scripts/domain/services/request_substitution.h"
 
@@ -63,7 +64,8 @@ RequestData ScriptAwareRequestExecutionService::applyPreScriptModifications(cons
     if (!pre.hasModifications()) return request;
     std::optional<RequestForScript> carrier;
     if (pre.modifiedRequest) carrier = buildModifiedRequestForScript(request, *pre.modifiedRequest);
-    return RequestDataFromScript::applyScriptModifications(request, pre.modifiedAuth, pre.modifiedBody, carrier);
+    return RequestDataFromScript::applyScriptModifications(request, pre.modifiedAuth, pre.modifiedBody, carrier,
+                                                           pre.modifiedRequest.value_or(ModifiedRequest{}));
 }
 
 RequestData ScriptAwareRequestExecutionService::substituteVariables(const RequestData& request,
@@ -77,7 +79,7 @@ ResponseForScript ScriptAwareRequestExecutionService::convertToResponseForScript
         if (!r.headers.contains(name)) r.headers.set(name, value);
     r.body = response.response.body;
     if (response.bodyIsJson) {
-        const Json decoded = Json::parse(response.response.body, nullptr, false);
+        const Json decoded = common::parseJson<Json>(response.response.body, false);
         if (decoded.is_object() || decoded.is_array()) r.body = decoded.dump();
     }
     r.statusCode = response.statusCode;
@@ -104,6 +106,7 @@ ScriptAwareExecutionResult ScriptAwareRequestExecutionService::execute(const Scr
         variables.merge(a.collectionVariables);
         for (const auto& f : a.folderVariables) variables.merge(f);
         variables.merge(a.requestVariables);
+        variables.merge(a.runtimeVariables);
 
         const std::int64_t requestId = a.requestId.value_or(0);
         std::optional<CombinedPreScriptResult> pre;

@@ -54,6 +54,9 @@ struct ScriptAwareExecuteArgs {
     std::string requestPostScript;
     std::string requestPreScript;
     OrderedTextMap requestVariables;
+    // What scripts set earlier in the session and did not store (ScriptRuntimeVariables): over
+    // every stored variable of the same name.
+    OrderedTextMap runtimeVariables;
     std::optional<RequestSettingsModel> settings;
     std::int64_t workspaceId = 0;
 };

@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/script_context_builder.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
@@ -44,7 +45,7 @@ BodyView convertBody(const Body& body) {
             Json out{{"query", body.graphqlQuery}};
             const auto& vars = body.graphqlVariables;
             if (!vars.empty() && vars != "{}") {
-                Json parsed = Json::parse(vars, nullptr, false);
+                Json parsed = common::parseJson<Json>(vars, false);
                 if (!parsed.is_discarded()) out["variables"] = parsed;
             }
             return {out.dump(), "graphql", "application/json"};

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 namespace {
 
@@ -48,7 +50,7 @@ OrderedTextMap parseVariablesList(const Json& list) {
 
 OrderedTextMap parseVariablesText(const std::string& text) {
     if (text.empty() || text == "[]") return {};
-    return parseVariablesList(Json::parse(text));
+    return parseVariablesList(common::parseJson<Json>(text));
 }
 
 }  // namespace tolvo

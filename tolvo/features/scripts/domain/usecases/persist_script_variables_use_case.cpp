@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
+#include "core/clock.h"
 #include "core/events/event_buses.h"
 #include "features/scripts/domain/services/workspace_reads.h"
 #include "model/text_case.h"
+#include "repository/environments/environment_offline_repository.h"
 
 namespace tolvo {
 namespace {
@@ -17,7 +20,7 @@ db::DateTime nowLocal() {
 // The stored list as objects; nothing when it cannot be read (it is then left as it is).
 std::optional<Json> parseStoredList(const std::string& text) {
     if (text.empty() || text == "[]") return Json::array();
-    Json list = Json::parse(text, nullptr, false);
+    Json list = common::parseJson<Json>(text, false);
     if (!list.is_array()) return std::nullopt;
     for (const auto& e : list)
         if (!e.is_object()) return std::nullopt;
@@ -53,7 +56,7 @@ bool PersistScriptVariablesUseCase::call(const PersistScriptVariablesParams& par
                     persistNodeVariables(*params.database, scope.nodeId(), vars);
                     break;
                 case VariablePersistenceScope::Kind::environment:
-                    persistEnvironmentVariables(*params.database, params.workspaceId, vars);
+                    persistEnvironmentVariables(params.database, params.workspaceId, vars);
                     break;
                 case VariablePersistenceScope::Kind::runtime:
                     break;
@@ -79,7 +82,7 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
     std::optional<Json> requestJson;
     std::string listText = row->variablesData;
     if (isRequest && row->requestJson && !row->requestJson->empty()) {
-        Json decoded = Json::parse(*row->requestJson, nullptr, false);
+        Json decoded = common::parseJson<Json>(*row->requestJson, false);
         if (decoded.is_object()) {
             requestJson = decoded;
             if (const auto it = decoded.find("variablesData"); it != decoded.end() && it->is_string())
@@ -116,8 +119,10 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
     log_.info(logLine, {.function = "_persistNodeVariables"});
 }
 
-void PersistScriptVariablesUseCase::persistEnvironmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId,
+void PersistScriptVariablesUseCase::persistEnvironmentVariables(const std::shared_ptr<WorkspaceDatabase>& database,
+                                                                std::int64_t workspaceId,
                                                                 const OrderedTextMap& vars) const {
+    WorkspaceDatabase& db = *database;
     const auto environmentId = db.getActiveEnvironmentId(workspaceId);
     if (!environmentId) {
         log_.debug("No active environment, skipping environment variable persistence");
@@ -130,9 +135,22 @@ void PersistScriptVariablesUseCase::persistEnvironmentVariables(WorkspaceDatabas
                       .params = {db::SqlValue(*environmentId), db::SqlValue(name)}});
         if (rows.size() > 1) throw std::runtime_error("More than one live variable named " + name);
         if (rows.empty()) {
-            log_.warning(
-                "Environment variable \"" + name + "\" not found \u2014 scripts can only update existing variables",
-                {.function = "_persistEnvironmentVariables"});
+            // A value the script saves is kept: the environment gets the variable, its value as the
+            // current value of this device (its shared initial value stays empty).
+            static const SystemClock clock;
+            EnvironmentOfflineRepository environments([database] { return database; }, clock);
+            environments.createVariableOffline(*environmentId,
+                                               {.initialValue = "",
+                                                .variableKey = name,
+                                                .type = "default",
+                                                .visible = true,
+                                                .currentValue = value,
+                                                .orderIndex = static_cast<std::int64_t>(db.environmentVariables().count(
+                                                    {.where = "environment_id = ? AND deleted_at IS NULL",
+                                                     .params = {db::SqlValue(*environmentId)}}))});
+            log_.info("Environment variable \"" + name + "\" created by a script",
+                      {.function = "_persistEnvironmentVariables"});
+            ++written;
             continue;
         }
         db::EnvironmentVariablesCompanion change;

@@ -16,8 +16,9 @@ struct PersistScriptVariablesParams {
 };
 
 // Writes the variables that scripts asked to keep: node scopes into the node's variable list,
-// the environment scope into existing variables of the active environment. Only value columns
-// and the update time change; never the version or the sync state.
+// the environment scope into the current values of the active environment's variables. Only
+// value columns and the update time change, never the version or the sync state; a variable the
+// environment does not have yet is made, as the environment editor makes one.
 class PersistScriptVariablesUseCase {
 public:
     // True when every scope was written without failure.
@@ -25,7 +26,8 @@ public:
 
 private:
     void persistNodeVariables(WorkspaceDatabase& db, std::int64_t nodeId, const OrderedTextMap& vars) const;
-    void persistEnvironmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId, const OrderedTextMap& vars) const;
+    void persistEnvironmentVariables(const std::shared_ptr<WorkspaceDatabase>& database, std::int64_t workspaceId,
+                                     const OrderedTextMap& vars) const;
     AppLogger log_ = AppLogger().scoped("execution", "Scripts");
 };
 

@@ -1,40 +1,9 @@
 #include "features/scripts/domain/services/lumo_api/lumo_api_generator.h"
 
-#include <initializer_list>
-#include <string_view>
-
-#include "features/scripts/domain/services/lumo_api/lumo_prelude_sections.h"
+#include "common/lumo/prelude.h"
 
 namespace tolvo {
 namespace {
-
-using namespace lumo_prelude;
-
-std::string join(std::initializer_list<std::string_view> sections) {
-    std::string out;
-    for (const auto s : sections) {
-        out += s;
-        out += '\n';
-    }
-    return out;
-}
-
-const std::string& preRequestText() {
-    static const std::string text =
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest,
-              kRequestVariables, kEnvironment, kUtilities, kAliases, kBase64Globals});
-    return text;
-}
-
-const std::string& postResponseText(bool withResponse) {
-    static const std::string with =
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables,
-              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals});
-    static const std::string without =
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables, kTests,
-              kEnvironment, kUtilities, kAliases, kBase64Globals});
-    return withResponse ? with : without;
-}
 
 Json optionalId(const std::optional<std::int64_t>& id) {
     return id ? Json(*id) : Json(nullptr);
@@ -71,7 +40,9 @@ Json LumoAPIGenerator::contextValues(const ScriptExecutionContext& context, Scri
 
 LumoPrelude LumoAPIGenerator::generateBaseAPI(const ScriptExecutionContext& context, ScriptExecutionMode mode) const {
     const std::string& text =
-        mode == ScriptExecutionMode::preRequest ? preRequestText() : postResponseText(context.response.has_value());
+        common::lumo::preludeText(mode == ScriptExecutionMode::preRequest ? common::lumo::ScriptKind::preRequest
+                                                                          : common::lumo::ScriptKind::postResponse,
+                                  context.response.has_value());
     return LumoPrelude{text, contextValues(context, mode).dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 

@@ -1,5 +1,7 @@
 #include "features/scripts/domain/services/script_engine/js_context.h"
 
+#include "common/json/bounded_json.h"
+
 namespace tolvo {
 namespace {
 
@@ -26,7 +28,7 @@ JSValueRef JsContext::sendMessage(const jsc::Engine::Args& args, JSValueRef* exc
     }
     Json arguments = Json::array();
     if (args.size() > 1) {
-        arguments = Json::parse(engine_.toText(args[1]), nullptr, false);
+        arguments = common::parseJson<Json>(engine_.toText(args[1]), false);
         if (!arguments.is_array()) arguments = Json::array();
     }
     return engine_.text(it->second(arguments));

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "model/date_time.h"
 #include "model/text_case.h"
 
@@ -41,6 +42,16 @@ OrderedTextMap textMap(const Json& object, const char* key) {
     return out;
 }
 
+// An array member as texts; a missing (or null) member gives an empty list.
+std::vector<std::string> textList(const Json& object, const char* key) {
+    std::vector<std::string> out;
+    const Json* v = member(object, key);
+    if (!v || v->is_null()) return out;
+    if (!v->is_array()) throw std::runtime_error(std::string(key) + " is not a list");
+    for (const Json& e : *v) out.push_back(textForm(e));
+    return out;
+}
+
 std::optional<std::string> optionalText(const Json& object, const char* key) {
     const Json* v = member(object, key);
     if (!v || v->is_null()) return std::nullopt;
@@ -73,6 +84,8 @@ std::optional<ModifiedRequest> extractModifiedRequest(const Json& state) {
     r.body = optionalText(*v, "body");
     if (const Json* h = member(*v, "headers"); h && !h->is_null()) r.headers = textMap(*v, "headers");
     if (const Json* q = member(*v, "queryParams"); q && !q->is_null()) r.queryParams = textMap(*v, "queryParams");
+    r.removedHeaders = textList(*v, "removedHeaders");
+    r.removedParams = textList(*v, "removedParams");
     return r;
 }
 
@@ -85,7 +98,7 @@ std::optional<ModifiedBody> extractModifiedBody(const Json& state) {
 std::vector<ConsoleEntry> parseConsole(const std::string& stateJson) {
     std::vector<ConsoleEntry> out;
     try {
-        const Json state = Json::parse(stateJson);
+        const Json state = common::parseJson<Json>(stateJson);
         const Json* list = member(state, "consoleOutput");
         if (!list || list->is_null()) return out;
         for (const Json& e : *list) {
@@ -217,7 +230,7 @@ PreScriptResult QuickJSScriptEngine::parsePreScriptResult(const std::string& sta
                                                           const ScriptExecutionContext& context,
                                                           ScriptDuration duration) const {
     try {
-        const Json state = requireObject(Json::parse(stateJson), "script state");
+        const Json state = requireObject(common::parseJson<Json>(stateJson), "script state");
         ParsedCommon common = parseCommon(stateJson, state, context, log_);
         PreScriptResult r;
         r.modifiedVariables = std::move(common.modifiedVariables);
@@ -243,7 +256,7 @@ PostScriptResult QuickJSScriptEngine::parsePostScriptResult(const std::string& s
                                                             const ScriptExecutionContext& context,
                                                             ScriptDuration duration) const {
     try {
-        const Json state = requireObject(Json::parse(stateJson), "script state");
+        const Json state = requireObject(common::parseJson<Json>(stateJson), "script state");
         ParsedCommon common = parseCommon(stateJson, state, context, log_);
         PostScriptResult r;
         r.modifiedVariables = std::move(common.modifiedVariables);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/lumo/prelude.h"
 #include "features/scripts/domain/services/script_engine/host_bridges.h"
 #include "features/scripts/domain/services/script_engine/js_context.h"
 
@@ -36,8 +37,7 @@ const jsc::JsString& sandboxText() {
 }
 // Tests whose promise has not settled by now have failed, and say so on the console too.
 const jsc::JsString& stateText() {
-    static const jsc::JsString text(
-        "if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); JSON.stringify(__state)");
+    static const jsc::JsString text(common::lumo::kStateText);
     return text;
 }
 
@@ -102,13 +102,13 @@ Reply runInEngine(JsContext& engine, const ScriptWorkerRequest& request, Prelude
     if (script.threw) {
         const auto state = engine.evaluate(stateText());
         std::optional<std::string> stateJson;
-        if (!state.threw) stateJson = state.text;
+        if (!state.threw) stateJson = common::lumo::withPairedSurrogates(state.text);
         return Reply{stateJson, true, script.text};
     }
     const auto state = engine.evaluate(stateText());
     if (engine.timedOut()) return timedOutReply();
     if (state.threw) return Reply{std::nullopt, true, "Failed to extract script state"};
-    return Reply{state.text, false, std::nullopt};
+    return Reply{common::lumo::withPairedSurrogates(state.text), false, std::nullopt};
 }
 
 // Runs the script in `engine` (made here when none was prepared), which then goes.

@@ -1,0 +1,128 @@
+#include "common/lumo/prelude.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "common/lumo/prelude_sections.h"
+
+namespace tolvo::common::lumo {
+namespace {
+
+using namespace lumo_prelude;
+
+std::string join(std::initializer_list<std::string_view> sections) {
+    std::string out;
+    for (const auto s : sections) {
+        out += s;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+// The texts are never destroyed: script workers may still be making an engine while the
+// program ends.
+const std::string& preludeText(ScriptKind kind, bool withResponse) {
+    static const auto* pre =
+        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest,
+                              kRequestVariables, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    static const auto* post = new std::string(
+        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables,
+              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    static const auto* postWithoutResponse =
+        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest,
+                              kRequestVariables, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    if (kind == ScriptKind::preRequest) return *pre;
+    return withResponse ? *post : *postWithoutResponse;
+}
+
+const std::string& preludeFunctionText(ScriptKind kind) {
+    static const auto wrapped = [](ScriptKind k) {
+        return "(function (__ctx) {\n" + preludeText(k) +
+               "globalThis.__state = __state; globalThis.lumo = lumo; globalThis.__stringify = __stringify;"
+               " globalThis.__formatArgs = __formatArgs;\n})";
+    };
+    static const auto* pre = new std::string(wrapped(ScriptKind::preRequest));
+    static const auto* post = new std::string(wrapped(ScriptKind::postResponse));
+    return kind == ScriptKind::preRequest ? *pre : *post;
+}
+
+}  // namespace tolvo::common::lumo
+
+namespace tolvo::common::lumo {
+namespace {
+
+// The code unit of the "\uXXXX" escape at `at` (the backslash), or -1.
+int escapedUnit(const std::string& s, std::size_t at) {
+    if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = s[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+}  // namespace
+
+std::string withPairedSurrogates(std::string json) {
+    if (json.find("\\u") == std::string::npos) return json;
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        if (json[i] != '\\' || i + 1 >= json.size()) {
+            out += json[i++];
+            continue;
+        }
+        const int unit = escapedUnit(json, i);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            out.append(json, i, 2);  // another escape, the escaped backslash among them
+            i += 2;
+            continue;
+        }
+        const int next = unit <= 0xDBFF ? escapedUnit(json, i + 6) : -1;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+            out.append(json, i, 12);
+            i += 12;
+            continue;
+        }
+        out += "\\ufffd";
+        i += 6;
+    }
+    return out;
+}
+
+}  // namespace tolvo::common::lumo
+
+namespace tolvo::common::lumo {
+
+std::string shownBodyType(const std::string& kind) {
+    if (kind == "formData") return "form-data";
+    if (kind == "urlEncoded") return "x-www-form-urlencoded";
+    return kind;
+}
+
+std::string shownContentType(const std::string& kind, const std::string& contentType) {
+    if (kind == "formData") return "multipart/form-data";
+    if (kind == "urlEncoded") return "application/x-www-form-urlencoded";
+    if (kind == "graphql" || contentType == "json") return "application/json";
+    if (kind == "none") return "";
+    if (contentType == "xml") return "application/xml";
+    if (contentType == "html") return "text/html";
+    if (contentType == "javascript") return "application/javascript";
+    if (contentType == "css") return "text/css";
+    if (contentType == "text" || contentType.empty()) return "text/plain";
+    return contentType;
+}
+
+}  // namespace tolvo::common::lumo

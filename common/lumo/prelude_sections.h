@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+// The fixed texts of the lumo prelude. Values of the run (variables, ids, request, response)
+// are read from the global `__ctx`, which the program fills before the prelude runs.
+namespace tolvo::common::lumo_prelude {
+
+extern const std::string_view kState;             // __state, __stringify, __formatArgs, __jwtConfig
+extern const std::string_view kConsole;           // console
+extern const std::string_view kLumo;              // the empty lumo object
+extern const std::string_view kVariables;         // lumo.variables
+extern const std::string_view kScopedVariables;   // lumo.runtime, .collection, .folder, .requestVars
+extern const std::string_view kParentAuth;        // lumo.collectionAuth, lumo.folderAuth (pre-request)
+extern const std::string_view kCrypto;            // lumo.crypto
+extern const std::string_view kPreRequest;        // lumo.request, mutable
+extern const std::string_view kPostRequest;       // lumo.request, read-only
+extern const std::string_view kRequestVariables;  // setVariable, getVariable on lumo.request
+extern const std::string_view kResponse;          // lumo.response (post-response with a response)
+extern const std::string_view kTests;             // lumo.test, lumo.expect (post-response)
+extern const std::string_view kEnvironment;       // lumo.environment, lumo.env, or the stub
+extern const std::string_view kUtilities;         // uuid, timestamps, randomInt
+extern const std::string_view kAliases;           // shortcuts on lumo
+extern const std::string_view kBase64Globals;     // btoa, atob
+
+}  // namespace tolvo::common::lumo_prelude

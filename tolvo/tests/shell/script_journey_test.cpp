@@ -1,0 +1,353 @@
+// A developer's first scripts in the running application, against an API of their own on
+// loopback: a login whose post-response script keeps the token that the collection's Bearer auth
+// sends on every later request (sent by hand and in runs, in either persistence mode), and a
+// script that throws, which the response and the runner both say.
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "app/process_objects.h"
+#include "app_fixture.h"
+#include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_view_tab.h"
+#include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/runner/runner_progress_view.h"
+#include "presentation/scripts/console_output_view.h"
+#include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/settings/script_settings_page.h"
+#include "testing/loopback_server.h"
+
+namespace tolvo {
+namespace {
+
+constexpr int kLimitMs = 60000;
+
+// POST /login answers a new token each time; GET /items answers 200 to the latest token as a
+// Bearer and 401 to anything else.
+class LoginServer : public testkit::LoopbackServer {
+public:
+    LoginServer() {
+        http().Post("/login", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(nlohmann::json{{"token", "tok-" + std::to_string(++logins_)}}.dump(), "application/json");
+        });
+        http().Get("/items", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") == "Bearer tok-" + std::to_string(logins_.load())) {
+                res.set_content(R"({"items":[1,2]})", "application/json");
+            } else {
+                res.status = 401;
+                res.set_content(R"({"error":"unauthorized"})", "application/json");
+            }
+        });
+        start();
+    }
+    // What the server received at /items, as the Authorization header of each.
+    std::vector<std::string> itemsAuthorization() const {
+        std::vector<std::string> out;
+        for (const auto& r : requests())
+            if (r.path == "/items") out.push_back(r.header("Authorization"));
+        return out;
+    }
+
+private:
+    std::atomic<int> logins_{0};
+};
+
+template <class W>
+W* findWidget(QWidget* root) {
+    if (auto* w = dynamic_cast<W*>(root)) return w;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* w = dynamic_cast<W*>(child)) return w;
+    return nullptr;
+}
+
+struct ScriptJourney : testing::DrivenApplication {
+    LoginServer server;
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    std::int64_t login = 0;
+    std::int64_t folder = 0;
+    std::int64_t items = 0;
+    std::int64_t environment = 0;
+
+    static bool waitLong(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
+    static void pointAndClick(QWidget* widget, QPoint at = {}) {
+        ASSERT_NE(widget, nullptr);
+        if (at.isNull()) at = widget->rect().center();
+        QTest::mouseMove(widget, at);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The API's collection, made on the welcome page: its auth is Bearer {{token}}; "Login"
+    // keeps the token its answer gives, "Items" in the folder "Protected" takes the collection's
+    // auth. The environment "Dev" holds the base URL and no token, and is active.
+    void makeTheApi(const std::string& loginScript = "lumo.environment.set('token', lumo.response.json().token)") {
+        start();
+        ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+        auto db = app->services().workspaceDatabase();
+        ASSERT_TRUE(db);
+        Auth bearer;
+        bearer.type = AuthType::bearer;
+        bearer.token = "{{token}}";
+        db::NodesCompanion auth;
+        auth.authData = std::optional<std::string>(bearer.toMap().dump());
+        db->nodes().update(auth, "id = ?", {db::SqlValue(collection)});
+
+        auto& nodes = *app->services().collections;
+        RequestData post;
+        post.method = "POST";
+        post.url = "{{baseUrl}}/login";
+        post.auth.type = AuthType::none;
+        post.body.type = BodyType::raw;
+        post.body.rawMode = "JSON";
+        post.body.rawContent = R"({"user":"dev","password":"pw"})";
+        post.postscript = loginScript;
+        login = nodes.createRequestInCollection("Login", collection, post, workspaceId());
+        app->holders().collections->add(RefreshAfterRequestCreated{.nodeId = login, .parentId = collection});
+        folder = addNode("Protected", NodeType::folder, collection);
+        RequestData get;
+        get.method = "GET";
+        get.url = "{{baseUrl}}/items";
+        get.auth.type = AuthType::inheritFromParent;
+        items = nodes.createRequestInCollection("Items", folder, get, workspaceId());
+        app->holders().collections->add(RefreshAfterRequestCreated{.nodeId = items, .parentId = folder});
+
+        auto& environments = *app->services().environments;
+        environment = environments.insertEnvironment("Dev", workspaceId());
+        auto row = db::EnvironmentVariablesCompanion::insert(environment, workspaceId());
+        row.variableKey = std::optional<std::string>("baseUrl");
+        row.initialValue = std::optional<std::string>(server.baseUrl());
+        row.currentValue = std::optional<std::string>(server.baseUrl());
+        environments.insertEnvironmentVariable(row);
+        auto& list = *app->holders().environments;
+        list.add(GetEnvironments{workspaceId(), true});
+        ASSERT_TRUE(waitLong([&] {
+            return std::ranges::any_of(list.currentEnvironments(), [&](const auto& e) { return e.id == environment; });
+        }));
+        list.add(SetActiveEnvironment{workspaceId(), environment});
+        ASSERT_TRUE(waitLong([&] { return list.activeEnvironmentId() == environment; }));
+    }
+
+    // Opens the request in its tab and presses its Send; the panel of its answer.
+    OptimizedResponseViewer* sendFromTree(std::int64_t id, const std::string& path) {
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = id == login ? "Login" : "Items",
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = id,
+                                             .method = id == login ? "POST" : "GET"});
+        QWidget* send = nullptr;
+        EXPECT_TRUE(waitLong([&] {
+            auto* shownTab = strip->shownContent();
+            send = shownTab ? shownTab->findChild<QWidget*>(QStringLiteral("requestSendButton")) : nullptr;
+            auto* url = shownTab ? static_cast<EnvironmentVariableSuggestBox*>(
+                                       shownTab->findChild<QWidget*>(QStringLiteral("requestUrlField")))
+                                 : nullptr;
+            return send && send->isVisible() && send->isEnabled() && url &&
+                   url->lineEdit()->text().toStdString().ends_with(path);
+        }));
+        if (!send) return nullptr;
+        const auto before = server.requests().size();
+        pointAndClick(send);
+        OptimizedResponseViewer* panel = nullptr;
+        EXPECT_TRUE(waitLong([&] {
+            panel = static_cast<OptimizedResponseViewer*>(
+                strip->shownContent()->findChild<QWidget*>(QStringLiteral("responsePanel")));
+            return server.requests().size() > before && panel && panel->state().current() &&
+                   panel->statusBadge()->isVisible();
+        }));
+        return panel;
+    }
+    // Runs the collection or the folder from the Runner page of its tab, every request selected.
+    RunnerProgress runFromTab(std::int64_t node) {
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = node == collection ? "Collection" : "Protected",
+                                             .tabType = node == collection ? TabType::collection : TabType::folder,
+                                             .sourceId = node});
+        NodeTabContent* tab = nullptr;
+        EXPECT_TRUE(waitLong([&] {
+            const bool active = std::ranges::any_of(
+                strip->headers(), [&](TabHeader* h) { return h->tab().isActive && h->tab().sourceId == node; });
+            tab = active && strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+            return tab && tab->isVisible() && tab->subTabButton(NodeTabContent::runner);
+        }));
+        if (!tab) return {};
+        pointAndClick(tab->subTabButton(NodeTabContent::runner));
+        QWidget* create = nullptr;
+        EXPECT_TRUE(waitLong([&] {
+            create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+            return create && create->isVisible();
+        }));
+        RunnerProgress run;
+        answer = [&](QDialog& d) {
+            auto& dialog = static_cast<RunnerDialog&>(d);
+            ASSERT_TRUE(waitLong([&] { return dialog.view() == QStringLiteral("configuring"); }));
+            pointAndClick(dialog.action(QStringLiteral("Run")));
+            ASSERT_TRUE(waitLong([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+            run = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
+            if (onRunEnded) onRunEnded(dialog);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        };
+        pointAndClick(create);
+        answer = {};
+        return run;
+    }
+    std::function<void(RunnerDialog&)> onRunEnded;
+
+    // Chooses the persistence mode on the settings' Scripts page, with the pointer and keys.
+    void choosePersistence(const QString& mode) {
+        bool chosen = false;
+        answer = [&](QDialog& d) {
+            auto& dialog = static_cast<SettingsDialog&>(d);
+            pointAndClick(dialog.sideItem(SettingsCategory::scripts));
+            ScriptSettingsView* page = nullptr;
+            ASSERT_TRUE(waitLong([&] {
+                page = findWidget<ScriptSettingsView>(&dialog);
+                return page && page->modePicker()->isVisible();
+            }));
+            QComboBox* box = page->modePicker();
+            pointAndClick(box);
+            ASSERT_TRUE(waitLong([&] { return box->view()->isVisible(); }));
+            QTest::keyClick(box->view(), box->findText(mode) > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            ASSERT_TRUE(waitLong([&] { return box->currentText() == mode; }));
+            // The texts say what the mode does, and nothing of a server in local mode.
+            for (QLabel* text : {page->modeCaption(), page->modeBadgeText()}) {
+                EXPECT_FALSE(text->text().contains(QStringLiteral("server"))) << text->text().toStdString();
+                EXPECT_FALSE(text->text().contains(QStringLiteral("isolated"))) << text->text().toStdString();
+            }
+            chosen = true;
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        };
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        WindowsOsApp::requestAppFocus();
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        answer = {};
+        ASSERT_TRUE(chosen);
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+    }
+    // The current value of the environment's live variable `key`, as stored.
+    std::optional<std::string> storedEnvironmentValue(const std::string& key) {
+        const auto db = app->services().workspaceDatabase();
+        const auto rows = db->environmentVariables().select(
+            {.where = "environment_id = ? AND variable_key = ? AND deleted_at IS NULL",
+             .params = {db::SqlValue(environment), db::SqlValue(key)}});
+        if (rows.empty()) return std::nullopt;
+        return rows.front().currentValue.value_or("");
+    }
+};
+
+// "Runtime Only": the token the login's script kept goes out on every later send and run of the
+// session, the environment stays as it was, and a run's login gives the next send its token.
+TEST_F(ScriptJourney, ATokenALoginScriptKeepsIsSentByEveryLaterSendAndRunInRuntimeOnly) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi());
+    auto* panel = sendFromTree(login, "/login");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->scriptErrorBar()->isVisible());
+    panel = sendFromTree(items, "/items");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(server.itemsAuthorization(), std::vector<std::string>{"Bearer tok-1"});
+    EXPECT_TRUE(panel->statusBadge()->text().startsWith(QStringLiteral("200")))
+        << panel->statusBadge()->text().toStdString();
+
+    // A run of the folder alone starts from it.
+    const RunnerProgress folderRun = runFromTab(folder);
+    EXPECT_EQ(folderRun.passedRequests, 1);
+    EXPECT_EQ(server.itemsAuthorization(), (std::vector<std::string>{"Bearer tok-1", "Bearer tok-1"}));
+
+    // The collection's run (its folder first) logs in again: the next send by hand takes the new
+    // token.
+    const RunnerProgress collectionRun = runFromTab(collection);
+    EXPECT_EQ(collectionRun.passedRequests, 2);
+    panel = sendFromTree(items, "/items");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(server.itemsAuthorization(),
+              (std::vector<std::string>{"Bearer tok-1", "Bearer tok-1", "Bearer tok-1", "Bearer tok-2"}));
+    EXPECT_EQ(storedEnvironmentValue("token"), std::nullopt);
+
+    // Kept for the session only: after a restart the stored auth goes out as it is.
+    stop();
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    panel = sendFromTree(items, "/items");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer");
+}
+
+// "Persist to Database": the token is written to the active environment (which had no such
+// variable: it is added), and goes out after a restart too; a run's login writes it as well.
+TEST_F(ScriptJourney, ATokenALoginScriptKeepsIsWrittenToTheEnvironmentInPersistToDatabase) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi());
+    ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Persist to Database")));
+    ASSERT_EQ(app->services().process->scriptSettings->variablePersistenceMode(), VariablePersistenceMode::persist);
+    ASSERT_NE(sendFromTree(login, "/login"), nullptr);
+    ASSERT_TRUE(waitLong([&] { return storedEnvironmentValue("token") == "tok-1"; }));
+    ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+    EXPECT_EQ(server.itemsAuthorization(), std::vector<std::string>{"Bearer tok-1"});
+
+    const RunnerProgress run = runFromTab(collection);
+    EXPECT_EQ(run.passedRequests, 2);
+    ASSERT_TRUE(waitLong([&] { return storedEnvironmentValue("token") == "tok-2"; }));
+
+    stop();
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer tok-2");
+    ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Runtime Only")));
+}
+
+// A post-response script that throws (a script written for another tool, with its `pm`): the
+// response says so above every view, the Scripts view is there with its mark and the error line
+// whole in a console that wraps it, and the runner's row says why it failed when chosen.
+TEST_F(ScriptJourney, AScriptThatThrowsShowsOnTheResponseAndOnItsRunnerRow) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi("pm.environment.set('token', pm.response.json().token)"));
+    auto* panel = sendFromTree(login, "/login");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->statusBadge()->text().startsWith(QStringLiteral("200")))
+        << panel->statusBadge()->text().toStdString();
+    ASSERT_TRUE(waitLong([&] { return panel->scriptErrorBar()->isVisible(); }));
+    const QString message = panel->scriptErrorText()->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Script error: ReferenceError"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("pm"))) << message.toStdString();
+    ResponseViewTab* scripts = panel->tab(3);
+    ASSERT_TRUE(scripts->isVisible());
+    EXPECT_TRUE(scripts->hasAlert());
+
+    pointAndClick(panel->scriptErrorShowButton());
+    ConsoleOutputView* console = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        console = findWidget<ConsoleOutputView>(panel->scriptsView());
+        return console && console->isVisible();
+    }));
+    EXPECT_TRUE(console->wraps());
+    const QString lines = console->lines()->toPlainText();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[REQ-POST]"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(message)) << lines.toStdString();
+    EXPECT_EQ(console->lines()->horizontalScrollBar()->maximum(), 0) << lines.toStdString();
+
+    // The runner: the login's row failed, and says why once chosen.
+    QString details;
+    onRunEnded = [&](RunnerDialog& dialog) {
+        auto* table = dialog.progressView()->results();
+        ASSERT_GE(table->rowCount(), 1);
+        EXPECT_FALSE(dialog.progressView()->details()->isVisible());
+        int row = 0;
+        while (row < table->rowCount() && !table->item(row, 2)->text().startsWith(QStringLiteral("Login"))) ++row;
+        ASSERT_LT(row, table->rowCount());
+        pointAndClick(table->viewport(), table->visualItemRect(table->item(row, 2)).center());
+        ASSERT_TRUE(waitLong([&] { return dialog.progressView()->details()->isVisible(); }));
+        details = dialog.progressView()->details()->text();
+    };
+    const RunnerProgress run = runFromTab(collection);
+    EXPECT_EQ(run.failedRequests, 2);
+    EXPECT_TRUE(details.contains(QStringLiteral("Login: failed"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Script error: post-script error: ReferenceError")))
+        << details.toStdString();
+}
+
+}  // namespace
+}  // namespace tolvo
