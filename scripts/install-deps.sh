@@ -10,6 +10,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the curl program: the exported cURL commands are run with it
+  curl
   # desktop UI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-webengine-dev
   libqscintilla2-qt6-dev qtkeychain-qt6-dev libgl-dev

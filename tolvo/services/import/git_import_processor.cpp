@@ -377,12 +377,9 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     const auto now = DateTime::fromTimePoint(options_.clock->now());
     const auto [authType, config] = resolveAuthOverride(d);
     const Auth auth = authFromCliConfig(authType, config);
-    // A folder set to "no auth" keeps that choice, and so do the requests below it that inherit:
-    // a folder's "none" does not stop the search for inherited credentials, so they are given
-    // "no auth" of their own.
+    // A folder set to "no auth" keeps that choice; the requests below it that inherit stay
+    // inheriting, and the folder's "none" ends their walk up the tree.
     const bool noAuth = authType == "none";
-    if (noAuth || (authType == "inherit" && folderParent && noAuthFolders_.contains(*folderParent)))
-        noAuthFolders_.insert(*e.id);
 
     // Only a container of this import can be the parent; anything else lands at the root.
     auto parent = importedContainer(folderParent);
@@ -451,7 +448,6 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
                                str(d, "bodyType").value_or("none"));
     request.auth = authFromCliConfig(authType, config);
-    if (authType == "inherit" && folderId && noAuthFolders_.contains(*folderId)) request.auth = Auth{};
     request.prescript = str(d, "prescript").value_or("");
     request.postscript = str(d, "postscript").value_or("");
     request.variablesData = jsonArrayString(d);
