@@ -55,6 +55,13 @@ constexpr int kStartLimitMs = 60000;
 
 std::string self;
 
+// The program measured: the one built beside the bench, or TOLVO_BENCH_APP (a build to compare
+// with).
+std::string appBinary() {
+    const char* other = std::getenv("TOLVO_BENCH_APP");
+    return other && *other ? other : TOLVO_APP_BINARY;
+}
+
 std::int64_t monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -341,7 +348,7 @@ void BM_StartFromExec(benchmark::State& state) {
             fs::remove_all(root);
             return;
         }
-        if (startOnce(display, TOLVO_APP_BINARY, {}, filled).frameMs < 0) {
+        if (startOnce(display, appBinary(), {}, filled).frameMs < 0) {
             state.SkipWithError("the program did not show the home page of the filled profile");
             fs::remove_all(root);
             return;
@@ -353,8 +360,8 @@ void BM_StartFromExec(benchmark::State& state) {
             const Start b = startOnce(display, self, {"--bare-window"}, root);
             fs::remove_all(empty);
             fs::create_directories(empty);
-            const Start e = startOnce(display, TOLVO_APP_BINARY, {}, empty);
-            const Start f = startOnce(display, TOLVO_APP_BINARY, {}, filled);
+            const Start e = startOnce(display, appBinary(), {}, empty);
+            const Start f = startOnce(display, appBinary(), {}, filled);
             if (b.frameMs < 0 || e.frameMs < 0 || f.frameMs < 0) {
                 state.SkipWithError(b.frameMs < 0 ? "the bare window did not paint"
                                                   : "the program did not show its home page within 60 s");
