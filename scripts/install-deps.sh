@@ -21,8 +21,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
   # running the window without a display (make run), driving it by keys and clicks
-  # and taking screenshots of it (xdotool, xwd)
-  xvfb xauth xdotool x11-apps
+  # and taking screenshots of it (xdotool, xwd); the start-up benchmark watches its own X server
+  xvfb xauth xdotool x11-apps libxcb1-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)

@@ -1,7 +1,9 @@
 #include "internal/convert/curl_exporter.h"
 
+#include <algorithm>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 
 namespace tolvo::cli::convert {
@@ -171,6 +173,15 @@ CurlExportResult ExportCurl(const CurlExportRequest& r, const CurlExportFlags* f
     }
     if (r.Auth) buildAuthParts(words, *r.Auth);
     buildBodyParts(words, r);
+    // A run sends "Content-Length: 0" for a POST, PUT or PATCH without a body (servers answer such a
+    // request without a length with 411); curl would send no length at all.
+    const std::string method = common::asciiUpper(r.Method);
+    const bool lengthGiven = std::ranges::any_of(
+        r.Headers, [](const auto& header) { return common::equalsIgnoringAsciiCase(header.first, "Content-Length"); });
+    if (!hasBody(r) && !lengthGiven && (method == "POST" || method == "PUT" || method == "PATCH")) {
+        words.push_back("-H");
+        words.push_back(shellQuote("Content-Length: 0"));
+    }
     if (!r.Cookies.empty()) {
         words.push_back("-b");
         words.push_back(shellQuote(r.Cookies));

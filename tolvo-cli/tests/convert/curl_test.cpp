@@ -187,6 +187,20 @@ TEST(CurlExporter, QuotesWordsAndFormatsPretty) {
     EXPECT_EQ(ExportCurl(minimal, &pretty).Curl, "curl x");
 }
 
+TEST(CurlExporter, AMethodThatCarriesABodySaysItHasNoneAsARunSendsIt) {
+    CurlExportRequest r;
+    r.URL = "example.com/x";
+    for (const char* method : {"POST", "put", "PATCH"}) {
+        r.Method = method;
+        EXPECT_EQ(ExportCurl(r).Curl, std::string("curl -X ") + method + " -H 'Content-Length: 0' example.com/x");
+    }
+    r.Method = "DELETE";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X DELETE example.com/x");
+    r.Method = "POST";
+    r.Headers = {{"content-length", "0"}};
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X POST -H 'content-length: 0' example.com/x");
+}
+
 TEST(CurlExporter, NeutralisesMethodsUrlsAndLineBreaks) {
     CurlExportRequest r;
     r.Method = "POST;rm -rf ~";

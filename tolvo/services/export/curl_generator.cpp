@@ -428,6 +428,8 @@ std::string CurlGenerator::generate(const RequestData& request, const CurlExport
     if (options.includeAuth) addAuthentication(auth, context, w);
     if (options.includeCookies) addCookies(resolved, context, w);
     if (!head) addBody(resolved, w);
+    // The send says a POST, PUT or PATCH without a body has none; curl would send no length.
+    if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) w.flag("-H", "Content-Length: 0");
     if (options.followRedirects) w.bare("-L");
     if (options.ignoreSSLErrors) w.bare("-k");
     if (options.compressRequest) w.bare("--compressed");

@@ -1,5 +1,6 @@
 #include "services/import/git_import_processor.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -603,16 +604,29 @@ Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedE
         streamBroken_ = true;
         finish();
     };
-    stream->listen({
+    // The count goes to the loop at most once per turn of it: the newest count when it gets there.
+    struct Progress {
+        std::atomic<int> taken = 0;
+        std::atomic<bool> posted = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    // The entities are decoded and taken on a worker, one at a time; the loop only hands the lines on.
+    stream->listenOnWorker({
         .onEntity =
-            [this, fail, onProgress](ImportedEntity entity) {
+            [this, fail, onProgress, progress](ImportedEntity entity) {
                 try {
                     process(entity);
                 } catch (...) {
                     fail(std::current_exception());
                     return;
                 }
-                if (onProgress) onProgress(processedCount_);
+                if (!onProgress) return;
+                progress->taken = processedCount_;
+                if (progress->posted.exchange(true)) return;
+                postToEventLoop([onProgress, progress] {
+                    progress->posted = false;
+                    onProgress(progress->taken);
+                });
             },
         .onError = fail,
         .onDone = finish,

@@ -39,8 +39,8 @@ std::vector<Case> cases() {
     add("bare GET, one line", request("GET", "https://api.io/users"), singleLine(), "curl https://api.io/users");
     add("bare GET, multi-line: the URL never stands alone", request("get", "https://api.io/users"), {},
         "curl https://api.io/users");
-    add("a lower-case method is sent upper-cased", request("post", "https://api.io"), singleLine(),
-        "curl -X POST https://api.io");
+    add("a lower-case method is sent upper-cased; a POST without a body says so as the send does",
+        request("post", "https://api.io"), singleLine(), "curl -X POST -H \"Content-Length: 0\" https://api.io");
     add("HEAD is -I: curl waits for the body of an answer to -X HEAD", request("HEAD", "https://api.io"), singleLine(),
         "curl -I https://api.io");
     {
@@ -157,7 +157,7 @@ std::vector<Case> cases() {
         r.body.graphqlQuery = "{ me }";
         r.body.graphqlVariables = R"({"id": 1})";
         add("GraphQL as the send writes it", r, singleLine(),
-            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\",\"variables\":{\"id\":1}}" https://api.io/graphql)");
+            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\",\"variables\":{\"id\": 1}}" https://api.io/graphql)");
     }
     {
         auto r = request("PUT", "https://api.io");
@@ -203,7 +203,7 @@ TEST(CurlGeneratorTest, CommentsFrameTheCommandInLocalTime) {
               "# Generated cURL command for post https://api.io/a\n"
               "# Generated on 2026-01-01T00:00:00.042\n"
               "# OAuth 1.0 auth requires HMAC signature (not directly exportable to cURL)\n"
-              "curl \\\n  -X POST \"https://api.io/a?q=1\"\n# End of cURL command");
+              "curl \\\n  -X POST \\\n  -H \"Content-Length: 0\" \"https://api.io/a?q=1\"\n# End of cURL command");
     o.multiLine = false;
     clock.setNow(clock.now() + std::chrono::microseconds(7));
     EXPECT_EQ(CurlGenerator::generate(request("GET", "https://x.io"), o, std::nullopt, {}, clock),

@@ -83,10 +83,11 @@ TEST_F(ExecutionToolsTest, AnExportedCommandResolvesOnlyWhatIsNotSecret) {
     EXPECT_EQ(curl, "curl -H \"Authorization: Bearer {{apiToken}}\" -H \"X-Trace: t-" + echo.baseUrl() +
                         "\" --compressed \"" + echo.baseUrl() + "/orders?page=1\"");
     const auto login = call("export_as_curl", Json{{"id", "Login"}, {"multi_line", false}});
-    EXPECT_EQ(login, "curl -X POST -u \"ann:[REDACTED]\" --compressed " + echo.baseUrl() + "/login");
+    EXPECT_EQ(login,
+              "curl -X POST -u \"ann:[REDACTED]\" -H \"Content-Length: 0\" --compressed " + echo.baseUrl() + "/login");
     EXPECT_EQ(call("export_as_curl",
                    Json{{"id", "Login"}, {"multi_line", false}, {"include_auth", false}, {"resolve_variables", false}}),
-              "curl -X POST --compressed -g \"{{host}}/login\"");
+              "curl -X POST -H \"Content-Length: 0\" --compressed -g \"{{host}}/login\"");
     EXPECT_TRUE(dialogTexts.empty()) << "an export asks nothing";
 }
 
