@@ -33,7 +33,6 @@ SearchListFrame buildSearchListFrame(ContentDialog& dialog, const SearchListName
     frame.search->setObjectName(names.field);
     frame.search->lineEdit()->setObjectName(names.box);
     frame.search->lineEdit()->setAccessibleName(names.boxLabel);
-    frame.search->lineEdit()->installEventFilter(&dialog);
     searchRow->addWidget(frame.search);
     column->addWidget(searchArea);
 
@@ -63,6 +62,8 @@ SearchListFrame buildSearchListFrame(ContentDialog& dialog, const SearchListName
     column->addSpacing(6);
 
     dialog.setContent(body);
+    // Watched once it sits in the dialog: moving it there restyles it under the panel's rules.
+    frame.search->lineEdit()->installEventFilter(&dialog);
     return frame;
 }
 

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -265,7 +266,7 @@ TEST_F(DialogTest, CheckBoxesAndDropDownListsInADialogTakeTheThemesColours) {
 
     combo->showPopup();
     QApplication::processEvents();
-    QWidget* list = combo->view();
+    QAbstractItemView* list = combo->view();
     ASSERT_TRUE(list->isVisible());
     const QImage open = list->viewport()->grab().toImage();
     const QColor background = open.pixelColor(open.width() - 3, open.height() - 3);

@@ -159,7 +159,9 @@ void GlobalFindDialog::open(const GlobalFindResult& result) {
 }
 
 bool GlobalFindDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == searchBox() && event->type() == QEvent::KeyPress) {
+    // The type first: the dialog watches its search box from before its frame is kept (restyled
+    // children are sent events while the frame is built), when searchBox() has nothing to read.
+    if (event->type() == QEvent::KeyPress && watched == searchBox()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int count = static_cast<int>(results_.size());
         switch (key->key()) {

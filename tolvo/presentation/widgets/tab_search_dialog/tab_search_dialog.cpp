@@ -134,7 +134,9 @@ void TabSearchDialog::selectTab(std::int64_t tabId) {
 }
 
 bool TabSearchDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == searchBox() && event->type() == QEvent::KeyPress) {
+    // The type first: the dialog watches its search box from before its frame is kept (restyled
+    // children are sent events while the frame is built), when searchBox() has nothing to read.
+    if (event->type() == QEvent::KeyPress && watched == searchBox()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down) {
             moveSelection(1);
