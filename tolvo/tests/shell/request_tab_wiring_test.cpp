@@ -120,6 +120,61 @@ TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAnd
     EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
 }
 
+// Closing a tab takes its inputs' suggestion lists with it, whichever is open as Ctrl+W comes:
+// the URL field's or the body editor's. Nothing of the closed tab is left over the window, the
+// next tab suggests as before, and the application quits with that one's list still open.
+TEST_F(RequestTabWiring, ATabClosedWhileASuggestionListIsOpenTakesItAlongAndTheNextTabSuggests) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    // By name: the dropdown has no meta-object of its own.
+    const auto dropdowns = [&] { return window()->findChildren<QWidget*>(QStringLiteral("suggestDropdown")); };
+    const auto openDropdowns = [&] { return std::ranges::count_if(dropdowns(), &QWidget::isVisible); };
+    const auto openUrlList = [&](TabContentWidget* tab) {
+        EnvironmentVariableSuggestBox* box = tab->urlField();
+        typeInto(box->lineEdit(), QStringLiteral("{{"));
+        ASSERT_TRUE(waitFor([&] {
+            return std::ranges::any_of(box->options(),
+                                       [](const auto& o) { return o.name == QStringLiteral("baseUrl"); });
+        }));
+        typeInto(box->lineEdit(), QStringLiteral("b"), false);
+        ASSERT_TRUE(waitFor([&] { return box->suggestBox()->isOpen(); }));
+    };
+    const auto openBodyList = [&](TabContentWidget* tab) {
+        showSubTab(tab, TabContentWidget::kBodyTab);
+        choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+        choose(tab->rawModePicker(), QStringLiteral("JSON"));
+        ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+        QWidget* control = tab->rawBodyEditor()->editor()->control();
+        click(control);
+        keyClicks(control, QStringLiteral("{\"a\": \"{{b"));
+        ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor()->suggestions()->isOpen(); }));
+    };
+    const std::vector<std::pair<const char*, std::function<void(TabContentWidget*)>>> lists{
+        {"the URL field's", openUrlList}, {"the body editor's", openBodyList}};
+    for (const auto& [which, openList] : lists) {
+        SCOPED_TRACE(which);
+        TabContentWidget* tab = dynamic_cast<TabContentWidget*>(strip->shownContent());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openList(tab));
+        ASSERT_EQ(openDropdowns(), 1);
+        const QPointer<TabContentWidget> closing = tab;
+        const std::size_t before = strip->headers().size();
+        answer = pressing(QStringLiteral("dontSaveButton"));
+        press(Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1 && !closing; }));
+        answer = {};
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        EXPECT_TRUE(waitFor([&] { return dropdowns().isEmpty(); }));
+        click(strip->addButton());
+        ASSERT_NE(shownTab(before), nullptr);
+    }
+    // The tab left open quits with the application while its list is shown.
+    TabContentWidget* last = dynamic_cast<TabContentWidget*>(strip->shownContent());
+    ASSERT_NE(last, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openUrlList(last));
+    EXPECT_EQ(openDropdowns(), 1);
+}
+
 // The environment was made and chosen in an earlier session: a tab opened after the start offers
 // its variables and the built-in functions and colours its names as known, as the send resolves
 // them.
