@@ -10,6 +10,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the curl program: the exported cURL commands are run with it
+  curl
   # desktop UI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-webengine-dev
   libqscintilla2-qt6-dev qtkeychain-qt6-dev libgl-dev
@@ -19,8 +21,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
   # running the window without a display (make run), driving it by keys and clicks
-  # and taking screenshots of it (xdotool, xwd)
-  xvfb xauth xdotool x11-apps
+  # and taking screenshots of it (xdotool, xwd); the start-up benchmark watches its own X server
+  xvfb xauth xdotool x11-apps libxcb1-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)

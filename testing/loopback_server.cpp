@@ -31,6 +31,7 @@ LoopbackServer::LoopbackServer() {
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
         r.headers = req.headers;
         r.body = req.body;
+        r.parts = req.files;
         r.remoteAddr = req.remote_addr;
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(r));

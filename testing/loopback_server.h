@@ -14,9 +14,10 @@ struct RecordedRequest {
     std::string method;
     std::string path;
     std::string query;   // raw query text, without "?"
-    std::string target;  // the request line's target as it arrived: path and query, escapes kept
+    std::string target;  // the request line's target as sent: path and query, escapes as they came
     httplib::Headers headers;
     std::string body;
+    httplib::MultipartFormDataMap parts;  // a multipart body by part name (the body is then empty)
     std::string remoteAddr;
 
     std::string header(const std::string& name) const;

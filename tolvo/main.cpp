@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "app/first_frame_report.h"
 #include "common/jsc/process_options.h"
 #include "core/auth/local_link_source.h"
 #include "core/auth/single_instance.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvo"));
     QApplication::setOrganizationName(QStringLiteral("Tolvo"));
+    tolvo::reportFirstHomeFrame();
 
     // One instance per profile: a later start hands its link to the running one, which shows its
     // window, and ends.

@@ -5,7 +5,9 @@
 // single event, how many different progress figures the dialog showed on the way, and when (since
 // the press) the dialog first showed each step: the file being imported, the rows written (90),
 // the sync (95) and the tree holding the collection.
-// The goals: under 3 s from the press to the tree, no stall of the UI loop over 50 ms.
+// The baseline, in the same run: the longest stall of the same ticker on the idle loop (nothing
+// imported) for as long as an import takes, which is what the machine's load alone does to it.
+// The goals: under 2 s from the press to the tree, no stall of the UI loop over 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -59,7 +61,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     const std::int64_t workspaceId = running.workspaceId();
     CollectionBloc& tree = *running.app->holders().collections;
     auto* timed = TimedApplication::instance();
-    double worstTotal = 0, worstStall = 0, worstEvent = 0;
+    double worstTotal = 0, worstTree = 0, worstStall = 0, worstEvent = 0, worstIdleStall = 0;
     QByteArray worstEventWhat;
     std::size_t fewestFigures = SIZE_MAX;
     // When each step was first seen, in the last round.
@@ -123,6 +125,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             stall.note();
             firstSeen(treeAt, true);
             pressToTree = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            worstTree = std::max(worstTree, treeAt);
             why = import->errorText() ? import->errorText()->toStdString() : "the tree did not show the collection";
             state.PauseTiming();
             timed->stopMeasuring();
@@ -133,6 +136,16 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
                 worstEventWhat = timed->longestEventWhat;
             }
         });
+        // The idle loop, for as long as the import took, before it.
+        {
+            QElapsedTimer idle;
+            idle.start();
+            StallWatch quiet(idle);
+            runEventLoopUntil([&] { return idle.elapsed() >= std::max<qint64>(2000, static_cast<qint64>(worstTotal)); },
+                              120000);
+            quiet.note();
+            worstIdleStall = std::max(worstIdleStall, static_cast<double>(quiet.longest));
+        }
         importOpener(running.app->services(), running.app->processObjects(), running.app->holders())(
             running.app->rootWindow(), workspaceId, ImportTabType::file);
         ModalDialogs::setDriver({});
@@ -145,8 +158,10 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["requests"] = kFolders * kRequestsPerFolder;
-    state.counters["worst_press_to_tree_ms"] = worstTotal;
+    state.counters["worst_press_to_tree_ms"] = worstTree;
+    state.counters["worst_press_to_close_ms"] = worstTotal;
     state.counters["worst_ui_stall_ms"] = worstStall;
+    state.counters["worst_idle_stall_ms"] = worstIdleStall;
     state.counters["worst_ui_event_ms"] = worstEvent;
     state.counters["fewest_progress_figures"] = fewestFigures == SIZE_MAX ? 0.0 : static_cast<double>(fewestFigures);
     state.counters["last_file_shown_ms"] = fileAt;
@@ -154,6 +169,14 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     state.counters["last_sync_ms"] = syncAt;
     state.counters["last_tree_ms"] = treeAt;
     std::fprintf(stderr, "longest event: %s\n", worstEventWhat.constData());
+    std::printf(
+        "Import of %d requests through the dialog, worst of %d:\n"
+        "  press to tree:        %7.0f ms (goal 2000 ms: %s)\n"
+        "  longest UI stall:     %7.0f ms (goal 50 ms: %s); the idle loop's own: %.0f ms, ratio %.2f\n"
+        "  longest single event: %7.0f ms\n",
+        kFolders * kRequestsPerFolder, round, worstTree, worstTree < 2000 ? "met" : "not met", worstStall,
+        worstStall <= 50 ? "met" : "not met", worstIdleStall, worstIdleStall > 0 ? worstStall / worstIdleStall : 0.0,
+        worstEvent);
 }
 
 BENCHMARK(BM_ImportThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -10,6 +10,7 @@
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/export_dialog.h"
+#include "services/export/curl_request_context.h"
 
 namespace tolvo {
 namespace {
@@ -37,20 +38,25 @@ std::optional<ExportDialogServices> dialogServices(AppServices& services, Proces
     }
 }
 
-// The variables of a request's hierarchy in the loaded workspace, read on a worker; none without
-// a loaded workspace or script services.
-std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t)> hierarchyVariables(
+// What a request's command takes from the loaded workspace, read on a worker: the variables of
+// its hierarchy, the auth its folders or collection give it, and the jar's cookies for the URL
+// the send makes of it. None without a loaded workspace or script services.
+std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const RequestData&)> hierarchyVariables(
     AppServices& services, CurrentWorkspaceBloc& workspace) {
-    return [&services, &workspace](std::int64_t nodeId) -> Future<std::optional<CurlHierarchyVariables>> {
+    return [&services, &workspace](std::int64_t nodeId,
+                                   const RequestData& request) -> Future<std::optional<CurlHierarchyVariables>> {
         const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&workspace.state());
         if (!loaded || !services.scripts) return makeReadyFuture(std::optional<CurlHierarchyVariables>());
         const NodeScriptsService* scripts = &services.scripts->nodeScriptsService();
-        return runInBackground([scripts, database = services.scripts->databaseGetter(), nodeId,
+        return runInBackground([scripts, database = services.scripts->databaseGetter(), nodeId, request,
+                                collections = services.collections, jar = services.cookieInterceptor,
                                 workspaceId = loaded->workspace.id]() -> std::optional<CurlHierarchyVariables> {
             const auto hierarchy = scripts->loadScriptsHierarchy(*database(), nodeId, workspaceId);
             CurlHierarchyVariables out;
             for (const auto& [name, value] : hierarchy.resolvedVariables()) out.values[name] = value;
             out.environmentActive = hierarchy.activeEnvironmentId.has_value();
+            if (collections)
+                out.context = curlRequestContext(request, nodeId, workspaceId, out.values, *collections, jar.get());
             return out;
         });
     };

@@ -55,7 +55,8 @@ const AuthScheme& schemeOf(AuthType type) {
                                      {"oauth2Password", "password", &Auth::oauth2Password},
                                      {"oauth2AccessToken", "accessToken", &Auth::oauth2AccessToken, false},
                                      {"oauth2RefreshToken", "refreshToken", &Auth::oauth2RefreshToken, false},
-                                     {"oauth2TokenExpiresAt", "tokenExpiresAt", &Auth::oauth2TokenExpiresAt, false}}};
+                                     {"oauth2TokenExpiresAt", "tokenExpiresAt", &Auth::oauth2TokenExpiresAt, false},
+                                     {"oauth2TokenType", "tokenType", &Auth::oauth2TokenType, false}}};
     static const AuthScheme kDigest{"digest",
                                     {{"digestUsername", "username", &Auth::digestUsername},
                                      {"digestPassword", "password", &Auth::digestPassword},

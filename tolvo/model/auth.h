@@ -83,6 +83,7 @@ struct Auth {
     std::string oauth2AccessToken{};
     std::string oauth2RefreshToken{};
     std::string oauth2TokenExpiresAt{};
+    std::string oauth2TokenType{};  // the type an imported token was stored with ("Bearer")
     std::string digestUsername{};
     std::string digestPassword{};
     std::string digestRealm{};
@@ -121,5 +122,12 @@ struct Auth {
     // the editors compare them (tokens obtained at run time do not count).
     bool sameSchemeContent(const Auth& other) const;
 };
+
+// Walking up from a request that inherits, the first folder or collection with a stored auth
+// other than "inherit" decides what is sent: its scheme, or no credentials when "No auth" was
+// chosen on it. A folder without a stored auth inherits.
+inline bool decidesInheritedAuth(const Auth& containerAuth) {
+    return containerAuth.type != AuthType::inheritFromParent;
+}
 
 }  // namespace tolvo

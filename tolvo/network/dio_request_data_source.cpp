@@ -10,6 +10,7 @@
 #include "network/oauth2_token_refresher.h"
 #include "network/request_authentication.h"
 #include "network/request_building.h"
+#include "network/request_wire.h"
 
 namespace tolvo {
 namespace {
@@ -259,8 +260,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    auto url =
-        parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
+    auto url = parseRequestUrl(requestWireUrl(resolved, auth));
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));

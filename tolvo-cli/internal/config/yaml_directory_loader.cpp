@@ -178,11 +178,13 @@ std::string jsonText(const Node& n) {
 struct YamlAuth {
     std::string type;
     std::string config;
+    bool overridden = false;
 };
 
 template <typename Node>
 YamlAuth authOf(const Fields<Node>& map) {
-    return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"})};
+    return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"}),
+            flag(map, {"authOverridden", "isAuthOverridden"})};
 }
 
 // The auth to run with; none for an empty type, "none" or "inherit".
@@ -190,6 +192,13 @@ std::optional<AuthConfig> parseYAMLAuth(const YamlAuth& a) {
     const std::string type = runAuthType(a.type);
     if (type.empty() || type == "none" || type == "inherit") return std::nullopt;
     return authFromSettings(type, a.config);
+}
+
+// What a folder hands its requests that inherit: its auth, nothing (they look further up), or,
+// for a folder set to "No auth" (type "none" chosen on the folder), an auth of type "none".
+std::optional<AuthConfig> folderAuthOf(const YamlAuth& a) {
+    if (a.overridden && runAuthType(a.type) == "none") return AuthConfig{.type = "none"};
+    return parseYAMLAuth(a);
 }
 
 template <typename T, typename Node>
@@ -780,6 +789,7 @@ Request buildYAMLRequest(const std::string& folderId, const std::optional<AuthCo
     r.body = std::move(y.body);
     r.auth = parseYAMLAuth(y.auth);
     if (!r.auth && !y.authOverridden) r.auth = folderAuth ? folderAuth : collectionAuth;
+    if (r.auth && r.auth->type == "none") r.auth.reset();  // under a folder set to "No auth"
     r.prescript = std::move(y.preScript);
     r.postscript = std::move(y.postScript);
     r.timeout = 30;
@@ -946,7 +956,7 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
         if (!f.folder.preScript.empty() || !f.folder.postScript.empty()) {
             p.folderScripts.push_back({id, f.folder.name, f.folder.preScript, f.folder.postScript});
         }
-        const std::uint32_t folder = source->addFolder(id, parseYAMLAuth(f.folder.auth));
+        const std::uint32_t folder = source->addFolder(id, folderAuthOf(f.folder.auth));
         sortBySortOrder(f.requests, &CheckedFile::sortOrder);
         for (const auto& r : f.requests) source->add(folder, r);
         std::vector<CheckedFile>().swap(f.requests);

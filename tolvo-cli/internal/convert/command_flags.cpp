@@ -95,14 +95,18 @@ std::optional<std::string> FlagSet::parseOne(const std::vector<std::string>& arg
 }
 
 std::optional<int> FlagSet::parse(const std::vector<std::string>& args, std::ostream& err) {
-    std::size_t i = 0;
+    arguments_.clear();
     try {
-        for (; i < args.size(); ++i) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
-            if (a.size() < 2 || a[0] != '-') break;
             if (a == "--") {
-                ++i;
+                arguments_.insert(arguments_.end(), args.begin() + static_cast<std::ptrdiff_t>(i + 1), args.end());
                 break;
+            }
+            // A flag counts wherever it stands: "convert FILE --to tolvo" means what the usage shows.
+            if (a.size() < 2 || a[0] != '-') {
+                arguments_.push_back(a);
+                continue;
             }
             if (auto problem = parseOne(args, i)) {
                 err << *problem << "\n" << flagList();
@@ -113,7 +117,6 @@ std::optional<int> FlagSet::parse(const std::vector<std::string>& args, std::ost
         err << flagList();
         return 0;
     }
-    arguments_.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
     return std::nullopt;
 }
 

@@ -10,8 +10,8 @@ namespace tolvo::cli::convert {
 
 // The flag set of one command: flags take one or two leading dashes and a
 // value after "=" or as the next argument; switches take no separate value
-// but accept "=true"/"=false"; parsing stops at the first argument that is
-// not a flag.
+// but accept "=true"/"=false". Flags may stand before, between or after the
+// positional arguments; everything after "--" is positional.
 class FlagSet {
 public:
     explicit FlagSet(std::string command) : command_(std::move(command)) {}

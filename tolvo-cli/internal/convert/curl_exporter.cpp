@@ -1,7 +1,9 @@
 #include "internal/convert/curl_exporter.h"
 
+#include <algorithm>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 
 namespace tolvo::cli::convert {
@@ -66,14 +68,24 @@ void buildBodyParts(std::vector<std::string>& words, const CurlExportRequest& r)
     if (r.BodyType == "formData" && !r.FormData.empty()) {
         for (const auto& f : r.FormData) {
             if (!f.Enabled && !f.Type.empty()) continue;
-            words.push_back("-F");
-            words.push_back(shellQuote(f.Key + (f.Type == "file" ? "=@" : "=") + f.Value));
+            // curl reads a -F value that starts with "@" or "<" as a file to send: a text field
+            // holding such a value is a --form-string, sent as written.
+            const bool file = f.Type == "file";
+            const bool literal = !file && (f.Value.starts_with('@') || f.Value.starts_with('<'));
+            words.push_back(literal ? "--form-string" : "-F");
+            words.push_back(shellQuote(f.Key + (file ? "=@" : "=") + f.Value));
         }
         return;
     }
     if (r.Body.empty()) return;
-    words.push_back(r.BodyType == "binary" ? "--data-binary" : "-d");
+    // curl reads "-d @name" as the contents of the file name: a text body that starts with "@"
+    // is --data-raw, sent as written.
+    words.push_back(r.BodyType == "binary" ? "--data-binary" : r.Body.starts_with('@') ? "--data-raw" : "-d");
     words.push_back(shellQuote(r.Body));
+}
+
+bool hasBody(const CurlExportRequest& r) {
+    return r.BodyType == "formData" ? !r.FormData.empty() : !r.Body.empty();
 }
 
 }  // namespace
@@ -150,7 +162,8 @@ Result<CurlExportRequest> ParseCurlExportRequest(std::string_view data) {
 CurlExportResult ExportCurl(const CurlExportRequest& r, const CurlExportFlags* flags) {
     const CurlExportFlags f = flags ? *flags : CurlExportFlags{};
     std::vector<std::string> words = {"curl"};
-    if (!r.Method.empty() && r.Method != "GET") {
+    // With a body curl sends a POST unless told otherwise: a GET with a body names its method.
+    if (!r.Method.empty() && (r.Method != "GET" || hasBody(r))) {
         words.push_back("-X");
         words.push_back(shellQuote(r.Method));  // quoted too: a method is outside input like any other text
     }
@@ -160,6 +173,15 @@ CurlExportResult ExportCurl(const CurlExportRequest& r, const CurlExportFlags* f
     }
     if (r.Auth) buildAuthParts(words, *r.Auth);
     buildBodyParts(words, r);
+    // A run sends "Content-Length: 0" for a POST, PUT or PATCH without a body (servers answer such a
+    // request without a length with 411); curl would send no length at all.
+    const std::string method = common::asciiUpper(r.Method);
+    const bool lengthGiven = std::ranges::any_of(
+        r.Headers, [](const auto& header) { return common::equalsIgnoringAsciiCase(header.first, "Content-Length"); });
+    if (!hasBody(r) && !lengthGiven && (method == "POST" || method == "PUT" || method == "PATCH")) {
+        words.push_back("-H");
+        words.push_back(shellQuote("Content-Length: 0"));
+    }
     if (!r.Cookies.empty()) {
         words.push_back("-b");
         words.push_back(shellQuote(r.Cookies));

@@ -147,7 +147,86 @@ void handleData(const std::string& value, ParsedCurl& p) {
     }
 }
 
-void parseFormData(const std::string& value, ParsedCurl& p) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// One word of a form part as curl reads it: a double-quoted word (with \" and \\ escapes) up to
+// its closing quote, else the text up to ";" or `endChar`. `at` ends on the separator.
+std::string formWord(std::string_view text, std::size_t& at, char endChar) {
+    if (at < text.size() && text[at] == '"') {
+        std::string word;
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
+                word += text[++i];
+            } else if (text[i] == '"') {
+                // Anything between the closing quote and the next separator is dropped, as curl does.
+                at = i + 1;
+                while (at < text.size() && text[at] != ';' && text[at] != endChar) ++at;
+                return word;
+            } else {
+                word += text[i];
+            }
+        }
+        // No closing quote: the word is read as if it were not quoted.
+    }
+    const auto begin = at;
+    while (at < text.size() && text[at] != ';' && text[at] != endChar) ++at;
+    auto end = at;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+struct FormPart {
+    std::string data;  // the text, or the path of a file
+    std::string type;
+    std::string fileName;
+};
+
+// The content of one part and its ";type=" and ";filename=" options; other options
+// (";headers=", ";encoder=") are read past.
+FormPart formPart(std::string_view text, std::size_t& at, char endChar) {
+    FormPart part;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    part.data = formWord(text, at, endChar);
+    while (at < text.size() && text[at] == ';') {
+        ++at;
+        while (at < text.size() && isBlank(text[at])) ++at;
+        const auto option = text.substr(at);
+        if (option.starts_with("type=")) {
+            at += 5;
+            while (at < text.size() && isBlank(text[at])) ++at;
+            const auto begin = at;
+            while (at < text.size() &&
+                   std::string_view("()<>@,;:\\\"[]?=\r\n ").find(text[at]) == std::string_view::npos)
+                ++at;
+            part.type = std::string(text.substr(begin, at - begin));
+            while (at < text.size() && text[at] != ';' && text[at] != endChar) ++at;
+        } else if (option.starts_with("filename=")) {
+            at += 9;
+            while (at < text.size() && isBlank(text[at])) ++at;
+            part.fileName = formWord(text, at, endChar);
+        } else {
+            formWord(text, at, endChar);
+        }
+    }
+    return part;
+}
+
+void addFormEntry(ParsedCurl& p, const std::string& key, const FormPart& part, bool isFile) {
+    Json entry = Json::object();
+    if (!part.type.empty()) entry["contentType"] = part.type;
+    if (!part.fileName.empty()) entry["fileName"] = part.fileName;
+    entry["isFile"] = isFile;
+    entry["key"] = key;
+    entry["value"] = part.data;
+    p.FormData.push_back(compactJson(entry));
+}
+
+// "-F name=content" as curl reads it: "@path" sends a file (several paths may be joined by ","),
+// "<path" sends a file's content as the field, anything else is text; each may be quoted and
+// followed by ";type=" and ";filename=". "--form-string" takes the content as it stands.
+void parseFormData(const std::string& value, bool literal, ParsedCurl& p) {
     p.IsMultipart = true;
     const auto eq = value.find('=');
     if (eq == std::string::npos) {
@@ -155,20 +234,29 @@ void parseFormData(const std::string& value, ParsedCurl& p) {
         return;
     }
     const std::string key = trim(value.substr(0, eq));
-    std::string field = value.substr(eq + 1);
-    std::string contentType;
-    if (const auto t = field.find(";type="); t != std::string::npos) {
-        contentType = field.substr(t + 6);
-        field = field.substr(0, t);
+    const std::string_view content = std::string_view(value).substr(eq + 1);
+    if (literal) {
+        addFormEntry(p, key, FormPart{std::string(content), {}, {}}, false);
+        return;
     }
-    const bool isFile = startsWith(field, "@");
-    if (isFile) field = field.substr(1);
-    Json entry = Json::object();
-    if (!contentType.empty()) entry["contentType"] = contentType;
-    entry["isFile"] = isFile;
-    entry["key"] = key;
-    entry["value"] = field;
-    p.FormData.push_back(compactJson(entry));
+    std::size_t at = 1;
+    if (content.starts_with('@')) {
+        while (true) {
+            const FormPart part = formPart(content, at, ',');
+            if (!part.data.empty()) addFormEntry(p, key, part, true);
+            if (at >= content.size() || content[at] != ',') break;
+            ++at;
+        }
+    } else if (content.starts_with('<')) {
+        // The part is the file's content (curl names no file for it); the request keeps it as a
+        // file of the field.
+        FormPart part = formPart(content, at, '\0');
+        part.fileName.clear();
+        addFormEntry(p, key, part, true);
+    } else {
+        at = 0;
+        addFormEntry(p, key, formPart(content, at, '\0'), false);
+    }
 }
 
 void getToPost(ParsedCurl& p) {
@@ -198,7 +286,7 @@ void applyOption(const std::string& option, const std::string& value, ParsedCurl
         getToPost(p);
     } else if (option == "-F" || option == "--form" || option == "--form-string") {
         // cURL sends a form as a POST unless told otherwise.
-        parseFormData(value, p);
+        parseFormData(value, option == "--form-string", p);
         getToPost(p);
     } else if (option == "--unix-socket" || option == "--abstract-unix-socket") {
         p.UnixSocket = value;

@@ -68,6 +68,7 @@ json authConfigObject(const IntermediateAuth& auth) {
         putText(d, "username", a.Username);
         putText(d, "password", a.Password);
         putText(d, "tokenExpiresAt", a.TokenExpiresAt);
+        putText(d, "tokenType", a.TokenType);
         o["oauth2"] = d;
     } else if (t == "awsSigV4" && auth.AWSSigV4) {
         const auto& a = *auth.AWSSigV4;
@@ -400,9 +401,9 @@ std::string intermediateBodyContent(const std::optional<IntermediateBody>& body)
     if (body->Mode == "graphql" && body->GraphQL) {
         nlohmann::ordered_json o = {{"query", body->GraphQL->Query}};
         if (!body->GraphQL->Variables.empty()) {
-            auto variables = parseJson(body->GraphQL->Variables);
-            if (!variables) return body->Raw;
-            o["variables"] = std::move(*variables);
+            if (!parseJson(body->GraphQL->Variables)) return body->Raw;
+            // As text: the variables are the user's to keep as written.
+            o["variables"] = body->GraphQL->Variables;
         }
         return jsonText(o);
     }
@@ -458,7 +459,11 @@ std::string withPathVariables(std::string path, const std::vector<IntermediatePa
 // are put into the path, so the request as imported sends what its source describes.
 std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
     if (!url) return {};
-    return withPathVariables(url->Raw.substr(0, url->Raw.find('?')), url->Variables);
+    // The fragment stays on the URL; only the path takes the variables' values.
+    const std::string base = baseOfRawUrl(url->Raw);
+    const auto hash = base.find('#');
+    return withPathVariables(base.substr(0, hash), url->Variables) +
+           (hash == std::string::npos ? std::string() : base.substr(hash));
 }
 
 std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url) {

@@ -234,6 +234,7 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         x.ClientID = s(o, "clientId"), x.ClientSecret = s(o, "clientSecret"), x.Scope = s(o, "scope");
         x.AccessToken = s(o, "accessToken"), x.RefreshToken = s(o, "refreshToken"), x.RedirectURI = s(o, "redirectURI");
         x.Username = s(o, "username"), x.Password = s(o, "password"), x.TokenExpiresAt = s(o, "tokenExpiresAt");
+        x.TokenType = s(o, "tokenType");
         a.OAuth2 = x;
     } else if (o && t == "awsSigV4") {
         a.AWSSigV4 =

@@ -33,14 +33,25 @@ bool isCommentLine(std::string_view line) {
 }  // namespace
 
 bool FormatDetector::isCurlFile(std::string_view data) {
+    bool continued = false;  // the command's word stood alone before a continuation backslash
     for (const auto& raw : split(trimView(withoutByteOrderMark(data)), "\n")) {
         const std::string_view line = trimView(raw);
-        if (isCommentLine(line)) continue;
-        if (line == "curl") return true;
-        if (!startsWith(line, "curl ")) return false;
-        const std::string_view rest = trimView(line.substr(5));
-        return !rest.empty() &&
-               (rest[0] == '"' || rest[0] == '\'' || rest[0] == '-' || rest[0] == 'h' || startsWith(rest, "{{"));
+        std::string_view rest;
+        if (continued) {
+            rest = line;
+        } else {
+            if (isCommentLine(line)) continue;
+            if (line == "curl") return true;
+            if (!startsWith(line, "curl ")) return false;
+            rest = trimView(line.substr(5));
+        }
+        // "curl \" and the options on the lines below: the multi-line form this application writes.
+        if (rest == "\\") {
+            continued = true;
+            continue;
+        }
+        return !rest.empty() && (rest[0] == '"' || rest[0] == '\'' || rest[0] == '-' || rest[0] == 'h' ||
+                                 rest[0] == '$' || startsWith(rest, "{{"));
     }
     return false;
 }

@@ -19,7 +19,10 @@ std::optional<IntermediateAuth> insomniaAuth(const std::string& type, bool disab
     } else if (type == "oauth2") {
         AuthOAuth2 o;
         o.GrantType = f("grantType"), o.TokenURL = f("accessTokenUrl"), o.AuthURL = f("authorizationUrl");
+        if (o.GrantType == "authorization_code" && f("usePkce") == "true") o.GrantType = "pkce";
         o.ClientID = f("clientId"), o.ClientSecret = f("clientSecret"), o.Scope = f("scope");
+        o.RedirectURI = f("redirectUrl"), o.Username = f("username"), o.Password = f("password");
+        o.TokenPrefix = f("tokenPrefix");
         a.OAuth2 = o;
     } else if (type == "apikey") {
         const std::string addTo = f("addTo");

@@ -42,6 +42,8 @@ Resource readResource(const Json& r) {
     boolOf(r, "isPrivate");
     textOf(r, "method");
     textOf(r, "url");
+    textOf(r, "preRequestScript");
+    textOf(r, "afterResponseScript");
     for (const char* list : {"headers", "parameters"}) {
         if (const Json* l = listOf(r, list)) {
             for (const auto& h : *l) {
@@ -65,7 +67,7 @@ Resource readResource(const Json& r) {
         for (auto it = auth->begin(); it != auth->end(); ++it) {
             if (it.key() == "disabled") {
                 boolOf(*auth, "disabled");
-            } else {
+            } else if (!it->is_boolean()) {  // flags such as "usePkce" are booleans
                 textOf(*auth, it.key());
             }
         }
@@ -133,6 +135,23 @@ std::optional<IntermediateBody> convertBody(const Json* body) {
     return b;
 }
 
+std::optional<IntermediateAuth> convertAuth(const Json& r) {
+    const Json* auth = objectOf(r, "authentication");
+    if (!auth) return std::nullopt;
+    const auto field = [auth](const char* key) -> std::string {
+        const Json* v = member(*auth, key);
+        if (v && v->is_boolean()) return v->get<bool>() ? "true" : "false";
+        return textOf(*auth, key);
+    };
+    return insomniaAuth(textOf(*auth, "type"), boolOf(*auth, "disabled"), field, false);
+}
+
+// Requests and folders alike carry their own scripts.
+void applyScripts(const Json& r, IntermediateItem& item) {
+    item.PreScript = javascriptScript(textOf(r, "preRequestScript"));
+    item.PostScript = javascriptScript(textOf(r, "afterResponseScript"));
+}
+
 IntermediateItem convertRequest(const Resource& res) {
     const Json& r = *res.json;
     IntermediateItem item;
@@ -156,10 +175,8 @@ IntermediateItem convertRequest(const Resource& res) {
         }
     }
     item.Body = convertBody(objectOf(r, "body"));
-    if (const Json* auth = objectOf(r, "authentication")) {
-        item.Auth = insomniaAuth(
-            textOf(*auth, "type"), boolOf(*auth, "disabled"), [&](const char* k) { return textOf(*auth, k); }, false);
-    }
+    item.Auth = convertAuth(r);
+    applyScripts(r, item);
     return item;
 }
 
@@ -207,6 +224,8 @@ private:
             folder.Name = r.name;
             folder.Description = r.description;
             folder.SortOrder = position;
+            folder.Auth = convertAuth(*r.json);
+            applyScripts(*r.json, folder);
             items.push_back(std::move(folder));
             if (const Json* env = objectOf(*r.json, "environment"); env && !env->empty()) {
                 result_.Warnings.push_back({"unsupported_feature", r.name, "",

@@ -165,6 +165,7 @@ std::vector<IntermediateItem> convertItems(const YAML::Node& list, int depth) {
             item.Name = yamlText(node, "name");
             item.Description = metaDescription(node);
             item.Items = convertItems(yamlList(node, "children"), depth + 1);
+            item.Auth = convertAuth(node);
             applyScripts(node, item.PreScript, item.PostScript);
         }
         const std::int64_t sortKey = yamlInt(yamlMap(node, "meta"), "sortKey");

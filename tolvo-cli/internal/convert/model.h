@@ -92,6 +92,7 @@ struct AuthOAuth2 {
         AddTokenTo;
     bool UseBrowserForAuth = false;
     std::string RedirectURI, Username, Password, TokenExpiresAt;
+    std::string TokenType;  // the type of the stored access token, as the token endpoint named it
     bool operator==(const AuthOAuth2&) const = default;
 };
 struct AuthJWT {

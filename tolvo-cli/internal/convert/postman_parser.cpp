@@ -359,8 +359,14 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
         AuthOAuth2 o;
         o.GrantType = v("grant_type"), o.AuthURL = v("authUrl"), o.TokenURL = v("accessTokenUrl"),
         o.ClientID = v("clientId");
+        if (o.GrantType == "authorization_code_with_pkce") o.GrantType = "pkce";
         o.ClientSecret = v("clientSecret"), o.Scope = v("scope"), o.AccessToken = v("accessToken");
         o.RefreshToken = v("refreshToken"), o.TokenPrefix = v("headerPrefix"), o.AddTokenTo = v("addTokenTo");
+        // Every setting the source holds: the redirect address, the password grant's user, the
+        // browser choice and the type of the stored token.
+        o.RedirectURI = v("redirect_uri"), o.Username = v("username"), o.Password = v("password");
+        o.UseBrowserForAuth = v("useBrowser") == "true";
+        o.TokenType = v("tokenType");
         out.OAuth2 = o;
     } else if (type == "hawk") {
         out.Type = "hawk",
@@ -384,10 +390,28 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
     return out;
 }
 
-std::vector<IntermediateHeader> removeAuthorizationHeaders(const std::vector<IntermediateHeader>& headers) {
+// The header an auth scheme itself writes when the request is sent; none for a scheme that
+// writes no header of its own (inherit, an API key in the query).
+std::optional<std::string> headerWrittenBy(const IntermediateAuth& auth) {
+    const std::string& t = auth.Type;
+    if (t == "none" || t == "inherit") return std::nullopt;
+    if (t == "apikey") {
+        if (!auth.APIKey || auth.APIKey->Key.empty() || auth.APIKey->In == "query") return std::nullopt;
+        return common::asciiLower(auth.APIKey->Key);
+    }
+    if (t == "jwt" && auth.JWT && !auth.JWT->HeaderName.empty()) return common::asciiLower(auth.JWT->HeaderName);
+    return std::string("authorization");
+}
+
+// Only the header the chosen auth writes is folded into it; any other header (an extra key
+// beside a Bearer token) stays a header of the request.
+std::vector<IntermediateHeader> removeHeaderOfAuth(const std::vector<IntermediateHeader>& headers,
+                                                   const IntermediateAuth& auth) {
+    const auto written = headerWrittenBy(auth);
+    if (!written) return headers;
     std::vector<IntermediateHeader> kept;
     for (const auto& h : headers) {
-        if (common::asciiLower(h.Key) != "authorization" && !isApiKeyHeader(h.Key)) kept.push_back(h);
+        if (common::asciiLower(h.Key) != *written) kept.push_back(h);
     }
     return kept;
 }
@@ -465,8 +489,8 @@ IntermediateItem convertRequest(const Json& entry, const std::string& path, Pars
     // A request set to no auth keeps its headers as written, an Authorization header included.
     if (!item.Auth) {
         item.Auth = extractAuthFromHeaders(item.Headers);
-    } else if (item.Auth->Type != "none") {
-        item.Headers = removeAuthorizationHeaders(item.Headers);
+    } else {
+        item.Headers = removeHeaderOfAuth(item.Headers, *item.Auth);
     }
     item.Body = convertBody(member(request, "body"), path, result);
     item.Examples = convertExamples(listOf(entry, "response"));

@@ -74,6 +74,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl) {
     std::vector<QueryPair> pairs;
+    rawUrl = rawUrl.substr(0, rawUrl.find('#'));
     const auto q = rawUrl.find('?');
     if (q == std::string_view::npos) return pairs;
     for (const auto& piece : split(rawUrl.substr(q + 1), "&")) {
@@ -86,6 +87,13 @@ std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl) {
         pairs.push_back({std::move(key), std::move(value)});
     }
     return pairs;
+}
+
+std::string baseOfRawUrl(std::string_view rawUrl) {
+    const auto hash = rawUrl.find('#');
+    const auto fragment = hash == std::string_view::npos ? std::string_view() : rawUrl.substr(hash);
+    const auto beforeFragment = rawUrl.substr(0, hash);
+    return std::string(beforeFragment.substr(0, beforeFragment.find('?'))) + std::string(fragment);
 }
 
 }  // namespace tolvo::cli::convert

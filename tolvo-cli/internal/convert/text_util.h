@@ -18,13 +18,16 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 std::string_view withoutByteOrderMark(std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 
-// The query pairs of the text after the first "?" of a URL, split at "&" and
-// at the first "=" of each piece, decoded where possible; pieces with an
-// empty name are skipped.
+// The query pairs of the text between the first "?" of a URL and its "#"
+// fragment, split at "&" and at the first "=" of each piece, decoded where
+// possible; pieces with an empty name are skipped.
 struct QueryPair {
     std::string key;
     std::string value;
 };
 std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl);
+// A raw URL without its query: what stands before the "?" and the "#" fragment that followed
+// the query ("{{base}}/q?a=1#top" gives "{{base}}/q#top").
+std::string baseOfRawUrl(std::string_view rawUrl);
 
 }  // namespace tolvo::cli::convert

@@ -74,6 +74,14 @@ Json withContent(const char* mode, const char* key, const std::string& text) {
     return o;
 }
 
+// A JSON body: the value embedded for readers that take it as data, and the text as the user
+// wrote it (spacing, key order, numbers of any size), which this tool's reader takes back.
+std::optional<Json> jsonBody(const std::string& text) {
+    auto json = embedded(text);
+    if (!json) return std::nullopt;
+    return Json{{"mode", "json"}, {"json", std::move(*json)}, {"text", text}};
+}
+
 Json convertBody(const IntermediateBody& body) {
     const std::string& m = body.Mode;
     const std::string language = body.language();
@@ -81,14 +89,14 @@ Json convertBody(const IntermediateBody& body) {
         if (language == "xml") return withContent("xml", "xml", body.Raw);
         if (language == "html") return withContent("html", "html", body.Raw);
         if (language == "json") {
-            if (auto json = embedded(body.Raw)) return Json{{"mode", "json"}, {"json", std::move(*json)}};
+            if (auto json = jsonBody(body.Raw)) return std::move(*json);
         }
         return withContent("text", "text", body.Raw);
     }
     if (m == "xml" || m == "html" || m == "text") return withContent(m.c_str(), m.c_str(), body.Raw);
     if (m == "json") {
         if (body.Raw.empty()) return Json{{"mode", "json"}};
-        if (auto json = embedded(body.Raw)) return Json{{"mode", "json"}, {"json", std::move(*json)}};
+        if (auto json = jsonBody(body.Raw)) return std::move(*json);
         return withContent("text", "text", body.Raw);
     }
     if (m == "binary") return withContent("binary", "raw", body.Raw);
@@ -96,7 +104,10 @@ Json convertBody(const IntermediateBody& body) {
     if (m == "graphql") {
         if (body.GraphQL) {
             Json g = {{"query", body.GraphQL->Query}};
-            if (auto vars = embedded(body.GraphQL->Variables)) g["variables"] = std::move(*vars);
+            if (auto vars = embedded(body.GraphQL->Variables)) {
+                g["variables"] = std::move(*vars);
+                g["variables_text"] = body.GraphQL->Variables;
+            }
             putText(g, "operationName", body.GraphQL->OperationName);
             o["graphql"] = std::move(g);
         }
@@ -153,6 +164,11 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
     if (item.SortOrder != 0) o["sort_order"] = item.SortOrder;
     if (item.isFolder()) {
         if (!item.Items.empty()) o["items"] = TolvoExporter::convertItems(item.Items, options);
+        // A folder's own auth (its "none" included) decides for the requests below it that inherit.
+        if (options.IncludeAuth && item.Auth) {
+            Json auth = TolvoExporter::convertAuth(*item.Auth);
+            o["auth"] = options.MaskSecrets ? TolvoExporter::maskAuth(auth) : auth;
+        }
         putScripts(o, item.PreScript, item.PostScript, options);
     } else if (item.isRequest()) {
         putText(o, "method", item.Method);
@@ -246,8 +262,12 @@ Json TolvoExporter::convertAuth(const IntermediateAuth& a) {
         putText(r, "in", a.APIKey->In);
         o["apikey"] = std::move(r);
     }
+    // Any setting makes the record: an access token alone is the credential that is sent.
     if (const auto& x = a.OAuth2;
-        x && anyText({&x->GrantType, &x->AuthURL, &x->TokenURL, &x->ClientID, &x->ClientSecret, &x->Scope})) {
+        x && (x->UseBrowserForAuth ||
+              anyText({&x->GrantType, &x->AuthURL, &x->TokenURL, &x->ClientID, &x->ClientSecret, &x->Scope,
+                       &x->AccessToken, &x->RefreshToken, &x->TokenPrefix, &x->AddTokenTo, &x->RedirectURI,
+                       &x->Username, &x->Password, &x->TokenExpiresAt, &x->TokenType}))) {
         Json r = Json::object();
         putText(r, "grant_type", x->GrantType);
         putText(r, "auth_url", x->AuthURL);
@@ -264,6 +284,7 @@ Json TolvoExporter::convertAuth(const IntermediateAuth& a) {
         putText(r, "password", x->Password);
         putText(r, "token_expires_at", x->TokenExpiresAt);
         putFlag(r, "use_browser", x->UseBrowserForAuth);
+        putText(r, "token_type", x->TokenType);
         o["oauth2"] = std::move(r);
     }
     if (const auto& x = a.JWT; x && anyText({&x->Secret, &x->Algorithm, &x->Payload, &x->ConfigurationID})) {

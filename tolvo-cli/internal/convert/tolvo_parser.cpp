@@ -109,7 +109,7 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
             x.TokenPrefix = text(o, "token_prefix"), x.AddTokenTo = text(o, "add_token_to");
             x.UseBrowserForAuth = boolOf(*o, "use_browser"), x.RedirectURI = text(o, "redirect_uri");
             x.Username = text(o, "username"), x.Password = text(o, "password"),
-            x.TokenExpiresAt = text(o, "token_expires_at");
+            x.TokenExpiresAt = text(o, "token_expires_at"), x.TokenType = text(o, "token_type");
             a.OAuth2 = x;
         }
     } else if (t == "jwt") {
@@ -213,7 +213,11 @@ IntermediateBody convertBody(const Json& body) {
         asRaw(mode.c_str(), mode.c_str());
     } else if (mode == "json") {
         b.Mode = "raw";
-        if (const Json* j = member(body, "json")) b.Raw = compactJson(*j);
+        // The text as written when the file keeps it; files without it carry only the value.
+        if (const Json* t = member(body, "text"); t && t->is_string())
+            b.Raw = t->get<std::string>();
+        else if (const Json* j = member(body, "json"))
+            b.Raw = compactJson(*j);
         b.Options = {{"language", "json"}};
     } else if (mode == "binary") {
         b.Mode = "binary";
@@ -222,8 +226,12 @@ IntermediateBody convertBody(const Json& body) {
         b.Mode = "graphql";
         if (graphql) {
             const Json* vars = member(*graphql, "variables");
-            b.GraphQL = IntermediateGraphQL{textOf(*graphql, "query"), vars ? compactJson(*vars) : std::string(),
-                                            textOf(*graphql, "operationName")};
+            const Json* varsText = member(*graphql, "variables_text");
+            std::string variables = varsText && varsText->is_string() ? varsText->get<std::string>()
+                                    : vars                            ? compactJson(*vars)
+                                                                      : std::string();
+            b.GraphQL =
+                IntermediateGraphQL{textOf(*graphql, "query"), std::move(variables), textOf(*graphql, "operationName")};
         }
     } else if (mode == "formdata") {
         b.Mode = "formdata";

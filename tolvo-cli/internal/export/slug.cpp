@@ -76,13 +76,21 @@ std::string GenerateFilename(std::string_view method, std::string_view name) {
 }
 
 std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken) {
-    std::string candidate = GenerateFilename(method, name);
+    return uniqueFilename(GenerateFilename(method, name), taken);
+}
+
+std::string uniqueFilename(const std::string& fileName, std::set<std::string>& taken) {
+    std::string candidate = fileName;
     if (claim(candidate, taken)) return candidate;
     const std::string base = candidate.substr(0, candidate.size() - 5);
     for (int n = 2;; ++n) {
         candidate = base + "-" + std::to_string(n) + ".yaml";
         if (claim(candidate, taken)) return candidate;
     }
+}
+
+bool claimName(const std::string& name, std::set<std::string>& taken) {
+    return claim(name, taken);
 }
 
 std::string uniqueName(const std::string& base, std::set<std::string>& taken) {

@@ -18,8 +18,12 @@ std::string GenerateFilename(std::string_view method, std::string_view name);
 // GenerateFilename made unique against `taken` ("-2", "-3" before ".yaml");
 // the result is added to `taken`.
 std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken);
+// A file name ("<stem>.yaml") made unique against `taken` the same way; added to `taken`.
+std::string uniqueFilename(const std::string& fileName, std::set<std::string>& taken);
 // A directory name that keeps the user's capitals; never empty, never "." or "..".
 std::string sanitizeDirName(std::string_view name);
+// Takes `name` itself when it is free in `taken` and no device name; false when it is not.
+bool claimName(const std::string& name, std::set<std::string>& taken);
 // `base`, or "<base>-2", "<base>-3"... whichever is not yet in `taken`; added to `taken`.
 std::string uniqueName(const std::string& base, std::set<std::string>& taken);
 bool isReservedDeviceName(std::string_view name);

@@ -137,6 +137,10 @@ MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& f,
 }
 
 MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r) {
+    return MarshalRequest(dir, exporter::GenerateFilenameUnique(r.Method, r.Name, taken), r);
+}
+
+MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName, const RequestExport& r) {
     YamlNode doc = YamlNode::map();
     doc.add("id", id(r.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(r.Name));
     doc.add("method", YamlNode::str(r.Method))
@@ -152,8 +156,7 @@ MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& take
         .add("authConfigData", YamlNode::str(r.AuthConfigData));
     doc.add("prescript", YamlNode::str(r.Prescript)).add("postscript", YamlNode::str(r.Postscript));
     doc.add("skipParentScripts", YamlNode::boolean(r.SkipParentScripts)).add("variables", variables(r.Variables));
-    const std::string name = exporter::GenerateFilenameUnique(r.Method, r.Name, taken);
-    return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, name)};
+    return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, fileName)};
 }
 
 MarshaledFile MarshalEnvironment(const EnvironmentExport& e, const std::string& fileBase) {

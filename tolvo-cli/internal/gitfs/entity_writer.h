@@ -19,6 +19,8 @@ MarshaledFile MarshalCollection(const std::string& baseDir, const CollectionExpo
 MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& folder, const std::string& dirName = {});
 // The request's file name is made unique against `taken` and added to it.
 MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& request);
+// The same under a file name decided by the caller.
+MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName, const RequestExport& request);
 // "environments/<fileBase>.yaml"; an empty fileBase takes the slug of the name.
 MarshaledFile MarshalEnvironment(const EnvironmentExport& environment, const std::string& fileBase = {});
 // "<baseDir>/runners/<fileBase>.runner.yaml"; an empty fileBase takes the slug of the name.

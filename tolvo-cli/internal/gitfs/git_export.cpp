@@ -1,5 +1,6 @@
 #include "internal/gitfs/git_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -41,7 +42,10 @@ ExportWarning structureWarning(const char* message, const std::string& name, con
 class GitExport {
 public:
     GitExport(std::string outputDir, const std::optional<HashMapData>& previous)
-        : out_(std::move(outputDir)), previous_(previous ? &*previous : nullptr), session_(out_, previous_) {}
+        : out_(std::move(outputDir)), previous_(previous ? &*previous : nullptr), session_(out_, previous_) {
+        if (previous_)
+            for (const auto& [path, ref] : previous_->EntityIds) previousPath_[{ref.Type, ref.ID}] = path;
+    }
 
     convert::Result<GitExportResult> run(const convert::GitExportPayload& payload) {
         const auto started = std::chrono::steady_clock::now();
@@ -108,9 +112,15 @@ private:
     convert::Result<void> exportCollections(const std::vector<convert::CollectionExport>& collections) {
         // Top-level names the layout itself uses stay free for it.
         std::set<std::string> taken = {"environments", "runners"};
+        std::vector<const convert::CollectionExport*> all;
+        for (const auto& c : collections) all.push_back(&c);
+        const auto dirs = siblingNames(
+            all, "", "collection", taken, [](const std::string& path) { return directoryOf(directoryOf(path)); },
+            [](const convert::CollectionExport& c) { return exporter::GenerateSlug(c.Name); },
+            [&](const std::string& base) { return exporter::uniqueName(base, taken); });
         std::size_t position = 0;
         for (const auto& c : collections) {
-            const std::string dir = exporter::uniqueName(exporter::GenerateSlug(c.Name), taken);
+            const std::string& dir = dirs.at(&c);
             if (auto r = writeEntity(MarshalCollection(dir, c), c.ID, "collection", "collection", c.Name); !r) return r;
             if (auto r = makeEntityDir(dir); !r) return r;
             collectionDir_[c.ID] = dir;
@@ -135,19 +145,34 @@ private:
     convert::Result<void> exportFolders(const std::vector<convert::FolderExport>& folders) {
         std::vector<const convert::FolderExport*> pending;
         for (const auto& f : folders) pending.push_back(&f);
+        // Each pass places the folders whose parent is placed: all siblings of a parent at once.
         for (std::size_t pass = 0; pass <= folders.size() && !pending.empty(); ++pass) {
             std::vector<const convert::FolderExport*> next;
+            std::map<std::string, std::vector<const convert::FolderExport*>> ready;
+            std::vector<std::pair<const convert::FolderExport*, std::string>> placed;
             for (const auto* f : pending) {
                 const auto parent = folderParentDir(*f);
                 if (!parent) {
                     next.push_back(f);
                     continue;
                 }
-                auto& taken = takenDirs(*parent);
-                const std::string name = exporter::uniqueName(exporter::GenerateSlug(f->Name), taken);
-                if (auto r = writeEntity(MarshalFolder(*parent, *f, name), f->ID, "folder", "folder", f->Name); !r)
+                ready[*parent].push_back(f);
+                placed.emplace_back(f, *parent);
+            }
+            std::map<const convert::FolderExport*, std::string> names;
+            for (const auto& [parent, siblings] : ready) {
+                auto& taken = takenDirs(parent);
+                names.merge(siblingNames(
+                    siblings, parent, "folder", taken,
+                    [](const std::string& path) { return directoryOf(directoryOf(path)); },
+                    [](const convert::FolderExport& f) { return exporter::GenerateSlug(f.Name); },
+                    [&](const std::string& base) { return exporter::uniqueName(base, taken); }));
+            }
+            for (const auto& [f, parent] : placed) {
+                const std::string& name = names.at(f);
+                if (auto r = writeEntity(MarshalFolder(parent, *f, name), f->ID, "folder", "folder", f->Name); !r)
                     return r;
-                const std::string dir = joinPath(*parent, name);
+                const std::string dir = joinPath(parent, name);
                 if (auto r = makeEntityDir(dir); !r) return r;
                 folderDir_[f->ID] = dir;
                 ids_.folders.push_back(f->ID);
@@ -173,20 +198,34 @@ private:
         return it->second;
     }
 
+    std::optional<std::string> requestDir(const convert::RequestExport& r) const {
+        if (r.FolderId)
+            if (const auto it = folderDir_.find(*r.FolderId); it != folderDir_.end()) return it->second;
+        if (r.CollectionId)
+            if (const auto it = collectionDir_.find(*r.CollectionId); it != collectionDir_.end()) return it->second;
+        return std::nullopt;
+    }
+
     convert::Result<void> exportRequests(const std::vector<convert::RequestExport>& requests) {
+        std::map<std::string, std::vector<const convert::RequestExport*>> byDir;
+        for (const auto& r : requests)
+            if (const auto dir = requestDir(r)) byDir[*dir].push_back(&r);
+        std::map<const convert::RequestExport*, std::string> names;
+        for (const auto& [dir, siblings] : byDir) {
+            auto& taken = requestNames_[dir];
+            names.merge(siblingNames(
+                siblings, dir, "request", taken, [](const std::string& path) { return directoryOf(path); },
+                [](const convert::RequestExport& r) { return exporter::GenerateFilename(r.Method, r.Name); },
+                [&](const std::string& base) { return exporter::uniqueFilename(base, taken); }));
+        }
         for (const auto& r : requests) {
-            std::optional<std::string> dir;
-            if (r.FolderId && folderDir_.contains(*r.FolderId))
-                dir = folderDir_[*r.FolderId];
-            else if (r.CollectionId && collectionDir_.contains(*r.CollectionId))
-                dir = collectionDir_[*r.CollectionId];
+            const auto dir = requestDir(r);
             if (!dir) {
                 warnings_.push_back(structureWarning(
                     "was skipped — its parent folder or collection could not be found.", r.Name, "request"));
                 continue;
             }
-            if (auto w = writeEntity(MarshalRequest(*dir, requestNames_[*dir], r), r.ID, "request", "request", r.Name);
-                !w)
+            if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), r), r.ID, "request", "request", r.Name); !w)
                 return w;
             ids_.requests.push_back(r.ID);
             authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
@@ -266,8 +305,55 @@ private:
         return r;
     }
 
+    // The part of `path` before its last "/" ("" at the top).
+    static std::string directoryOf(const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+
+    // True when `name` is `base` or one of its numbered forms ("users-2", "GET_x-3.yaml").
+    static bool numberedFormOf(const std::string& name, const std::string& base) {
+        if (name == base) return true;
+        const std::string ending = base.ends_with(".yaml") ? ".yaml" : "";
+        const std::string stem = base.substr(0, base.size() - ending.size());
+        if (!name.starts_with(stem + "-") || !name.ends_with(ending)) return false;
+        const std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ending.size());
+        return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    }
+
+    // The name of each sibling under `parentDir`. An entity keeps the name it had at the previous
+    // export while it still stands in the same place and its name still gives that name (a
+    // renamed one gets a new file); the others get names in the order of their sort order and
+    // id, which travel with them. So same-named siblings keep their files whatever order the
+    // payload lists them in. `parentOf` gives, for a previous path, the directory the entity then
+    // stood in; its name was the path's segment after that; `base` is the name it would get
+    // alone, `unique` the free form of a base.
+    template <class Entity, class ParentOf, class Base, class Unique>
+    std::map<const Entity*, std::string> siblingNames(const std::vector<const Entity*>& siblings,
+                                                      const std::string& parentDir, const char* type,
+                                                      std::set<std::string>& taken, ParentOf parentOf, Base base,
+                                                      Unique unique) {
+        std::map<const Entity*, std::string> names;
+        for (const auto* e : siblings) {
+            const auto it = previousPath_.find({type, e->ID});
+            if (it == previousPath_.end() || parentOf(it->second) != parentDir) continue;
+            const std::string rest = it->second.substr(parentDir.empty() ? 0 : parentDir.size() + 1);
+            const std::string name = rest.substr(0, rest.find('/'));
+            if (numberedFormOf(name, base(*e)) && exporter::claimName(name, taken)) names[e] = name;
+        }
+        std::vector<const Entity*> freshOrder;
+        for (const auto* e : siblings)
+            if (!names.contains(e)) freshOrder.push_back(e);
+        std::stable_sort(freshOrder.begin(), freshOrder.end(), [](const Entity* a, const Entity* b) {
+            return a->SortOrder != b->SortOrder ? a->SortOrder < b->SortOrder : a->ID < b->ID;
+        });
+        for (const auto* e : freshOrder) names[e] = unique(base(*e));
+        return names;
+    }
+
     std::string out_;
     const HashMapData* previous_;
+    std::map<std::pair<std::string, std::int64_t>, std::string> previousPath_;  // (type, id) -> file
     ExportSession session_;
     std::vector<ExportWarning> warnings_;
     ExportedIds ids_;

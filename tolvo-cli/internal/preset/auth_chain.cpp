@@ -8,21 +8,26 @@ namespace tolvo::cli::preset {
 
 namespace {
 
-// The first folder up the chain that defines an auth; cycles and missing
-// folders end the walk.
+// The first folder up the chain that decides the auth: one that defines an auth, or one set to
+// "No auth"; cycles and missing folders end the walk.
 const convert::FolderExport* walkFolderAuth(std::optional<std::int64_t> folderId, const ScannedDirectory& dir) {
     std::set<std::int64_t> seen;
     while (folderId) {
         if (!seen.insert(*folderId).second) return nullptr;
         const auto it = dir.Folders.find(*folderId);
         if (it == dir.Folders.end()) return nullptr;
-        if (definesAuth(it->second.AuthType)) return &it->second;
-        folderId = it->second.ParentFolderId;
+        const auto& folder = it->second;
+        if (definesAuth(folder.AuthType) || isNoAuthChoice(folder.AuthType, folder.IsAuthOverridden)) return &folder;
+        folderId = folder.ParentFolderId;
     }
     return nullptr;
 }
 
 }  // namespace
+
+bool isNoAuthChoice(const std::string& storedType, bool isAuthOverridden) {
+    return isAuthOverridden && config::runAuthType(storedType) == "none";
+}
 
 bool definesAuth(const std::string& storedType) {
     const std::string t = config::runAuthType(storedType);
@@ -41,6 +46,7 @@ std::optional<config::AuthConfig> resolveAuth(const std::string& storedType, con
     if (!own.empty() && own != "inherit") return parseAuthConfig(storedType, data);
     if (folderId) {
         if (const auto* folder = walkFolderAuth(folderId, dir)) {
+            if (!definesAuth(folder->AuthType)) return std::nullopt;  // the folder's "No auth"
             return parseAuthConfig(folder->AuthType, folder->AuthConfigData);
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -431,6 +432,86 @@ TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariable
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("environment \"staging\" not found in "), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("(environments: dev, prod)"), std::string::npos) << unknown.err;
+}
+
+// A folder set to "No auth" in the app (type "none" chosen on the folder) ends the inheritance
+// of its requests, in the run of the directory and in the run of a preset; an inheriting folder,
+// and the "none" older exports wrote for one, pass the collection's token on.
+TEST_F(ExportedWorkspaceRun, AFolderSetToNoAuthSendsNoCredentialInEitherRun) {
+    nlohmann::json p = payload();
+    p["requests"].clear();
+    p["collections"][0]["authType"] = "bearer";
+    p["collections"][0]["authConfigData"] = R"({"bearerToken":"col-token"})";
+    const struct {
+        int id;
+        const char* name;
+        const char* authType;
+        bool overridden;
+        const char* sent;
+    } folders[] = {{10, "Public", "none", true, ""},
+                   {11, "Plain", "inherit", false, "Bearer col-token"},
+                   {12, "Legacy", "none", false, "Bearer col-token"}};
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& f : folders) {
+        p["folders"].push_back({{"id", f.id},
+                                {"name", f.name},
+                                {"parentCollectionId", 100},
+                                {"parentFolderId", nullptr},
+                                {"authType", f.authType},
+                                {"isAuthOverridden", f.overridden},
+                                {"authConfigData", ""},
+                                {"prescript", ""},
+                                {"postscript", ""},
+                                {"sortOrder", f.id},
+                                {"variables", nlohmann::json::array()}});
+        p["requests"].push_back({{"id", 1000 + f.id},
+                                 {"name", std::string("In ") + f.name},
+                                 {"method", "GET"},
+                                 {"url", "{{baseUrl}}/" + std::string(f.name)},
+                                 {"collectionId", nullptr},
+                                 {"folderId", f.id},
+                                 {"bodyType", "none"},
+                                 {"authType", "inherit"},
+                                 {"isAuthOverridden", false},
+                                 {"authConfigData", ""},
+                                 {"sortOrder", 0},
+                                 {"headers", nlohmann::json::array()},
+                                 {"parameters", nlohmann::json::array()},
+                                 {"variables", nlohmann::json::array()}});
+        ids.push_back(1000 + f.id);
+    }
+    p["runnerPresets"] = {{{"id", 50},
+                           {"name", "All"},
+                           {"collectionId", 100},
+                           {"folderId", nullptr},
+                           {"executionMode", "sequential"},
+                           {"delayBetweenRequests", 0},
+                           {"parallelLimit", 1},
+                           {"isDefault", true},
+                           {"selectedRequestIds", ids},
+                           {"requestOrder", ids},
+                           {"sortOrder", 0},
+                           {"version", 1}}};
+    const auto exported = convert_tests::cli({"git-export", "--output", dir.path().string()}, p.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+
+    const std::vector<std::string> runs[] = {
+        {dir.file("shop").string()},
+        {"run", "--preset", dir.file("shop/runners/all.runner.yaml").string(), "--dir", dir.path().string()},
+    };
+    for (const auto& args : runs) {
+        const auto before = server.requests().size();
+        const auto r = runIn(args);
+        ASSERT_EQ(r.exitCode, 0) << args.front() << ": " << r.err;
+        ASSERT_EQ(server.requests().size(), before + 3) << args.front();
+        const auto all = server.requests();
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& seen = all[before + i];
+            const auto& folder = *std::find_if(std::begin(folders), std::end(folders),
+                                               [&](const auto& f) { return seen.path == "/" + std::string(f.name); });
+            EXPECT_EQ(seen.header("Authorization"), folder.sent) << args.front() << " " << seen.path;
+        }
+    }
 }
 
 TEST_F(ExportedWorkspaceRun, ARootWithSeveralCollectionsNamesThem) {

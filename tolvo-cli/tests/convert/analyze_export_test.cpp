@@ -79,9 +79,10 @@ TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
               json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
     EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"],
               json::parse(R"({"username":"ann","password":"{{REDACTED}}"})"));
-    EXPECT_FALSE(file["collection"]["items"][0].contains("auth"));  // a folder's auth is not written
+    EXPECT_EQ(file["collection"]["items"][0]["auth"]["type"], "bearer");  // the folder's own auth
+    // A JSON body keeps its text beside the embedded value.
     EXPECT_EQ(file["collection"]["items"][0]["items"][1]["body"],
-              json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2}})"));
+              json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2},"text":"{\"sku\": \"A-1\", \"qty\": 2}"})"));
 
     const auto exported = dir.write("shop.tolvo.json", r.out);
     r = cli({"convert", exported.string()});
@@ -140,9 +141,11 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     auth.Type = "oauth2";
     auth.OAuth2 = AuthOAuth2{};
     auth.OAuth2->AccessToken = "only";
-    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2"})");
+    // The access token is the credential that is sent: it is written even alone.
+    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2","oauth2":{"access_token":"only"}})");
     auth.Type = "bearer";
     auth.Bearer = AuthBearer{"t"};
+    auth.OAuth2.reset();
     EXPECT_EQ(jsonText(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))),
               R"({"type":"bearer","bearer":{"token":"{{REDACTED}}"}})");
 

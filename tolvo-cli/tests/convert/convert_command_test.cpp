@@ -62,7 +62,8 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(requests[3]["data"]["bodyType"], "x_www_form_urlencoded");
     EXPECT_EQ(requests[3]["data"]["bodyData"],
               R"({"urlEncodedFields":[{"isEnabled":true,"key":"remember","value":"true"}]})");
-    EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":{"first":5}})");
+    // GraphQL variables stay the text the user wrote.
+    EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":"{\"first\": 5}"})");
     EXPECT_EQ(requests[5]["data"]["bodyType"], "binary");
     EXPECT_EQ(requests[5]["data"]["headers"].size(), 1u);
 
@@ -194,6 +195,69 @@ TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args.back() << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args.back();
     }
+}
+
+// What a Postman request holds beside its auth, in its URL and in its OAuth 2.0 settings comes
+// through the import as it was written.
+TEST(ConvertCommand, PostmanRequestsKeepExtraHeadersTheirUrlsFragmentAndEveryOAuthField) {
+    tolvo::testkit::TempDir dir;
+    const auto file = dir.write("c.postman_collection.json", R"({
+  "info": {"name": "Keys", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+  "item": [
+    {"name": "bearer and key", "request": {"method": "GET", "url": "{{base}}/q?a=1&b=two&flag&a=3#frag",
+      "auth": {"type": "bearer", "bearer": [{"key": "token", "value": "T0K"}]},
+      "header": [{"key": "X-API-Key", "value": "KEY123"}, {"key": "Authorization", "value": "Bearer stale"}]}},
+    {"name": "oauth", "request": {"method": "GET", "url": "https://api.test/me",
+      "auth": {"type": "oauth2", "oauth2": [
+        {"key": "redirect_uri", "value": "http://localhost:8080/"}, {"key": "tokenType", "value": "Bearer"},
+        {"key": "accessToken", "value": "abc"}, {"key": "grant_type", "value": "authorization_code"},
+        {"key": "username", "value": "ann"}, {"key": "password", "value": "pw"}]}}}
+  ]})");
+    const auto r = cli({"convert", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto requests = linesOfType(streamLines(r.out), "request");
+    ASSERT_EQ(requests.size(), 2u);
+    const auto& keyed = requests[0]["data"];
+    ASSERT_EQ(keyed["headers"].size(), 1u);
+    EXPECT_EQ(keyed["headers"][0]["key"], "X-API-Key");
+    EXPECT_EQ(keyed["headers"][0]["value"], "KEY123");
+    EXPECT_EQ(keyed["authType"], "bearer");
+    EXPECT_EQ(keyed["url"], "{{base}}/q#frag");
+    std::vector<std::string> pairs;
+    for (const auto& p : keyed["parameters"])
+        pairs.push_back(p["key"].get<std::string>() + "=" + p["value"].get<std::string>());
+    EXPECT_EQ(pairs, (std::vector<std::string>{"a=1", "b=two", "flag=", "a=3"}));
+
+    const auto oauth = json::parse(requests[1]["data"]["authConfigData"].get<std::string>())["oauth2"];
+    EXPECT_EQ(oauth["redirectURI"], "http://localhost:8080/");
+    EXPECT_EQ(oauth["tokenType"], "Bearer");
+    EXPECT_EQ(oauth["accessToken"], "abc");
+    EXPECT_EQ(oauth["username"], "ann");
+    EXPECT_EQ(oauth["password"], "pw");
+    EXPECT_EQ(oauth["grantType"], "authorization_code");
+}
+
+TEST(ConvertCommand, FlagsAreReadWhereverTheyStand) {
+    const std::string env = fixture("postman_environment.json");
+    const std::vector<std::string> orders[] = {
+        {"convert", "--to", "tolvo", env},
+        {"convert", env, "--to", "tolvo"},
+        {"convert", env, "--to=tolvo"},
+        {"convert", "--from", "auto", env, "--to", "tolvo"},
+    };
+    for (const auto& args : orders) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.back() << ": " << r.err;
+        const auto file = json::parse(r.out, nullptr, false);
+        EXPECT_TRUE(file.is_object() && file.contains("tolvo_env")) << args.back() << ": " << r.out;
+    }
+    // A mistyped flag after the file is refused, not skipped.
+    const auto bad = cli({"convert", env, "--too", "tolvo"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("flag provided but not defined: -too"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+    // After "--" everything is a file name.
+    EXPECT_EQ(cli({"convert", "--", "--to"}).exitCode, 2);
 }
 
 TEST(ConvertCommand, ReadsStandardInputWhenNoFileIsNamed) {

@@ -187,6 +187,20 @@ TEST(CurlExporter, QuotesWordsAndFormatsPretty) {
     EXPECT_EQ(ExportCurl(minimal, &pretty).Curl, "curl x");
 }
 
+TEST(CurlExporter, AMethodThatCarriesABodySaysItHasNoneAsARunSendsIt) {
+    CurlExportRequest r;
+    r.URL = "example.com/x";
+    for (const char* method : {"POST", "put", "PATCH"}) {
+        r.Method = method;
+        EXPECT_EQ(ExportCurl(r).Curl, std::string("curl -X ") + method + " -H 'Content-Length: 0' example.com/x");
+    }
+    r.Method = "DELETE";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X DELETE example.com/x");
+    r.Method = "POST";
+    r.Headers = {{"content-length", "0"}};
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X POST -H 'content-length: 0' example.com/x");
+}
+
 TEST(CurlExporter, NeutralisesMethodsUrlsAndLineBreaks) {
     CurlExportRequest r;
     r.Method = "POST;rm -rf ~";
@@ -214,6 +228,16 @@ TEST(CurlExporter, AuthAndFormParts) {
     form.BodyType = "formData";
     form.FormData = {{"a", "1", "text", false}, {"b", "2", "", false}, {"f", "x.png", "file", true}};
     EXPECT_EQ(ExportCurl(form).Curl, "curl -F b=2 -F f=@x.png u");
+    // Values curl would read as files are sent as written; a GET with a body stays a GET.
+    form.FormData = {{"a", "@/etc/passwd", "text", true}, {"b", "<notes.txt", "", true}, {"c", "x@y", "", true}};
+    EXPECT_EQ(ExportCurl(form).Curl, "curl --form-string a=@/etc/passwd --form-string 'b=<notes.txt' -F c=x@y u");
+    CurlExportRequest text;
+    text.URL = "u";
+    text.Method = "GET";
+    text.Body = "@/etc/passwd";
+    EXPECT_EQ(ExportCurl(text).Curl, "curl -X GET --data-raw @/etc/passwd u");
+    text.BodyType = "binary";
+    EXPECT_EQ(ExportCurl(text).Curl, "curl -X GET --data-binary @/etc/passwd u");
     EXPECT_EQ(ParseCurlExportRequest(R"({"url":""})").error(), "URL is required");
     EXPECT_TRUE(ParseCurlExportRequest("not json").error().starts_with("invalid request: "));
     EXPECT_EQ(ParseCurlExportRequest(R"({"url":"u"})")->Method, "GET");
@@ -263,6 +287,38 @@ TEST(CurlCommands, ParseCurlAndExportCurlRoundTrip) {
         "curl -X POST -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}' 'https://api.example.com/v1/items'");
     r = cli({"parse-curl"}, curl);
     EXPECT_EQ(json::parse(r.out), p);
+}
+
+TEST(CurlCommands, FormPartsAreReadAsCurlReadsThem) {
+    using convert_tests::cli;
+    const struct {
+        const char* option;
+        const char* parts;  // the parsed command's form fields
+    } cases[] = {
+        // "<" sends the file's content as the field: a file of the field, not the text "<...".
+        {"-F 'story=<hugefile.txt'", R"([{"isFile":true,"key":"story","value":"hugefile.txt"}])"},
+        {R"(-F 'file=@"local,file";filename="name;in;post"')",
+         R"([{"fileName":"name;in;post","isFile":true,"key":"file","value":"local,file"}])"},
+        {R"(-F 'colors="red; green; blue";type=text/x-myapp')",
+         R"([{"contentType":"text/x-myapp","isFile":false,"key":"colors","value":"red; green; blue"}])"},
+        {R"(-F "say=\"a \\\"quoted\\\" word\"")", R"([{"isFile":false,"key":"say","value":"a \"quoted\" word"}])"},
+        {"-F 'pic=@photo.png;type=image/png'",
+         R"([{"contentType":"image/png","isFile":true,"key":"pic","value":"photo.png"}])"},
+        {"-F 'many=@a.txt,b.txt'",
+         R"([{"isFile":true,"key":"many","value":"a.txt"},{"isFile":true,"key":"many","value":"b.txt"}])"},
+        {"-F 'plain=one two  '", R"([{"isFile":false,"key":"plain","value":"one two"}])"},
+        // --form-string takes the text as it stands.
+        {"--form-string 'raw=@not;a=file'", R"([{"isFile":false,"key":"raw","value":"@not;a=file"}])"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli({"parse-curl"}, std::string("curl ") + c.option + " https://api.test/upload");
+        ASSERT_EQ(r.exitCode, 0) << c.option << ": " << r.err;
+        const auto parsed = json::parse(r.out);
+        json fields = json::array();
+        for (const auto& f : parsed["formData"]) fields.push_back(json::parse(f.get<std::string>()));
+        EXPECT_EQ(fields, json::parse(c.parts)) << c.option;
+        EXPECT_EQ(parsed["method"], "POST");
+    }
 }
 
 TEST(CurlCommands, ErrorsAndExitCodes) {

@@ -121,7 +121,9 @@ TEST(PostmanImporter, CredentialsInHeadersAndValueTexts) {
     EXPECT_EQ(items[0].Headers.size(), 2u);  // Content-Type and the later Authorization stay
     EXPECT_EQ(items[1].SortOrder, 2);        // the dropped empty folder leaves a gap
     EXPECT_EQ(items[1].Auth->Type, "inherit");
-    EXPECT_TRUE(items[1].Headers.empty());
+    // An inheriting request writes no header of its own auth: its headers stay as written (an
+    // inherited scheme takes the place of a same-named one when the request is sent).
+    EXPECT_EQ(items[1].Headers.size(), 2u);
     EXPECT_EQ(items[2].Auth->Basic->Username, "bm9jb2xvbg==");
     EXPECT_TRUE(items[3].Auth->JWT->SecretIsBase64);
     EXPECT_EQ(r.Metadata["source_version"], "v2.0.0");

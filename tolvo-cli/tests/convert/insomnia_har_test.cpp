@@ -96,6 +96,66 @@ TEST(InsomniaV4, OrdersSiblingsByFractionalSortKeys) {
     EXPECT_EQ(r->Collection->Items[2].SortOrder, 2);
 }
 
+// A folder's auth and scripts come in with the folder, in both of Insomnia's formats; the
+// requests below it that set no auth of their own inherit it.
+TEST(InsomniaCommands, FoldersKeepTheirAuthAndScripts) {
+    tolvo::testkit::TempDir dir;
+    const auto v4 = dir.write("v4.json", R"json({"_type": "export", "__export_format": 4, "resources": [
+  {"_id": "wrk_1", "_type": "workspace", "name": "Shop"},
+  {"_id": "fld_1", "_type": "request_group", "parentId": "wrk_1", "name": "Orders",
+   "authentication": {"type": "bearer", "token": "{{ _.token }}"},
+   "preRequestScript": "insomnia.log('orders')", "afterResponseScript": "insomnia.log('done')"},
+  {"_id": "req_1", "_type": "request", "parentId": "fld_1", "name": "List", "method": "GET",
+   "url": "https://shop.test/orders", "preRequestScript": "insomnia.log('list')",
+   "authentication": {"type": "oauth2", "grantType": "authorization_code", "usePkce": true,
+                      "redirectUrl": "http://localhost:8080/", "clientId": "c"}},
+  {"_id": "req_2", "_type": "request", "parentId": "fld_1", "name": "Count", "method": "GET",
+   "url": "https://shop.test/orders/count"}]})json");
+    const auto v5 = dir.write("v5.yaml", R"yaml(type: collection.insomnia.rest/5.0
+name: Shop
+collection:
+  - name: Orders
+    authentication:
+      type: apikey
+      key: Authorization
+      value: Token {{ _.token }}
+      addTo: header
+    scripts:
+      preRequest: insomnia.log('orders')
+    children:
+      - name: Count
+        url: https://shop.test/orders/count
+        method: GET
+)yaml");
+    for (const auto& file : {v4, v5}) {
+        const auto r = convert_tests::cli({"convert", file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto lines = convert_tests::streamLines(r.out);
+        const auto folders = convert_tests::linesOfType(lines, "folder");
+        ASSERT_EQ(folders.size(), 1u) << file;
+        const auto& folder = folders[0]["data"];
+        EXPECT_TRUE(folder["isAuthOverridden"].get<bool>()) << file;
+        EXPECT_EQ(folder["prescript"], "insomnia.log('orders')") << file;
+        const auto count = convert_tests::linesOfType(lines, "request").back()["data"];
+        EXPECT_EQ(count["name"], "Count");
+        EXPECT_FALSE(count["isAuthOverridden"].get<bool>()) << "the request inherits the folder's auth";
+        if (file == v4) {
+            EXPECT_EQ(folder["authType"], "bearer");
+            EXPECT_EQ(folder["authConfigData"], R"({"bearerToken":"{{token}}"})");
+            EXPECT_EQ(folder["postscript"], "insomnia.log('done')");
+            const auto list = convert_tests::linesOfType(lines, "request").front()["data"];
+            EXPECT_EQ(list["prescript"], "insomnia.log('list')");
+            const auto oauth = nlohmann::json::parse(list["authConfigData"].get<std::string>())["oauth2"];
+            EXPECT_EQ(oauth["grantType"], "pkce");
+            EXPECT_EQ(oauth["redirectURI"], "http://localhost:8080/");
+        } else {
+            EXPECT_EQ(folder["authType"], "apiKey");
+            EXPECT_EQ(folder["authConfigData"],
+                      R"({"apiKeyLocation":"header","apiKeyName":"Authorization","apiKeyValue":"Token {{token}}"})");
+        }
+    }
+}
+
 TEST(HAR, GroupsEntriesByPageAndNamesRequests) {
     const auto r = parseFile(HARParser(), "recording.har");
     const auto& c = *r.Collection;

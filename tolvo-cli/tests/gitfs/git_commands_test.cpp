@@ -108,6 +108,60 @@ TEST(GitCommands, NamesThatCollideGetNumberedFiles) {
     EXPECT_EQ(kinds["error"], 0);
 }
 
+// Every file of a directory by its path inside it.
+std::map<std::string, std::string> filesOf(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+    return files;
+}
+
+// The payload the entity stream of a git-import stands for, its lists in the stream's order or
+// reversed: the order in which a workspace read back from the directory may list them.
+json payloadFromImport(const std::string& stream, const json& like, bool reversed) {
+    json payload = {{"version", like["version"]}, {"workspace", like["workspace"]}};
+    const std::map<std::string, std::string> lists = {{"collection", "collections"},
+                                                      {"folder", "folders"},
+                                                      {"request", "requests"},
+                                                      {"environment", "environments"},
+                                                      {"runner_preset", "runnerPresets"}};
+    for (const auto& [type, list] : lists) payload[list] = json::array();
+    for (const auto& line : streamLines(stream)) {
+        const auto list = lists.find(line["type"]);
+        if (list == lists.end()) continue;
+        auto& entries = payload[list->second];
+        entries.insert(reversed ? entries.begin() : entries.end(), line["data"]);
+    }
+    return payload;
+}
+
+TEST(GitCommands, SameNamedSiblingsKeepTheirFilesThroughRoundTrips) {
+    TempDir first, second;
+    const json payload = workspace();
+    const json exported = exportTo(first.path(), payload);
+    const auto original = filesOf(first.path());
+    ASSERT_TRUE(original.contains("orders-api/users/GET_list-users-2.yaml"));  // two requests named alike
+
+    const auto imported = cli({"git-import", first.path().string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    for (const bool reversed : {false, true}) {
+        TempDir again;
+        exportTo(again.path(), payloadFromImport(imported.out, payload, reversed));
+        EXPECT_EQ(filesOf(again.path()), original) << (reversed ? "reversed" : "in stream order");
+    }
+
+    // Re-exported over the last export, a request keeps its file also when the order changes and
+    // both now sort the other way.
+    json swapped = payload;
+    std::swap(swapped["requests"][0]["sortOrder"], swapped["requests"][1]["sortOrder"]);
+    const auto hashes = second.write("hashes.json", exported["hashMap"].dump());
+    exportTo(first.path(), swapped, {"--prev-hashes", hashes.string()});
+    EXPECT_NE(readFile(first.file("orders-api/users/GET_list-users.yaml")).find("id: \"3016223108072734820\""),
+              std::string::npos);
+    EXPECT_NE(readFile(first.file("orders-api/users/GET_list-users-2.yaml")).find("id: \"3016223108072734821\""),
+              std::string::npos);
+}
+
 // Names that differ only in case are one file on the file systems of Windows and macOS, and
 // Windows opens a device for CON and its like: neither is written.
 TEST(GitCommands, NoTwoNamesDifferOnlyInCaseAndNoneIsAWindowsDeviceName) {

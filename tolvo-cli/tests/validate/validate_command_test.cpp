@@ -31,10 +31,17 @@ TEST(ValidateCommand, TerminalListingAndExitCodes) {
               "file instead\n"
               "\n2 files checked: 2 valid, 0 with errors (0 errors, 1 warnings)\n");
     dir.write("GET_bad.yaml", "<<<<<<<\n");
-    r = cli({"validate", dir.path().string(), "--format", "json"});
+    r = cli({"validate", dir.path().string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("\n3 files checked: 2 valid, 1 with errors (1 errors, 2 warnings)\n"), std::string::npos)
         << r.out;
+    // A flag after the directory is read as well: the same check as one JSON document.
+    r = cli({"validate", dir.path().string(), "--format", "json"});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["summary"]["total_files"], 3) << r.out;
+    EXPECT_EQ(doc["summary"]["total_errors"], 1);
+    EXPECT_EQ(doc["summary"]["total_warnings"], 2);
 }
 
 TEST(ValidateCommand, JsonDocument) {

@@ -53,7 +53,7 @@ Auth resolveInTree(const CollectionItemModel& start, const ItemIndex& index) {
         if (item->type == NodeType::request) {
             if (item->requestData && item->requestData->auth.type != AuthType::inheritFromParent)
                 return item->requestData->auth;
-        } else if (item->authData && isEffective(*item->authData)) {
+        } else if (item->authData && decidesInheritedAuth(*item->authData)) {
             return *item->authData;
         }
     }
@@ -89,8 +89,11 @@ ResolvedAuthSource AuthResolver::resolveAuthSource(std::int64_t nodeId) const {
         while (current && visited.insert(*current).second) {
             const auto row = nodes_->nodeById(*current);
             if (!row) break;
-            if (const auto auth = readNodeAuth(*row); auth && isEffective(*auth))
+            // A folder set to "No auth" ends the walk: its requests that inherit send no credential.
+            if (const auto auth = readNodeAuth(*row); auth && decidesInheritedAuth(*auth)) {
+                if (!isEffective(*auth)) return ResolvedAuthSource::none();
                 return {*auth, NodeTypeParser::toNodeTypeOrDefault(row->type, NodeType::folder), row->name};
+            }
             current = row->parentId;
         }
     } catch (const std::exception&) {
@@ -116,7 +119,8 @@ std::vector<AuthInheritanceInfo> AuthResolver::getAuthInheritanceChain(std::int6
                 auth = item->authData;
             if (!auth) continue;
             chain.push_back({*auth, label(*item), isEffective(*auth)});
-            if (chain.back().isEffective) break;
+            // The request's own "No auth" and a folder's both end the walk.
+            if (decidesInheritedAuth(*auth)) break;
         }
     } catch (const std::exception&) {
     }

@@ -105,8 +105,16 @@ void ImportedEntityStream::listen(Listener listener) {
     deliver();
 }
 
+void ImportedEntityStream::listenOnWorker(Listener listener) {
+    if (listener_) throw std::logic_error("ImportedEntityStream: already listened to");
+    onWorker_ = true;
+    listener_ = std::move(listener);
+    deliver();
+}
+
 void ImportedEntityStream::cancelSubscription() {
     cancelled_ = true;
+    std::lock_guard lock(mutex_);
     queued_.clear();
 }
 
@@ -117,29 +125,83 @@ std::optional<std::int64_t> ImportedEntityStream::processId() const {
 
 void ImportedEntityStream::push(Event event) {
     if (cancelled_) return;
-    queued_.push_back(std::move(event));
+    {
+        std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(event));
+    }
     deliver();
 }
 
 void ImportedEntityStream::deliver() {
+    std::lock_guard lock(mutex_);
     if (!listener_ || deliveryPosted_ || queued_.empty()) return;
     deliveryPosted_ = true;
+    if (onWorker_) {
+        // The stream is released on the loop, where it was made: it may hold the child.
+        runInBackground([self = shared_from_this()]() mutable {
+            self->drainOnWorker();
+            postToEventLoop([keep = std::move(self)] {});
+        });
+        return;
+    }
     postToEventLoop([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.expired()) return;
-        deliveryPosted_ = false;
-        while (!cancelled_ && !queued_.empty()) {
-            Event next = std::move(queued_.front());
-            queued_.pop_front();
-            if (auto* entity = std::get_if<ImportedEntity>(&next)) {
-                if (listener_->onEntity) listener_->onEntity(std::move(*entity));
-            } else if (auto* error = std::get_if<std::exception_ptr>(&next)) {
-                if (listener_->onError) listener_->onError(*error);
-            } else {
-                done_ = true;
-                if (listener_->onDone) listener_->onDone();
+        {
+            std::lock_guard lock(mutex_);
+            deliveryPosted_ = false;
+        }
+        for (;;) {
+            Event next;
+            {
+                std::lock_guard lock(mutex_);
+                if (cancelled_ || queued_.empty()) return;
+                next = std::move(queued_.front());
+                queued_.pop_front();
             }
+            dispatch(next);
         }
     });
+}
+
+void ImportedEntityStream::drainOnWorker() {
+    for (;;) {
+        Event next;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_ || queued_.empty()) {
+                deliveryPosted_ = false;
+                return;
+            }
+            next = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        dispatch(next);
+    }
+}
+
+void ImportedEntityStream::dispatch(Event& event) {
+    if (auto* line = std::get_if<std::string>(&event)) {
+        std::optional<ImportedEntity> entity;
+        try {
+            entity = ImportedEntity::tryDecodeLine(*line);
+        } catch (const std::exception& e) {
+            if (listener_->onError)
+                listener_->onError(std::make_exception_ptr(TolvoCliException(
+                    "convert", -1, std::string("NDJSON decode failed: ") + e.what() + "\nline: " + *line)));
+            return;
+        } catch (...) {
+            if (listener_->onError)
+                listener_->onError(std::make_exception_ptr(
+                    TolvoCliException("convert", -1, "NDJSON decode failed: unknown error\nline: " + *line)));
+            return;
+        }
+        if (entity && listener_->onEntity) listener_->onEntity(std::move(*entity));
+    } else if (auto* error = std::get_if<std::exception_ptr>(&event)) {
+        if (listener_->onError) listener_->onError(*error);
+    } else {
+        done_ = true;
+        if (listener_->onDone) listener_->onDone();
+    }
 }
 
 // ---- the wrapper ----
@@ -368,14 +430,8 @@ std::shared_ptr<ImportedEntityStream> TolvoCli::convert(const fs::path& file, st
         program, args, *env, std::nullopt,
         detail::CliChild::Callbacks{
             .onLine =
-                [stream](std::string line) {
-                    try {
-                        if (auto entity = ImportedEntity::tryDecodeLine(line)) stream->push(std::move(*entity));
-                    } catch (const std::exception& e) {
-                        stream->push(std::make_exception_ptr(TolvoCliException(
-                            "convert", -1, std::string("NDJSON decode failed: ") + e.what() + "\nline: " + line)));
-                    }
-                },
+                // Decoded where the stream delivers it, off the loop for a listener on a worker.
+            [stream](std::string line) { stream->push(std::move(line)); },
             .onOutputFailure =
                 [stream, state, c](std::exception_ptr failure) {
                     state->failed = true;

@@ -10,6 +10,7 @@
 // streamed output are moved by threads of their own (`cli_child`), so a busy loop never holds
 // up the child.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -110,7 +112,9 @@ private:
 };
 
 // The entities of one `convert`, in output order, then the end. Events wait until `listen`.
-class ImportedEntityStream {
+// The lines are decoded where they are delivered: on the event loop, or with `listenOnWorker` on
+// a worker, so that a large conversion never holds up the loop.
+class ImportedEntityStream : public std::enable_shared_from_this<ImportedEntityStream> {
 public:
     struct Listener {
         std::function<void(ImportedEntity)> onEntity;
@@ -121,22 +125,30 @@ public:
 
     // Once; queued events are delivered from the event loop after this call returns.
     void listen(Listener listener);
-    // Delivers nothing more. The child still runs to its end or its time limit.
+    // As `listen`, but the events reach `listener` on a worker thread: one at a time, in order,
+    // never two at once. From the event loop.
+    void listenOnWorker(Listener listener);
+    // Delivers nothing more (from any thread). The child still runs to its end or its time limit.
     void cancelSubscription();
     std::optional<std::int64_t> processId() const;
     bool isDone() const { return done_; }
 
 private:
     friend class TolvoCli;
-    using Event = std::variant<ImportedEntity, std::exception_ptr, std::monostate>;
+    // A line of output (decoded when delivered), a failure, or the end.
+    using Event = std::variant<std::string, std::exception_ptr, std::monostate>;
     void push(Event event);
     void deliver();
+    void dispatch(Event& event);
+    void drainOnWorker();
 
     std::optional<Listener> listener_;
+    bool onWorker_ = false;
+    std::mutex mutex_;  // the queue and the delivery flag, which a worker shares with the loop
     std::deque<Event> queued_;
     bool deliveryPosted_ = false;
-    bool cancelled_ = false;
-    bool done_ = false;
+    std::atomic<bool> cancelled_ = false;
+    std::atomic<bool> done_ = false;
     std::shared_ptr<detail::CliChild> child_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

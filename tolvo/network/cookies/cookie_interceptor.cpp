@@ -59,6 +59,16 @@ std::vector<std::string> splitPairs(const std::string& header) {
 CookieInterceptor::CookieInterceptor(std::shared_ptr<ICookieRepository> repository)
     : repository_(std::move(repository)) {}
 
+std::vector<std::string> CookieInterceptor::cookiePairs(const std::string& header) {
+    return splitPairs(header);
+}
+
+std::vector<std::string> CookieInterceptor::jarPairs(const std::string& url, std::int64_t workspaceId) const {
+    std::vector<std::string> pairs;
+    for (const auto& c : findMatchingCookies(url, workspaceId)) pairs.push_back(c.name + "=" + c.value);
+    return pairs;
+}
+
 void CookieInterceptor::onRequest(HttpRequest& request) {
     prepareRedirects(request);
     try {
@@ -148,10 +158,8 @@ void CookieInterceptor::injectCookies(HttpRequest& request) const {
     std::vector<std::string> pairs = splitPairs(callerHeader);
     if (const auto workspaceId = workspaceIdOf(request)) {
         std::set<std::string> present(pairs.begin(), pairs.end());
-        for (const auto& c : findMatchingCookies(request.url, *workspaceId)) {
-            std::string pair = c.name + "=" + c.value;
+        for (auto& pair : jarPairs(request.url, *workspaceId))
             if (present.insert(pair).second) pairs.push_back(std::move(pair));
-        }
     }
     std::string header;
     for (const auto& p : pairs) header += (header.empty() ? "" : "; ") + p;

@@ -28,6 +28,12 @@ public:
     HttpResult onResponse(HttpResponse response) override;
     HttpResult onError(HttpError error) override;
 
+    // The name=value pairs of a Cookie header, trimmed, empty ones left out.
+    static std::vector<std::string> cookiePairs(const std::string& header);
+    // The name=value pairs of the workspace's jar that a request to `url` carries, in the order the
+    // Cookie header lists them.
+    std::vector<std::string> jarPairs(const std::string& url, std::int64_t workspaceId) const;
+
     static std::vector<std::string> domainHierarchy(const std::string& host);
     static std::string defaultPath(const std::string& requestPath);
     // Parses one Set-Cookie value received from `host` for `requestPath`; nullopt when it is unusable.

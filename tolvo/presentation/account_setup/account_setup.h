@@ -149,6 +149,7 @@ public:
     TextFieldWidget* nameField() const { return name_; }
     TextFieldWidget* descriptionField() const { return description_; }
     QWidget* sharedRow() const { return sharedRow_; }
+    CheckboxWidget* sharedBox() const { return sharedBox_; }
     ButtonWidget* createButton() const { return create_; }
     ButtonWidget* logoutButton() const { return logout_; }
     ButtonWidget* switchButton() const { return switch_; }

@@ -391,19 +391,22 @@ QString CurlExportDialog::unresolvedText() const {
 
 void CurlExportDialog::loadVariables() {
     if (!services_.loadVariables) return;
-    auto future = services_.loadVariables(nodeId_);
+    auto future = services_.loadVariables(nodeId_, request_);
     if (!future.isValid()) return;
     future.then(this, [this](const std::optional<CurlHierarchyVariables>& loaded) {
         if (!loaded) return;
         environmentActive_ = loaded->environmentActive;
         variables_ = loaded->values;
+        context_ = loaded->context;
         regenerate();
     });
 }
 
 void CurlExportDialog::regenerate() {
-    bloc_->add(GenerateCurlFromRequest{
-        .request = request_, .options = options_, .variables = options_.resolveVariables ? variables_ : std::nullopt});
+    bloc_->add(GenerateCurlFromRequest{.request = request_,
+                                       .options = options_,
+                                       .variables = options_.resolveVariables ? variables_ : std::nullopt,
+                                       .context = context_});
     render();
 }
 

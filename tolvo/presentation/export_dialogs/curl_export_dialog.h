@@ -24,16 +24,19 @@ class WrappingCheckRow;
 class CurlSyntaxText;
 
 // The variables of a request's hierarchy (environment, collection, folders, request; later
-// ones win), and whether an environment is active.
+// ones win), whether an environment is active, and what the send takes from the tree and the jar.
 struct CurlHierarchyVariables {
     CurlGenerator::Variables values;
     bool environmentActive = false;
+    CurlRequestContext context{};
 };
 
 struct CurlExportServices {
-    // The variables of a request node; none, or a future of none (no workspace open): the command
-    // stays unresolved.
-    std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t nodeId)> loadVariables{};
+    // The variables, the inherited auth and the jar's cookies of a request node (the cookies for
+    // the request's URL as the send makes it); none, or a future of none (no workspace open): the
+    // command stays unresolved.
+    std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t nodeId, const RequestData& request)>
+        loadVariables{};
     // The path the user chose for the command, or none when cancelled; throws when the dialog fails.
     std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& suggestedName)>
         chooseSavePath{};                                       // required
@@ -78,6 +81,7 @@ private:
     CurlBloc* bloc_;
     CurlExportOptions options_ = defaultCurlExportOptions();
     std::optional<CurlGenerator::Variables> variables_;
+    CurlRequestContext context_;
     bool environmentActive_ = false;
     bool copied_ = false;
     bool closeAfterCopy_ = false;  // "Copy & Close" waits for the copy

@@ -185,6 +185,7 @@ OAuth2AuthSection::OAuth2AuthSection(VariableInputServices inputs, OAuth2TokenSe
                                             cleared.oauth2AccessToken.clear();
                                             cleared.oauth2RefreshToken.clear();
                                             cleared.oauth2TokenExpiresAt.clear();
+                                            cleared.oauth2TokenType.clear();
                                             bloc_->add(ClearOAuth2TokenError{});
                                             report(cleared);
                                         },
@@ -263,6 +264,7 @@ void OAuth2AuthSection::render(const OAuth2TokenState& state) {
         withToken.oauth2AccessToken = state.token->accessToken;
         withToken.oauth2RefreshToken = state.token->refreshToken;
         withToken.oauth2TokenExpiresAt = state.token->expiresAt;
+        withToken.oauth2TokenType = state.token->tokenType;
         return report(withToken);
     }
     const bool dark = isDarkTheme();

@@ -161,7 +161,7 @@ OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, co
         }
         if (!answer.is_object()) return {.error = "Unexpected response format from token endpoint."};
         OAuth2ObtainedToken token{textField(answer, "access_token"), textField(answer, "refresh_token"),
-                                  expiryOf(answer, clock)};
+                                  expiryOf(answer, clock), textField(answer, "token_type")};
         OAuth2FetchOutcome outcome{.token = token};
         // The record takes the answer as it came, an empty token too.
         if (token.accessToken.empty()) outcome.error = "Token response did not contain an access_token field.";
@@ -249,7 +249,8 @@ void OAuth2TokenBloc::on(const AuthorizeOAuth2InBrowser& event) {
                                                                    a.oauth2TokenURL);
                 if (answer.success && answer.accessToken)
                     return {.token = OAuth2ObtainedToken{*answer.accessToken, answer.refreshToken.value_or(""),
-                                                         answer.expiresAt ? isoLocalDateTime(*answer.expiresAt) : ""}};
+                                                         answer.expiresAt ? isoLocalDateTime(*answer.expiresAt) : "",
+                                                         answer.tokenType.value_or("")}};
                 return {.error = answer.errorDescription.value_or(answer.error.value_or("Token exchange failed"))};
             } catch (const OAuth2CallbackCancelledException&) {
                 return {};

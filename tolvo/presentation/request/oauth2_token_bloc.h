@@ -28,11 +28,12 @@ struct OAuth2TokenServices {
     std::chrono::milliseconds callbackTimeout{std::chrono::seconds(120)};
 };
 
-// The three token fields of an auth record as a fetch fills them (all empty texts when absent).
+// The token fields of an auth record as a fetch fills them (all empty texts when absent).
 struct OAuth2ObtainedToken {
     std::string accessToken;
     std::string refreshToken;
     std::string expiresAt;  // ISO 8601 local date and time, empty when unknown
+    std::string tokenType;  // as the token endpoint named it
     bool operator==(const OAuth2ObtainedToken&) const = default;
 };
 

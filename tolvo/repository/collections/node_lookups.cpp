@@ -214,7 +214,7 @@ Auth CollectionRepository::resolveInheritedAuth(const Auth& own, std::int64_t no
             const auto ancestor = db->getNodeIncludingDeleted(ancestorId);
             if (!ancestor || (ancestor->type != "folder" && ancestor->type != "collection")) continue;
             const auto auth = readContainerAuth(ancestor->authData, std::nullopt);
-            if (auth && auth->type != AuthType::inheritFromParent && auth->type != AuthType::none) return *auth;
+            if (auth && decidesInheritedAuth(*auth)) return *auth;
         }
     } catch (const std::exception& e) {
         AppLogger::shared()

@@ -5,13 +5,19 @@
 #include <ctime>
 #include <string_view>
 
-#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
-#include "model/json_read.h"
 #include "model/method_type.h"
+#include "network/cookies/cookie_interceptor.h"
+#include "network/dio_request_data_source.h"
+#include "network/header_map.h"
+#include "network/request_authentication.h"
+#include "network/request_building.h"
+#include "network/request_wire.h"
 
 namespace tolvo {
 namespace {
+
+constexpr std::string_view kRedacted = "[REDACTED]";
 
 // The "{{name}}" references of `text` left to right: two opening braces, one or more characters
 // other than a closing brace, two closing braces. Linear in the text (a scan, not a regex engine
@@ -40,12 +46,14 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, text.find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
-bool blank(const std::string& text) {
-    return trimmed(text).empty();
+std::string lower(const std::string& text) {
+    return common::asciiLower(text);
 }
 
+// A shell-special character, or one a shell reads as a pattern to match file names ("?" in a URL
+// makes zsh refuse the command when no file matches).
 bool needsQuoting(const std::string& value) {
-    return value.find_first_of(" \t\n\r\"'\\&|;<>()$`") != std::string::npos;
+    return value.find_first_of(" \t\n\r\"'\\&|;<>()$`?*[]{}#~") != std::string::npos;
 }
 
 std::string escapeForQuotes(const std::string& value) {
@@ -82,24 +90,7 @@ std::string localStamp(Clock::TimePoint now) {
 
 class Writer {
 public:
-    Writer(const CurlExportOptions& options, const std::optional<CurlGenerator::Variables>& variables)
-        : options_(options),
-          variables_(options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr) {}
-
-    std::string resolve(const std::string& text) const {
-        if (!variables_) return text;
-        std::string out;
-        std::size_t last = 0;
-        forEachReference(text, [&](std::size_t begin, std::size_t end, std::string_view name) {
-            out.append(text, last, begin - last);
-            const auto key = trimmed(std::string(name));
-            const auto found = key.empty() ? variables_->end() : variables_->find(key);
-            out += found != variables_->end() ? found->second : text.substr(begin, end - begin);
-            last = end;
-        });
-        out.append(text, last);
-        return out;
-    }
+    explicit Writer(const CurlExportOptions& options) : options_(options) {}
 
     void separator(bool isUrl = false) {
         out_ += options_.multiLine && !isUrl ? " \\\n" + options_.indentation : std::string(" ");
@@ -120,70 +111,144 @@ public:
 
 private:
     const CurlExportOptions& options_;
-    const CurlGenerator::Variables* variables_;
     std::string out_;
 };
 
-std::string lower(const std::string& text) {
-    return common::asciiLower(text);
+// The request as the send resolves it, from the variables of the map; references the map does
+// not name stay as written.
+RequestData resolvedRequest(const RequestData& request, const CurlGenerator::Variables* variables) {
+    if (!variables) return request;
+    const ExtraVariables extra(variables->begin(), variables->end());
+    return DioRequestDataSource::resolveEnvironmentVariables(request, EnvironmentVariableResolver(), extra);
 }
 
-std::string pair(const Writer& w, const std::string& key, const std::string& value) {
-    return CurlGenerator::queryEncode(w.resolve(key)) + "=" + CurlGenerator::queryEncode(w.resolve(value));
+// The auth the send uses: the request's own, or the inherited one of the context, resolved alike.
+Auth effectiveAuth(const RequestData& resolved, const CurlRequestContext& context,
+                   const CurlGenerator::Variables* variables) {
+    if (resolved.auth.type != AuthType::inheritFromParent) return resolved.auth;
+    if (!context.inheritedAuth) return Auth{};
+    RequestData carrier;
+    carrier.auth = *context.inheritedAuth;
+    return resolvedRequest(carrier, variables).auth;
 }
 
-std::string buildUrl(const RequestData& request, const CurlExportOptions& options, const Writer& w) {
-    std::string url = w.resolve(request.url);
-    const auto append = [&url](const std::string& query) {
-        if (query.empty()) return;
-        url += (url.find('?') != std::string::npos ? "&" : "?") + query;
-    };
-    std::string query;
-    for (const auto& p : request.params) {
-        if (!p.active || blank(p.key)) continue;
-        query += (query.empty() ? "" : "&") + pair(w, p.key, p.value);
+// Texts that must reach the command as they stand although the URL's encoding would escape their
+// braces: unresolved "{{name}}" references and "[REDACTED]". They are swapped for tokens the
+// encoding leaves alone and put back afterwards.
+class KeptTexts {
+public:
+    std::string hide(const std::string& text) {
+        std::string out;
+        std::size_t last = 0;
+        forEachReference(text, [&](std::size_t begin, std::size_t end, std::string_view) {
+            out.append(text, last, begin - last);
+            out += token(text.substr(begin, end - begin));
+            last = end;
+        });
+        out.append(text, last);
+        for (std::size_t at = out.find(kRedacted); at != std::string::npos; at = out.find(kRedacted, at))
+            out.replace(at, kRedacted.size(), token(std::string(kRedacted)));
+        return out;
     }
-    append(query);
-    const auto& auth = request.auth;
-    if (options.includeAuth && auth.type == AuthType::apiKey && auth.apiIn == "query" && !auth.apiKey.empty() &&
-        !auth.apiValue.empty())
-        append(pair(w, auth.apiKey, auth.apiValue));
-    return url;
+    std::string restore(std::string text) const {
+        for (std::size_t i = kept_.size(); i-- > 0;) {
+            const std::string name = tokenName(i);
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + kept_[i].size()))
+                text.replace(at, name.size(), kept_[i]);
+        }
+        return text;
+    }
+
+private:
+    static std::string tokenName(std::size_t i) { return "zQkeptQ" + std::to_string(i) + "Qz"; }
+    std::string token(std::string original) {
+        kept_.push_back(std::move(original));
+        return tokenName(kept_.size() - 1);
+    }
+    std::vector<std::string> kept_;
+};
+
+std::string buildUrl(const RequestData& resolved, const Auth& auth) {
+    KeptTexts kept;
+    RequestData shown = resolved;
+    shown.url = kept.hide(resolved.url);
+    for (auto& p : shown.params) {
+        p.key = kept.hide(p.key);
+        p.value = kept.hide(p.value);
+    }
+    Auth queryAuth = auth;
+    queryAuth.apiKey = kept.hide(auth.apiKey);
+    queryAuth.apiValue = kept.hide(auth.apiValue);
+    return kept.restore(requestWireUrlWithoutFragment(shown, queryAuth));
 }
 
-void addHeaders(const RequestData& request, const CurlExportOptions& options, Writer& w) {
-    for (const auto& h : request.headers) {
-        if (!h.active || blank(h.key)) continue;
+bool sentHeader(const Header& h) {
+    // The rows the send writes: on, with a name and a value.
+    return h.active && !h.key.empty() && !h.value.empty();
+}
+
+// The Content-Type the send gives the body when the request names none, and whether a body goes.
+struct BodyPlan {
+    std::optional<std::string> contentType;
+    bool hasBody = false;
+};
+
+BodyPlan planBody(const Body& body) {
+    switch (body.type) {
+        case BodyType::none:
+            return {};
+        case BodyType::formData:
+            for (const auto& row : body.formData)
+                if (row.active && !row.key.empty() && !(row.type == "File" && row.value.empty()))
+                    return {std::nullopt, true};
+            return {};
+        case BodyType::urlEncoded: {
+            const auto built = buildBody(body, std::nullopt);
+            if (!built || !built->data || built->data->empty()) return {};
+            return {built->contentType, true};
+        }
+        case BodyType::raw:
+            if (body.rawContent.empty()) return {};
+            return {rawContentType(body.rawMode), true};
+        case BodyType::binary:
+            if (body.binaryFilePath.empty()) return {};
+            return {std::string("application/octet-stream"), true};
+        case BodyType::graphql:
+            return {std::string("application/json"), true};
+    }
+    return {};
+}
+
+void addHeaders(const RequestData& resolved, const Auth& auth, const CurlExportOptions& options, Writer& w) {
+    // The headers the auth writes take the place of the request's rows of those names.
+    HeaderMap written;
+    if (options.includeAuth) request_auth::applyHeaders(auth, written);
+    const auto ownedByAuth = [&](const std::string& name) {
+        return std::ranges::any_of(written.entries(), [&](const auto& e) { return lower(e.first) == lower(name); });
+    };
+    const bool form = resolved.body.type == BodyType::formData;
+    bool hasContentType = false;
+    for (const auto& h : resolved.headers) {
+        if (!sentHeader(h)) continue;
         const auto name = lower(h.key);
         if (name == "cookie" && options.includeCookies) continue;
         if (name == "user-agent" && !options.includeUserAgent) continue;
-        if (name == "authorization" && options.includeAuth) continue;
-        w.flag("-H", w.resolve(h.key) + ": " + w.resolve(h.value));
+        if (ownedByAuth(h.key)) continue;
+        if (name == "content-type") {
+            // A form's type carries the boundary curl chooses.
+            if (form) continue;
+            hasContentType = true;
+        }
+        w.flag("-H", h.key + ": " + h.value);
     }
-    const bool hasContentType = std::ranges::any_of(
-        request.headers, [](const Header& h) { return h.active && lower(h.key) == "content-type"; });
-    if (hasContentType) return;
-    const auto& body = request.body;
-    std::string type;
-    if (body.type == BodyType::raw && !body.rawContent.empty()) {
-        if (body.rawMode == "JSON")
-            type = "application/json";
-        else if (body.rawMode == "XML")
-            type = "application/xml";
-        else if (body.rawMode == "HTML")
-            type = "text/html";
-        else if (body.rawMode == "JavaScript")
-            type = "application/javascript";
-    } else if (body.type == BodyType::graphql && !body.graphqlQuery.empty()) {
-        type = "application/json";
-    }
-    if (!type.empty()) w.flag("-H", "Content-Type: " + type);
+    if (const auto plan = planBody(resolved.body); plan.contentType && !hasContentType)
+        w.flag("-H", "Content-Type: " + *plan.contentType);
 }
 
 // Schemes curl cannot express get a note of their own. It stands on its own line before the
 // command: between the flags a shell would read the rest of the line, URL included, as comment.
-std::optional<std::string> authNote(const RequestData& request) {
-    switch (request.auth.type) {
+std::optional<std::string> authNote(const Auth& auth) {
+    switch (auth.type) {
         case AuthType::awsSigV4:
             return "# AWS Signature v4 auth requires --aws-sigv4 (cURL 7.75+)";
         case AuthType::oauth1:
@@ -195,104 +260,118 @@ std::optional<std::string> authNote(const RequestData& request) {
     }
 }
 
-void addAuthentication(const RequestData& request, Writer& w) {
-    const auto& a = request.auth;
+void addAuthentication(const Auth& a, const CurlRequestContext& context, Writer& w) {
     switch (a.type) {
-        case AuthType::none:
-        case AuthType::inheritFromParent:
-            break;
         case AuthType::basic:
-            if (!a.username.empty()) w.flag("-u", w.resolve(a.username) + ":" + w.resolve(a.password));
-            break;
-        case AuthType::bearer:
-            if (!a.token.empty()) w.flag("-H", "Authorization: Bearer " + w.resolve(a.token));
-            break;
-        case AuthType::apiKey:
-            if (!a.apiKey.empty() && !a.apiValue.empty() && a.apiIn == "header")
-                w.flag("-H", w.resolve(a.apiKey) + ": " + w.resolve(a.apiValue));
-            break;
-        case AuthType::jwt:
-            // The token is signed when the request is sent; the secret never leaves the application.
-            if (!a.jwtSecret.empty())
-                w.flag("-H", (a.jwtHeaderName.empty() ? std::string("Authorization") : a.jwtHeaderName) + ": " +
-                                 (a.jwtPrefix.empty() ? std::string("Bearer") : a.jwtPrefix) + " <JWT_TOKEN>");
-            break;
-        case AuthType::oauth2:
-            if (!a.oauth2AccessToken.empty()) w.flag("-H", "Authorization: Bearer " + w.resolve(a.oauth2AccessToken));
-            break;
+            w.flag("-u", a.username + ":" + a.password);
+            return;
         case AuthType::digest:
-            if (!a.digestUsername.empty()) {
-                w.flag("--digest", "");
-                w.flag("-u", w.resolve(a.digestUsername) + ":" + w.resolve(a.digestPassword));
+            if (!request_auth::needsHandshake(a)) return;
+            w.flag("--digest", "");
+            w.flag("-u", a.digestUsername + ":" + a.digestPassword);
+            return;
+        case AuthType::ntlm:
+            if (!request_auth::needsHandshake(a)) return;
+            w.flag("--ntlm", "");
+            w.flag("-u", (a.ntlmDomain.empty() ? std::string() : a.ntlmDomain + "\\") + a.ntlmUsername + ":" +
+                             a.ntlmPassword);
+            return;
+        case AuthType::jwt:
+            if (context.redacted) {
+                if (!a.jwtSecret.empty())
+                    w.flag("-H", (a.jwtHeaderName.empty() ? std::string("Authorization") : a.jwtHeaderName) + ": " +
+                                     (a.jwtPrefix.empty() ? std::string("Bearer") : a.jwtPrefix) + " " +
+                                     std::string(kRedacted));
+                return;
             }
             break;
-        case AuthType::awsSigV4:
-        case AuthType::oauth1:
-        case AuthType::hawk:
-            break;  // a note before the command (authNote)
-        case AuthType::ntlm:
-            if (!a.ntlmUsername.empty()) {
-                w.flag("--ntlm", "");
-                w.flag("-u", (a.ntlmDomain.empty() ? std::string() : w.resolve(a.ntlmDomain) + "\\") +
-                                 w.resolve(a.ntlmUsername) + ":" + w.resolve(a.ntlmPassword));
-            }
+        default:
             break;
     }
+    // The header schemes write what the send writes (a JWT signed as the send signs it).
+    HeaderMap headers;
+    request_auth::applyHeaders(a, headers);
+    for (const auto& [name, value] : headers.entries()) w.flag("-H", name + ": " + value);
 }
 
-void addBody(const RequestData& request, Writer& w) {
-    const auto& body = request.body;
+// The Cookie header the send makes: the request's own pairs, then the jar's it does not hold.
+void addCookies(const RequestData& resolved, const CurlRequestContext& context, Writer& w) {
+    std::vector<std::string> pairs;
+    for (const auto& h : resolved.headers)
+        if (sentHeader(h) && lower(h.key) == "cookie")
+            for (auto& p : CookieInterceptor::cookiePairs(h.value))
+                if (std::ranges::find(pairs, p) == pairs.end()) pairs.push_back(std::move(p));
+    for (const auto& p : context.jarCookies)
+        if (std::ranges::find(pairs, p) == pairs.end()) pairs.push_back(p);
+    std::string header;
+    for (const auto& p : pairs) header += (header.empty() ? "" : "; ") + p;
+    if (header.empty()) return;
+    // curl reads a "-b" value without "=" as the name of a cookie file.
+    if (header.find('=') == std::string::npos)
+        w.flag("-H", "Cookie: " + header);
+    else
+        w.flag("-b", header);
+}
+
+// A text that "-F" would take for something else: a file ("@", "<"), a part list ("(", ")"), a
+// quoted word, options after ";", or blanks curl trims.
+bool formTextNeedsLiteral(const std::string& value) {
+    if (value.empty()) return false;
+    if (std::string_view("@<()\"").find(value.front()) != std::string_view::npos) return true;
+    if (value.find(';') != std::string::npos) return true;
+    return value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t';
+}
+
+std::string formQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void addBody(const RequestData& resolved, Writer& w) {
+    const auto& body = resolved.body;
     switch (body.type) {
         case BodyType::none:
             break;
         case BodyType::formData:
-            for (const auto& row : body.formData)
-                if (row.active && !blank(row.key)) w.flag("-F", w.resolve(row.key) + "=" + w.resolve(row.value));
+            // The rows the send puts in the form, in order; a file as the send sends it, its bytes
+            // under the path's last segment (as curl names it) with the application's one type.
+            for (const auto& row : body.formData) {
+                const bool file = row.type == "File";
+                if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
+                if (file)
+                    w.flag("-F", row.key + "=@" + formQuoted(row.value) + ";type=application/octet-stream");
+                else if (formTextNeedsLiteral(row.value))
+                    w.flag("--form-string", row.key + "=" + row.value);
+                else
+                    w.flag("-F", row.key + "=" + row.value);
+            }
             break;
-        case BodyType::urlEncoded: {
-            std::string joined;
-            for (const auto& row : body.urlEncoded)
-                if (row.active && !blank(row.key)) joined += (joined.empty() ? "" : "&") + pair(w, row.key, row.value);
-            if (!joined.empty()) w.flag("-d", joined);
+        case BodyType::urlEncoded:
+        case BodyType::graphql: {
+            const auto built = buildBody(body, std::nullopt);
+            if (built && built->data && (body.type == BodyType::graphql || !built->data->empty()))
+                w.flag("--data-raw", *built->data);
             break;
         }
         case BodyType::raw:
-            if (!body.rawContent.empty()) w.flag("-d", w.resolve(body.rawContent));
+            // "--data-raw": a body that starts with "@" is text, not a file to read.
+            if (!body.rawContent.empty()) w.flag("--data-raw", body.rawContent);
             break;
         case BodyType::binary:
             if (!body.binaryFilePath.empty()) w.flag("--data-binary", "@" + body.binaryFilePath);
             break;
-        case BodyType::graphql: {
-            auto payload = Json::object();
-            payload["query"] = w.resolve(body.graphqlQuery);
-            if (!body.graphqlVariables.empty() && body.graphqlVariables != "{}") {
-                auto variables = common::parseJson<Json>(w.resolve(body.graphqlVariables), false);
-                if (!variables.is_discarded()) payload["variables"] = std::move(variables);
-            }
-            w.flag("--data-raw", payload.dump());
-            break;
-        }
     }
+}
+
+bool holdsGlobCharacters(const std::string& url) {
+    return url.find_first_of("[]{}") != std::string::npos;
 }
 
 }  // namespace
-
-std::string CurlGenerator::queryEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 int CurlGenerator::countVariableReferences(const std::string& text) {
     int count = 0;
@@ -314,28 +393,48 @@ std::vector<std::string> CurlGenerator::getValidationErrors(const RequestData& r
     return errors;
 }
 
+std::string CurlGenerator::commandUrl(const RequestData& request, const CurlExportOptions& options,
+                                      const std::optional<Variables>& variables, const CurlRequestContext& context) {
+    const Variables* map = options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr;
+    const RequestData resolved = resolvedRequest(request, map);
+    return buildUrl(resolved, options.includeAuth ? effectiveAuth(resolved, context, map) : Auth{});
+}
+
 std::string CurlGenerator::generate(const RequestData& request, const CurlExportOptions& options,
-                                    const std::optional<Variables>& variables, const Clock& clock) {
-    Writer w(options, variables);
+                                    const std::optional<Variables>& variables, const CurlRequestContext& context,
+                                    const Clock& clock) {
+    const Variables* map = options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr;
+    const RequestData resolved = resolvedRequest(request, map);
+    const Auth auth = options.includeAuth ? effectiveAuth(resolved, context, map) : Auth{};
+    Writer w(options);
     std::string& out = w.text();
     if (options.includeComments) {
-        out += "# Generated cURL command for " + request.method + " " + w.resolve(request.url) + "\n";
+        out += "# Generated cURL command for " + request.method + " " + resolved.url + "\n";
         out += "# Generated on " + localStamp(clock.now()) + "\n";
-        if (const auto note = authNote(request); note && options.includeAuth) out += *note + "\n";
+        if (const auto note = authNote(auth)) out += *note + "\n";
     }
     out += "curl";
-    const auto method = common::asciiUpper(request.method);
-    if (method != "GET") w.flag("-X", method);
-    const auto url = buildUrl(request, options, w);
-    if (options.includeHeaders) addHeaders(request, options, w);
-    if (options.includeAuth) addAuthentication(request, w);
-    if (options.includeCookies)
-        for (const auto& h : request.headers)
-            if (h.active && lower(h.key) == "cookie") w.flag("-b", w.resolve(h.value));
-    addBody(request, w);
+    const auto method = common::asciiUpper(request.method.empty() ? std::string("GET") : request.method);
+    const bool head = method == "HEAD";
+    const bool body = !head && planBody(resolved.body).hasBody;
+    // curl sends a body with POST unless told otherwise, and waits for the body of an answer to
+    // "-X HEAD": the send's own method goes with the body, and HEAD is "-I".
+    if (head)
+        w.bare("-I");
+    else if (method != "GET" || body)
+        w.flag("-X", method);
+    const auto url = buildUrl(resolved, auth);
+    if (options.includeHeaders) addHeaders(resolved, auth, options, w);
+    if (options.includeAuth) addAuthentication(auth, context, w);
+    if (options.includeCookies) addCookies(resolved, context, w);
+    if (!head) addBody(resolved, w);
+    // The send says a POST, PUT or PATCH without a body has none; curl would send no length.
+    if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) w.flag("-H", "Content-Length: 0");
     if (options.followRedirects) w.bare("-L");
     if (options.ignoreSSLErrors) w.bare("-k");
     if (options.compressRequest) w.bare("--compressed");
+    // curl reads "[...]" and "{...}" in a URL as ranges and lists to expand.
+    if (holdsGlobCharacters(url)) w.bare("-g");
     w.flag("", url, true);
     if (options.includeComments && options.multiLine) out += "\n# End of cURL command";
     return trimmed(out);

@@ -6,14 +6,28 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "model/auth.h"
 #include "model/export_options.h"
 #include "model/request_data.h"
 
 namespace tolvo {
 
-// A request as a curl command line for a POSIX shell, made in the application without tolvo-cli.
-// Values holding a shell-special character are double-quoted with the characters that stay
-// special inside double quotes escaped. Stateless.
+// What a request's command needs beyond the request itself: what the send adds from the tree and
+// from the jar.
+struct CurlRequestContext {
+    // The auth the request's folders or collection give it, for a request set to inherit.
+    std::optional<Auth> inheritedAuth{};
+    // The name=value pairs of the jar's cookies for the request's URL, as the send adds them.
+    std::vector<std::string> jarCookies{};
+    // Credentials the reader may not see stay "[REDACTED]": a JWT is not signed but shown so.
+    bool redacted = false;
+};
+
+// A request as a curl command line for a POSIX shell, made in the application without tolvo-cli:
+// run with curl it sends what the application's own send of the request sends (method, URL,
+// headers, cookies, body), curl's own User-Agent and Accept aside. Values holding a
+// shell-special character are double-quoted with the characters that stay special inside double
+// quotes escaped. Stateless.
 class CurlGenerator {
 public:
     using Variables = std::map<std::string, std::string>;
@@ -21,15 +35,18 @@ public:
     // `variables` replace "{{name}}" references only with `resolveVariables` set and a non-empty
     // map; `clock` dates the comment header.
     static std::string generate(const RequestData& request, const CurlExportOptions& options,
-                                const std::optional<Variables>& variables, const Clock& clock = Clock::system());
+                                const std::optional<Variables>& variables, const CurlRequestContext& context = {},
+                                const Clock& clock = Clock::system());
+    // The URL the command sends to: the URL the send makes, without its fragment; references that
+    // stay unresolved keep their "{{name}}" form.
+    static std::string commandUrl(const RequestData& request, const CurlExportOptions& options,
+                                  const std::optional<Variables>& variables, const CurlRequestContext& context = {});
     // A URL and one of the seven methods the application sends.
     static bool canGenerate(const RequestData& request);
     static std::vector<std::string> getValidationErrors(const RequestData& request);
 
     // The "{{name}}" references of `text` (the name between the braces, untrimmed).
     static int countVariableReferences(const std::string& text);
-    // Query encoding: unreserved characters as they are, a blank as "+", the rest "%XX".
-    static std::string queryEncode(const std::string& text);
 };
 
 }  // namespace tolvo

@@ -104,6 +104,7 @@ AuthSplit splitAuth(const Auth& a) {
             put(s, "username", a.oauth2Username);
             put(s, "password", a.oauth2Password);
             put(s, "tokenExpiresAt", a.oauth2TokenExpiresAt);
+            put(s, "tokenType", a.oauth2TokenType);
             return {"oauth2", nested("oauth2", std::move(s))};
         }
         case AuthType::digest: {
@@ -279,8 +280,11 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
     }
     Json folderList = Json::array();
     for (const auto* f : folders) {
-        const Auth auth = options.includeAuth ? authFromDbJson(f->authData) : Auth{};
-        const bool inherits = auth.type == AuthType::none || auth.type == AuthType::inheritFromParent;
+        // A folder without a stored auth inherits; one set to "No auth" is written as "none" chosen
+        // on the folder, so that the run and the next import stop there too.
+        const Auth auth = options.includeAuth && f->authData ? authFromDbJson(f->authData)
+                                                             : Auth{.type = AuthType::inheritFromParent};
+        const bool inherits = auth.type == AuthType::inheritFromParent;
         const bool inCollection = underCollection(*f);
         Json e;
         e["id"] = f->id;

@@ -1,5 +1,6 @@
 #include "services/import/git_import_processor.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -376,12 +377,9 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     const auto now = DateTime::fromTimePoint(options_.clock->now());
     const auto [authType, config] = resolveAuthOverride(d);
     const Auth auth = authFromCliConfig(authType, config);
-    // A folder set to "no auth" keeps that choice, and so do the requests below it that inherit:
-    // a folder's "none" does not stop the search for inherited credentials, so they are given
-    // "no auth" of their own.
+    // A folder set to "no auth" keeps that choice; the requests below it that inherit stay
+    // inheriting, and the folder's "none" ends their walk up the tree.
     const bool noAuth = authType == "none";
-    if (noAuth || (authType == "inherit" && folderParent && noAuthFolders_.contains(*folderParent)))
-        noAuthFolders_.insert(*e.id);
 
     // Only a container of this import can be the parent; anything else lands at the root.
     auto parent = importedContainer(folderParent);
@@ -450,7 +448,6 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
                                str(d, "bodyType").value_or("none"));
     request.auth = authFromCliConfig(authType, config);
-    if (authType == "inherit" && folderId && noAuthFolders_.contains(*folderId)) request.auth = Auth{};
     request.prescript = str(d, "prescript").value_or("");
     request.postscript = str(d, "postscript").value_or("");
     request.variablesData = jsonArrayString(d);
@@ -607,16 +604,29 @@ Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedE
         streamBroken_ = true;
         finish();
     };
-    stream->listen({
+    // The count goes to the loop at most once per turn of it: the newest count when it gets there.
+    struct Progress {
+        std::atomic<int> taken = 0;
+        std::atomic<bool> posted = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    // The entities are decoded and taken on a worker, one at a time; the loop only hands the lines on.
+    stream->listenOnWorker({
         .onEntity =
-            [this, fail, onProgress](ImportedEntity entity) {
+            [this, fail, onProgress, progress](ImportedEntity entity) {
                 try {
                     process(entity);
                 } catch (...) {
                     fail(std::current_exception());
                     return;
                 }
-                if (onProgress) onProgress(processedCount_);
+                if (!onProgress) return;
+                progress->taken = processedCount_;
+                if (progress->posted.exchange(true)) return;
+                postToEventLoop([onProgress, progress] {
+                    progress->posted = false;
+                    onProgress(progress->taken);
+                });
             },
         .onError = fail,
         .onDone = finish,

@@ -120,8 +120,6 @@ private:
     // The collection a folder or request belongs to, by its row id (where a cycle is broken).
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> rootCollectionOf_;
     std::unordered_set<std::int64_t> collectionRows_;
-    // Stream ids of the folders whose requests get no auth when they inherit.
-    std::unordered_set<std::int64_t> noAuthFolders_;
     std::vector<std::pair<std::int64_t, std::set<std::int64_t>>> keptVariableIds_;
     std::vector<db::NodesCompanion> pendingCollections_;
     std::vector<db::NodesCompanion> pendingFolders_;

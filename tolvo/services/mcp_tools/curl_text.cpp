@@ -13,78 +13,6 @@ namespace {
 
 using R = McpSensitiveDataRedactor;
 
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-// A stored credential as an agent may see it: a value that only names a variable stays.
-std::string credential(const std::string& value) {
-    return R::isOnlyPlaceholders(value) ? value : std::string(R::kRedacted);
-}
-
-std::string encodeComponent(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '{' || c == '}') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// The query of a URL as name and value pairs, each kept as it was written unless it is replaced.
-class QueryText {
-public:
-    explicit QueryText(std::string_view query) {
-        while (!query.empty()) {
-            const auto end = std::min(query.find('&'), query.size());
-            const auto pair = query.substr(0, end);
-            if (!pair.empty()) {
-                pairs_.push_back(
-                    {std::string(pair), common::percentDecodeLenient(pair.substr(0, pair.find('=')), true)});
-            }
-            query.remove_prefix(std::min(end + 1, query.size()));
-        }
-    }
-    // As the request is sent: a name the query has gets the new value in its place, any other
-    // is added at the end.
-    void set(const std::string& name, const std::string& value) {
-        const auto text = encodeComponent(name) + "=" + (value == R::kRedacted ? value : encodeComponent(value));
-        for (auto& p : pairs_) {
-            if (p.name == name) {
-                p.text = text;
-                return;
-            }
-        }
-        pairs_.push_back({text, name});
-    }
-    std::string text() const {
-        std::string out;
-        for (const auto& p : pairs_) out += (out.empty() ? "" : "&") + p.text;
-        return out;
-    }
-
-private:
-    struct Pair {
-        std::string text;
-        std::string name;
-    };
-    std::vector<Pair> pairs_;
-};
-
 }  // namespace
 
 std::string substitute(const std::string& text, const std::map<std::string, std::string>& values) {
@@ -173,101 +101,63 @@ std::vector<std::string> localSources(const Json& parsed) {
     return found;
 }
 
-std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             const std::map<std::string, std::string>& variables) {
-    const auto sub = [&](const std::string& text) { return substitute(text, variables); };
-    std::vector<std::string> parts{"curl"};
-    const auto method = request.method.empty() ? std::string("GET") : common::asciiUpper(request.method);
-    if (method != "GET") parts.push_back("-X " + method);
+namespace {
 
-    // The URL text and the params are one value seen two ways: the params are set into the
-    // URL's own query, never added a second time.
-    std::string url = sub(request.url);
-    std::string fragment;
-    if (const auto hash = url.find('#'); hash != std::string::npos) {
-        fragment = url.substr(hash);
-        url.resize(hash);
-    }
-    const auto questionMark = url.find('?');
-    QueryText query(questionMark == std::string::npos ? std::string_view()
-                                                      : std::string_view(url).substr(questionMark + 1));
-    if (questionMark != std::string::npos) url.resize(questionMark);
-    for (const auto& p : request.params) {
-        if (!p.active || p.key.empty() || p.value.empty()) continue;
-        query.set(sub(p.key), sub(p.value));
-    }
-    const auto& auth = request.auth;
-    std::vector<std::pair<std::string, std::string>> headers;
-    if (options.includeAuth) {
-        switch (auth.type) {
-            case AuthType::basic:
-                parts.push_back("-u " + quote(sub(auth.username) + ":" + credential(auth.password)));
-                break;
-            case AuthType::bearer:
-                headers.emplace_back("Authorization", "Bearer " + credential(auth.token));
-                break;
-            case AuthType::apiKey:
-                if (auth.apiIn == "query") {
-                    query.set(sub(auth.apiKey), credential(auth.apiValue));
-                } else {
-                    headers.emplace_back(sub(auth.apiKey), credential(auth.apiValue));
-                }
-                break;
-            case AuthType::digest:
-                parts.push_back("--digest -u " +
-                                quote(sub(auth.digestUsername) + ":" + credential(auth.digestPassword)));
-                break;
-            case AuthType::ntlm:
-                parts.push_back("--ntlm -u " + quote(sub(auth.ntlmUsername) + ":" + credential(auth.ntlmPassword)));
-                break;
-            default:
-                break;
+// Values the agent may not read: any other reads [REDACTED], and a value that only names
+// variables goes back as it was written. Its variables are then resolved nowhere in the command.
+class Hidden {
+public:
+    explicit Hidden(std::map<std::string, std::string>& variables) : variables_(variables) {}
+    std::string hide(const std::string& value) {
+        if (value.empty()) return value;
+        if (!R::isOnlyPlaceholders(value)) return std::string(R::kRedacted);
+        for (std::size_t open = value.find("{{"); open != std::string::npos; open = value.find("{{", open + 2)) {
+            const auto close = value.find("}}", open + 2);
+            if (close == std::string::npos) break;
+            auto name = value.substr(open + 2, close - open - 2);
+            const auto b = name.find_first_not_of(' ');
+            name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(' ') - b + 1);
+            variables_.erase(name);
         }
+        return value;
     }
-    if (const auto text = query.text(); !text.empty()) url += "?" + text;
-    // Every secret of the query (of the URL text or of a param) and of the user part reads [REDACTED].
-    parts.push_back(quote(R::redactUrl(url + fragment)));
-    if (options.includeHeaders) {
-        for (const auto& h : request.headers) {
-            if (!h.active || h.key.empty()) continue;
-            headers.emplace_back(sub(h.key), R::isHeaderSensitive(h.key) ? credential(h.value) : sub(h.value));
-        }
+
+private:
+    std::map<std::string, std::string>& variables_;
+};
+
+Auth hiddenAuth(const Auth& auth, Hidden& hidden) {
+    Json map = auth.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it.value().is_string() && R::isAuthFieldSensitive(it.key()))
+            it.value() = hidden.hide(it.value().get<std::string>());
+    return Auth::fromMap(map);
+}
+
+}  // namespace
+
+std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
+                             std::map<std::string, std::string> variables, CurlRequestContext context) {
+    Hidden hidden(variables);
+    RequestData shown = request;
+    // Every secret of the URL text (its query, its user part) reads [REDACTED].
+    shown.url = R::redactUrl(request.url);
+    for (auto& p : shown.params)
+        if (R::isParamSensitive(p.key)) p.value = hidden.hide(p.value);
+    for (auto& h : shown.headers)
+        if (R::isHeaderSensitive(h.key)) h.value = hidden.hide(h.value);
+    for (auto& f : shown.body.formData)
+        if (f.type != "File" && R::isFormFieldSensitive(f.key)) f.value = hidden.hide(f.value);
+    for (auto& f : shown.body.urlEncoded)
+        if (R::isFormFieldSensitive(f.key)) f.value = hidden.hide(f.value);
+    shown.auth = hiddenAuth(request.auth, hidden);
+    if (context.inheritedAuth) context.inheritedAuth = hiddenAuth(*context.inheritedAuth, hidden);
+    for (auto& cookie : context.jarCookies) {
+        const auto eq = cookie.find('=');
+        cookie = cookie.substr(0, eq == std::string::npos ? cookie.size() : eq) + "=" + std::string(R::kRedacted);
     }
-    for (const auto& [k, v] : headers) parts.push_back("-H " + quote(k + ": " + v));
-    const auto& body = request.body;
-    switch (body.type) {
-        case BodyType::raw:
-            if (!body.rawContent.empty()) parts.push_back("--data-raw " + quote(sub(body.rawContent)));
-            break;
-        case BodyType::urlEncoded:
-            for (const auto& f : body.urlEncoded) {
-                if (!f.active || f.key.empty()) continue;
-                const auto value = R::isFormFieldSensitive(f.key) ? credential(f.value) : sub(f.value);
-                parts.push_back("--data-urlencode " + quote(sub(f.key) + "=" + value));
-            }
-            break;
-        case BodyType::formData:
-            for (const auto& f : body.formData) {
-                if (!f.active || f.key.empty()) continue;
-                const auto value = f.type == "File"                 ? "@" + f.value
-                                   : R::isFormFieldSensitive(f.key) ? credential(f.value)
-                                                                    : sub(f.value);
-                parts.push_back("-F " + quote(sub(f.key) + "=" + value));
-            }
-            break;
-        case BodyType::graphql:
-            parts.push_back("--data-raw " + quote(wireText(nlohmann::json{{"query", sub(body.graphqlQuery)}})));
-            break;
-        case BodyType::binary:
-            if (!body.binaryFilePath.empty()) parts.push_back("--data-binary " + quote("@" + body.binaryFilePath));
-            break;
-        case BodyType::none:
-            break;
-    }
-    std::string out;
-    const auto separator = options.multiLine ? std::string(" \\\n") + options.indentation : std::string(" ");
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
+    context.redacted = true;
+    return CurlGenerator::generate(shown, options, variables, context);
 }
 
 }  // namespace tolvo::mcp::curl_text

@@ -8,6 +8,7 @@
 
 #include "model/export_options.h"
 #include "model/request_data.h"
+#include "services/export/curl_generator.h"
 
 namespace tolvo::mcp::curl_text {
 
@@ -15,11 +16,13 @@ namespace tolvo::mcp::curl_text {
 std::string substitute(const std::string& text, const std::map<std::string, std::string>& values);
 // The host (and port) of a URL, or the text itself when it names none.
 std::string hostOf(const std::string& url);
-// A cURL command line of the request for an agent: only `variables` are substituted, and every
-// credential of the request's own auth, and every header the redactor counts as secret, is
-// "[REDACTED]" unless it is a "{{placeholder}}" left for the agent's own values.
+// The application's cURL command of the request (the one the export dialog shows) for an agent:
+// only `variables` are substituted, and every credential of the request's auth (its own or the
+// inherited one of `context`), every header, param and form field the redactor counts as
+// secret, the secrets of the URL text and the values of the jar's cookies are "[REDACTED]",
+// unless a value is a "{{placeholder}}" left for the agent's own values.
 std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             const std::map<std::string, std::string>& variables);
+                             std::map<std::string, std::string> variables, CurlRequestContext context = {});
 
 // What a parsed cURL command (`tolvo-cli parse-curl`'s answer) would take from the user's own
 // machine, one line each: a file to upload (-T), a form field's file (-F f=@path), a body read

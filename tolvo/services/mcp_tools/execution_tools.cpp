@@ -11,10 +11,12 @@
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
+#include "network/cookies/cookie_interceptor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "repository/history/response_history_repository.h"
 #include "repository/requests/request_repository.h"
+#include "services/export/curl_request_context.h"
 #include "services/import/curl_request_translator.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp_tools/confirmation_notes.h"
@@ -474,6 +476,7 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
             return v.get<bool>();
         };
         CurlExportOptions options;
+        options.compressRequest = true;  // as the export dialog opens: the send offers compressed answers
         options.multiLine = flag("multi_line");
         options.includeAuth = flag("include_auth");
         options.resolveVariables = flag("resolve_variables");
@@ -484,18 +487,23 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
             auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
             const auto& target = std::get<StoredRequest>(resolved);
-            ExtraVariables variables;
-            if (options.resolveVariables) {
-                // What an agent reads never carries a secret: those stay placeholders.
-                variables = shareableVariables(
-                    deps,
-                    hierarchyVariables(deps, target.id, ws, "ExportAsCurlTool",
-                                       "Variable hierarchy resolution failed for node " + std::to_string(target.id)),
-                    active);
-            }
+            const auto all =
+                hierarchyVariables(deps, target.id, ws, "ExportAsCurlTool",
+                                   "Variable hierarchy resolution failed for node " + std::to_string(target.id));
+            // What an agent reads never carries a secret: those stay placeholders.
+            const ExtraVariables variables =
+                options.resolveVariables ? shareableVariables(deps, all, active) : ExtraVariables{};
             try {
+                // The command the export dialog shows, then redacted: the inherited auth and the
+                // jar's cookies (for the URL the send makes) come the same way.
+                CurlRequestContext context;
+                if (deps.collections) {
+                    const auto jar = deps.cookies ? std::make_shared<CookieInterceptor>(deps.cookies) : nullptr;
+                    const CurlGenerator::Variables sent(all.begin(), all.end());
+                    context = curlRequestContext(target.request, target.id, ws, sent, *deps.collections, jar.get());
+                }
                 return McpToolResult::text(
-                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables));
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to generate cURL: ") + e.what());
             }

@@ -289,7 +289,16 @@ std::string SyncAuthConversion::mapAuthType(const std::string& t) {
 std::optional<std::string> SyncAuthConversion::buildAuthData(const std::optional<std::string>& authType,
                                                              const std::optional<std::string>& authConfig,
                                                              std::optional<bool> isAuthOverridden) {
-    if (!authType || *authType == "none") return std::nullopt;
+    if (!authType) return std::nullopt;
+    if (*authType == "none") {
+        // "No auth" chosen on a folder ends the inheritance of its requests and is kept; a "none"
+        // that is not overridden is how an inheriting node is pushed.
+        if (!isAuthOverridden.value_or(false)) return std::nullopt;
+        ojson noAuth;
+        noAuth["type"] = "AuthType.none";
+        noAuth["is_auth_overridden"] = true;
+        return noAuth.dump();
+    }
     ojson result;
     result["type"] = mapAuthType(*authType);
     result["is_auth_overridden"] = isAuthOverridden.value_or(!inherits(*authType));

@@ -52,12 +52,20 @@ CollectionItemModel item(std::int64_t id, std::optional<std::int64_t> parent, No
     return m;
 }
 
-TEST(AuthResolverTest, WalksPastNoneToTheNearestEffectiveAuth) {
+TEST(AuthResolverTest, WalksPastInheritingFoldersToTheNearestAuthAndStopsAtANoAuthFolder) {
     auto nodes = std::make_shared<Nodes>();
     nodes->add(1, std::nullopt, "collection", "API", authText(AuthType::basic));
-    nodes->add(2, 1, "folder", "Users", authText(AuthType::none));
+    nodes->add(2, 1, "folder", "Users", authText(AuthType::inheritFromParent));
     nodes->add(3, 2, "request", "Get", std::nullopt);
+    nodes->add(4, 1, "folder", "Public", authText(AuthType::none));
+    nodes->add(5, 4, "folder", "Plain", std::nullopt);  // nothing stored: it inherits
+    nodes->add(6, 5, "request", "Status", std::nullopt);
     AuthResolver resolver(nodes);
+    // "No auth" chosen on a folder: its requests that inherit send no credential.
+    EXPECT_EQ(resolver.resolveAuthSource(6), ResolvedAuthSource::none());
+    RequestData inherits;
+    inherits.auth = authOf(AuthType::inheritFromParent);
+    EXPECT_EQ(resolver.resolveAuthForRequest(inherits, 6).type, AuthType::none);
     const auto source = resolver.resolveAuthSource(3);
     EXPECT_EQ(source.auth.type, AuthType::basic);
     EXPECT_EQ(source.sourceType, NodeType::collection);
@@ -98,7 +106,7 @@ TEST(AuthResolverTest, ChainListsEachLevelUpToTheEffectiveOne) {
     EXPECT_EQ(chain[2].toString(), "Collection \"API\": apiKey (effective)");
 }
 
-TEST(AuthResolverTest, TreeVariantKeepsOwnNoneAndSurvivesCycles) {
+TEST(AuthResolverTest, TreeVariantStopsAtNoAuthAndSurvivesCycles) {
     auto root = item(1, std::nullopt, NodeType::collection, "API", authOf(AuthType::bearer));
     auto folder = item(2, 1, NodeType::folder, "F", authOf(AuthType::none));
     folder.collectionItemList = {item(3, 2, NodeType::request, "inherits", authOf(AuthType::inheritFromParent)),
@@ -108,7 +116,7 @@ TEST(AuthResolverTest, TreeVariantKeepsOwnNoneAndSurvivesCycles) {
     auto loopB = item(11, 10, NodeType::folder, "B", authOf(AuthType::inheritFromParent));
     loopB.collectionItemList = {item(12, 11, NodeType::request, "lost", authOf(AuthType::inheritFromParent))};
     const auto result = AuthResolver::resolveAuthForMultipleRequestsFromTree({3, 4, 3, 99, 12}, {root, loopA, loopB});
-    EXPECT_EQ(result.at(3).type, AuthType::bearer);
+    EXPECT_EQ(result.at(3).type, AuthType::none) << "the folder's no auth, not the collection's token";
     EXPECT_EQ(result.at(4).type, AuthType::none);
     EXPECT_EQ(result.at(99), Auth{});
     EXPECT_EQ(result.at(12), Auth{});

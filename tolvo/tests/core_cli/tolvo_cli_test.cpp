@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/event_loop.h"
@@ -337,29 +339,59 @@ struct Collected {
     bool done = false;
 };
 
-Collected collect(const std::shared_ptr<ImportedEntityStream>& stream) {
-    auto c = std::make_shared<Collected>();
-    stream->listen({
-        .onEntity = [c](ImportedEntity e) { c->entities.push_back(std::move(e)); },
-        .onError = [c](std::exception_ptr e) { c->errors.push_back(exceptionMessage(e)); },
-        .onDone = [c] { c->done = true; },
-    });
-    EXPECT_TRUE(runEventLoopUntil([&] { return c->done; }, kLimitMs));
-    return *c;
+// A listener on the loop, or on a worker: the same events in the same order either way.
+enum class Listening { onTheLoop, onAWorker };
+constexpr Listening kListenings[] = {Listening::onTheLoop, Listening::onAWorker};
+
+Collected collect(const std::shared_ptr<ImportedEntityStream>& stream, Listening listening = Listening::onTheLoop) {
+    struct Shared {
+        std::mutex mutex;
+        Collected got;
+        std::thread::id loop = std::this_thread::get_id();
+        bool offTheLoop = true;  // every event on a worker
+    };
+    auto c = std::make_shared<Shared>();
+    auto note = [c](auto change) {
+        std::lock_guard lock(c->mutex);
+        if (std::this_thread::get_id() == c->loop) c->offTheLoop = false;
+        change(c->got);
+    };
+    ImportedEntityStream::Listener listener{
+        .onEntity = [note](ImportedEntity e) { note([&](Collected& got) { got.entities.push_back(std::move(e)); }); },
+        .onError =
+            [note](std::exception_ptr e) { note([&](Collected& got) { got.errors.push_back(exceptionMessage(e)); }); },
+        .onDone = [note] { note([](Collected& got) { got.done = true; }); },
+    };
+    if (listening == Listening::onAWorker)
+        stream->listenOnWorker(std::move(listener));
+    else
+        stream->listen(std::move(listener));
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            std::lock_guard lock(c->mutex);
+            return c->got.done;
+        },
+        kLimitMs));
+    std::lock_guard lock(c->mutex);
+    EXPECT_EQ(c->offTheLoop, listening == Listening::onAWorker);
+    return c->got;
 }
 
 TEST_F(TolvoCliTest, ConvertStreamsTheEntitiesOfTheRealTool) {
     auto cli = realCli();
-    auto got = collect(cli->convert(TOLVO_SOURCE_DIR "/tolvo-cli/tests/convert/data/postman_collection.json"));
-    EXPECT_TRUE(got.errors.empty());
-    ASSERT_FALSE(got.entities.empty());
-    EXPECT_EQ(got.entities.front().type, "collection");
-    EXPECT_EQ(got.entities.front().name, "Shop API");
-    EXPECT_EQ(got.entities.back().type, "summary");
+    for (const auto listening : kListenings) {
+        auto got =
+            collect(cli->convert(TOLVO_SOURCE_DIR "/tolvo-cli/tests/convert/data/postman_collection.json"), listening);
+        EXPECT_TRUE(got.errors.empty());
+        ASSERT_FALSE(got.entities.empty());
+        EXPECT_EQ(got.entities.front().type, "collection");
+        EXPECT_EQ(got.entities.front().name, "Shop API");
+        EXPECT_EQ(got.entities.back().type, "summary");
 
-    auto missing = collect(cli->convert("/no/such/file.json"));
-    EXPECT_EQ(missing.errors,
-              (std::vector<std::string>{"tolvo-cli convert failed (exit -1): file not found: /no/such/file.json"}));
+        auto missing = collect(cli->convert("/no/such/file.json"), listening);
+        EXPECT_EQ(missing.errors,
+                  (std::vector<std::string>{"tolvo-cli convert failed (exit -1): file not found: /no/such/file.json"}));
+    }
     EXPECT_EQ(cli->runningChildren(), 0);
 }
 
@@ -368,16 +400,19 @@ TEST_F(TolvoCliTest, ConvertReportsUndecodableLinesAndGoesOnThenTheExitCode) {
         "printf '%s\\n' '{\"type\":\"collection\",\"id\":1,\"name\":\"A\"}' '[1]' '' '{\"type\":\"folder\",\"id\":2}'\n"
         "echo 'bad input' >&2\n"
         "exit \"$CODE\"\n");
-    for (int code : {0, 2}) {
-        auto got =
-            collect(cliIn(fake.folder(), {{"CODE", std::to_string(code)}})->convert(fake.folder() / "tolvo-cli"));
-        ASSERT_EQ(got.entities.size(), 2u);
-        EXPECT_EQ(got.entities[1].type, "folder");
-        ASSERT_EQ(got.errors.size(), code == 0 ? 1u : 2u);
-        EXPECT_EQ(got.errors[0].rfind("tolvo-cli convert failed (exit -1): NDJSON decode failed: ", 0), 0u);
-        EXPECT_NE(got.errors[0].find("\nline: [1]"), std::string::npos);
-        if (code) {
-            EXPECT_EQ(got.errors[1], "tolvo-cli convert failed (exit 2): bad input");
+    for (const auto listening : kListenings) {
+        for (int code : {0, 2}) {
+            auto got =
+                collect(cliIn(fake.folder(), {{"CODE", std::to_string(code)}})->convert(fake.folder() / "tolvo-cli"),
+                        listening);
+            ASSERT_EQ(got.entities.size(), 2u);
+            EXPECT_EQ(got.entities[1].type, "folder");
+            ASSERT_EQ(got.errors.size(), code == 0 ? 1u : 2u);
+            EXPECT_EQ(got.errors[0].rfind("tolvo-cli convert failed (exit -1): NDJSON decode failed: ", 0), 0u);
+            EXPECT_NE(got.errors[0].find("\nline: [1]"), std::string::npos);
+            if (code) {
+                EXPECT_EQ(got.errors[1], "tolvo-cli convert failed (exit 2): bad input");
+            }
         }
     }
 }

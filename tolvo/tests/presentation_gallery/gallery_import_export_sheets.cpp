@@ -104,7 +104,7 @@ RequestData curlSample() {
 CurlExportServices curlServices(bool withVariables) {
     auto services = platformCurlExportServices(&Clock::system(), &TimerFactory::system());
     if (withVariables)
-        services.loadVariables = [](std::int64_t) {
+        services.loadVariables = [](std::int64_t, const RequestData&) {
             return makeReadyFuture(std::optional<CurlHierarchyVariables>(CurlHierarchyVariables{
                 .values = {{"baseUrl", "https://api.example.com"}, {"token", "abc123"}}, .environmentActive = true}));
         };

@@ -59,8 +59,9 @@ TEST(CurlBlocTest, GeneratesCopiesAndRefusesWhatItCannotExpress) {
     bloc.add(GenerateCurlFromRequest{
         .request = request, .options = options, .variables = CurlGenerator::Variables{{"base", "https://a.io"}}});
     ASSERT_TRUE(probe.settle());
-    const CurlGenerated generated{
-        .command = "curl -H \"Accept: {{type}}\" https://a.io/users", .request = request, .options = options};
+    const CurlGenerated generated{.command = "curl -H \"Accept: {{type}}\" --compressed https://a.io/users",
+                                  .request = request,
+                                  .options = options};
     EXPECT_EQ(probe.last(), CurlState(generated));
     EXPECT_TRUE(std::holds_alternative<CurlGenerating>(probe.states()[probe.states().size() - 2]));
 
@@ -94,7 +95,7 @@ struct DialogWorld {
 
     CurlExportServices services() {
         return {.loadVariables =
-                    [this](std::int64_t node) {
+                    [this](std::int64_t node, const RequestData&) {
                         loadedNodes.push_back(node);
                         variables.emplace();
                         return variables->future();
@@ -128,29 +129,31 @@ TEST(CurlExportDialogTest, TheCommandIsResolvedOnceTheHierarchyArrivesAndFollows
     dialog.show();
     drainEvents();
     EXPECT_EQ(w.loadedNodes, std::vector<std::int64_t>{42});
-    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl \\\n  -H \"Accept: {{type}}\" {{base}}/users"));
+    EXPECT_EQ(dialog.shownCommand(),
+              QStringLiteral("curl \\\n  -H \"Accept: {{type}}\" \\\n  --compressed \\\n  -g \"{{base}}/users\""));
     EXPECT_EQ(dialog.findChild<CurlSyntaxText*>()->command(), dialog.shownCommand());
     EXPECT_EQ(labelText(&dialog, "curlSize"),
-              QStringLiteral("2 lines, %1 characters").arg(dialog.shownCommand().size()));
+              QStringLiteral("4 lines, %1 characters").arg(dialog.shownCommand().size()));
     EXPECT_EQ(labelText(&dialog, "curlUnresolved"), QStringLiteral("2 unresolved variables"));
     EXPECT_EQ(labelText(&dialog, "curlNoEnvironment"), QStringLiteral("No environment selected"));
 
     w.variables->resolve(CurlHierarchyVariables{.values = {{"base", "https://a.io"}}, .environmentActive = true});
     drainEvents();
-    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl \\\n  -H \"Accept: {{type}}\" https://a.io/users"));
+    EXPECT_EQ(dialog.shownCommand(),
+              QStringLiteral("curl \\\n  -H \"Accept: {{type}}\" \\\n  --compressed https://a.io/users"));
     EXPECT_EQ(labelText(&dialog, "curlUnresolved"), QStringLiteral("1 unresolved variable"));
     EXPECT_EQ(labelText(&dialog, "curlNoEnvironment"), QString());
 
     QTest::mouseClick(box(&dialog, QStringLiteral("Multi-line format")), Qt::LeftButton);
     drainEvents();
-    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl -H \"Accept: {{type}}\" https://a.io/users"));
-    EXPECT_EQ(labelText(&dialog, "curlSize"), QStringLiteral("1 lines, 45 characters"));
+    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl -H \"Accept: {{type}}\" --compressed https://a.io/users"));
+    EXPECT_EQ(labelText(&dialog, "curlSize"), QStringLiteral("1 lines, 58 characters"));
 
     QTest::mouseClick(box(&dialog, QStringLiteral("Resolve environment variables")), Qt::LeftButton);
     QTest::mouseClick(box(&dialog, QStringLiteral("Include headers")), Qt::LeftButton);
     QTest::mouseClick(box(&dialog, QStringLiteral("Follow redirects (-L)")), Qt::LeftButton);
     drainEvents();
-    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl -L {{base}}/users"));
+    EXPECT_EQ(dialog.shownCommand(), QStringLiteral("curl -L --compressed -g \"{{base}}/users\""));
     EXPECT_EQ(labelText(&dialog, "curlUnresolved"), QString()) << "no count while resolution is off";
     EXPECT_FALSE(dialog.options().resolveVariables);
 }

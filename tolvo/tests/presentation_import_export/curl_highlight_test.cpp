@@ -70,7 +70,7 @@ TEST(CurlHighlightTest, TheSpansGiveBackTheCommandAndKeepTheirLook) {
     auto options = CurlExportOptions{};
     options.includeComments = true;
     FakeClock clock;
-    const auto command = QString::fromStdString(CurlGenerator::generate(r, options, std::nullopt, clock));
+    const auto command = QString::fromStdString(CurlGenerator::generate(r, options, std::nullopt, {}, clock));
     QString joined;
     for (const auto& span : CurlSyntaxHighlighter::highlightCurl(command)) joined += span.text;
     EXPECT_EQ(joined, command);

@@ -123,17 +123,21 @@ TEST_F(NodeLookupsTest, InheritedAuthComesFromTheNearestContainerThatSetsOne) {
         return [json](db::NodesCompanion& c) { c.authData = std::optional<std::string>(json); };
     };
     add(1, "collection", {}, withAuth(R"({"type":"AuthType.bearer","token":"t"})"));
-    add(2, "folder", 1, withAuth(R"({"type":"AuthType.none"})"));
+    add(2, "folder", 1);  // nothing stored: it inherits
     add(3, "folder", 2, withAuth(R"({"type":"AuthType.inheritFromParent"})"));
     add(4, "request", 3);
     add(5, "collection", {});
     add(6, "request", 5);
+    add(7, "folder", 1, withAuth(R"({"type":"AuthType.none"})"));  // "No auth" chosen on the folder
+    add(8, "folder", 7);
+    add(9, "request", 8);
     Auth inherit;
     inherit.type = AuthType::inheritFromParent;
     const auto resolved = repo->resolveInheritedAuth(inherit, 4);
     EXPECT_EQ(resolved.type, AuthType::bearer);
     EXPECT_EQ(resolved.token, "t");
     EXPECT_EQ(repo->resolveInheritedAuth(inherit, 6).type, AuthType::none);
+    EXPECT_EQ(repo->resolveInheritedAuth(inherit, 9).type, AuthType::none) << "the folder's no auth ends the walk";
     Auth own;
     own.type = AuthType::basic;
     EXPECT_EQ(repo->resolveInheritedAuth(own, 4).type, AuthType::basic);

@@ -39,74 +39,94 @@ std::vector<Case> cases() {
     add("bare GET, one line", request("GET", "https://api.io/users"), singleLine(), "curl https://api.io/users");
     add("bare GET, multi-line: the URL never stands alone", request("get", "https://api.io/users"), {},
         "curl https://api.io/users");
-    add("a lower-case method is sent upper-cased", request("post", "https://api.io"), singleLine(),
-        "curl -X POST https://api.io");
+    add("a lower-case method is sent upper-cased; a POST without a body says so as the send does",
+        request("post", "https://api.io"), singleLine(), "curl -X POST -H \"Content-Length: 0\" https://api.io");
+    add("HEAD is -I: curl waits for the body of an answer to -X HEAD", request("HEAD", "https://api.io"), singleLine(),
+        "curl -I https://api.io");
     {
         auto r = request("POST", "https://api.io/users");
         r.headers = {Header{.key = "Content-Type", .value = "application/json"}};
         r.body.type = BodyType::raw;
         r.body.rawContent = R"({"a":1})";
         add("multi-line POST with its own Content-Type", r, {},
-            "curl \\\n  -X POST \\\n  -H \"Content-Type: application/json\" \\\n  -d \"{\\\"a\\\":1}\" "
+            "curl \\\n  -X POST \\\n  -H \"Content-Type: application/json\" \\\n  --data-raw \"{\\\"a\\\":1}\" "
             "https://api.io/users");
         r.headers.clear();
-        add("a JSON body without Content-Type infers it", r, {},
-            "curl \\\n  -X POST \\\n  -H \"Content-Type: application/json\" \\\n  -d \"{\\\"a\\\":1}\" "
-            "https://api.io/users");
         r.body.rawMode = "Text";
-        add("a text body infers nothing", r, singleLine(), "curl -X POST -d \"{\\\"a\\\":1}\" https://api.io/users");
+        add("a text body gets the type the send gives it", r, singleLine(),
+            "curl -X POST -H \"Content-Type: text/plain\" --data-raw \"{\\\"a\\\":1}\" https://api.io/users");
         r.body.rawContent = "say \"hi\" \\ $HOME `id`";
         add("double quote, backslash, dollar and backquote are escaped", r, singleLine(),
-            R"(curl -X POST -d "say \"hi\" \\ \$HOME \`id\`" https://api.io/users)");
+            R"(curl -X POST -H "Content-Type: text/plain" --data-raw "say \"hi\" \\ \$HOME \`id\`" https://api.io/users)");
+        r.method = "GET";
+        add("a GET with a body says so: curl would send it as POST", r, singleLine(),
+            R"(curl -X GET -H "Content-Type: text/plain" --data-raw "say \"hi\" \\ \$HOME \`id\`" https://api.io/users)");
     }
     {
         auto r = request("POST", "https://api.io/a?x=1&y=$z");
         r.body.type = BodyType::formData;
-        r.body.formData = {BodyFormData{.key = "name", .value = "Ada"}, BodyFormData{.key = "  ", .value = "x"},
+        r.body.formData = {BodyFormData{.key = "name", .value = "Ada"}, BodyFormData{.key = "at", .value = "@x"},
+                           BodyFormData{.key = "up", .type = "File", .value = "/tmp/a,b.txt"},
                            BodyFormData{.key = "off", .value = "x", .active = false}};
-        add("plain form rows stay bare; a URL with & or $ is quoted", r, singleLine(),
-            "curl -X POST -F name=Ada \"https://api.io/a?x=1&y=\\$z\"");
+        add("form rows: plain text bare, text curl would read otherwise literal, a file quoted for curl", r,
+            singleLine(),
+            "curl -X POST -F name=Ada --form-string at=@x -F "
+            "\"up=@\\\"/tmp/a,b.txt\\\";type=application/octet-stream\" "
+            "\"https://api.io/a?x=1&y=\\$z\"");
     }
-    add("an unresolved reference does not force quotes", request("GET", "{{base}}/a?b=c"), singleLine(),
-        "curl {{base}}/a?b=c");
+    add("a URL with an unresolved reference or a \"?\" is quoted: zsh reads them as patterns",
+        request("GET", "{{base}}/a?b=c"), singleLine(), "curl -g \"{{base}}/a?b=c\"");
     {
         auto r = request("GET", "{{ base }}/u/{{id}}/{{missing}}");
-        add("resolution trims the name, keeps unknown names and does not resolve twice", r, singleLine(),
-            "curl https://api.io/u/{{other}}/{{missing}}",
-            CurlGenerator::Variables{{"base", "https://api.io"}, {"id", "{{other}}"}, {"other", "no"}});
-        add("an empty map turns resolution off", r, singleLine(), "curl \"{{ base }}/u/{{id}}/{{missing}}\"",
-            CurlGenerator::Variables{});
+        add("resolution trims the name and keeps unknown names", r, singleLine(),
+            "curl -g \"https://api.io/u/7/{{missing}}\"",
+            CurlGenerator::Variables{{"base", "https://api.io"}, {"id", "7"}});
         auto off = singleLine();
         off.resolveVariables = false;
-        add("resolution off ignores the map", r, off, "curl \"{{ base }}/u/{{id}}/{{missing}}\"",
+        add("resolution off ignores the map", r, off, "curl -g \"{{ base }}/u/{{id}}/{{missing}}\"",
             CurlGenerator::Variables{{"base", "x"}});
     }
     {
-        auto r = request("GET", "https://api.io");
-        r.headers = {Header{.key = "Authorization", .value = "Bearer own"}, Header{.key = "Cookie", .value = "a=1"},
-                     Header{.key = "User-Agent", .value = "me"}, Header{.key = "X-Off", .value = "1", .active = false},
-                     Header{.key = " ", .value = "blank"}};
-        add("with auth, cookies and User-Agent included", r, singleLine(),
-            "curl -H \"User-Agent: me\" -b a=1 https://api.io");
-        auto o = singleLine();
-        o.includeAuth = false;
-        o.includeCookies = false;
-        o.includeUserAgent = false;
-        add("auth and cookies excluded turn them into headers; User-Agent off drops it", r, o,
-            "curl -H \"Authorization: Bearer own\" -H \"Cookie: a=1\" https://api.io");
-    }
-    {
-        auto r = request("GET", "https://api.io/a");
-        r.params = {Param{.key = "q", .value = "a b&c"}, Param{.key = "off", .value = "1", .active = false}};
+        auto r = request("GET", "https://api.io/p/a%2Fb/%41?q=%41%2F&flag&sp=a b#frag");
+        add("the URL the send makes: escapes as typed, a flag stays a flag, no fragment", r, singleLine(),
+            "curl \"https://api.io/p/a%2Fb/%41?q=%41%2F&flag&sp=ab\"");
+        r.url = "https://api.io/s";
+        r.params = {Param{.key = "q", .value = "a b"}, Param{.key = "only", .isFlag = true},
+                    Param{.key = "off", .value = "1", .active = false}};
         r.auth.type = AuthType::apiKey;
         r.auth.apiKey = "api_key";
         r.auth.apiValue = "k/1";
         r.auth.apiIn = "query";
-        add("an API key in the query follows the params after &", r, singleLine(),
-            "curl \"https://api.io/a?q=a+b%26c&api_key=k%2F1\"");
+        add("params and an API key in the query", r, singleLine(),
+            "curl \"https://api.io/s?q=a%20b&only&api_key=k%2F1\"");
         auto o = singleLine();
         o.includeAuth = false;
-        add("without auth the key is not written", r, o, "curl https://api.io/a?q=a+b%26c");
+        add("without auth the key is not written", r, o, "curl \"https://api.io/s?q=a%20b&only\"");
+    }
+    {
+        auto r = request("GET", "https://api.io");
+        r.headers = {Header{.key = "Authorization", .value = "Token own"},
+                     Header{.key = "Cookie", .value = "a=1"},
+                     Header{.key = "User-Agent", .value = "me"},
+                     Header{.key = "X-Dup", .value = "1"},
+                     Header{.key = "X-Dup", .value = "2"},
+                     Header{.key = "X-Off", .value = "1", .active = false},
+                     Header{.key = "X-Empty", .value = ""}};
+        add("the headers the send writes, a name twice too; the request's own Authorization without auth", r,
+            singleLine(),
+            "curl -H \"Authorization: Token own\" -H \"User-Agent: me\" -H \"X-Dup: 1\" -H \"X-Dup: 2\" -b a=1 "
+            "https://api.io");
+        auto o = singleLine();
+        o.includeCookies = false;
+        o.includeUserAgent = false;
+        add("cookies off write the header; User-Agent off drops it", r, o,
+            "curl -H \"Authorization: Token own\" -H \"Cookie: a=1\" -H \"X-Dup: 1\" -H \"X-Dup: 2\" https://api.io");
+        r.auth.type = AuthType::bearer;
+        r.auth.token = "{{token}}";
+        add("an auth takes the place of the request's header of its name", r, singleLine(),
+            "curl -H \"User-Agent: me\" -H \"X-Dup: 1\" -H \"X-Dup: 2\" -H \"Authorization: Bearer t0k\" -b a=1 "
+            "https://api.io",
+            CurlGenerator::Variables{{"token", "t0k"}});
     }
     {
         auto r = request("GET", "https://api.io");
@@ -121,13 +141,6 @@ std::vector<Case> cases() {
         r.auth.ntlmPassword = "pw";
         add("NTLM with its domain", r, singleLine(), "curl --ntlm  -u \"CORP\\\\ada:pw\" https://api.io");
         r.auth = {};
-        r.auth.type = AuthType::jwt;
-        r.auth.jwtSecret = "s3cret";
-        r.auth.jwtHeaderName = "";
-        r.auth.jwtPrefix = "";
-        add("JWT writes a placeholder, never the secret", r, singleLine(),
-            "curl -H \"Authorization: Bearer <JWT_TOKEN>\" https://api.io");
-        r.auth = {};
         r.auth.type = AuthType::hawk;
         add("a scheme curl cannot express writes nothing without comments", r, singleLine(), "curl https://api.io");
         r.auth.type = AuthType::basic;
@@ -135,21 +148,16 @@ std::vector<Case> cases() {
         r.auth.password = "p w";
         add("basic auth is resolved", r, singleLine(), "curl -u \"ada:p w\" https://api.io",
             CurlGenerator::Variables{{"user", "ada"}});
+        r.auth.type = AuthType::inheritFromParent;
+        add("an inheriting request without its tree's auth sends none", r, singleLine(), "curl https://api.io");
     }
     {
         auto r = request("POST", "https://api.io/graphql");
         r.body.type = BodyType::graphql;
         r.body.graphqlQuery = "{ me }";
         r.body.graphqlVariables = R"({"id": 1})";
-        add("GraphQL with variables", r, singleLine(),
-            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\",\"variables\":{\"id\":1}}" https://api.io/graphql)");
-        r.body.graphqlVariables = "{not json";
-        add("GraphQL variables that do not parse are left out", r, singleLine(),
-            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\"}" https://api.io/graphql)");
-        r.body.graphqlQuery = "";
-        r.body.graphqlVariables = "{}";
-        add("an empty GraphQL query infers no Content-Type", r, singleLine(),
-            R"(curl -X POST --data-raw "{\"query\":\"\"}" https://api.io/graphql)");
+        add("GraphQL as the send writes it", r, singleLine(),
+            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\",\"variables\":{\"id\": 1}}" https://api.io/graphql)");
     }
     {
         auto r = request("PUT", "https://api.io");
@@ -160,11 +168,14 @@ std::vector<Case> cases() {
         o.followRedirects = true;
         o.ignoreSSLErrors = true;
         o.compressRequest = true;
-        add("url-encoded rows and the extra flags", r, o, "curl -X PUT -d a=1+2 -L -k --compressed https://api.io");
+        add("url-encoded rows and the extra flags", r, o,
+            "curl -X PUT -H \"Content-Type: application/x-www-form-urlencoded\" --data-raw a=1+2 -L -k --compressed "
+            "https://api.io");
         r.body.type = BodyType::binary;
         r.body.binaryFilePath = "/tmp/{{x}} file";
         add("a binary path is never resolved", r, o,
-            "curl -X PUT --data-binary \"@/tmp/{{x}} file\" -L -k --compressed https://api.io",
+            "curl -X PUT -H \"Content-Type: application/octet-stream\" --data-binary \"@/tmp/{{x}} file\" -L -k "
+            "--compressed https://api.io",
             CurlGenerator::Variables{{"x", "y"}});
     }
     add("no URL leaves curl alone", request("GET", ""), {}, "curl");
@@ -174,7 +185,7 @@ std::vector<Case> cases() {
 TEST(CurlGeneratorTest, RequestsBecomeTheCommandsTheirOptionsAskFor) {
     FakeClock clock;
     for (const auto& c : cases())
-        EXPECT_EQ(CurlGenerator::generate(c.request, c.options, c.variables, clock), c.expected) << c.name;
+        EXPECT_EQ(CurlGenerator::generate(c.request, c.options, c.variables, {}, clock), c.expected) << c.name;
 }
 
 TEST(CurlGeneratorTest, CommentsFrameTheCommandInLocalTime) {
@@ -188,14 +199,14 @@ TEST(CurlGeneratorTest, CommentsFrameTheCommandInLocalTime) {
     r.auth.type = AuthType::oauth1;
     auto o = CurlExportOptions{};
     o.includeComments = true;
-    EXPECT_EQ(CurlGenerator::generate(r, o, CurlGenerator::Variables{{"base", "https://api.io"}}, clock),
+    EXPECT_EQ(CurlGenerator::generate(r, o, CurlGenerator::Variables{{"base", "https://api.io"}}, {}, clock),
               "# Generated cURL command for post https://api.io/a\n"
               "# Generated on 2026-01-01T00:00:00.042\n"
               "# OAuth 1.0 auth requires HMAC signature (not directly exportable to cURL)\n"
-              "curl \\\n  -X POST https://api.io/a?q=1\n# End of cURL command");
+              "curl \\\n  -X POST \\\n  -H \"Content-Length: 0\" \"https://api.io/a?q=1\"\n# End of cURL command");
     o.multiLine = false;
     clock.setNow(clock.now() + std::chrono::microseconds(7));
-    EXPECT_EQ(CurlGenerator::generate(request("GET", "https://x.io"), o, std::nullopt, clock),
+    EXPECT_EQ(CurlGenerator::generate(request("GET", "https://x.io"), o, std::nullopt, {}, clock),
               "# Generated cURL command for GET https://x.io\n# Generated on 2026-01-01T00:00:00.042007\ncurl "
               "https://x.io");
     if (old)

@@ -221,6 +221,10 @@ std::vector<std::pair<std::string, RequestData>> everyKindOfRequest() {
         r.body.rawMode = "XML";
         r.body.rawContent = "<a>1</a>";
         out.emplace_back("raw xml", r);
+        // The user's own spacing, key order and a number past 64 bits.
+        r.body.rawMode = "JSON";
+        r.body.rawContent = "{\"z\": 1,\n    \"a\": 123456789012345678901234567890, \"e\": 1.0e2 }";
+        out.emplace_back("raw json", r);
     }
     {
         auto r = base();
@@ -262,7 +266,7 @@ std::vector<std::pair<std::string, RequestData>> everyKindOfRequest() {
         auto r = base();
         r.body.type = BodyType::graphql;
         r.body.graphqlQuery = "query { me { id } }";
-        r.body.graphqlVariables = "{\"a\":1}";
+        r.body.graphqlVariables = "{ \"b\": 2,\n  \"a\": 18446744073709551616 }";
         out.emplace_back("graphql", r);
     }
     const auto withAuth = [&](const char* name, Auth auth) {
@@ -295,7 +299,11 @@ std::vector<std::pair<std::string, RequestData>> everyKindOfRequest() {
                                  .oauth2Password = "p",
                                  .oauth2AccessToken = "at",
                                  .oauth2RefreshToken = "rt",
-                                 .oauth2TokenExpiresAt = "2030-01-01T00:00:00.000Z"});
+                                 .oauth2TokenExpiresAt = "2030-01-01T00:00:00.000Z",
+                                 .oauth2TokenType = "Bearer"});
+    withAuth(
+        "auth oauth2 token alone",
+        Auth{.type = AuthType::oauth2, .oauth2RedirectURI = "http://localhost:8080/", .oauth2AccessToken = "only"});
     withAuth("auth digest", Auth{.type = AuthType::digest,
                                  .digestUsername = "du",
                                  .digestPassword = "dp",

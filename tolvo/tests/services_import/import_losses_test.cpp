@@ -2,6 +2,7 @@
 // real command-line tool and the app's mapping and compared with the file field by field.
 #include <gtest/gtest.h>
 
+#include "core/auth/auth_resolver.h"
 #include "import_fixture.h"
 #include "model/request_data.h"
 #include "testing/temp_dir.h"
@@ -54,6 +55,23 @@ struct Imported {
         EXPECT_TRUE(row) << name;
         return row && row->authData ? Auth::fromMap(Json::parse(*row->authData))
                                     : Auth{.type = AuthType::inheritFromParent};
+    }
+    // The auth a send of the request uses: its own, or the one its folders and collection give.
+    Auth sentAuth(const std::string& name) {
+        struct Lookup : AuthNodeLookup {
+            WorkspaceDatabase& db;
+            explicit Lookup(WorkspaceDatabase& d) : db(d) {}
+            std::optional<AuthTreeNode> nodeById(std::int64_t id) override {
+                const auto n = db.nodes().selectFirst({.where = "id = ?", .params = {db::SqlValue(id)}});
+                if (!n) return std::nullopt;
+                return AuthTreeNode{n->id, n->parentId, n->type, n->name, n->workSpaceId, n->requestJson, n->authData};
+            }
+            std::vector<CollectionItemModel> nodesHierarchy(std::int64_t) override { return {}; }
+        };
+        const auto row = fx.node(name);
+        EXPECT_TRUE(row) << name;
+        if (!row) return {};
+        return AuthResolver(std::make_shared<Lookup>(*fx.db)).resolveAuthForRequest(request(name), row->id);
     }
     bool warned(const std::string& text) const {
         for (const auto& w : result.warnings)
@@ -206,7 +224,10 @@ TEST(PostmanImportTest, KeepsStringUrlQueriesFormBodiesAndNoAuthWhereItWasChosen
           "urlencoded": [{"key": "grant", "value": "a&b=c"}, {"key": "old", "value": "1", "disabled": true}]}}}
       ]})");
     EXPECT_EQ(in.nodeAuth("Public").type, AuthType::none);
-    EXPECT_EQ(in.request("Status").auth.type, AuthType::none) << "inherits the folder's no auth, not the token";
+    // The request keeps inheriting, as it was built; the folder's "no auth" ends the walk.
+    EXPECT_EQ(in.request("Status").auth.type, AuthType::inheritFromParent);
+    EXPECT_EQ(in.sentAuth("Status").type, AuthType::none) << "inherits the folder's no auth, not the token";
+    EXPECT_EQ(in.sentAuth("Search").token, "collection-token");
     EXPECT_EQ(in.request("Own key").auth.type, AuthType::apiKey);
     EXPECT_EQ(in.request("Health").auth.type, AuthType::none);
     EXPECT_EQ(headerRows(in.request("Health")), std::vector<std::string>{"Authorization: Basic abc"});

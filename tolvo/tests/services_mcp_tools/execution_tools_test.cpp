@@ -79,30 +79,31 @@ TEST_F(ExecutionToolsTest, ASentRequestReachesTheServerResolvedAndComesBackAsASk
 
 TEST_F(ExecutionToolsTest, AnExportedCommandResolvesOnlyWhatIsNotSecret) {
     const auto curl = call("export_as_curl", Json{{"id", "12"}, {"multi_line", false}});
-    EXPECT_EQ(curl, "curl '" + echo.baseUrl() +
-                        "/orders?page=1' -H 'Authorization: Bearer {{apiToken}}' -H 'X-Trace: t-" + echo.baseUrl() +
-                        "'");
+    // The export dialog's command: its quoting, its "--compressed" (the send offers compression).
+    EXPECT_EQ(curl, "curl -H \"Authorization: Bearer {{apiToken}}\" -H \"X-Trace: t-" + echo.baseUrl() +
+                        "\" --compressed \"" + echo.baseUrl() + "/orders?page=1\"");
     const auto login = call("export_as_curl", Json{{"id", "Login"}, {"multi_line", false}});
-    EXPECT_EQ(login, "curl -X POST -u 'ann:[REDACTED]' '" + echo.baseUrl() + "/login'");
+    EXPECT_EQ(login,
+              "curl -X POST -u \"ann:[REDACTED]\" -H \"Content-Length: 0\" --compressed " + echo.baseUrl() + "/login");
     EXPECT_EQ(call("export_as_curl",
                    Json{{"id", "Login"}, {"multi_line", false}, {"include_auth", false}, {"resolve_variables", false}}),
-              "curl -X POST '{{host}}/login'");
+              "curl -X POST -H \"Content-Length: 0\" --compressed -g \"{{host}}/login\"");
     EXPECT_TRUE(dialogTexts.empty()) << "an export asks nothing";
 }
 
 // The URL's query and the params are one value seen two ways (the editor keeps them in step): a
-// param the query holds is set in its place, never added a second time.
+// param the query holds is sent once, as the send sends it; the fragment is never sent.
 TEST_F(ExecutionToolsTest, AnExportedCommandHasEachQueryParamOnce) {
     addNode(30, "request", 10, [](db::NodesCompanion& c) {
         c.name = "Search";
-        RequestData r{.url = "https://shop.test/orders?page=1&sort=asc#top", .method = "GET"};
+        RequestData r{.url = "https://shop.test/orders?page=1&sort=desc#top", .method = "GET"};
         r.params = {Param{.key = "page", .value = "1"}, Param{.key = "sort", .value = "desc"},
                     Param{.key = "limit", .value = "5"}, Param{.key = "off", .value = "x", .active = false},
                     Param{.key = "q", .value = "a b&c"}};
         c.requestJson = std::optional<std::string>(r.toJson());
     });
     EXPECT_EQ(call("export_as_curl", Json{{"id", "30"}, {"multi_line", false}}),
-              "curl 'https://shop.test/orders?page=1&sort=desc&limit=5&q=a%20b%26c#top'");
+              "curl --compressed \"https://shop.test/orders?page=1&sort=desc&limit=5&q=a%20b%26c\"");
 }
 
 TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANormalResult) {

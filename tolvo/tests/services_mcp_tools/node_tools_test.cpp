@@ -317,9 +317,10 @@ TEST_F(NodeToolsTest, ARequestSavedByTheAppShowsNoSecretOfItsBodyOrQueryAnywhere
     EXPECT_EQ(request["request"]["body"]["formData"][1]["value"], "[REDACTED]");
     EXPECT_EQ(Json::parse(r[3].get<std::string>())["entries"][0]["url"],
               "http://shop.test/login?api_key=[REDACTED]&page=2");
-    EXPECT_EQ(r[4],
-              "curl -X POST '{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]' -H 'X-Shop-Secret: "
-              "[REDACTED]' -F 'username=ann' -F 'password=[REDACTED]' -F 'apiKey=[REDACTED]'");
+    EXPECT_EQ(
+        r[4],
+        "curl -X POST -H \"X-Shop-Secret: [REDACTED]\" -F username=ann -F \"password=[REDACTED]\" -F "
+        "\"apiKey=[REDACTED]\" --compressed -g \"{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]\"");
 }
 
 // The collection's AI Audit tab lists the calls that named its requests by name or path too.

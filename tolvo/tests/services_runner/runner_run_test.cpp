@@ -251,6 +251,40 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
                  std::runtime_error);
 }
 
+// "No auth" chosen on a folder ends the inheritance of the requests below it in the app's run;
+// a folder without an auth of its own passes the collection's on.
+TEST(RunnerPayloadTest, AFolderSetToNoAuthGivesItsInheritingRequestsNone) {
+    RunnerWorld w;
+    const auto withAuth = [](std::string auth) {
+        db::NodesCompanion c;
+        c.authData = std::optional<std::string>(std::move(auth));
+        return c;
+    };
+    w.updateNode(RunnerWorld::kCollection, withAuth(R"({"type":"AuthType.bearer","token":"col-token"})"));
+    const auto closed = w.addFolder("Public");
+    w.updateNode(closed, withAuth(R"({"type":"AuthType.none"})"));
+    const auto inner = w.addFolder("Inner", closed);  // inherits, and so ends at "Public" too
+    const auto open = w.addFolder("Plain");
+    std::vector<LoadedRequest> requests;
+    for (auto [name, parent] : {std::pair{"public", closed}, std::pair{"inner", inner}, std::pair{"plain", open}}) {
+        RequestData data = RunnerWorld::get("https://api.test/" + std::string(name));
+        data.auth.type = AuthType::inheritFromParent;
+        const auto id = w.addRequest(name, data, parent);
+        requests.push_back({.id = id, .name = name, .method = data.method, .url = data.url, .request = data});
+    }
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    const Json doc = Json::parse(RunnerPayloadBuilder(*w.db, auth, scripts)
+                                     .build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace)
+                                     .encodeUtf8());
+    const auto& r = doc["requests"];
+    ASSERT_EQ(r.size(), 3u);
+    const auto sendsNone = [](const Json& a) { return a.is_null() || a == Json::parse(R"({"type":"none"})"); };
+    EXPECT_TRUE(sendsNone(r[0]["auth"])) << r[0]["auth"].dump();
+    EXPECT_TRUE(sendsNone(r[1]["auth"])) << r[1]["auth"].dump();
+    EXPECT_EQ(r[2]["auth"], Json::parse(R"({"type":"bearer","token":"col-token"})"));
+}
+
 TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFailsItsRequest) {
     RunnerWorld w;
     testkit::EchoServer echo;

@@ -39,7 +39,13 @@ TEST(SyncAuthConversionTest, PushedFieldsPerLocalAuthMap) {
 TEST(SyncAuthConversionTest, PulledAuthDataAndRequestAuth) {
     EXPECT_EQ(SyncAuthConversion::buildAuthData("basic", std::nullopt, std::nullopt),
               R"({"type":"AuthType.basic","is_auth_overridden":true})");
-    EXPECT_EQ(SyncAuthConversion::buildAuthData("none", R"({"x":1})", true), std::nullopt);
+    // A folder's "No auth" comes back as that choice; a "none" not overridden is an inheriting node.
+    EXPECT_EQ(SyncAuthConversion::buildAuthData("none", R"({"x":1})", true),
+              R"({"type":"AuthType.none","is_auth_overridden":true})");
+    EXPECT_EQ(SyncAuthConversion::buildAuthData("none", R"({"x":1})", false), std::nullopt);
+    EXPECT_EQ(SyncAuthConversion::buildAuthData("none", std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(SyncAuthConversion::extractIsAuthOverridden(R"({"type":"AuthType.none"})"), true);
+    EXPECT_EQ(SyncAuthConversion::extractIsAuthOverridden(std::nullopt), false);
     EXPECT_EQ(SyncAuthConversion::buildAuthData("inheritFromParent", std::nullopt, std::nullopt),
               R"({"type":"AuthType.inheritFromParent","is_auth_overridden":false})");
     EXPECT_EQ(SyncAuthConversion::buildAuthData("api-key", R"({"k":"v"})", std::nullopt),

@@ -12,6 +12,7 @@
 
 #include "app/import_wiring.h"
 #include "app_fixture.h"
+#include "presentation/bloc/export/curl_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
@@ -200,6 +201,41 @@ TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
     openFileImport();
     ASSERT_TRUE(noticesShown({QStringLiteral("Import completed \u2014 1 successful, 1 failed")}))
         << seenText().toStdString();
+}
+
+// The cURL command the export dialog writes, multi-line with its comments, saved as a file and
+// imported through the file tab, as the cURL tab reads it.
+TEST_F(ImportEntries, TheFileTabReadsTheMultiLineCommandTheExportWrites) {
+    RequestData request;
+    request.method = "POST";
+    request.url = "https://notes.test/notes?draft=1";
+    request.headers = {Header{.key = "X-Trace", .value = "t 1"}};
+    request.body.type = BodyType::raw;
+    request.body.rawMode = "JSON";
+    request.body.rawContent = "{\"title\": \"a \\\"quoted\\\" $word\"}";
+    CurlExportOptions options = defaultCurlExportOptions();
+    options.includeComments = true;
+    const auto command = CurlGenerator::generate(request, options, std::nullopt);
+    ASSERT_NE(command.find(" \\\n"), std::string::npos) << command;
+    const auto file = files.write("notes.curl", command + "\n");
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {file});
+        ASSERT_EQ(dialog.analyses().size(), 1u);
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    const auto rows =
+        app->services().workspaceDatabase()->nodes().select({.where = "type = 'request' AND deleted_at IS NULL"});
+    ASSERT_EQ(rows.size(), 1u);
+    const auto imported = RequestData::fromJson(rows[0].requestJson.value_or(""));
+    EXPECT_EQ(imported.method, "POST");
+    EXPECT_EQ(imported.body.rawContent, request.body.rawContent);
+    const auto trace = std::ranges::find_if(imported.headers, [](const Header& h) { return h.key == "X-Trace"; });
+    ASSERT_NE(trace, imported.headers.end());
+    EXPECT_EQ(trace->value, "t 1");
+    EXPECT_NE(imported.url.find("https://notes.test/notes"), std::string::npos) << imported.url;
 }
 
 // An OpenAPI document imported through the dialog sends what it describes: the path parameter's

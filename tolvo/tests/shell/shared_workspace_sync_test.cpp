@@ -219,7 +219,7 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
     // Fills in and sends the set-up page's form; answers the new workspace once it is open.
     std::int64_t setUpWorkspace(InitialWorkspaceSetupScreen& setup, const QString& name, bool shared) {
         typeInto(setup.nameField(), name);
-        if (shared) clickOn(setup.sharedRow());
+        if (shared) clickOn(setup.sharedBox());
         clickOn(setup.createButton());
         EXPECT_TRUE(runEventLoopUntil(
             [&] {

@@ -5,7 +5,10 @@
 namespace tolvo {
 
 CurlExportOptions defaultCurlExportOptions() {
-    return CurlExportOptions{};
+    CurlExportOptions options;
+    // The send offers compressed answers unless the request's settings say otherwise.
+    options.compressRequest = true;
+    return options;
 }
 
 CurlBloc::CurlBloc(CurlBlocDependencies deps) : Bloc(CurlInitial{}), deps_(std::move(deps)) {
@@ -23,7 +26,7 @@ void CurlBloc::on(const GenerateCurlFromRequest& e) {
         return;
     }
     try {
-        auto command = CurlGenerator::generate(e.request, e.options, e.variables, *deps_.clock);
+        auto command = CurlGenerator::generate(e.request, e.options, e.variables, e.context, *deps_.clock);
         command_ = command;
         options_ = e.options;
         request_ = e.request;

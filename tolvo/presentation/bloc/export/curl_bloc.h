@@ -23,6 +23,7 @@ struct GenerateCurlFromRequest {
     RequestData request;
     CurlExportOptions options;
     std::optional<CurlGenerator::Variables> variables;
+    CurlRequestContext context{};  // the inherited auth and the jar's cookies, once known
 };
 struct CopyCurlToClipboard {};
 struct ResetCurlState {};

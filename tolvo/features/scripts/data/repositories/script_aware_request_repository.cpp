@@ -98,7 +98,7 @@ Auth ScriptAwareRequestRepository::resolveInheritedAuth(WorkspaceDatabase& db, c
     if (h.collectionId) order.push_back(*h.collectionId);
     for (const auto id : order) {
         const auto auth = loadNodeAuth(db, id);
-        if (auth && auth->type != AuthType::inheritFromParent && auth->type != AuthType::none) return *auth;
+        if (auth && decidesInheritedAuth(*auth)) return *auth;
     }
     return Auth{};
 }

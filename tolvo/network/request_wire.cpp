@@ -1,0 +1,21 @@
+#include "network/request_wire.h"
+
+#include "core/validation/url_param_utils.h"
+#include "network/request_authentication.h"
+#include "network/request_building.h"
+
+namespace tolvo {
+
+std::string requestWireUrl(const RequestData& resolved, const Auth& auth) {
+    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    return UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params)));
+}
+
+std::string requestWireUrlWithoutFragment(const RequestData& resolved, const Auth& auth) {
+    std::string url = requestWireUrl(resolved, auth);
+    // The fragment starts at the first "#": the query of the wire URL escapes every other one.
+    if (const auto hash = url.find('#'); hash != std::string::npos) url.resize(hash);
+    return url;
+}
+
+}  // namespace tolvo

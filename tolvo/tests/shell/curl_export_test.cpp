@@ -1,0 +1,121 @@
+// The cURL command of a stored request, as the request tab's export dialog shows it and as the MCP
+// tool gives it to an agent, run by the real curl against a recording loopback server and
+// compared with what the same server received from the tab's own Send.
+#include <QDialog>
+
+#include "core/mcp/mcp_server.h"
+#include "presentation/export_dialogs/curl_export_dialog.h"
+#include "repository/cookies/cookie_repository.h"
+#include "testing/comparable_request.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+#include "tests/core_mcp/mcp_test_support.h"
+#include "tests/shell/request_tab_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct CurlExport : RequestTabApp {
+    testkit::TempDir files;
+
+    // The command the export dialog of `tab` shows once it has read the request's tree and jar.
+    std::string exportedCommand(TabContentWidget* tab) {
+        std::string command;
+        answer = [&](QDialog& dialog) {
+            auto* curl = dynamic_cast<CurlExportDialog*>(&dialog);
+            ASSERT_NE(curl, nullptr);
+            ASSERT_TRUE(waitFor([&] { return curl->shownCommand().contains(QStringLiteral("Bearer")); }))
+                << curl->shownCommand().toStdString();
+            command = curl->shownCommand().toStdString();
+            dialog.reject();
+        };
+        click(tab->findChild<QWidget*>(QStringLiteral("requestCurlExportButton")));
+        EXPECT_TRUE(waitFor([&] { return !command.empty(); }));
+        answer = {};
+        return command;
+    }
+    // What the server received from the command, run by the curl program.
+    std::optional<testkit::RecordedRequest> runWithCurl(const std::string& command) {
+        const std::size_t before = server.requests().size();
+        const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
+        EXPECT_EQ(ran.exitCode, 0) << command << "\n" << ran.err;
+        if (server.requests().size() != before + 1) return std::nullopt;
+        return server.requests().back();
+    }
+};
+
+TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "col-token";
+    collections.updateNodeAuth(collection, bearer.toMap().dump());
+    collections.updateShareWithAI(collection, true);
+
+    const auto upload = files.write("notes, v2.txt", "uploaded bytes\n");
+    RequestData request;
+    request.method = "POST";
+    request.url = url("/p/a%2Fb/%41?q=%41%2F&flag&sp=a%20b#frag");
+    request.auth.type = AuthType::inheritFromParent;
+    request.headers = {Header{.key = "X-Trace", .value = "t 1"}};
+    request.body.type = BodyType::formData;
+    request.body.formData = {BodyFormData{.key = "note", .value = "a; b"},
+                             BodyFormData{.key = "up", .type = "File", .value = upload.string()}};
+    const auto node = collections.createRequestInCollection("Upload", collection, request, workspaceId());
+
+    HttpCookieModel cookie;
+    cookie.name = "session";
+    cookie.value = "jar-value";
+    cookie.domain = "127.0.0.1";
+    cookie.workspaceId = workspaceId();
+    ASSERT_GT(app->services().cookies->saveCookie(cookie), 0);
+
+    const std::size_t before = strip->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Upload",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = node,
+                                         .method = "POST"});
+    TabContentWidget* tab = shownTab(before + 1);
+    ASSERT_NE(tab, nullptr);
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Authorization"), "Bearer col-token") << "the send inherits the collection's token";
+    EXPECT_EQ(sent->header("Cookie"), "session=jar-value");
+
+    const std::string command = exportedCommand(tab);
+    ASSERT_FALSE(command.empty());
+    const auto ran = runWithCurl(command);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;
+
+    // The agent gets the same command with the credentials it may not read redacted.
+    auto& mcp = mcp::McpServer::instance();
+    ASSERT_TRUE(waitFor([&] { return mcp.isRunning(); }));
+    using namespace mcp::testsupport;
+    const auto init = post(*mcp.port(), message(1, "initialize",
+                                                Json{{"protocolVersion", "2025-06-18"},
+                                                     {"capabilities", Json::object()},
+                                                     {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+    const auto session = init.header("Mcp-Session-Id");
+    ASSERT_FALSE(session.empty()) << init.body;
+    const auto reply =
+        post(*mcp.port(),
+             message(2, "tools/call", Json{{"name", "export_as_curl"}, {"arguments", {{"id", std::to_string(node)}}}}),
+             {{"Mcp-Session-Id", session}});
+    const auto content = reply.json()["result"]["content"];
+    ASSERT_TRUE(content.is_array() && !content.empty()) << reply.body;
+    std::string expected = command;
+    for (const auto& [secret, shown] : {std::pair{"Bearer col-token", "Bearer [REDACTED]"},
+                                        std::pair{"-b session=jar-value", "-b \"session=[REDACTED]\""}}) {
+        const auto at = expected.find(secret);
+        ASSERT_NE(at, std::string::npos) << secret << " in " << command;
+        expected.replace(at, std::string(secret).size(), shown);
+    }
+    EXPECT_EQ(content[0]["text"].get<std::string>(), expected);
+}
+
+}  // namespace
+}  // namespace tolvo::testing

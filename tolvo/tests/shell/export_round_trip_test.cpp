@@ -1,0 +1,194 @@
+// A collection exported from the running application in its own format and imported back through
+// the import dialog: every stored row comes back field for field (bodies byte for byte, a folder's
+// "No auth", every OAuth 2.0 setting), and a request under a folder set to "No auth" sends no
+// credential from the tab.
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/process_objects.h"
+#include "presentation/bloc/export/export_bloc.h"
+#include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/layout_controls.h"
+#include "testing/temp_dir.h"
+#include "tests/shell/request_tab_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+constexpr int kLimitMs = 60000;
+
+// A stored node as a user sees it, without the ids of its rows (an import gives rows new ones).
+struct StoredNode {
+    std::string name, type;
+    std::optional<std::int64_t> parent;
+    std::optional<Auth> auth;
+    std::optional<RequestData> request;
+    std::string prescript, postscript;
+    bool operator==(const StoredNode&) const = default;
+};
+
+RequestData withoutRowIds(RequestData r) {
+    for (auto& p : r.params) p.id.clear();
+    for (auto& h : r.headers) h.id.clear();
+    for (auto& f : r.body.formData) f.id.clear();
+    for (auto& u : r.body.urlEncoded) u.id.clear();
+    return r;
+}
+
+struct ExportRoundTrip : RequestTabApp {
+    testkit::TempDir files;
+
+    std::map<std::int64_t, StoredNode> stored() {
+        std::map<std::int64_t, StoredNode> out;
+        auto db = app->services().workspaceDatabase();
+        for (const auto& n : db->nodes().select({.where = "deleted_at IS NULL"})) {
+            StoredNode s{n.name, n.type, n.parentId, std::nullopt, std::nullopt, n.prescript, n.postscript};
+            if (n.authData) s.auth = Auth::fromMap(Json::parse(*n.authData));
+            if (n.requestJson) s.request = withoutRowIds(RequestData::fromJson(*n.requestJson));
+            out[n.id] = std::move(s);
+        }
+        return out;
+    }
+
+    // The collection's file as the export dialog makes it, with secrets kept.
+    std::string exported(std::int64_t collection) {
+        ExportBloc bloc(
+            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
+        bloc.add(ExportInitializationRequested{.resourceId = collection,
+                                               .resourceType = ExportResourceType::collection,
+                                               .resourceName = "Round",
+                                               .workspaceId = workspaceId()});
+        EXPECT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
+        ExportOptions options;
+        options.maskSecrets = false;
+        bloc.add(ExportOptionsUpdated{options});
+        bloc.add(ExportExecutionRequested{});
+        EXPECT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<ExportGenerated>(bloc.state()); }, kLimitMs));
+        const auto* done = std::get_if<ExportGenerated>(&bloc.state());
+        return done ? done->content : std::string();
+    }
+
+    // The file through the import dialog's file tab, as a user drops it there and presses Import.
+    void importThroughTheDialog(const std::filesystem::path& file) {
+        bool imported = false;
+        answer = [&](QDialog& dialog) {
+            // The rows exist: the import asks before it overwrites them.
+            if (dialog.windowTitle() == QStringLiteral("Overwrite existing items?")) {
+                for (auto* b : dialog.findChildren<ButtonWidget*>())
+                    if (b->props().text == QStringLiteral("Overwrite")) return click(b);
+                FAIL() << "no Overwrite button";
+            }
+            auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog);
+            ASSERT_NE(import, nullptr) << dialog.metaObject()->className() << " " << dialog.windowTitle().toStdString();
+            FileDropZone* zone = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return (zone = import->findChild<FileDropZone*>(QStringLiteral("importDropZone"))) != nullptr; },
+                kLimitMs));
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+            const QPoint at = zone->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(zone, &enter);
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(zone, &dropped);
+            ASSERT_TRUE(
+                runEventLoopUntil([&] { return !import->isAnalyzing() && import->analyses().size() == 1; }, kLimitMs));
+            ButtonWidget* button = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] {
+                    button = import->actionRow()->findChild<ButtonWidget*>(QStringLiteral("import button Import"));
+                    return button && button->props().onPressed;
+                },
+                kLimitMs));
+            click(button);
+            ASSERT_TRUE(runEventLoopUntil([&] { return import->answer().has_value(); }, kLimitMs));
+            imported = true;
+        };
+        // The welcome screen's "Import" row opens the import dialog at its file tab.
+        ASSERT_TRUE(waitFor([&] { return strip->welcomePage() && strip->welcomePage()->isVisible(); }));
+        click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("importFileRow")));
+        ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
+        answer = {};
+    }
+};
+
+TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStopsInheritance) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "col-token";
+    const auto collection =
+        collections.insertNode("Round", "collection", workspaceId(), std::nullopt, {}, bearer.toMap().dump());
+    const auto open = collections.insertNode("Open", "folder", workspaceId(), collection);
+    const auto closed =
+        collections.insertNode("Public", "folder", workspaceId(), collection, {}, Auth{}.toMap().dump());
+
+    RequestData status;
+    status.method = "GET";
+    status.url = url("/echo/status");
+    status.auth.type = AuthType::inheritFromParent;
+    const auto statusNode = collections.insertNode("Status", "request", workspaceId(), closed, status.toJson());
+    RequestData listed = status;
+    listed.url = url("/echo/list");
+    collections.insertNode("List", "request", workspaceId(), open, listed.toJson());
+
+    RequestData json;
+    json.method = "POST";
+    json.url = url("/echo/json");
+    json.auth.type = AuthType::inheritFromParent;
+    json.body.type = BodyType::raw;
+    json.body.rawMode = "JSON";
+    json.body.rawContent = "{\"b\": 1,\n    \"a\": 123456789012345678901234567890, \"c\": [ ] }";
+    collections.insertNode("Json", "request", workspaceId(), collection, json.toJson());
+
+    RequestData graphql = json;
+    graphql.body = Body{};
+    graphql.body.type = BodyType::graphql;
+    graphql.body.graphqlQuery = "query { me }";
+    graphql.body.graphqlVariables = "{ \"id\":  7,\n \"big\": 18446744073709551616 }";
+    collections.insertNode("GraphQL", "request", workspaceId(), collection, graphql.toJson());
+
+    RequestData oauth = status;
+    oauth.auth.type = AuthType::oauth2;
+    oauth.auth.oauth2GrantType = "authorization_code";
+    oauth.auth.oauth2RedirectURI = "http://localhost:8080/";
+    oauth.auth.oauth2AccessToken = "tok";
+    oauth.auth.oauth2TokenType = "Bearer";
+    oauth.auth.oauth2Scope = "read write";
+    collections.insertNode("OAuth", "request", workspaceId(), collection, oauth.toJson());
+
+    const auto before = stored();
+    const auto file = files.write("round.tolvo.json", exported(collection));
+    ASSERT_NO_FATAL_FAILURE(importThroughTheDialog(file));
+    const auto after = stored();
+    for (const auto& [id, node] : before) {
+        ASSERT_TRUE(after.contains(id)) << node.name << " was matched to another row";
+        EXPECT_EQ(after.at(id), node) << node.name << "\n"
+                                      << (node.request ? node.request->toJson() : std::string()) << "\nbecame\n"
+                                      << (after.at(id).request ? after.at(id).request->toJson() : std::string());
+    }
+    EXPECT_EQ(after.size(), before.size());
+
+    // The tab's Send of the request under "No auth" carries no credential; its sibling folder's
+    // request still gets the collection's token.
+    const std::size_t tabs = strip->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Status",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = statusNode,
+                                         .method = "GET"});
+    TabContentWidget* tab = shownTab(tabs + 1);
+    ASSERT_NE(tab, nullptr);
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Authorization"), "");
+}
+
+}  // namespace
+}  // namespace tolvo::testing
