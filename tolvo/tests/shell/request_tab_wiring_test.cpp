@@ -120,17 +120,19 @@ TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAnd
     EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
 }
 
-// Closing a tab takes its inputs' suggestion lists with it, whichever is open as Ctrl+W comes:
-// the URL field's or the body editor's. Nothing of the closed tab is left over the window, the
-// next tab suggests as before, and the application quits with that one's list still open.
+// Closing a tab takes its inputs' suggestion lists with it: the URL field's, open as Ctrl+W
+// comes, and the body editor's, whose tab goes by its close button. Nothing of the closed tab is left over the window,
+// the next tab suggests as before, and the application quits with that one's list still open.
 TEST_F(RequestTabWiring, ATabClosedWhileASuggestionListIsOpenTakesItAlongAndTheNextTabSuggests) {
     ASSERT_NE(openNewRequest(), nullptr);
     ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
     // By name: the dropdown has no meta-object of its own.
     const auto dropdowns = [&] { return window()->findChildren<QWidget*>(QStringLiteral("suggestDropdown")); };
     const auto openDropdowns = [&] { return std::ranges::count_if(dropdowns(), &QWidget::isVisible); };
+    QWidget* typing = nullptr;  // where the list was opened: Ctrl+W goes there
     const auto openUrlList = [&](TabContentWidget* tab) {
         EnvironmentVariableSuggestBox* box = tab->urlField();
+        typing = box->lineEdit();
         typeInto(box->lineEdit(), QStringLiteral("{{"));
         ASSERT_TRUE(waitFor([&] {
             return std::ranges::any_of(box->options(),
@@ -145,13 +147,17 @@ TEST_F(RequestTabWiring, ATabClosedWhileASuggestionListIsOpenTakesItAlongAndTheN
         choose(tab->rawModePicker(), QStringLiteral("JSON"));
         ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
         QWidget* control = tab->rawBodyEditor()->editor()->control();
+        typing = control;
         click(control);
         keyClicks(control, QStringLiteral("{\"a\": \"{{b"));
         ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor()->suggestions()->isOpen(); }));
     };
-    const std::vector<std::pair<const char*, std::function<void(TabContentWidget*)>>> lists{
-        {"the URL field's", openUrlList}, {"the body editor's", openBodyList}};
-    for (const auto& [which, openList] : lists) {
+    const struct {
+        const char* which;
+        std::function<void(TabContentWidget*)> openList;
+        bool byKeys;  // Ctrl+W where the list is open, else the tab's close button
+    } lists[]{{"the URL field's", openUrlList, true}, {"the body editor's", openBodyList, false}};
+    for (const auto& [which, openList, byKeys] : lists) {
         SCOPED_TRACE(which);
         TabContentWidget* tab = dynamic_cast<TabContentWidget*>(strip->shownContent());
         ASSERT_NE(tab, nullptr);
@@ -160,7 +166,13 @@ TEST_F(RequestTabWiring, ATabClosedWhileASuggestionListIsOpenTakesItAlongAndTheN
         const QPointer<TabContentWidget> closing = tab;
         const std::size_t before = strip->headers().size();
         answer = pressing(QStringLiteral("dontSaveButton"));
-        press(Qt::Key_W, Qt::ControlModifier);
+        if (byKeys) {
+            QTest::keyClick(typing, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            TabHeader* header = strip->headers().back();
+            header->closeButton()->show();  // it shows under the pointer
+            click(header->closeButton());
+        }
         ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1 && !closing; }));
         answer = {};
         ASSERT_NO_FATAL_FAILURE(backToWindow());
