@@ -30,6 +30,8 @@ RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
 RawReplyServer::~RawReplyServer() {
     stopping_ = true;
     ::shutdown(listener_, SHUT_RDWR);
+    // A client that keeps its connection (a pool) is not waited for.
+    if (const int open = serving_.load(); open >= 0) ::shutdown(open, SHUT_RDWR);
     thread_.join();
     ::close(listener_);
 }
@@ -41,6 +43,8 @@ void RawReplyServer::serve() {
         const int connection = ::accept(listener_, nullptr, nullptr);
         if (connection < 0) continue;
         ++connections_;
+        serving_ = connection;
+        if (stopping_) ::shutdown(connection, SHUT_RDWR);
         timeval limit{10, 0};  // a safety net: a client that never sends nor closes does not hold the server
         ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         std::string head;
@@ -55,6 +59,7 @@ void RawReplyServer::serve() {
         // Drains what the client still sends, so the close does not reset the connection early.
         while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
         }
+        serving_ = -1;
         ::close(connection);
     }
 }

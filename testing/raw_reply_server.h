@@ -27,6 +27,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> serving_{-1};  // the connection being answered
     std::thread thread_;
 };
 

@@ -24,10 +24,16 @@ int main(int argc, char** argv) {
     // window, and ends.
     tolvo::SingleInstance instance(tolvo::applicationSupportDirectory());
     if (!instance.acquire()) {
-        const auto link = tolvo::LocalLinkSource::linkInArguments(QApplication::arguments());
-        if (instance.handOver(link.value_or(QUrl(QStringLiteral("tolvo://open"))))) return EXIT_SUCCESS;
-        std::fprintf(stderr, "Tolvo is already running with this profile but does not answer.\n");
-        return EXIT_FAILURE;
+        if (const auto problem = instance.lockProblem()) {
+            // No other instance holds the profile: it cannot be written. The start goes on to the
+            // screen that says so (a second start could not write to it either).
+            std::fprintf(stderr, "%s\n", problem->c_str());
+        } else {
+            const auto link = tolvo::LocalLinkSource::linkInArguments(QApplication::arguments());
+            if (instance.handOver(link.value_or(QUrl(QStringLiteral("tolvo://open"))))) return EXIT_SUCCESS;
+            std::fprintf(stderr, "Tolvo is already running with this profile but does not answer.\n");
+            return EXIT_FAILURE;
+        }
     }
 
     tolvo::SettingsPreferencesStore preferences;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "app/application.h"
 
@@ -31,6 +32,7 @@
 #include "data/database_manager.h"
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/account_setup/invitation_action_dialog.h"
+#include "presentation/auth/account_screens.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/user_profile_widget.h"
@@ -436,10 +438,16 @@ void TolvoApplication::onLocalModeActive() {
     log().info("State cleanup dispatched for local mode", {.function = "_onLocalModeActive"});
 }
 
-// The local database is damaged: the splash screen says so and offers the ways on, and the MCP
-// server answers meanwhile, so that an AI client learns that no workspace is loaded.
+// The local workspace cannot be opened (damaged, not writable, or failed otherwise): the splash
+// screen says so and offers the ways on, standard error says it to a terminal that started the
+// app, and the MCP server answers meanwhile, so that an AI client learns that no workspace is
+// loaded.
 void TolvoApplication::onLocalModeFailed() {
-    log().error("Local mode could not be started: the local database is damaged", {.function = "_onLocalModeFailed"});
+    if (const auto* failure = std::get_if<LocalModeFailed>(&holders_.auth->state())) {
+        log().error("Local mode could not be started: " + failure->reason, {.function = "_onLocalModeFailed"});
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(SplashScreen::problemTitle(*failure)),
+                     qPrintable(SplashScreen::problemMessage(*failure)));
+    }
     if (window_ && window_->currentRoute() != QLatin1String("/splash"))
         window_->replaceRoutes(QStringLiteral("/splash"));
     if (mcp_) mcp_->workspaceUnavailable();

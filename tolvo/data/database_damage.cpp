@@ -1,6 +1,7 @@
 #include "data/database_damage.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -91,31 +92,43 @@ fs::path keepCopyOfLog(const fs::path& wal, const Clock& clock) {
     return copy;
 }
 
-std::string sqliteReason(const std::exception& e) {
+// `unencrypted`: the file starts as an unencrypted SQLite file, and was opened as one.
+std::string sqliteReason(const std::exception& e, bool unencrypted) {
     std::string text = e.what();
     if (const auto* error = dynamic_cast<const DatabaseError*>(&e)) {
         const int primary = error->code() & 0xFF;
+        if (primary == SQLITE_NOTADB && unencrypted) return "the rest of it is not a database (" + text + ")";
         if (primary == SQLITE_NOTADB) return "it is not a database this device can open (" + text + ")";
         if (primary == SQLITE_CORRUPT) return "its content is damaged (" + text + ")";
     }
     return "it cannot be opened (" + text + ")";
 }
 
-// Opens the file under the key and runs the quick check, leaving both files as they were: the
-// connection closes without writing the log into the database.
-std::optional<std::string> quickCheckDamage(const fs::path& file, std::string_view hexKey) {
+// Opens the file, under the key when there is one, and runs the quick check, leaving both files
+// as they were: the connection closes without writing the log into the database.
+std::optional<std::string> quickCheckAs(const fs::path& file, std::string_view hexKey) {
     try {
         auto probe = Connection::open(file);
         sqlite3_db_config(probe.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        probe.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(hexKey) + ";");
+        if (!hexKey.empty()) probe.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(hexKey) + ";");
         const auto result = probe.query("PRAGMA quick_check;");
         if (result.rows.empty()) return std::nullopt;
         const auto* verdict = std::get_if<std::string>(&result.rows.front().front());
         if (verdict && *verdict == "ok") return std::nullopt;
         return "its content is damaged (" + (verdict ? *verdict : std::string("the check found faults")) + ")";
     } catch (const std::exception& e) {
-        return sqliteReason(e);
+        return sqliteReason(e, hexKey.empty());
     }
+}
+
+// An unencrypted file is checked as it is, before it is converted: a conversion of a damaged
+// one fails half-way.
+std::optional<std::string> quickCheckDamage(const fs::path& file, std::string_view hexKey) {
+    if (DatabaseKeyService::isUnencryptedSqlite(file)) {
+        if (auto damage = quickCheckAs(file, {})) return "it starts as an unencrypted SQLite database, but " + *damage;
+        return std::nullopt;
+    }
+    return quickCheckAs(file, hexKey);
 }
 
 }  // namespace
@@ -182,6 +195,26 @@ void checkDatabaseFile(const fs::path& file, std::string_view hexKey, const Cloc
         throw DatabaseDamagedError(Part::log, file, *damage, kept);
     }
     if (auto damage = quickCheckDamage(file, hexKey)) throw DatabaseDamagedError(Part::database, file, *damage);
+}
+
+DatabaseNotWritableError::DatabaseNotWritableError(fs::path path, bool folder, std::string reason)
+    : DatabaseError(SQLITE_READONLY,
+                    (folder ? "The folder " : "The database ") + path.string() + " cannot be written: " + reason),
+      path_(std::move(path)),
+      folder_(folder),
+      reason_(std::move(reason)) {}
+
+void requireWritableDatabase(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw DatabaseNotWritableError(folder, true, "it cannot be created (" + ec.message() + ")");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) throw DatabaseNotWritableError(folder, true, std::strerror(errno));
+    for (const fs::path& path : {file, withSuffix(file, "-wal"), withSuffix(file, "-shm")}) {
+        if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) continue;
+        if (fs::is_regular_file(path, ec) && ::access(path.c_str(), W_OK) != 0)
+            throw DatabaseNotWritableError(path, false, std::strerror(errno));
+    }
 }
 
 fs::path setAsideDamagedDatabase(const fs::path& file, const Clock& clock) {

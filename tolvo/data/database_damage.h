@@ -33,6 +33,29 @@ private:
     std::filesystem::path keptLog_;
 };
 
+// A database that can be read but not written: its folder (where the file and its write-ahead
+// log are made) or the file itself. SQLite would open it read-only without a word, and every
+// save would fail later.
+class DatabaseNotWritableError : public DatabaseError {
+public:
+    DatabaseNotWritableError(std::filesystem::path path, bool folder, std::string reason);
+
+    // The folder or the file that cannot be written.
+    const std::filesystem::path& path() const { return path_; }
+    bool folder() const { return folder_; }
+    // Why, as the system says it: "Permission denied", "Read-only file system".
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::filesystem::path path_;
+    bool folder_;
+    std::string reason_;
+};
+
+// Throws DatabaseNotWritableError unless the database at `file` can be written: its folder (made
+// when it is missing) and, where they are there, the file and its side files.
+void requireWritableDatabase(const std::filesystem::path& file);
+
 // What is wrong with the write-ahead log at `walFile`, read as SQLite reads it: a header that
 // is not a log's, or a frame of the log's current generation that fails its checksum (the
 // changes from there on would be dropped). Nothing when there is no log, it is empty, or it
@@ -42,7 +65,8 @@ std::optional<std::string> writeAheadLogDamage(const std::filesystem::path& walF
 
 // Checks the database at `file` before it is opened with `hexKey`: nothing to check when no
 // file is there; otherwise it must be a regular, readable, non-empty file that opens under the
-// key and passes SQLite's quick check, and its write-ahead log must read whole. Throws
+// key (or, when it starts as an unencrypted SQLite file, as it is) and passes SQLite's quick
+// check, and its write-ahead log must read whole. Throws
 // DatabaseDamagedError without changing either file (a damaged log is copied first, beside it,
 // with the time of `clock` in the copy's name).
 void checkDatabaseFile(const std::filesystem::path& file, std::string_view hexKey, const Clock& clock);

@@ -8,6 +8,7 @@
 #include "core/installed_instance.h"
 #include "core/platform_info.h"
 #include "data/connection.h"
+#include "data/database_damage.h"
 #include "data/database_error.h"
 
 #ifndef TOLVO_DB_KEY_DERIVATION_SECRET
@@ -150,10 +151,11 @@ std::string DatabaseKeyService::rawKeyLiteral(std::string_view hexKey) {
 
 db::Connection DatabaseKeyService::openEncrypted(const fs::path& file, std::string_view key, DatabaseLog& log,
                                                  const std::function<void()>& check) {
-    fs::create_directories(file.parent_path());
+    // SQLite opens a database it cannot write read-only, without a word: every save would fail.
+    db::requireWritableDatabase(file);
     // Also when no file is at the path: its plaintext may be parked as ".bak" by a conversion
     // that stopped half-way, and opening the path first would make an empty database there.
-    migrateToEncryptedIfNeeded(file, key, log);
+    migrateToEncryptedIfNeeded(file, key, log, {}, check);
     if (check) check();
     auto connection = db::Connection::open(file);
     connection.execute("PRAGMA key = " + rawKeyLiteral(key) + ";");
@@ -177,13 +179,15 @@ bool DatabaseKeyService::isUnencryptedSqlite(const fs::path& file, DatabaseLog& 
 }
 
 void DatabaseKeyService::migrateToEncryptedIfNeeded(const fs::path& file, std::string_view key, DatabaseLog& log,
-                                                    const ConversionStepHook& hook) {
+                                                    const ConversionStepHook& hook,
+                                                    const std::function<void()>& checkFirst) {
     if (!isHexKey(key)) throw std::invalid_argument("a database key is 64 hexadecimal digits");
     // Two database objects on one file (the local database can be opened twice) convert it once.
     static std::mutex conversions;
     std::lock_guard lock(conversions);
     recoverInterruptedConversion(file, key, log);
     if (!fs::exists(file) || !isUnencryptedSqlite(file, log)) return;
+    if (checkFirst) checkFirst();
 
     log.encryptionAction("db_migration_started", {{"path", file.string()}});
     const auto temporary = withSuffix(file, ".encrypting");

@@ -43,15 +43,18 @@ public:
     std::string getOrCreateAuthKey();
 
     // Converts `file` in place into an SQLCipher file under `key` when it is a plaintext SQLite
-    // file; first recovers what an interrupted earlier conversion left behind. Throws the
+    // file; first recovers what an interrupted earlier conversion left behind. `checkFirst` runs
+    // before anything is converted and may refuse the plaintext file by throwing. Throws the
     // failed step's error after restoring the plaintext file.
     static void migrateToEncryptedIfNeeded(const std::filesystem::path& file, std::string_view key,
                                            DatabaseLog& log = DatabaseLog::shared(),
-                                           const ConversionStepHook& hook = {});
+                                           const ConversionStepHook& hook = {},
+                                           const std::function<void()>& checkFirst = {});
 
-    // Opens the database at `file` under `key`: recovers an interrupted conversion, converts a
-    // plaintext file, runs `check` (which may refuse the file by throwing), then keys the
-    // connection. Every encrypted database file opens through here.
+    // Opens the database at `file` under `key`: refuses a database it could not write
+    // (db::DatabaseNotWritableError), recovers an interrupted conversion, runs `check` (which
+    // may refuse the file by throwing) on a plaintext file before converting it and on the
+    // encrypted file, then keys the connection. Every encrypted database file opens through here.
     static db::Connection openEncrypted(const std::filesystem::path& file, std::string_view key,
                                         DatabaseLog& log = DatabaseLog::shared(),
                                         const std::function<void()>& check = {});

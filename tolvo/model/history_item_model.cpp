@@ -49,6 +49,13 @@ ResponseDisplayTexts responseDisplayTexts(TimePoint timestamp, std::optional<std
     texts.displayDate =
         sameDay ? clock
                 : std::string(englishMonthAbbreviation(local.month)) + " " + std::to_string(local.day) + ", " + clock;
+    if (!statusCode && statusMessage && !statusMessage->empty()) {
+        // A send that got no status: what went wrong, how long it took, and no body.
+        texts.statusText = *statusMessage;
+        texts.sizeText = "No Response";
+        texts.durationText = std::to_string(durationMs.value_or(0)) + "ms";
+        return texts;
+    }
     if (!statusCode) {
         texts.statusText = "Unknown Status";
         texts.sizeText = "Unknown Size";

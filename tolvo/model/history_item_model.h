@@ -75,6 +75,7 @@ struct ResponseHistoryItemOf {
                 std::move(texts.durationText)};
     }
 
+    // 0 for a send that got no status.
     int statusCode() const { return statusCodeOfText(statusText); }
 
     // The same stored response: equal ids and timestamps.

@@ -464,6 +464,23 @@ bool totalTimerEnded(const Exchange& ex) {
     return connectedAfter > 0 || SteadyClock::now() >= *ex.deadline;
 }
 
+// What arrived of a body the connection ended in: counted as on the wire, as the head announced it.
+std::string incompleteBodyMessage(const Exchange& ex) {
+    long status = 0;
+    curl_easy_getinfo(ex.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t received = 0;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(ex.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(ex.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    std::string answer = std::to_string(status);
+    if (!ex.response.statusMessage.empty()) answer += " " + ex.response.statusMessage;
+    const std::string got = std::to_string(received) + (received == 1 ? " byte" : " bytes");
+    std::string what = announced >= 0 ? "after " + std::to_string(received) + " of the " + std::to_string(announced) +
+                                            " body bytes its Content-Length announced"
+                                      : "before the end of the body (" + got + " received)";
+    return "The server answered \"" + answer + "\" but closed the connection " + what + ": the response is incomplete.";
+}
+
 HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const HttpRequest& request) {
     std::string text = *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
     AbortReason reason = ex.abort;
@@ -499,8 +516,10 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
     if (code == CURLE_PEER_FAILED_VERIFICATION)
         return transferError(HttpError::Kind::badCertificate, "The server's certificate was refused", text, request);
     if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);
+    if (code == CURLE_PARTIAL_FILE)
+        return transferError(HttpError::Kind::incompleteBody, incompleteBodyMessage(ex), text, request);
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING || code == CURLE_PARTIAL_FILE)
+        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING)
         return transferError(HttpError::Kind::connectionError, "Connection failed", text, request);
     return transferError(HttpError::Kind::unknown, text, "", request);
 }

@@ -244,7 +244,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         settingsHeaders = resolveSettingsHeaders(settings->headerConfiguration, resolver, extra);
         if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
                                                                 settings->proxyConfiguration, *settingsHeaders))
-            return sentTo(createErrorResponse(0, *problem, 0, "Invalid Settings"));
+            return sentTo(failureRecord(0, "Invalid Settings", *problem));
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
     options.bodyCapBytes = bodyCapBytes_;
@@ -306,30 +306,22 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         return sentTo(std::move(result));
     } catch (const std::invalid_argument& e) {
         return sentTo(
-            createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request"));
+            failureRecord(elapsedMs(started), "Invalid Request", std::string("Invalid request: ") + e.what()));
     } catch (const std::exception& e) {
-        return sentTo(createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(),
-                                          500, "Internal Error"));
+        return sentTo(failureRecord(elapsedMs(started), "Internal Error",
+                                    std::string("An unexpected error occurred: ") + e.what()));
     }
 }
 
-ResponseWithMetrics DioRequestDataSource::createErrorResponse(std::int64_t durationMs, const std::string& message,
-                                                              int statusCode, const std::string& title,
-                                                              std::optional<HttpResponse> response) {
+ResponseWithMetrics DioRequestDataSource::failureRecord(std::int64_t durationMs, std::string title,
+                                                        std::string message) {
     ResponseWithMetrics r;
     r.errorRecord = true;
-    if (response) {
-        r.response = std::move(*response);
-    } else {
-        r.response.statusCode = statusCode;
-        r.response.statusMessage = title;
-        r.response.body = Json{{"error", message}, {"success", false}}.dump();
-        r.bodyIsJson = true;
-    }
+    r.failure = std::move(message);
     r.durationMs = durationMs;
-    r.sizeKb = static_cast<double>(message.size()) / 1024.0;
-    r.statusCode = statusCode;
-    r.statusMessage = title;
+    r.statusMessage = std::move(title);
+    r.response.statusMessage = r.statusMessage;
+    r.hasBody = false;
     return r;
 }
 
@@ -338,43 +330,50 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     std::string detail = httpErrorKindName(error.kind);
     if (!error.underlying.empty()) detail += " - underlying: " + error.underlying;
     RequestLogger::shared().logNetworkError(detail, LogError(error.message));
-    const auto& kept = error.response;
+    // Only a refused status is a server's answer; every other failure got none that could be read.
     switch (error.kind) {
         case K::connectionTimeout:
-            return createErrorResponse(durationMs,
-                                       "Connection timeout. Please check your internet connection and try again.", 408,
-                                       "Request Timeout", kept);
+            return failureRecord(durationMs, "Request Timeout",
+                                 "Connection timeout. Please check your internet connection and try again.");
         case K::sendTimeout:
-            return createErrorResponse(durationMs, "Request send timeout. The request took too long to send.", 408,
-                                       "Send Timeout", kept);
+            return failureRecord(durationMs, "Send Timeout",
+                                 "Request send timeout. The request took too long to send.");
         case K::receiveTimeout:
-            return createErrorResponse(durationMs, "Response receive timeout. The server took too long to respond.",
-                                       408, "Receive Timeout", kept);
+            return failureRecord(durationMs, "Receive Timeout",
+                                 "Response receive timeout. The server took too long to respond.");
         case K::totalTimeout:
-            return createErrorResponse(durationMs,
-                                       error.message +
-                                           ". It is the \"Total Timeout\" of the request settings "
-                                           "(Timeouts tab).",
-                                       408, "Total Timeout", kept);
+            return failureRecord(durationMs, "Total Timeout",
+                                 error.message +
+                                     ". It is the \"Total Timeout\" of the request settings "
+                                     "(Timeouts tab).");
         case K::badCertificate:
-            return createErrorResponse(durationMs,
-                                       "SSL certificate verification failed. The server's certificate is invalid, "
-                                       "expired, or untrusted. Disable "
-                                       "SSL verification in Request Settings to bypass (not recommended).",
-                                       495, "SSL Certificate Error", kept);
+            return failureRecord(durationMs, "SSL Certificate Error",
+                                 "SSL certificate verification failed. The server's certificate is invalid, "
+                                 "expired, or untrusted. Disable "
+                                 "SSL verification in Request Settings to bypass (not recommended).");
         case K::badResponse: {
+            if (!error.response)
+                return failureRecord(
+                    durationMs, "Server Error",
+                    "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message));
             // The server's answer, titled by its own status: a redirect not followed is no server error.
-            const int status = kept ? kept->statusCode : 500;
-            return createErrorResponse(
-                durationMs, "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
-                status, statusText(status, kept ? kept->statusMessage : std::string()), kept);
+            ResponseWithMetrics r;
+            r.errorRecord = true;
+            r.response = *error.response;
+            r.durationMs = durationMs;
+            r.statusCode = r.response.statusCode;
+            r.statusMessage = statusText(r.statusCode, r.response.statusMessage);
+            r.sizeKb = static_cast<double>(calculateResponseSize(r.response)) / 1024.0;
+            return r;
         }
         case K::cancelled:
-            return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);
+            return failureRecord(durationMs, "Cancelled", "Request was cancelled.");
         case K::transport:
         case K::connectionError:
-            return createErrorResponse(durationMs, "Connection error. Please check your internet connection.", 0,
-                                       "Connection Error", kept);
+            return failureRecord(durationMs, "Connection Error",
+                                 "Connection error. Please check your internet connection.");
+        case K::incompleteBody:
+            return failureRecord(durationMs, "Incomplete Response", error.message);
         case K::other:
         case K::unknown:
             break;
@@ -383,25 +382,23 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     // Turning certificate checks off cannot help a server that takes none of the TLS versions
     // the request allows: the range is what to change.
     if (isTlsVersionRefusal(probe))
-        return createErrorResponse(durationMs,
-                                   "SSL/TLS handshake failed: the server accepts none of the TLS versions this request "
-                                   "allows. Change the TLS Version Range (Minimum, Maximum) in Request Settings, "
-                                   "Security tab.",
-                                   495, "SSL/TLS Error", kept);
+        return failureRecord(durationMs, "SSL/TLS Error",
+                             "SSL/TLS handshake failed: the server accepts none of the TLS versions this request "
+                             "allows. Change the TLS Version Range (Minimum, Maximum) in Request Settings, "
+                             "Security tab.");
     if (isSslRelatedError(probe)) {
         const std::string certificate = describeSslError(error.underlying);
-        return createErrorResponse(
-            durationMs,
+        return failureRecord(
+            durationMs, "SSL/TLS Error",
             "SSL/TLS handshake failed. " +
                 (certificate.empty()
                      ? (error.underlying.empty() ? std::string() : "(" + error.underlying + ")")
-                     : certificate + " Disable SSL verification in Request Settings to bypass (not recommended)."),
-            495, "SSL/TLS Error", kept);
+                     : certificate + " Disable SSL verification in Request Settings to bypass (not recommended)."));
     }
     const std::string why = !error.message.empty()      ? error.message
                             : !error.underlying.empty() ? error.underlying
                                                         : "Unknown error";
-    return createErrorResponse(durationMs, "An unexpected error occurred: " + why, 500, "Unknown Error", kept);
+    return failureRecord(durationMs, "Unknown Error", "An unexpected error occurred: " + why);
 }
 
 bool DioRequestDataSource::isSslRelatedError(const std::string& text) {

@@ -28,9 +28,10 @@ struct ExecuteContext {
 };
 
 // Sends one stored request and measures it. Failures of the exchange come back as error
-// records (ResponseWithMetrics with a status code and title); only failures before anything
-// is sent (a URL that does not parse, a bad url-encoded body, a missing file, a signer that
-// fails) come back as an Error.
+// records: a status the server answered with that the status check refused, or, when no
+// status came at all, a failure record (a title and a message, no status code or body). Only
+// failures before anything is sent (a URL that does not parse, a bad url-encoded body, a
+// missing file, a signer that fails) come back as an Error.
 class DioRequestDataSource {
 public:
     struct Collaborators {
@@ -74,9 +75,9 @@ public:
                                                       const EnvironmentVariableResolver& resolver,
                                                       const ExtraVariables& extra);
 
-    static ResponseWithMetrics createErrorResponse(std::int64_t durationMs, const std::string& message, int statusCode,
-                                                   const std::string& title,
-                                                   std::optional<HttpResponse> response = std::nullopt);
+    // The record of an exchange that produced no status: `title` names the failure ("Receive
+    // Timeout"), `message` says what happened; no status code, headers or body.
+    static ResponseWithMetrics failureRecord(std::int64_t durationMs, std::string title, std::string message);
     // The error record for a failure the client reported.
     static ResponseWithMetrics errorRecordFor(const HttpError& error, std::int64_t durationMs);
     static std::string describeSslError(const std::string& text);

@@ -121,6 +121,7 @@ struct HttpError {
         totalTimeout,  // the attempt outlasted its total time-out
         badCertificate,
         connectionError,
+        incompleteBody,  // the connection ended before the body the head announced
         unknown,
     };
     Kind kind = Kind::other;
@@ -132,7 +133,7 @@ struct HttpError {
 };
 
 // "connectionTimeout", "sendTimeout", "receiveTimeout", "totalTimeout", "badCertificate",
-// "badResponse", "cancel", "connectionError" or "unknown".
+// "badResponse", "cancel", "connectionError", "incompleteBody" or "unknown".
 inline const char* httpErrorKindName(HttpError::Kind kind) {
     switch (kind) {
         case HttpError::Kind::transport:
@@ -152,6 +153,8 @@ inline const char* httpErrorKindName(HttpError::Kind kind) {
             return "totalTimeout";
         case HttpError::Kind::badCertificate:
             return "badCertificate";
+        case HttpError::Kind::incompleteBody:
+            return "incompleteBody";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             return "unknown";

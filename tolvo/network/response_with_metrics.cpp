@@ -64,6 +64,10 @@ Json ResponseWithMetrics::toMap() const {
         data = common::parseJson<Json>(response.body, false);
         if (data.is_discarded()) data = response.body;
     }
+    if (failure)
+        return Json{
+            {"durationMs", durationMs}, {"sizeKb", sizeKb}, {"statusCode", nullptr}, {"statusMessage", statusMessage},
+            {"headers", headers},       {"data", nullptr},  {"error", *failure}};
     return Json{{"durationMs", durationMs},       {"sizeKb", sizeKb},   {"statusCode", statusCode},
                 {"statusMessage", statusMessage}, {"headers", headers}, {"data", data}};
 }
@@ -73,13 +77,35 @@ std::string ResponseWithMetrics::toJson() const {
     return toMap().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// A stored failure: its message, and nothing of the made-up body that files of earlier versions
+// kept for one ({"error": message, "success": false}).
+void readFailure(const Json& map, ResponseWithMetrics& r) {
+    r.errorRecord = true;
+    if (const auto error = map.find("error"); error != map.end() && error->is_string()) {
+        r.failure = error->get<std::string>();
+    } else {
+        const Json body = r.bodyIsJson ? common::parseJson<Json>(r.response.body, false) : Json();
+        const bool madeUp = body.is_object() && body.contains("error") && body["error"].is_string();
+        r.failure = madeUp ? body["error"].get<std::string>() : r.statusMessage;
+    }
+    r.hasBody = false;
+    r.bodyIsJson = false;
+    r.response.body.clear();
+    r.response.headers = HttpHeaders{};
+}
+
+}  // namespace
+
 ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {
     auto required = [&](const char* key) -> const Json& {
         if (!map.is_object() || !map.contains(key)) throw RecordReadError(std::string("missing key ") + key);
         return map.at(key);
     };
     ResponseWithMetrics r;
-    r.statusCode = required("statusCode").get<int>();
+    const Json& status = required("statusCode");
+    r.statusCode = status.is_null() ? 0 : status.get<int>();
     r.statusMessage = required("statusMessage").get<std::string>();
     r.durationMs = required("durationMs").get<std::int64_t>();
     r.sizeKb = required("sizeKb").get<double>();
@@ -97,6 +123,7 @@ ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {
         r.bodyIsJson = !body.is_string();
         r.response.body = body.is_string() ? body.get<std::string>() : body.dump();
     }
+    if (r.statusCode == 0) readFailure(map, r);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/json_read.h"
@@ -23,15 +24,22 @@ struct ResponseWithMetrics {
     std::string statusMessage;
 
     bool errorRecord = false;  // made by a failure, not by a server's answer
+    // What went wrong when the exchange produced no status (no answer came, or none that could be
+    // read): `statusMessage` names the failure, `statusCode` is 0, and there are no headers and
+    // no body. Absent for every answer a server gave.
+    std::optional<std::string> failure;
     // The URL the request was sent to, variables resolved and query included (not the credential
     // a query auth scheme adds); empty for a response that no send made.
     std::string sentUrl;
 
-    // Keys "durationMs", "sizeKb", "statusCode", "statusMessage", "headers" (name to list of values), "data".
+    // Keys "durationMs", "sizeKb", "statusCode", "statusMessage", "headers" (name to list of values), "data";
+    // a failure has "statusCode" and "data" null and its message under "error".
     Json toMap() const;
     std::string toJson() const;
     // The stored response form (keys "path", "headers", "body", "statusCode", "statusMessage",
-    // "durationMs", "sizeKb"); fails with RecordReadError when a required key is missing.
+    // "durationMs", "sizeKb", and "error" for a failure, whose "statusCode" is null); fails with
+    // RecordReadError when a required key is missing. A stored status 0 is a failure too: no
+    // server answers with it.
     static ResponseWithMetrics fromMap(const Json& map);
 };
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include "core/auth/local_link_source.h"
@@ -20,7 +21,7 @@ QString lockPath(const std::filesystem::path& profileDirectory) {
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& profileDirectory)
-    : serverName_(serverNameFor(profileDirectory)), lock_(lockPath(profileDirectory)) {
+    : serverName_(serverNameFor(profileDirectory)), lockPath_(lockPath(profileDirectory)), lock_(lockPath_) {
     // A running instance holds its lock however long it runs; only a lock whose process ended
     // is stale.
     lock_.setStaleLockTime(0);
@@ -34,6 +35,15 @@ QString SingleInstance::serverNameFor(const std::filesystem::path& profileDirect
 
 bool SingleInstance::acquire() {
     return lock_.isLocked() || lock_.tryLock(0);
+}
+
+std::optional<std::string> SingleInstance::lockProblem() const {
+    if (lock_.isLocked() || lock_.error() == QLockFile::NoError || lock_.error() == QLockFile::LockFailedError)
+        return std::nullopt;
+    const auto path = QFileInfo(lockPath_).absoluteFilePath().toStdString();
+    if (lock_.error() == QLockFile::PermissionError)
+        return "The profile's lock file " + path + " cannot be made: its folder cannot be written.";
+    return "The profile's lock file " + path + " cannot be made.";
 }
 
 bool SingleInstance::handOver(const QUrl& link, std::chrono::milliseconds limit) const {

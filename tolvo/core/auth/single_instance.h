@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace tolvo {
 
@@ -23,6 +25,9 @@ public:
 
     // True when this process is now the profile's instance.
     bool acquire();
+    // Why the lock could not be taken when no other instance holds it (the profile folder cannot
+    // be written, for one): a sentence naming the lock file. None when another instance holds it.
+    std::optional<std::string> lockProblem() const;
     bool isAcquired() const { return lock_.isLocked(); }
     // Hands `link` to the running instance. It may still be starting, so it is asked again until
     // it listens or `limit` ran out; false then.
@@ -30,6 +35,7 @@ public:
 
 private:
     QString serverName_;
+    QString lockPath_;
     QLockFile lock_;
 };
 

@@ -119,8 +119,9 @@ Json ResponseFileManager::metadata(const StoredResponse& r, const ResponseExtras
     Json headers = Json::object();
     for (const auto& [name, values] : r.headers) headers[name] = values;
     Json m = Json::object();
-    m["statusCode"] = r.statusCode;
+    m["statusCode"] = r.failure ? Json(nullptr) : Json(r.statusCode);
     m["statusMessage"] = r.statusMessage;
+    if (r.failure) m["error"] = *r.failure;
     m["headers"] = headers;
     m["durationMs"] = r.durationMs;
     m["sizeKb"] = r.sizeKb;

@@ -28,6 +28,9 @@ struct StoredResponse {
     std::variant<std::monostate, std::string, nlohmann::ordered_json> body;
     // The body is only the beginning of the one sent: the transfer stopped at the size cap.
     bool bodyTruncated = false;
+    // What went wrong when the exchange produced no status: stored with no status code (null)
+    // and no body; `statusMessage` names the failure.
+    std::optional<std::string> failure;
 };
 
 // The optional script outputs saved with a response.

@@ -194,19 +194,49 @@ SplashScreen::SplashScreen(AccountScreenDependencies deps, QWidget* parent)
 }
 
 QString SplashScreen::problemTitle(const LocalModeFailed& failure) {
-    return failure.onlyLog ? QStringLiteral("Recent changes to your workspace cannot be read")
-                           : QStringLiteral("Your workspace cannot be opened");
+    switch (failure.problem) {
+        case LocalModeProblem::damagedLog:
+            return QStringLiteral("Recent changes to your workspace cannot be read");
+        case LocalModeProblem::folderNotWritable:
+        case LocalModeProblem::fileNotWritable:
+            return QStringLiteral("Your workspace cannot be saved");
+        case LocalModeProblem::damaged:
+        case LocalModeProblem::failed:
+            break;
+    }
+    return QStringLiteral("Your workspace cannot be opened");
 }
 
 QString SplashScreen::problemMessage(const LocalModeFailed& failure) {
     const QString file = QString::fromStdString(failure.file);
     const QString reason = QString::fromStdString(failure.reason);
-    if (failure.onlyLog)
-        return QStringLiteral(
-                   "The write-ahead log of %1 is damaged: %2. A copy of it was kept as %3.\n\n"
-                   "Open the workspace as its file holds it, without those changes, or start a new "
-                   "workspace; the damaged files stay beside it.")
-            .arg(file, reason, QString::fromStdString(failure.keptLog));
+    switch (failure.problem) {
+        case LocalModeProblem::damagedLog:
+            return QStringLiteral(
+                       "The write-ahead log of %1 is damaged: %2. A copy of it was kept as %3.\n\n"
+                       "Open the workspace as its file holds it, without those changes, or start a new "
+                       "workspace; the damaged files stay beside it.")
+                .arg(file, reason, QString::fromStdString(failure.keptLog));
+        case LocalModeProblem::folderNotWritable:
+            return QStringLiteral(
+                       "Tolvo keeps your workspace in the folder %1, and that folder cannot be written: %2. "
+                       "Nothing was opened or changed.\n\n"
+                       "Make the folder writable for your user, then try again.")
+                .arg(file, reason);
+        case LocalModeProblem::fileNotWritable:
+            return QStringLiteral(
+                       "The workspace database %1 can be read but not written: %2. Nothing you change could "
+                       "be saved, so it was not opened.\n\n"
+                       "Make the file writable for your user, then try again.")
+                .arg(file, reason);
+        case LocalModeProblem::failed:
+            return QStringLiteral(
+                       "Opening the workspace failed: %1.\n\n"
+                       "Try again; nothing was changed.")
+                .arg(reason);
+        case LocalModeProblem::damaged:
+            break;
+    }
     return QStringLiteral(
                "The workspace database %1 is damaged: %2. Nothing was written to it.\n\n"
                "Start a new workspace to go on working; the damaged file is kept, unchanged, beside "
@@ -262,15 +292,21 @@ void SplashScreen::showProblem(const LocalModeFailed* failure) {
         button->setProps({.text = text, .onPressed = std::move(onPressed), .variant = variant});
         button->setAccessibleName(text);
     };
-    if (failure->onlyLog) {
+    // Only a damaged file is set aside for a new one: a workspace that cannot be written or
+    // failed otherwise is the user's, whole, once the cause is put right.
+    const bool damaged = failure->problem == LocalModeProblem::damaged;
+    problemSecond_->setVisible(damaged || failure->onlyLog());
+    if (failure->onlyLog()) {
         set(problemFirst_, QStringLiteral("Open Without Recent Changes"), ButtonVariant::primary,
             answer(OpenLocalWorkspaceWithoutLog{}));
         set(problemSecond_, QStringLiteral("Start New Workspace"), ButtonVariant::secondary,
             answer(StartNewLocalWorkspace{}));
-    } else {
+    } else if (damaged) {
         set(problemFirst_, QStringLiteral("Start New Workspace"), ButtonVariant::primary,
             answer(StartNewLocalWorkspace{}));
         set(problemSecond_, QStringLiteral("Try Again"), ButtonVariant::secondary, answer(InitializeLocalMode{}));
+    } else {
+        set(problemFirst_, QStringLiteral("Try Again"), ButtonVariant::primary, answer(InitializeLocalMode{}));
     }
 }
 

@@ -81,7 +81,7 @@ EnvironmentVariableEditModal::EnvironmentVariableEditModal(EnvironmentVarBloc& b
     scroll->setObjectName(QStringLiteral("variableFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a form that fits shows none
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(buildForm());

@@ -110,6 +110,8 @@ std::string tokenClientErrorMessage(const HttpError& error) {
         case HttpError::Kind::connectionError:
             if (cause.find("No host specified") != std::string::npos) return missingSchemeMessage();
             return "Could not connect to token server. Check the Token URL and your network connection.";
+        case HttpError::Kind::incompleteBody:
+            return "Token server's answer was cut off: " + error.message;
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             break;

@@ -29,6 +29,7 @@
 #include "presentation/request/request_view_parts.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
@@ -744,8 +745,9 @@ void TabContentWidget::showHistoryResponse() {
 void TabContentWidget::openHistoryItem(const ResponseHistoryItem& item) {
     const auto workspace = workspaceId();
     if (!workspace || !services_.openHistoryItem) return;
+    const int code = item.statusCode();
     services_.openHistoryItem(*workspace, item.history.id,
-                              item.displayDate + " - " + std::to_string(item.statusCode()));
+                              item.displayDate + " - " + (code != 0 ? std::to_string(code) : item.statusText));
 }
 
 // Each method in its colour, the chosen one too, with a dot before the name.
@@ -1292,6 +1294,7 @@ void TabContentWidget::onThemeChanged() {
     const QString border = pick(dark, 0xFF505050, 0xFFE1DFDD).name();
     const QString accent = theme().accentColor().normal.name();
     setStyleSheet(
+        themedControlsCss(dark, accent) +
         QStringLiteral("QLabel { color: %1; }"
                        "QLabel#requestBreadcrumb, QLabel#requestPhaseText, QLabel#subtitle "
                        "{ color: %2; }"

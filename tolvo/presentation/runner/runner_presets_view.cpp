@@ -8,6 +8,7 @@
 #include "presentation/runner/runner_glyphs.h"
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/dialogs.h"
 #include "services/runner/runner_scheduler.h"
@@ -313,6 +314,7 @@ RunnerPresetsView::RunnerPresetsView(RunnerPresetsViewActions actions, RunnerPre
     list_->setProperty("scroll", QVariant::fromValue<QObject*>(scroll));
 
     subscription_ = services_.presets->listen([this](const RunnerPresetsState&) { render(); });
+    setStyleSheetOnChange(this, themedControlsCss(isDarkTheme(), theme().accentColor().normal.name()));
     render();
 }
 
@@ -321,6 +323,8 @@ RunnerPresetsView::~RunnerPresetsView() {
 }
 
 void RunnerPresetsView::onThemeChanged() {
+    // The rows' menus ("…", the schedule's frequency) in the theme's colours.
+    setStyleSheetOnChange(this, themedControlsCss(isDarkTheme(), theme().accentColor().normal.name()));
     rendered_ = false;
     render();
     Themed::onThemeChanged();

@@ -47,4 +47,43 @@ inline QString fieldControlsCss(bool dark, const QString& border, const QString&
            scrollBarCss(handle);
 }
 
+// The platform-drawn controls of a screen in the theme's colours: drop-downs and their open
+// lists, check boxes (also those of item views), menus and thin scroll bars. For a screen whose
+// style sheet leaves them to the platform, which draws them in its own light bevels and boxes.
+// `accent` is a CSS colour.
+inline QString themedControlsCss(bool dark, const QString& accent) {
+    const QString text = dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#1A1A1A");
+    const QString muted = dark ? QStringLiteral("#8A8886") : QStringLiteral("#A19F9D");
+    const QString fill = dark ? QStringLiteral("#2D2D2D") : QStringLiteral("#FFFFFF");
+    const QString field = dark ? QStringLiteral("#1F1F1F") : QStringLiteral("#FFFFFF");
+    const QString border = dark ? QStringLiteral("#505050") : QStringLiteral("#E1DFDD");
+    const QString box = QStringLiteral("#8A8886");
+    const QString hover = dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#F3F2F1");
+    return QStringLiteral(
+               "QComboBox { color: %1; background: %4; border: 1px solid %5; border-radius: 4px; "
+               "padding: 3px 6px; min-height: 22px; }"
+               "QComboBox:disabled { color: %2; }"
+               "QComboBox QAbstractItemView { color: %1; background: %3; border: 1px solid %5; outline: 0; "
+               "padding: 4px; selection-background-color: %8; selection-color: %1; }"
+               "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 8px; border-radius: 4px; }"
+               "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected "
+               "{ background: %8; color: %1; }"
+               "QCheckBox { color: %1; background: transparent; spacing: 8px; }"
+               "QCheckBox::indicator, QAbstractItemView::indicator { width: 14px; height: 14px; "
+               "border: 1px solid %6; border-radius: 3px; background: %4; }"
+               "QCheckBox::indicator:hover, QAbstractItemView::indicator:hover { border-color: %7; }"
+               "QCheckBox::indicator:checked, QAbstractItemView::indicator:checked, "
+               "QCheckBox::indicator:indeterminate, QAbstractItemView::indicator:indeterminate "
+               "{ background: %7; border-color: %7; image: url(:/tolvo/glyphs/check_box_mark.svg); }"
+               "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled "
+               "{ border-color: %5; background: %8; }"
+               "QMenu { color: %1; background: %3; border: 1px solid %5; border-radius: 6px; padding: 4px; }"
+               "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; background: transparent; }"
+               "QMenu::item:selected { background: %8; color: %1; }"
+               "QMenu::item:disabled { color: %2; }"
+               "QMenu::separator { height: 1px; background: %5; margin: 4px 8px; }")
+               .arg(text, muted, fill, field, border, box, accent, hover) +
+           fieldControlsCss(dark, border, scrollBarHandleColor(dark));
+}
+
 }  // namespace tolvo

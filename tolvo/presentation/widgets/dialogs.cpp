@@ -14,6 +14,7 @@
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/badges.h"
@@ -158,6 +159,9 @@ void ContentDialog::onThemeChanged() {
         p.setColor(QPalette::WindowText, t.dialogTitle.color);
         title->setPalette(p);
     }
+    // Drop-downs, check boxes, menus and scroll bars that a dialog leaves to the platform are drawn
+    // in the theme's colours too.
+    panel_->setStyleSheet(themedControlsCss(theme().isDark(), theme().accentColor().normal.name()));
     update();
 }
 

@@ -85,7 +85,8 @@ std::filesystem::path ResponseHistoryRepository::saveResponseWithHistory(const H
         c.breadcrumbPath = entry.breadcrumbPath;
         c.environmentId = entry.environmentId && *entry.environmentId >= 0 ? entry.environmentId : std::nullopt;
         c.responseFilePath = path.string();
-        c.statusCode = std::optional<std::int64_t>(response.statusCode);
+        // A send that got no status stores none: no count of server answers takes it for one.
+        c.statusCode = response.failure ? std::nullopt : std::optional<std::int64_t>(response.statusCode);
         c.statusMessage = std::optional<std::string>(response.statusMessage);
         c.durationMs = std::optional<std::int64_t>(response.durationMs);
         c.sizeKb = std::optional<double>(response.sizeKb);

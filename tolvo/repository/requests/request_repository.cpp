@@ -189,6 +189,8 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     stored.durationMs = response.durationMs;
     stored.sizeKb = response.sizeKb;
     stored.bodyTruncated = response.response.bodyTruncated;
+    stored.failure = response.failure;
+    if (response.failure) return stored;
     if (response.bodyIsJson) {
         try {
             stored.body = common::parseJson<nlohmann::ordered_json>(response.response.body);

@@ -71,6 +71,7 @@ std::shared_ptr<WorkspaceDatabase> LocalModeService::openNew(bool throwDamage) {
         log_.error(std::string("Failed to open local DB: ") + e.what(),
                    {.function = "ensureOpen", .error = LogError(e)});
         database->closeConnection();
+        if (throwDamage) throw;  // what went wrong is told, not a bare "failed to open"
         return nullptr;
     }
     cached_ = database;

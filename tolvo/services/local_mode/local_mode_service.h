@@ -26,8 +26,9 @@ public:
 
     // Sets up the id generator for local mode when none is installed, opens the file and creates
     // the built-in workspace in an empty workspaces table. Throws db::DatabaseDamagedError when
-    // the file is there but damaged (it is left as it is), StateError "Failed to open local
-    // database" when it cannot be opened otherwise.
+    // the file is there but damaged (it is left as it is), db::DatabaseNotWritableError when its
+    // folder or the file cannot be written, and the failure itself when it cannot be opened
+    // otherwise.
     std::shared_ptr<WorkspaceDatabase> initializeLocalMode();
     // After damage: moves the damaged file and its side files aside, unchanged, so that the next
     // initializeLocalMode makes a new workspace beside them; returns where the file went.

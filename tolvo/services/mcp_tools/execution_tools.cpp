@@ -12,6 +12,7 @@
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
 #include "network/cookies/cookie_interceptor.h"
+#include "network/transfer_options.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "repository/history/response_history_repository.h"
@@ -106,21 +107,24 @@ Json headerObject(const HttpHeaders& headers) {
 }
 
 std::string failureKind(const ResponseWithMetrics& r) {
-    const auto& m = r.response.statusMessage;
+    if (!r.failure) return "badResponse";
+    const auto& m = r.statusMessage;
     if (m == "Request Timeout") return "connectionTimeout";
     if (m == "Send Timeout") return "sendTimeout";
     if (m == "Receive Timeout") return "receiveTimeout";
+    if (m == "Total Timeout") return "totalTimeout";
     if (m == "Cancelled") return "cancel";
     if (m == "Connection Error") return "connectionError";
+    if (m == "Incomplete Response") return "incompleteBody";
     if (m == "SSL Certificate Error") return "badCertificate";
-    return r.bodyIsJson ? "unknown" : "badResponse";
+    return "unknown";
 }
 
 // The summary of one exchange (or of its failure) and what the audit log keeps of it.
 // `notStored`: why the answer could not be kept in the request's history, for the agent to know
 // that the request went out all the same.
 McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::string>& notStored = std::nullopt) {
-    const bool reached = !r.errorRecord || !r.bodyIsJson;
+    const bool reached = !r.failure;
     McpToolAuditExtras extras;
     Json body = nullptr;
     if (reached) {
@@ -139,11 +143,8 @@ McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::s
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
     } else if (!reached) {
-        const auto detail = common::parseJson<Json>(r.response.body, false);
         out["error"] = failureKind(r);
-        out["message"] = detail.is_object() && detail.contains("error") && detail["error"].is_string()
-                             ? detail["error"]
-                             : Json("Request failed before response");
+        out["message"] = r.failure->empty() ? std::string("Request failed before response") : *r.failure;
     } else {
         out["statusCode"] = r.response.statusCode;
         out["statusMessage"] = r.response.statusMessage;
@@ -151,6 +152,13 @@ McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::s
         out["message"] = nullptr;
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
+    }
+    if (reached && r.response.bodyTruncated) {
+        // The body above is the beginning of a cut one: its size and skeleton are not the whole.
+        out["bodyTruncated"] = true;
+        out["bodyNote"] = "The response body was larger than " +
+                          std::to_string(kDefaultResponseBodyCapBytes / (1024 * 1024)) +
+                          " MB and was cut: only its beginning was received.";
     }
     if (notStored) {
         out["historyNotStored"] =

@@ -36,6 +36,11 @@ std::optional<std::int64_t> limitArgument(const Json& args, std::int64_t fallbac
     return std::max<std::int64_t>(v.get<std::int64_t>(), 0);
 }
 
+// A send that got no status is stored with none: what went wrong is its status message.
+void addFailure(Json& entry, const db::ResponseHistoryData& row) {
+    if (!row.statusCode && row.statusMessage && !row.statusMessage->empty()) entry["error"] = *row.statusMessage;
+}
+
 Json requestIdProperty(const char* text) {
     return tool::property("string", text);
 }
@@ -81,6 +86,7 @@ std::shared_ptr<McpTool> responseTimeline(const McpToolDependencies& deps) {
                 Json e = Json::object();
                 e["timestamp"] = tool::isoTime(row.timestamp);
                 e["statusCode"] = optionalJson(row.statusCode);
+                addFailure(e, row);
                 e["durationMs"] = optionalJson(row.durationMs);
                 e["sizeKb"] = optionalJson(row.sizeKb);
                 if (row.environmentId) e["environmentId"] = std::to_string(*row.environmentId);
@@ -152,6 +158,7 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                     m["method"] = row.requestMethod;
                     m["url"] = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
                     m["statusCode"] = optionalJson(row.statusCode);
+                    addFailure(m, row);
                     m["timestamp"] = tool::isoTime(row.timestamp);
                     matches.push_back(std::move(m));
                 }
@@ -165,6 +172,11 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                 return McpToolResult::text(wireText(ordered));
             });
     });
+}
+
+// A server's error status, or a send that got no status at all.
+bool isErrorEntry(const db::ResponseHistoryData& row) {
+    return !row.statusCode || *row.statusCode == 0 || *row.statusCode >= 400;
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -232,7 +244,7 @@ std::shared_ptr<McpTool> analyzePerformance(const McpToolDependencies& deps) {
             const double stdDev = n == 0 ? 0 : std::sqrt(squares / static_cast<double>(n));
             std::size_t errors = 0;
             for (const auto& row : kept) {
-                if (row.statusCode && *row.statusCode >= 400) ++errors;
+                if (isErrorEntry(row)) ++errors;
             }
             std::string trend = "insufficient_data";
             if (n >= 4) {
@@ -282,10 +294,6 @@ std::shared_ptr<McpTool> analyzePerformance(const McpToolDependencies& deps) {
     });
 }
 
-bool isErrorEntry(const db::ResponseHistoryData& row) {
-    return !row.statusCode || *row.statusCode == 0 || *row.statusCode >= 400;
-}
-
 std::string bucketOf(std::int64_t code) {
     if (code == 0) return "network";
     if (code >= 400 && code <= 499) return "4xx";
@@ -303,6 +311,8 @@ std::string cutTo200(const std::string& text) {
 // its own "message", else the body as text.
 std::string errorSnippet(const std::optional<nlohmann::ordered_json>& stored) {
     const char* none = "(no body available)";
+    if (stored && stored->is_object() && stored->contains("error") && (*stored)["error"].is_string())
+        return cutTo200((*stored)["error"].get<std::string>());
     if (!stored || !stored->is_object() || !stored->contains("body")) return none;
     const auto& body = (*stored)["body"];
     Json object;

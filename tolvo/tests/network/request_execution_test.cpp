@@ -283,8 +283,8 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
     const auto notFound = fx.send(getRequest(url("/status/404")));
     const std::string message = notFound.toMap()["data"].get<std::string>();
     EXPECT_EQ(message, "status body");
-    EXPECT_GT(notFound.sizeKb, 0.0);
-    EXPECT_NE(notFound.sizeKb, 11.0 / 1024.0);  // measured on the message, not the server's body
+    EXPECT_DOUBLE_EQ(notFound.sizeKb, 11.0 / 1024.0);  // the server's body, as for any answer
+    EXPECT_FALSE(notFound.failure) << "a refused status is still the server's answer";
 }
 
 TEST(StatusText, TheKnownPhraseThenTheServersThenTheClass) {
@@ -306,7 +306,8 @@ TEST_F(RequestExecution, TransportFailuresBecomeTitledRecords) {
     const auto refused = fx.send(getRequest("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
     EXPECT_EQ(refused.statusCode, 0);
     EXPECT_EQ(refused.statusMessage, "Connection Error");
-    EXPECT_EQ(refused.toMap()["data"]["success"], false);
+    EXPECT_EQ(refused.failure, "Connection error. Please check your internet connection.");
+    EXPECT_TRUE(refused.response.body.empty());
 
     auto cancel = std::make_shared<CancelToken>();
     cancel->cancel();
@@ -321,8 +322,9 @@ TEST(RequestTimeouts, ReceiveTimeoutAndCancelWhileWaiting) {
     RequestSettingsModel settings;
     settings.httpConfiguration.requestTimeout = 1;
     const auto late = fx.send(getRequest(slow.baseUrl() + "/slow"), settings);
-    EXPECT_EQ(late.statusCode, 408);
+    EXPECT_EQ(late.statusCode, 0) << "no server answered 408";
     EXPECT_EQ(late.statusMessage, "Receive Timeout");
+    EXPECT_EQ(late.failure, "Response receive timeout. The server took too long to respond.");
 
     auto cancel = std::make_shared<CancelToken>();
     std::thread canceller([cancel, &slow] {
@@ -338,10 +340,10 @@ TEST_F(RequestExecution, SizeLimitAppliesWhileTheBodyArrives) {
     RequestSettingsModel settings;
     settings.securityConfiguration.maxResponseSizeMB = 1;
     const auto big = fx.send(getRequest(url("/big")), settings);
-    EXPECT_EQ(big.statusCode, 500);
+    EXPECT_EQ(big.statusCode, 0);
     EXPECT_EQ(big.statusMessage, "Unknown Error");
     EXPECT_EQ(
-        big.toMap()["data"]["error"],
+        big.failure,
         "An unexpected error occurred: Response size (1.0000009536743164 MB) exceeds maximum allowed size (1 MB)");
     EXPECT_EQ(fx.send(getRequest(url("/exact")), settings).statusCode, 200);
     const auto streamed = fx.send(getRequest(url("/stream")), settings);  // no Content-Length
@@ -410,8 +412,9 @@ TEST(RequestTls, CertificateCheckingIsPerRequest) {
     TlsLoopbackServer tls;
     SendFixture fx;
     const auto checked = fx.send(getRequest(tls.baseUrl() + "/"));
-    EXPECT_EQ(checked.statusCode, 495);
+    EXPECT_EQ(checked.statusCode, 0);
     EXPECT_EQ(checked.statusMessage, "SSL Certificate Error");
+    EXPECT_TRUE(checked.failure);
 
     RequestSettingsModel unchecked;
     unchecked.securityConfiguration.sslVerification = false;
@@ -447,8 +450,10 @@ TEST(RequestTls, AServerOutsideTheTlsRangeIsToldAsTheRangeNotAsCertificates) {
     onlyTls13.securityConfiguration.sslVerification = false;
     onlyTls13.securityConfiguration.tlsVersion.minimum = TLSVersion::tls13;
     const auto refused = fx.send(getRequest(tls.baseUrl() + "/"), onlyTls13);
-    ASSERT_TRUE(refused.errorRecord);
-    const std::string message = nlohmann::json::parse(refused.response.body).value("error", "");
+    ASSERT_TRUE(refused.failure);
+    EXPECT_EQ(refused.statusCode, 0);
+    EXPECT_EQ(refused.statusMessage, "SSL/TLS Error");
+    const std::string message = *refused.failure;
     EXPECT_NE(message.find("TLS Version Range"), std::string::npos) << message;
     EXPECT_EQ(message.find("Disable SSL verification"), std::string::npos) << message;
     EXPECT_EQ(tls.requestCount(), 0);
@@ -478,14 +483,18 @@ TEST(ResponseRecord, HeaderBytesOutsideUtf8ReadAsLatin1AndTheRecordStaysText) {
 }
 
 TEST(ResponseRecord, MapFormsAndErrorRecords) {
-    const auto record = DioRequestDataSource::createErrorResponse(12, "boom", 500, "Internal Error");
+    // A failure has no status, no body and no size: only what went wrong.
+    const auto record = DioRequestDataSource::failureRecord(12, "Internal Error", "boom");
     const auto map = record.toMap();
     std::vector<std::string> keys;
     for (const auto& [k, v] : map.items()) keys.push_back(k);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"durationMs", "sizeKb", "statusCode", "statusMessage", "headers", "data"}));
-    EXPECT_EQ(map["data"], (Json{{"error", "boom"}, {"success", false}}));
-    EXPECT_DOUBLE_EQ(record.sizeKb, 4.0 / 1024.0);
+    EXPECT_EQ(keys, (std::vector<std::string>{"durationMs", "sizeKb", "statusCode", "statusMessage", "headers", "data",
+                                              "error"}));
+    EXPECT_EQ(map["statusCode"], nullptr);
+    EXPECT_EQ(map["data"], nullptr);
+    EXPECT_EQ(map["error"], "boom");
+    EXPECT_EQ(record.sizeKb, 0.0);
+    EXPECT_EQ(record.durationMs, 12);
 
     const auto read = ResponseWithMetrics::fromMap(Json{{"headers", {{"a", {"1", "2"}}}},
                                                         {"body", {{"x", 1}}},
@@ -501,6 +510,28 @@ TEST(ResponseRecord, MapFormsAndErrorRecords) {
         {"statusCode", 200}, {"statusMessage", "OK"}, {"durationMs", 5}, {"sizeKb", 20480}, {"metadataOnly", true}});
     EXPECT_FALSE(bodiless.hasBody);
     EXPECT_THROW(ResponseWithMetrics::fromMap(Json{{"statusCode", 1}}), RecordReadError);
+
+    // A stored failure reads back as one, also from a file of an earlier version, which kept a
+    // made-up body and status 0 for it.
+    const Json storedFailures[] = {
+        {{"statusCode", nullptr},
+         {"statusMessage", "Receive Timeout"},
+         {"error", "too slow"},
+         {"durationMs", 5},
+         {"sizeKb", 0}},
+        {{"statusCode", 0},
+         {"statusMessage", "Connection Error"},
+         {"body", {{"error", "too slow"}, {"success", false}}},
+         {"durationMs", 5},
+         {"sizeKb", 0.01}},
+    };
+    for (const auto& stored : storedFailures) {
+        const auto failure = ResponseWithMetrics::fromMap(stored);
+        EXPECT_EQ(failure.failure, "too slow") << stored;
+        EXPECT_EQ(failure.statusCode, 0);
+        EXPECT_FALSE(failure.hasBody);
+        EXPECT_TRUE(failure.response.body.empty());
+    }
 }
 
 TEST(ResponseRecord, SslErrorSentences) {

@@ -170,25 +170,34 @@ TEST(ResponseSizeCap, TheSettingsOwnLimitStillRefusesInsteadOfCutting) {
     EXPECT_EQ(bomb.statusMessage, "Unknown Error");
 }
 
-std::string errorText(const ResponseWithMetrics& r) {
-    return r.toMap()["data"].value("error", "");
-}
-
-TEST(BrokenResponseHead, EachSaysWhatTheServerDid) {
+// What a faulty server sends is told as a failure of the exchange: its title and message, and no
+// status code, headers or body that would pass for the server's answer.
+TEST(BrokenResponse, EachSaysWhatTheServerDidAndNoneHasAStatus) {
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
     while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
+    const std::string unexpected = "An unexpected error occurred: ";
     const struct {
         const char* name;
         std::string reply;
+        std::string title;
         std::string message;
     } cases[] = {
-        {"cut off in a header", "HTTP/1.1 200 OK\r\nContent-Le",
-         "malformed HTTP response: the response head is incomplete"},
-        {"cut off after the status line", "HTTP/1.1 200 OK\r\n",
-         "malformed HTTP response: the response head is incomplete"},
-        {"a header line without end", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(300 * 1024, 'a'),
-         "malformed HTTP response: a header line is longer than 100 KB"},
-        {"headers without end", manyHeaders, "malformed HTTP response: the response head is larger than 256 KB"},
+        {"cut off in a header", "HTTP/1.1 200 OK\r\nContent-Le", "Unknown Error",
+         unexpected + "malformed HTTP response: the response head is incomplete"},
+        {"cut off after the status line", "HTTP/1.1 200 OK\r\n", "Unknown Error",
+         unexpected + "malformed HTTP response: the response head is incomplete"},
+        {"a header line without end", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(300 * 1024, 'a'), "Unknown Error",
+         unexpected + "malformed HTTP response: a header line is longer than 100 KB"},
+        {"headers without end", manyHeaders, "Unknown Error",
+         unexpected + "malformed HTTP response: the response head is larger than 256 KB"},
+        {"a body shorter than its Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello",
+         "Incomplete Response",
+         "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its "
+         "Content-Length announced: the response is incomplete."},
+        {"a chunked body cut off", "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         "Incomplete Response",
+         "The server answered \"404 Not Found\" but closed the connection before the end of the body (5 bytes "
+         "received): the response is incomplete."},
     };
     SendFixture fx;
     for (const auto& c : cases) {
@@ -196,13 +205,18 @@ TEST(BrokenResponseHead, EachSaysWhatTheServerDid) {
         RawReplyServer server(c.reply);
         const auto r = fx.send(getRequest(server.baseUrl() + "/"));
         EXPECT_TRUE(r.errorRecord);
-        EXPECT_EQ(r.statusMessage, "Unknown Error");
-        EXPECT_EQ(errorText(r), "An unexpected error occurred: " + c.message);
+        EXPECT_EQ(r.statusCode, 0);
+        EXPECT_EQ(r.statusMessage, c.title);
+        EXPECT_EQ(r.failure.value_or("<none>"), c.message);
+        EXPECT_TRUE(r.response.body.empty());
+        EXPECT_TRUE(r.response.headers.entries().empty());
+        EXPECT_EQ(r.sizeKb, 0.0);
     }
     RawReplyServer whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     const auto ok = fx.send(getRequest(whole.baseUrl() + "/"));
     EXPECT_EQ(ok.statusCode, 200);
     EXPECT_EQ(ok.response.body, "ok");
+    EXPECT_FALSE(ok.failure);
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ TEST(SettingsSend, TheTotalTimeoutEndsAnAnswerThatKeepsTrickling) {
     RequestSettingsModel settings;
     settings.httpConfiguration.totalTimeout = 1;  // the pauses between bytes stay far below the others
     const auto r = fx.send(getRequest(server.baseUrl() + "/trickle"), settings);
-    EXPECT_EQ(r.statusCode, 408);
+    EXPECT_EQ(r.statusCode, 0);
     EXPECT_EQ(r.statusMessage, "Total Timeout");
-    EXPECT_NE(r.response.body.find("total timeout of 1 s"), std::string::npos) << r.response.body;
-    EXPECT_NE(r.response.body.find("Total Timeout"), std::string::npos) << "the record names the setting";
+    const std::string message = r.failure.value_or("");
+    EXPECT_NE(message.find("total timeout of 1 s"), std::string::npos) << message;
+    EXPECT_NE(message.find("Total Timeout"), std::string::npos) << "the record names the setting";
     EXPECT_LT(server.written(), TrickleServer::kBytes) << "the answer was cut before its end";
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -61,11 +62,11 @@ TEST(SettingsSend, TheTlsRangeAppliesWithAndWithoutAClientCertificate) {
                                                                 server.certificates().clientKey.string(), "", "PEM"};
         const auto r = fx.send(getRequest(server.baseUrl() + "/"), settings);
         if (c.reaches) {
-            EXPECT_EQ(r.statusCode, 200) << name << ": " << r.response.body;
+            EXPECT_EQ(r.statusCode, 200) << name << ": " << r.failure.value_or("");
             EXPECT_EQ(server.requestCount(), before + 1) << name;
             EXPECT_EQ(server.lastVersion(), "TLSv1.2") << name;
         } else {
-            EXPECT_EQ(r.statusMessage, "SSL/TLS Error") << name << ": " << r.response.body;
+            EXPECT_EQ(r.statusMessage, "SSL/TLS Error") << name << ": " << r.failure.value_or("");
             EXPECT_EQ(server.requestCount(), before) << name;
         }
     }
@@ -149,7 +150,7 @@ TEST(SettingsSend, SettingsThatCannotCarryASendStopItAndNameTheSetting) {
         c.edit(settings);
         const auto r = fx.send(getRequest(echo.baseUrl() + "/x"), settings, {{"name", "Bad Name"}});
         EXPECT_EQ(r.statusMessage, "Invalid Settings") << c.name;
-        EXPECT_EQ(echoed(r)["error"], "The request was not sent: " + c.says + ".") << c.name;
+        EXPECT_EQ(r.failure, "The request was not sent: " + c.says + ".") << c.name;
     }
     EXPECT_TRUE(echo.requests().empty());
 

@@ -122,7 +122,9 @@ TEST_F(RequestSettingsDialogTest, TimeoutsFromTheSlidersEndTheNextSend) {
     }));
     const auto late = w.send(slow.baseUrl() + "/slow");
     slow.release();
-    EXPECT_EQ(late.statusCode, 408);
+    // Every slider is at one second: the receive time-out and the total one end it, whichever first.
+    EXPECT_TRUE(late.failure.has_value()) << late.statusCode;
+    EXPECT_TRUE(late.statusMessage == "Receive Timeout" || late.statusMessage == "Total Timeout") << late.statusMessage;
 }
 
 TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothing) {
@@ -151,7 +153,7 @@ TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothi
 
 TEST_F(RequestSettingsDialogTest, CertificateCheckIsSwitchedOffAfterTheWarningIsAccepted) {
     testkit::TlsLoopbackServer tls;
-    EXPECT_EQ(w.send(tls.baseUrl() + "/").statusCode, 495);
+    EXPECT_EQ(w.send(tls.baseUrl() + "/").statusMessage, "SSL Certificate Error");
     PromptAnswers prompts({{QStringLiteral("Warnings"), QStringLiteral("Cancel")}});
     auto edit = [&](RequestSettingsDialog& d) {
         editor(d).selectTab(2);

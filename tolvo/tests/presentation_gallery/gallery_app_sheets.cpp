@@ -214,6 +214,18 @@ std::vector<AppState> appStates() {
     return {
         {QStringLiteral("app_home"),
          [](RunningShell& shell) -> QWidget* {
+             // The tabs the states after it opened (in an earlier theme or zoom) are closed: the
+             // home page shows its welcome screen.
+             shell.app().holders().tabs->add(CloseAllTabsEvent{.includeUnsaved = true});
+             if (!runEventLoopUntil(
+                     [&] {
+                         auto* tabs = shell.strip();
+                         return tabs == nullptr || tabs->headers().empty();
+                     },
+                     kLimitMs)) {
+                 std::fprintf(stderr, "gallery: the open tabs did not close\n");
+                 return nullptr;
+             }
              shell.app().holders().collections->add(SelectNode{shell.collection_});
              return shell.window();
          }},

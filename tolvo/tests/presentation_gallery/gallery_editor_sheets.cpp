@@ -12,6 +12,7 @@
 #include "data/database_log.h"
 #include "data/workspace_database.h"
 #include "gallery.h"
+#include "network/dio_request_data_source.h"
 #include "presentation/common/bloc/environment_var_search_bloc.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
@@ -312,6 +313,39 @@ Sheet cutBodySheet() {
             }};
 }
 
+// The same in a panel as narrow as the smallest window leaves it: the notice wraps.
+Sheet narrowCutBodySheet() {
+    return {QStringLiteral("response_panel_cut_body_narrow"), [](QWidget*&) {
+                QWidget* window = frame(380, 360);
+                auto* panel = viewerWithTemporaryDirectory(window);
+                auto r = okResponse(8214, 102400, "text/plain");
+                r->response.body = "2026-01-02T03:04:05Z line 1 of the export\n";
+                r->response.bodyTruncated = true;
+                panel->setInputs({.response = r});
+                window->show();
+                runEventLoopUntil([panel] { return panel->bloc().idle(); }, 5000);
+                pump(120);
+                return window;
+            }};
+}
+
+// A send that got no status: what went wrong in the body's place, no number and no size.
+Sheet failedSendSheet() {
+    return {QStringLiteral("response_panel_failed_send"), [](QWidget*&) {
+                QWidget* window = frame(900, 360);
+                auto* panel = viewerWithTemporaryDirectory(window);
+                auto r = std::make_shared<ResponseWithMetrics>(DioRequestDataSource::failureRecord(
+                    1204, "Incomplete Response",
+                    "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its "
+                    "Content-Length announced: the response is incomplete."));
+                panel->setInputs({.response = r});
+                window->show();
+                runEventLoopUntil([panel] { return panel->bloc().idle(); }, 5000);
+                pump(120);
+                return window;
+            }};
+}
+
 Sheet errorSheet() {
     return {QStringLiteral("response_panel_error"), [](QWidget*&) {
                 QWidget* window = frame(900, 360);
@@ -350,6 +384,8 @@ std::vector<Sheet> editorSheets() {
             panelSheet("response_panel_scripts", 3, true),
             htmlPreviewSheet(),
             cutBodySheet(),
+            narrowCutBodySheet(),
+            failedSendSheet(),
             errorSheet(),
             emptySheet()};
 }

@@ -78,6 +78,25 @@ struct DamagedDatabaseWorld : testing::AuthStack {
     AuthBloc auth{authDependencies()};
 };
 
+// A data folder that cannot be written (a file stands where it would be made, which holds for
+// root too): the splash screen names the folder and offers only to try again.
+struct UnwritableFolderWorld : testing::AuthStack {
+    UnwritableFolderWorld() { std::ofstream(files.dir.path() / "data", std::ios::trunc); }
+    AccountScreenDependencies deps() { return {.auth = &auth, .timers = &TimerFactory::system()}; }
+    WorkspaceDatabase::Options unwritableOptions() {
+        auto options = files.options();
+        options.directory = [this] { return files.dir.path() / "data" / "tolvo"; };
+        return options;
+    }
+    AuthBlocDependencies withUnwritableFolder() {
+        auto d = authDependencies();
+        d.localMode = &unwritable;
+        return d;
+    }
+    LocalModeService unwritable{unwritableOptions(), clock};
+    AuthBloc auth{withUnwritableFolder()};
+};
+
 QWidget* fullWindow(QWidget* screen, int ms = 150, int width = 1280, int height = 860) {
     screen->resize(width, height);
     screen->show();
@@ -107,6 +126,13 @@ std::vector<Sheet> startupSheets() {
              static DamagedDatabaseWorld damaged;
              auto* screen = new SplashScreen(damaged.deps());
              settle(damaged.auth);  // no session: the screen asks for local mode, which finds the file damaged
+             return fullWindow(screen, 2500);
+         }},
+        {QStringLiteral("splash-screen-unwritable-folder"),
+         [](QWidget*&) {
+             static UnwritableFolderWorld unwritable;
+             auto* screen = new SplashScreen(unwritable.deps());
+             settle(unwritable.auth);
              return fullWindow(screen, 2500);
          }},
         {QStringLiteral("initialization-screen"),

@@ -1,5 +1,8 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/glyph.h"
@@ -231,6 +234,43 @@ TEST_F(DialogTest, TitleBarAndDangerZone) {
                                                  QStringLiteral("Delete"), true, true, [] {}, QString()}));
     ASSERT_NE(allowed->actionButton(), nullptr);
     EXPECT_TRUE(allowed->actionButton()->isInactive());
+}
+
+// What a dialog leaves to the platform is drawn in the theme: a ticked check box is filled with
+// the accent (with the platform's look it stayed a white box in the dark theme), and the open list
+// of a drop-down has the theme's dark fill.
+TEST_F(DialogTest, CheckBoxesAndDropDownListsInADialogTakeTheThemesColours) {
+    dark();
+    ContentDialog dialog(QStringLiteral("Options"), host.get());
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* box = new QCheckBox(QStringLiteral("Keep it"), content);
+    box->setChecked(true);
+    auto* combo = new QComboBox(content);
+    combo->addItems({QStringLiteral("Every 15 minutes"), QStringLiteral("Every hour")});
+    column->addWidget(box);
+    column->addWidget(combo);
+    dialog.setContent(content);
+    dialog.show();
+    QApplication::processEvents();
+
+    const QImage picture = box->grab().toImage();
+    // The indicator sits at the left edge, vertically centred; its middle carries the tick, so the
+    // fill is read just inside its top-left corner.
+    const QColor fill = picture.pixelColor(QPoint(4, picture.height() / 2 - 4) * picture.devicePixelRatio());
+    EXPECT_LT(std::abs(fill.red() - accent().red()) + std::abs(fill.green() - accent().green()) +
+                  std::abs(fill.blue() - accent().blue()),
+              40)
+        << fill.name().toStdString() << " vs " << accent().name().toStdString();
+
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QImage open = list->viewport()->grab().toImage();
+    const QColor background = open.pixelColor(open.width() - 3, open.height() - 3);
+    EXPECT_LT(background.lightness(), 80) << background.name().toStdString();
+    combo->hidePopup();
 }
 
 }  // namespace

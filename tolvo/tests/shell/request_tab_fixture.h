@@ -9,13 +9,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
 #include "core/cache/tab_caches.h"
 #include "network/transfer_options.h"
 #include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
@@ -115,6 +118,19 @@ struct RequestTabApp : DrivenApplication {
         click(strip->addButton());
         return shownTab(before + 1);
     }
+    // A stored request in a new collection, opened in its tab as the tree opens it.
+    TabContentWidget* openStoredRequest(const RequestData& request, const std::string& name = "Stored") {
+        auto& collections = *app->services().collections;
+        const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+        const auto node = collections.createRequestInCollection(name, collection, request, workspaceId());
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = node,
+                                             .method = request.method});
+        return shownTab(before + 1);
+    }
     // The request tab shown once the strip holds `count` tabs, loaded.
     TabContentWidget* shownTab(std::size_t count) {
         TabContentWidget* tab = nullptr;
@@ -125,6 +141,28 @@ struct RequestTabApp : DrivenApplication {
         return tab;
     }
 
+    // Picks the newest entry of the response panel's history menu with the pointer; the entry
+    // opens in a tab of its own.
+    TabContentWidget* openNewestHistoryEntry(TabContentWidget* tab) {
+        auto* panel = tab->responsePanel();
+        EXPECT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
+        // The menu runs its own loop while it is open: the entry is clicked from inside it.
+        QMenu* menu = panel->historyButton()->menu();
+        bool picked = false;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
+            if (!menu->isVisible() || !entry) return;
+            picker.stop();
+            picked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        picker.start(0);
+        const std::size_t before = strip->headers().size();
+        click(panel->historyButton());
+        EXPECT_TRUE(waitFor([&] { return picked; }));
+        return picked ? shownTab(before + 1) : nullptr;
+    }
     static void click(QWidget* widget, QPoint at = {}) {
         ASSERT_NE(widget, nullptr);
         if (at.isNull()) at = widget->rect().center();

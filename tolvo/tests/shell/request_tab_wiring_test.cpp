@@ -36,41 +36,6 @@ QString q(const std::string& s) {
 }
 
 struct RequestTabWiring : RequestTabApp {
-    // A stored request in a new collection, opened in its tab as the tree opens it.
-    TabContentWidget* openStoredRequest(const RequestData& request) {
-        auto& collections = *app->services().collections;
-        const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
-        const auto node = collections.createRequestInCollection("Stored", collection, request, workspaceId());
-        const std::size_t before = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = "Stored",
-                                             .tabType = TabType::apiRequest,
-                                             .sourceId = node,
-                                             .method = request.method});
-        return shownTab(before + 1);
-    }
-    // Picks the newest entry of the response panel's history menu with the pointer; the entry
-    // opens in a tab of its own.
-    TabContentWidget* openNewestHistoryEntry(TabContentWidget* tab) {
-        auto* panel = tab->responsePanel();
-        EXPECT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
-        // The menu runs its own loop while it is open: the entry is clicked from inside it.
-        QMenu* menu = panel->historyButton()->menu();
-        bool picked = false;
-        QTimer picker;
-        QObject::connect(&picker, &QTimer::timeout, [&] {
-            QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
-            if (!menu->isVisible() || !entry) return;
-            picker.stop();
-            picked = true;
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        });
-        picker.start(0);
-        const std::size_t before = strip->headers().size();
-        click(panel->historyButton());
-        EXPECT_TRUE(waitFor([&] { return picked; }));
-        return picked ? shownTab(before + 1) : nullptr;
-    }
     // Whether some pixel inside `area` of `image` is of `colour` (anti-aliased letters have a few
     // in their cores).
     static bool drawsColour(const QImage& image, QRect area, const QColor& colour, int tolerance = 24) {
@@ -425,7 +390,7 @@ TEST_F(RequestTabWiring, AResponseCutAtTheSizeLimitSaysSoLiveAndReadBackFromTheH
     ASSERT_TRUE(send(tab));
     ASSERT_TRUE(stored(tab));
     const auto notice = [](TabContentWidget* t) {
-        return t->responsePanel()->findChild<TextLabel*>(QStringLiteral("responseBodyCutNotice"));
+        return t->responsePanel()->findChild<QLabel*>(QStringLiteral("responseBodyCutNotice"));
     };
     ASSERT_NE(notice(tab), nullptr);
     EXPECT_TRUE(waitFor([&] { return notice(tab)->isVisible(); }));

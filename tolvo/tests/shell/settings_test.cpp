@@ -450,10 +450,8 @@ TEST_F(SettingsWindow, TheRequestDefaultsAreCheckedBeforeTheyAreStoredAndAStored
     const auto answer = send(tab, echo.baseUrl() + "/defaults");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->statusMessage, "Invalid Settings");
-    EXPECT_NE(answer->response.body.find(
-                  "The request was not sent: Invalid header key format: X Tenant (Request Settings, Headers tab)."),
-              std::string::npos)
-        << answer->response.body;
+    EXPECT_EQ(answer->failure,
+              "The request was not sent: Invalid header key format: X Tenant (Request Settings, Headers tab).");
     EXPECT_TRUE(echo.requests().empty());
 }
 
@@ -479,10 +477,10 @@ TEST_F(SettingsWindow, TheTotalTimeoutOfTheDefaultsEndsAnAnswerThatKeepsTricklin
     auto* tab = newRequest();
     const auto answer = send(tab, server.baseUrl() + "/trickle");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(badge(tab), QStringLiteral("408 Total Timeout"));
-    EXPECT_NE(answer->response.body.find("The request did not complete within its total timeout of 1 s"),
-              std::string::npos)
-        << answer->response.body;
+    EXPECT_EQ(badge(tab), QStringLiteral("Total Timeout")) << "no server answered 408";
+    EXPECT_TRUE(
+        answer->failure.value_or("").starts_with("The request did not complete within its total timeout of 1 s"))
+        << answer->failure.value_or("");
     EXPECT_LT(server.written(), testkit::TrickleServer::kBytes) << "the answer was cut before its end";
 }
 
@@ -513,7 +511,7 @@ TEST_F(SettingsWindow, TheTlsRangeOfTheDefaultsHoldsForEveryHttpsSend) {
     auto* tab = newRequest();
     auto answer = send(tab, server.baseUrl() + "/");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->statusMessage, "SSL/TLS Error") << answer->response.body;
+    EXPECT_EQ(answer->statusMessage, "SSL/TLS Error") << answer->failure.value_or("");
     EXPECT_EQ(server.requestCount(), 0) << "no request got through a TLS 1.2 handshake";
 
     chooseMinimum(Qt::Key_Up);

@@ -149,6 +149,15 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs))
             << authStateName(app->holders().auth->state());
         onDialog = {};
+        // The account's own workspace replaces local mode's built-in "My Workspace", and its tree
+        // is loaded.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return loadedWorkspace() && loadedWorkspace()->workspace.name != "My Workspace" &&
+                       std::holds_alternative<CollectionLoaded>(app->holders().collections->state());
+            },
+            kLimitMs))
+            << (loadedWorkspace() ? loadedWorkspace()->workspace.name : std::string("no workspace"));
     }
     const User* signedIn() const {
         const auto* session = std::get_if<Authenticated>(&app->holders().auth->state());

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "core/mcp/mcp_server.h"
+#include "data/connection.h"
+#include "data/database_key_service.h"
 #include "presentation/auth/account_screens.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/widgets/buttons.h"
@@ -98,6 +100,12 @@ TEST_F(DamagedWorkspace, ADatabaseThatDoesNotOpenIsShownKeptAsItIsAndANewWorkspa
         {"random bytes",
          [](const fs::path& file, const std::string& bytes) { testkit::writeFile(file, randomBytes(bytes.size())); },
          "it is not a database"},
+        // Taken for an unencrypted database, it is checked before it is converted.
+        {"the header of an unencrypted database, then garbage",
+         [](const fs::path& file, const std::string& bytes) {
+             testkit::writeFile(file, std::string("SQLite format 3\0", 16) + randomBytes(bytes.size() - 16));
+         },
+         "it starts as an unencrypted SQLite database, but"},
         {"a directory",
          [](const fs::path& file, const std::string&) {
              fs::remove(file);
@@ -117,7 +125,8 @@ TEST_F(DamagedWorkspace, ADatabaseThatDoesNotOpenIsShownKeptAsItIsAndANewWorkspa
         QWidget* problem = launchToProblem();
         ASSERT_NE(problem, nullptr);
         EXPECT_TRUE(failure().reason.starts_with(c.reason)) << failure().reason;
-        EXPECT_FALSE(failure().onlyLog);
+        EXPECT_TRUE(filesNamed(dataDirectory(), "tolvo_local.db.").empty()) << "a conversion was begun";
+        EXPECT_EQ(failure().problem, LocalModeProblem::damaged);
         auto* message = find<QLabel>(QStringLiteral("splashProblemMessage"));
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->text(), SplashScreen::problemMessage(failure()));
@@ -143,6 +152,27 @@ TEST_F(DamagedWorkspace, ADatabaseThatDoesNotOpenIsShownKeptAsItIsAndANewWorkspa
         EXPECT_TRUE(fs::is_regular_file(databaseFile())) << "no new database beside the kept one";
         stop();
     }
+}
+
+// A failure that is no damage (here: a database of this device whose workspaces table is
+// gone) ends on the same screen, saying what went wrong, with a way to try again and none to
+// set the workspace aside.
+TEST_F(DamagedWorkspace, AnyOtherFailureOfTheStartIsNamedOnTheScreen) {
+    start();
+    const std::string key = DatabaseKeyService::instance().getOrCreateWorkspaceKey(WorkspaceType::local, "local");
+    stop();
+    {
+        auto connection = db::Connection::open(databaseFile());
+        connection.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(key) + ";");
+        connection.execute("DROP TABLE workspaces;");
+    }
+    ASSERT_NE(launchToProblem(), nullptr);
+    EXPECT_EQ(failure().problem, LocalModeProblem::failed);
+    EXPECT_NE(failure().reason.find("no such table: workspaces"), std::string::npos) << failure().reason;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("splashProblemMessage"))->text(), SplashScreen::problemMessage(failure()));
+    EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Try Again"));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("splashProblemSecond"))->isVisible());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("splashStatus"))->isVisible()) << "still initializing";
 }
 
 // The `tolvo` program of the build on this profile, as another process.
@@ -178,7 +208,7 @@ TEST_F(DamagedWorkspace, ADamagedLogLeftByAKilledAppIsToldAndCopiedAndTheWorkspa
     const std::string database = testkit::readFile(databaseFile());
 
     ASSERT_NE(launchToProblem(), nullptr);
-    EXPECT_TRUE(failure().onlyLog);
+    EXPECT_EQ(failure().problem, LocalModeProblem::damagedLog);
     EXPECT_EQ(failure().reason, "its header is not that of a write-ahead log");
     EXPECT_EQ(find<QLabel>(QStringLiteral("splashProblemTitle"))->text(), SplashScreen::problemTitle(failure()));
     EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Open Without Recent Changes"));

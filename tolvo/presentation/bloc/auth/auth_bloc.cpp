@@ -374,16 +374,26 @@ void AuthBloc::startLocalMode(std::function<void(LocalModeService&)> prepare) {
         },
         [this](std::exception_ptr failure) {
             logFailure("initialize_local_mode", failure);
+            // Whatever kept the workspace from opening is told: a start never waits without end.
             try {
                 std::rethrow_exception(failure);
             } catch (const db::DatabaseDamagedError& damage) {
-                return emitState(LocalModeFailed{.file = damage.file().string(),
-                                                 .reason = damage.reason(),
-                                                 .onlyLog = damage.part() == db::DatabaseDamagedError::Part::log,
-                                                 .keptLog = damage.keptLog().string()});
+                const bool log = damage.part() == db::DatabaseDamagedError::Part::log;
+                return emitState(
+                    LocalModeFailed{.file = damage.file().string(),
+                                    .reason = damage.reason(),
+                                    .problem = log ? LocalModeProblem::damagedLog : LocalModeProblem::damaged,
+                                    .keptLog = damage.keptLog().string()});
+            } catch (const db::DatabaseNotWritableError& unwritable) {
+                return emitState(LocalModeFailed{.file = unwritable.path().string(),
+                                                 .reason = unwritable.reason(),
+                                                 .problem = unwritable.folder() ? LocalModeProblem::folderNotWritable
+                                                                                : LocalModeProblem::fileNotWritable});
+            } catch (const std::exception& e) {
+                return emitState(LocalModeFailed{.reason = e.what(), .problem = LocalModeProblem::failed});
             } catch (...) {
             }
-            emitState(Unauthenticated{});
+            emitState(LocalModeFailed{.reason = "an unknown error occurred", .problem = LocalModeProblem::failed});
         });
 }
 

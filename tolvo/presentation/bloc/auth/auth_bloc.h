@@ -155,14 +155,24 @@ struct LocalModeInitializing {
 struct LocalModeActive {
     bool operator==(const LocalModeActive&) const = default;
 };
-// The local database is there but damaged: nothing was opened or written. The file stays as
-// it is until the user answers (StartNewLocalWorkspace, OpenLocalWorkspaceWithoutLog, or
+// What keeps the local workspace from opening.
+enum class LocalModeProblem {
+    damaged,            // the database file is there but does not open as it is
+    damagedLog,         // only its write-ahead log is damaged: the file itself opens
+    folderNotWritable,  // the data folder cannot be written
+    fileNotWritable,    // the database file (or a side file) can be read but not written
+    failed,             // anything else
+};
+
+// The local workspace could not be opened: nothing was opened or written. The files stay as
+// they are until the user answers (StartNewLocalWorkspace, OpenLocalWorkspaceWithoutLog, or
 // InitializeLocalMode to try again).
 struct LocalModeFailed {
-    std::string file;      // the database file
-    std::string reason;    // what is wrong, as a clause
-    bool onlyLog = false;  // only its write-ahead log is damaged: the file itself opens
-    std::string keptLog;   // the copy of a damaged log
+    std::string file{};    // the database file, or the folder or file that cannot be written
+    std::string reason{};  // what is wrong, as a clause
+    LocalModeProblem problem = LocalModeProblem::damaged;
+    std::string keptLog{};  // the copy of a damaged log
+    bool onlyLog() const { return problem == LocalModeProblem::damagedLog; }
     bool operator==(const LocalModeFailed&) const = default;
 };
 struct AuthError {

@@ -391,21 +391,26 @@ QWidget* OptimizedResponseViewer::buildBodyView() {
     row->addWidget(copy_);
     column->addWidget(bodyToolbar_);
 
-    cutNotice_ = new TextLabel(cutBodyNotice(), view);
+    // Wrapped: in a narrow panel it takes more lines, never less of its text.
+    cutNotice_ = new QLabel(cutBodyNotice(), view);
     cutNotice_->setObjectName(QStringLiteral("responseBodyCutNotice"));
     cutNotice_->setAccessibleName(cutBodyNotice());
+    cutNotice_->setWordWrap(true);
     cutNotice_->hide();
     column->addWidget(cutNotice_);
     bodyArea_ = new QStackedWidget(view);
     noResponse_ = new ResponseEmptyState(QStringLiteral("No Response"), QStringLiteral("No response data available"),
                                          glyph::kDocument, bodyArea_);
     metadataOnly_ = new EnhancedResponseEmptyState(bodyArea_);
+    failure_ = new ResponseFailureNotice(bodyArea_);
     body_ = new CodeForgeResponseViewer(services_.theme, services_.temporaryDirectory, bodyArea_);
     previewHost_ = new QWidget(bodyArea_);
     previewHost_->setObjectName(QStringLiteral("responsePreviewHost"));
     new QVBoxLayout(previewHost_);
     previewHost_->layout()->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : {noResponse_, metadataOnly_, static_cast<QWidget*>(body_), previewHost_}) bodyArea_->addWidget(w);
+    for (QWidget* w :
+         {noResponse_, metadataOnly_, static_cast<QWidget*>(failure_), static_cast<QWidget*>(body_), previewHost_})
+        bodyArea_->addWidget(w);
     column->addWidget(bodyArea_, 1);
     return view;
 }
@@ -493,8 +498,12 @@ void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
         for (GlyphView* icon : {durationIcon_, sizeIcon_}) icon->setColor(grey);
         const QString message = QString::fromStdString(current->statusMessage);
         const QString shown = message.size() > 20 ? message.left(20) + QStringLiteral("...") : message;
-        status_->setText(QString::number(current->statusCode) + u' ' + shown);
-        status_->setToolTip(QString::number(current->statusCode) + u' ' + message);
+        // A send that got no status shows what went wrong, and no number a server never sent.
+        const QString code = current->failure ? QString() : QString::number(current->statusCode) + u' ';
+        status_->setText(code + shown);
+        status_->setToolTip(current->failure
+                                ? message + QStringLiteral(": ") + QString::fromStdString(*current->failure)
+                                : code + message);
         status_->setStyle(AppTextStyles::fluentCaption(*services_.theme, statusColor()).withWeight(600));
         status_->setFixedWidth(status_->sizeHint().width() + 16);
         status_->setAutoFillBackground(true);
@@ -512,13 +521,14 @@ void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
 
 QColor OptimizedResponseViewer::statusColor() const {
     const ResponsePtr current = bloc_.state().current();
-    return successColor(current && isSuccess(current->statusCode), services_.theme->isDark());
+    return successColor(current && !current->failure && isSuccess(current->statusCode), services_.theme->isDark());
 }
 
 void OptimizedResponseViewer::applyWidthRules() {
     const int w = header_->width();
+    const ResponsePtr current = bloc_.state().current();
     durationBox_->setVisible(w >= 400);
-    sizeBox_->setVisible(w >= 500);
+    sizeBox_->setVisible(w >= 500 && !(current && current->failure));
 }
 
 void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state) {
@@ -540,9 +550,11 @@ void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state)
         const ResponseHistoryItem& item = (*state.history)[i];
         const int code = item.statusCode();
         const QColor color = successColor(isSuccess(code), dark);
-        auto* action = menu->addAction(QIcon(dotPixmap(12, 6, color)), QString::number(code) + QStringLiteral("   ") +
-                                                                           QString::fromStdString(item.displayDate) +
-                                                                           QStringLiteral("   ↗"));
+        // A send that got no status is listed by what went wrong.
+        const QString outcome = code != 0 ? QString::number(code) : QString::fromStdString(item.statusText);
+        auto* action = menu->addAction(
+            QIcon(dotPixmap(12, 6, color)),
+            outcome + QStringLiteral("   ") + QString::fromStdString(item.displayDate) + QStringLiteral("   ↗"));
         action->setObjectName(QStringLiteral("historyItem%1").arg(i));
         connect(action, &QAction::triggered, this, [this, i] { chooseHistoryItem(i); });
     }
@@ -565,7 +577,9 @@ void OptimizedResponseViewer::renderBody(const ResponsePanelState& state) {
     const QColor accent = services_.theme->accentColor().normal;
     const QColor grey = pick(dark, 0xFF9D9D9D, 0xFF6A6A6A);
     const ResponseBodyText& body = state.body;
-    bodyToolbar_->setVisible(!body.metadataOnly);
+    const ResponsePtr current = state.current();
+    const bool failed = current && current->failure;
+    bodyToolbar_->setVisible(!body.metadataOnly && !failed);
     // The type drop-down shows the type of the raw text.
     const QString shownType = state.rawType();
     typeButton_->setText(shownType + QStringLiteral("  ▾"));
@@ -600,15 +614,24 @@ void OptimizedResponseViewer::renderBody(const ResponsePanelState& state) {
     wrap_->setToolTip(wrapTip);
     wrap_->setAccessibleName(wrapTip);
     for (GlyphButton* b : {download_, copy_}) b->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
-    cutNotice_->setStyle(AppTextStyles::fluentCaption(*services_.theme, pick(dark, 0xFFFCE100, 0xFF9D5D00)));
+    const TextStyle cutStyle = AppTextStyles::fluentCaption(*services_.theme, pick(dark, 0xFFFCE100, 0xFF9D5D00));
+    cutNotice_->setFont(cutStyle.font(font()));
+    QPalette cutPalette = cutNotice_->palette();
+    cutPalette.setColor(QPalette::WindowText, cutStyle.color);
+    cutNotice_->setPalette(cutPalette);
     // A stored cut response is too large to keep its body: the notice says it was cut all the same.
     const QString cutText = body.metadataOnly ? storedCutBodyNotice() : cutBodyNotice();
     cutNotice_->setText(cutText);
     cutNotice_->setAccessibleName(cutText);
     cutNotice_->setVisible(state.current() && state.current()->response.bodyTruncated);
 
-    if (!state.current()) {
+    if (!current) {
         bodyArea_->setCurrentWidget(noResponse_);
+        return;
+    }
+    if (failed) {
+        failure_->setTexts(QString::fromStdString(current->statusMessage), QString::fromStdString(*current->failure));
+        bodyArea_->setCurrentWidget(failure_);
         return;
     }
     if (body.metadataOnly) {
@@ -677,6 +700,10 @@ void OptimizedResponseViewer::renderLists(const ResponsePanelState& state) {
     if (!current) {
         headerRows->addWidget(emptyOf(QStringLiteral("No Response"), QStringLiteral("Execute a request to see headers"),
                                       glyph::kDocument, headerList));
+    } else if (current->failure) {
+        headerRows->addWidget(emptyOf(QStringLiteral("No Response"),
+                                      QStringLiteral("The request got no answer, so there are no headers"),
+                                      glyph::kDocument, headerList));
     } else if (grouped.empty()) {
         headerRows->addWidget(emptyOf(QStringLiteral("No Headers"), QStringLiteral("This response contains no headers"),
                                       glyph::kDocument, headerList));
@@ -717,6 +744,10 @@ void OptimizedResponseViewer::renderLists(const ResponsePanelState& state) {
     const auto cookies = current ? current->response.headers.values("set-cookie") : std::vector<std::string>{};
     if (!current) {
         cookieRows->addWidget(emptyOf(QStringLiteral("No Response"), QStringLiteral("Execute a request to see cookies"),
+                                      glyph::kDocument, cookieList));
+    } else if (current->failure) {
+        cookieRows->addWidget(emptyOf(QStringLiteral("No Response"),
+                                      QStringLiteral("The request got no answer, so no cookies were set"),
                                       glyph::kDocument, cookieList));
     } else if (cookies.empty()) {
         cookieRows->addWidget(emptyOf(QStringLiteral("No Cookies"), QStringLiteral("This response set no cookies"),

@@ -15,6 +15,8 @@
 
 namespace tolvo {
 
+class CenteredNotice;
+
 class CodeForgeResponseViewer;
 class HtmlPreviewWidget;
 
@@ -94,11 +96,13 @@ public:
     QWidget* cookiesView() const { return cookies_; }
     QWidget* scriptsView() const { return scripts_; }
     QWidget* errorView() const { return errorView_; }
+    // In the body's place for a send that got no status.
+    CenteredNotice* failureNotice() const { return failure_; }
+    QLabel* cutNotice() const { return cutNotice_; }
     // The bar under the header that says a script of the shown response threw, and its text.
     QWidget* scriptErrorBar() const { return scriptErrorBar_; }
     QLabel* scriptErrorText() const { return scriptErrorText_; }
     QWidget* scriptErrorShowButton() const { return scriptErrorShow_; }
-    TextLabel* cutNotice() const { return cutNotice_; }
     // Shown over a body that the send cut at its size cap.
     static QString cutBodyNotice();
     // The same for a stored response, whose file keeps no body that large.
@@ -173,10 +177,11 @@ private:
     GlyphButton* download_;
     GlyphButton* copy_;
     QWidget* bodyToolbar_;
-    TextLabel* cutNotice_ = nullptr;
+    QLabel* cutNotice_ = nullptr;
     QStackedWidget* bodyArea_;
     QWidget* noResponse_;
     QWidget* metadataOnly_;
+    CenteredNotice* failure_;
     CodeForgeResponseViewer* body_;
     HtmlPreviewWidget* preview_ = nullptr;
     QWidget* previewHost_;

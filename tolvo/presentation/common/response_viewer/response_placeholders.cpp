@@ -45,11 +45,11 @@ CenteredNotice::CenteredNotice(char32_t icon, QString title, QString message, Lo
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(8);
     circle_ = new Circle([this] { return circleColor(); }, content_);
-    const int circleSize = look == Look::circle ? 64 : 56;
+    const int circleSize = look == Look::circle ? 64 : look == Look::failure ? 48 : 56;
     circle_->setFixedSize(circleSize, circleSize);
     auto* center = new QVBoxLayout(circle_);
     center->setAlignment(Qt::AlignCenter);
-    icon_ = new GlyphView(icon, look == Look::circle ? 28 : 48, circle_);
+    icon_ = new GlyphView(icon, look == Look::circle ? 28 : look == Look::failure ? 40 : 48, circle_);
     center->addWidget(icon_);
     column->addWidget(circle_, 0, Qt::AlignHCenter);
     title_ = new TextLabel(std::move(title), content_);
@@ -60,6 +60,7 @@ CenteredNotice::CenteredNotice(char32_t icon, QString title, QString message, Lo
     message_->setObjectName(QStringLiteral("noticeMessage"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
+    if (look == Look::failure) message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(message_, 0, Qt::AlignHCenter);
     setWidget(content_);
     setAccessibleName(title_->text());
@@ -67,8 +68,17 @@ CenteredNotice::CenteredNotice(char32_t icon, QString title, QString message, Lo
     render();
 }
 
+void CenteredNotice::setTexts(QString title, QString message) {
+    if (title_->text() == title && message_->text() == message) return;
+    title_->setText(std::move(title));
+    message_->setText(std::move(message));
+    setAccessibleName(title_->text());
+    message_->setAccessibleName(message_->text());
+    render();
+}
+
 QColor CenteredNotice::circleColor() const {
-    if (look_ == Look::plain) return Qt::transparent;
+    if (look_ != Look::circle) return Qt::transparent;
     return withOpacity(theme().accentColor().normal, 0.08);
 }
 
@@ -83,7 +93,10 @@ void CenteredNotice::render() {
     const bool dark = isDarkTheme();
     const QColor grey = pick(dark, 0xFF8A8A8A, 0xFF6A6A6A);
     const QColor accent = theme().accentColor().normal;
-    icon_->setColor(look_ == Look::plain ? pick(dark, 0xFF9D9D9D, 0xFF8A8A8A) : accent);
+    const QColor iconColor = look_ == Look::plain     ? pick(dark, 0xFF9D9D9D, 0xFF8A8A8A)
+                             : look_ == Look::failure ? pick(dark, 0xFFFF6B6B, 0xFFC42B1C)
+                                                      : accent;
+    icon_->setColor(iconColor);
     title_->setStyle(look_ == Look::plain ? AppTextStyles::fluentSubtitle(theme(), grey)
                                           : AppTextStyles::fluentBodyStrong(theme()));
     const TextStyle caption = AppTextStyles::fluentCaption(theme(), grey);
@@ -94,6 +107,11 @@ void CenteredNotice::render() {
     // One line where it fits in 360, wrapped beyond (a centred label would wrap at any width).
     message_->setMinimumWidth(std::min(QFontMetrics(message_->font()).horizontalAdvance(message_->text()) + 4, 360));
     circle_->update();
+}
+
+ResponseFailureNotice::ResponseFailureNotice(QWidget* parent)
+    : CenteredNotice(glyph::kErrorBadge, {}, {}, Look::failure, parent) {
+    setObjectName(QStringLiteral("responseFailure"));
 }
 
 EnhancedResponseEmptyState::EnhancedResponseEmptyState(QWidget* parent)

@@ -13,10 +13,12 @@ namespace tolvo {
 class CenteredNotice : public Themed<QScrollArea> {
 public:
     enum class Look {
-        plain,   // large grey icon, title style
-        circle,  // accent icon in an accent-tinted circle, semibold title
+        plain,    // large grey icon, title style
+        circle,   // accent icon in an accent-tinted circle, semibold title
+        failure,  // error-red icon, semibold title, a message that can be selected and copied
     };
     CenteredNotice(char32_t icon, QString title, QString message, Look look, QWidget* parent = nullptr);
+    void setTexts(QString title, QString message);
     QString title() const { return title_->text(); }
     QString message() const { return message_->text(); }
     QColor circleColor() const;
@@ -43,6 +45,13 @@ public:
         : CenteredNotice(icon, std::move(title), std::move(message), Look::plain, parent) {
         setObjectName(QStringLiteral("responseEmptyState"));
     }
+};
+
+// What went wrong with a send that got no status (a time-out, a refused certificate, an answer
+// cut off): in the body's place, as there is none.
+class ResponseFailureNotice : public CenteredNotice {
+public:
+    explicit ResponseFailureNotice(QWidget* parent = nullptr);
 };
 
 // "Ready to Send": the panel before any response.

@@ -226,7 +226,8 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
     const QString field = hex(pick(dark, 0xFF1F1F1F, 0xFFFFFFFF));
     const QString border = hex(pick(dark, 0xFF505050, 0xFFE1DFDD));
     const QColor accent = theme.accentColor().normal;
-    return QStringLiteral(
+    return themedControlsCss(dark, hex(accent)) +
+           QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                "QLabel[role=\"caption\"] { color: %2; %9 }"
                "QLabel[role=\"title\"] { font-weight: 600; }"

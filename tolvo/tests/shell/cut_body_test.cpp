@@ -1,0 +1,91 @@
+// A response body cut at the size the application keeps, sent by an agent through the MCP
+// server: its answer says the body was cut, the history keeps the mark, and the request's tab
+// shows the notice whole in the smallest window.
+#include <QLabel>
+
+#include <fstream>
+
+#include "core/mcp/mcp_server.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "request_tab_fixture.h"
+#include "services/mcp/mcp_settings.h"
+#include "tests/core_mcp/mcp_test_support.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct CutBody : RequestTabApp {
+    Json callTool(const std::string& name, const Json& arguments) {
+        using namespace mcp::testsupport;
+        auto& server = mcp::McpServer::instance();
+        EXPECT_TRUE(waitFor([&] { return server.isRunning(); }, 30000));
+        const int port = *server.port();
+        const auto opened = post(port, message(1, "initialize",
+                                               Json{{"protocolVersion", "2025-06-18"},
+                                                    {"capabilities", Json::object()},
+                                                    {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto reply = post(port, message(2, "tools/call", Json{{"name", name}, {"arguments", arguments}}),
+                                {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}});
+        const Json text = reply.json()["result"]["content"][0]["text"];
+        return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
+    }
+};
+
+TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTheSmallestWindow) {
+    preferences.setBool(mcp::McpSettings::kAutoApproveActionsKey, true);
+    ASSERT_NE(openNewRequest(), nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Exports", "collection", workspaceId(), std::nullopt);
+    collections.updateShareWithAI(collection, true);
+    RequestData request;
+    request.url = url("/huge");
+    const auto node = collections.createRequestInCollection("Full export", collection, request, workspaceId());
+
+    const Json answer = callTool("send_request", Json{{"id", std::to_string(node)}});
+    ASSERT_EQ(answer["statusCode"], 200) << answer.dump().substr(0, 400);
+    EXPECT_EQ(answer["bodyTruncated"], true);
+    EXPECT_EQ(answer["bodyNote"],
+              "The response body was larger than 100 MB and was cut: only its beginning was received.");
+
+    const auto row = app->services().history->getLatestResponseByNodeId(node);
+    ASSERT_TRUE(row);
+    std::ifstream file(row->responseFilePath, std::ios::binary);
+    std::string meta;
+    std::getline(file, meta);  // the format's marker
+    std::getline(file, meta);
+    EXPECT_EQ(Json::parse(meta, nullptr, false).value("bodyTruncated", false), true) << meta;
+
+    // In the smallest window: the request's tab lists the agent's send in its history, whose tab
+    // says the stored body was cut; a send from the tab says so too, in its longer form. Each
+    // notice is shown whole inside its panel.
+    window()->resize(window()->minimumSize());
+    const auto fitsWhole = [&](TabContentWidget* shownIn, const QString& text) {
+        QLabel* notice = shownIn->responsePanel()->cutNotice();
+        ASSERT_TRUE(waitFor([&] { return notice->isVisible() && notice->text() == text; }))
+            << notice->text().toStdString();
+        drainEvents();
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "the notice is cut off";
+        const QRect shown(notice->mapTo(shownIn->responsePanel(), QPoint(0, 0)), notice->size());
+        EXPECT_TRUE(shownIn->responsePanel()->rect().contains(shown)) << "the notice runs out of the panel";
+    };
+    const std::size_t before = strip->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Full export",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = node,
+                                         .method = "GET"});
+    TabContentWidget* tab = shownTab(before + 1);
+    ASSERT_NE(tab, nullptr);
+    TabContentWidget* history = openNewestHistoryEntry(tab);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitFor([&] { return history->responsePanel()->statusBadge()->text() == QStringLiteral("200 OK"); }));
+    fitsWhole(history, OptimizedResponseViewer::storedCutBodyNotice());
+
+    click(strip->headers()[before]);
+    ASSERT_TRUE(waitFor([&] { return strip->shownContent() == tab; }));
+    ASSERT_TRUE(send(tab));
+    fitsWhole(tab, OptimizedResponseViewer::cutBodyNotice());
+}
+
+}  // namespace
+}  // namespace tolvo::testing

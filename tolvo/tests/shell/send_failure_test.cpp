@@ -1,0 +1,151 @@
+// Sends that get no status from a faulty or silent server, as a user meets them: the response
+// panel says what went wrong and shows no status code, size or body; the history keeps the
+// failure with no status; and an agent reading the history through the MCP server counts no
+// server error that never happened.
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/mcp/mcp_server.h"
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
+#include "repository/history/response_history_repository.h"
+#include "request_tab_fixture.h"
+#include "testing/raw_reply_server.h"
+#include "testing/slow_server.h"
+#include "testing/tls_loopback_server.h"
+#include "tests/core_mcp/mcp_test_support.h"
+
+namespace tolvo::testing {
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct SendFailures : RequestTabApp {
+    // Clicks Send and waits until the outcome is shown and stored.
+    const ResponseWithMetrics* sendAndStore(TabContentWidget* tab) {
+        click(tab->sendButton());
+        if (!stored(tab)) return nullptr;
+        return std::get<LoadRequestResponse>(tab->executionBloc().state()).response.get();
+    }
+
+    // A session with the application's MCP server, and one tool call's answer as JSON.
+    std::string openMcpSession() {
+        using namespace mcp::testsupport;
+        auto& server = mcp::McpServer::instance();
+        EXPECT_TRUE(waitFor([&] { return server.isRunning(); }, 30000));
+        const auto reply = post(*server.port(), message(1, "initialize",
+                                                        Json{{"protocolVersion", "2025-06-18"},
+                                                             {"capabilities", Json::object()},
+                                                             {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        return reply.header("Mcp-Session-Id");
+    }
+    Json callTool(const std::string& session, const std::string& name, const Json& arguments) {
+        using namespace mcp::testsupport;
+        const auto reply = post(*mcp::McpServer::instance().port(),
+                                message(2, "tools/call", Json{{"name", name}, {"arguments", arguments}}),
+                                {{"Mcp-Session-Id", session}});
+        const Json text = reply.json()["result"]["content"][0]["text"];
+        return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
+    }
+};
+
+TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentCountsNoServerError) {
+    std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
+    while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
+    testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
+    testkit::RawReplyServer endlessHead(manyHeaders);
+    testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    testkit::TlsLoopbackServer selfSigned;
+    testkit::SlowServer silent;
+    const struct {
+        const char* name;
+        std::string url;
+        QString title;
+        std::string says;  // the beginning of the message
+    } cases[] = {
+        {"a head cut off", cutHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
+         "An unexpected error occurred: malformed HTTP response: the response head is incomplete"},
+        {"headers without end", endlessHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
+         "An unexpected error occurred: malformed HTTP response: the response head is larger than 256 KB"},
+        {"a body shorter than its Content-Length", shortBody.baseUrl() + "/", QStringLiteral("Incomplete Response"),
+         "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its Content-Length "
+         "announced"},
+        {"a certificate nobody vouches for", selfSigned.baseUrl() + "/", QStringLiteral("SSL Certificate Error"),
+         "SSL certificate verification failed."},
+        {"a server that never answers", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
+         "Response receive timeout."},
+    };
+    ASSERT_NE(openNewRequest(), nullptr);
+    auto defaults = app->services().requestSettings->readGlobalSettingsOrThrow();
+    defaults.httpConfiguration.connectionTimeout = 1;
+    defaults.httpConfiguration.requestTimeout = 1;  // the silent server holds its answer for ten seconds
+    app->services().requestSettings->saveGlobalSettings(defaults);
+
+    std::vector<std::int64_t> nodes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestData request;
+        request.url = c.url;
+        TabContentWidget* tab = openStoredRequest(request, c.name);
+        ASSERT_NE(tab, nullptr);
+        nodes.push_back(tab->tabBloc().tabContentId());
+        const ResponseWithMetrics* outcome = sendAndStore(tab);
+        ASSERT_NE(outcome, nullptr);
+
+        // The screen: what went wrong, no number and no size a server never sent, no body.
+        OptimizedResponseViewer* panel = tab->responsePanel();
+        ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
+        // The chip shortens a long title as it shortens any status text.
+        EXPECT_EQ(panel->statusBadge()->text(),
+                  c.title.size() > 20 ? c.title.left(20) + QStringLiteral("...") : c.title);
+        EXPECT_EQ(panel->failureNotice()->title(), c.title);
+        EXPECT_TRUE(panel->failureNotice()->message().startsWith(QString::fromStdString(c.says)))
+            << panel->failureNotice()->message().toStdString();
+        EXPECT_FALSE(panel->bodyView()->isVisible());
+        EXPECT_FALSE(panel->size()->isVisible());
+        EXPECT_EQ(panel->failureNotice()->message().toStdString(), outcome->failure.value_or(""));
+
+        // The history: the row has no status, the file the message and no body.
+        const auto row = app->services().history->getLatestResponseByNodeId(nodes.back());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->statusCode, std::nullopt);
+        EXPECT_EQ(row->statusMessage, c.title.toStdString());
+        const std::string written = fileText(row->responseFilePath);
+        ASSERT_TRUE(written.starts_with("LUMO_V2\n")) << written;
+        const auto file = nlohmann::json::parse(written.substr(8, written.find('\n', 8) - 8), nullptr, false);
+        ASSERT_TRUE(file.is_object()) << written;
+        EXPECT_TRUE(file["statusCode"].is_null());
+        EXPECT_EQ(file["error"], outcome->failure.value_or(""));
+        EXPECT_EQ(written.find("success"), std::string::npos) << "no made-up body";
+    }
+    silent.release();
+
+    // The agent: the collections are shared with it, and it reads the history.
+    for (const auto node : nodes)
+        app->services().collections->updateShareWithAI(*app->services().collections->getNodeById(node)->parentId, true);
+    const std::string session = openMcpSession();
+    ASSERT_FALSE(session.empty());
+    const Json found = callTool(session, "search_responses", Json{{"query", "127.0.0.1"}});
+    ASSERT_EQ(found["count"], std::size(cases)) << found;
+    for (const auto& match : found["matches"]) {
+        EXPECT_TRUE(match["statusCode"].is_null()) << match;
+        EXPECT_TRUE(match["error"].is_string()) << match;
+    }
+    const Json patterns = callTool(session, "detect_error_patterns", Json::object());
+    EXPECT_EQ(patterns["totalErrors"], std::size(cases)) << patterns;
+    ASSERT_EQ(patterns["byStatusCode"].size(), 1u) << patterns;
+    EXPECT_EQ(patterns["byStatusCode"][0]["bucket"], "network") << "no 4xx or 5xx the servers never sent";
+    for (const auto& sample : patterns["errorSamples"]) {
+        EXPECT_EQ(sample["statusCode"], 0) << sample;
+        EXPECT_NE(sample["errorSnippet"], "(no body available)") << sample;
+    }
+}
+
+}  // namespace
+}  // namespace tolvo::testing
