@@ -24,3 +24,10 @@ if(TOLVO_WERROR)
 endif()
 target_compile_definitions(tolvo_config INTERFACE
   QT_NO_CAST_FROM_ASCII)
+# A sanitizer build gives each program the sanitizer runtimes' options it needs (see
+# sanitizer_options.cpp.in): the source goes into executables only, none into a library.
+if(TOLVO_SANITIZE AND NOT TOLVO_FUZZ)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp.in ${CMAKE_BINARY_DIR}/sanitizer_options.cpp @ONLY)
+  target_sources(tolvo_config INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_BINARY_DIR}/sanitizer_options.cpp>)
+endif()

@@ -7,15 +7,21 @@
 namespace tolvo {
 
 CodeForgeAutoSuggestBox::CodeForgeAutoSuggestBox(SuggestServices services, CodeForgeEditor& editor, Props props)
-    : QObject(&editor), services_(services), editor_(editor), props_(std::move(props)) {
+    : QObject(&editor),
+      services_(services),
+      editor_(editor),
+      control_(editor.control()),
+      props_(std::move(props)),
+      visibility_(props_.visibility) {
     lastModification_ = editor_.modificationCount();
     connect(&editor_, &CodeForgeEditor::contentOrCaretChanged, this, [this] { onEditorChanged(); });
-    editor_.control()->installEventFilter(this);
+    control_->installEventFilter(this);
 }
 
 CodeForgeAutoSuggestBox::~CodeForgeAutoSuggestBox() {
+    if (control_) control_->removeEventFilter(this);
     if (dropdown_) delete dropdown_.data();
-    if (props_.visibility) props_.visibility->set(false);
+    if (visibility_) visibility_->set(false);
 }
 
 std::optional<QString> CodeForgeAutoSuggestBox::queryAtCaret() const {
@@ -64,7 +70,7 @@ void CodeForgeAutoSuggestBox::open() {
     place();
     dropdown_->show();
     dropdown_->raise();
-    if (props_.visibility) props_.visibility->set(true);
+    if (visibility_) visibility_->set(true);
 }
 
 void CodeForgeAutoSuggestBox::close() {
@@ -73,7 +79,7 @@ void CodeForgeAutoSuggestBox::close() {
         dropdown_->deleteLater();
         dropdown_ = nullptr;
     }
-    if (props_.visibility) props_.visibility->set(false);
+    if (visibility_) visibility_->set(false);
 }
 
 void CodeForgeAutoSuggestBox::place() {
@@ -102,7 +108,7 @@ void CodeForgeAutoSuggestBox::pick(int item) {
 }
 
 bool CodeForgeAutoSuggestBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != editor_.control() || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    if (watched != control_.data() || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool repeat = key->isAutoRepeat();
     if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) {

@@ -42,7 +42,11 @@ private:
 
     SuggestServices services_;
     CodeForgeEditor& editor_;
+    // The box goes with the editor, after the editor's own part is gone: what it watches and
+    // whom it tells are held apart, and each is only touched while it stands.
+    QPointer<QWidget> control_;
     Props props_;
+    QPointer<ChangeFlag> visibility_;
     QPointer<SuggestDropdown> dropdown_;
     std::uint64_t lastModification_ = 0;
     bool keyboardPick_ = false;

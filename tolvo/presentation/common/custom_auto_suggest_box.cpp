@@ -33,6 +33,7 @@ CustomAutoSuggestBox::CustomAutoSuggestBox(SuggestServices services, Props props
 
 CustomAutoSuggestBox::~CustomAutoSuggestBox() {
     *alive_ = false;
+    input_->removeEventFilter(this);
     if (dropdown_) delete dropdown_.data();
     if (props_.visibility) props_.visibility->set(false);
 }

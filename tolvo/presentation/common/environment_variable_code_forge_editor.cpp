@@ -62,6 +62,10 @@ EnvironmentVariableCodeForgeEditor::EnvironmentVariableCodeForgeEditor(VariableI
 }
 
 EnvironmentVariableCodeForgeEditor::~EnvironmentVariableCodeForgeEditor() {
+    // The suggestions report their list closed to `overlayVisible_` as they go, and their rows
+    // read `options_`: they go before the members do.
+    delete suggest_;
+    suggest_ = nullptr;
     delete tooltip_;
     tooltip_ = nullptr;
 }

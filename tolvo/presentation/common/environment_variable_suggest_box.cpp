@@ -67,7 +67,9 @@ EnvironmentVariableSuggestBox::EnvironmentVariableSuggestBox(VariableInputServic
 
 EnvironmentVariableSuggestBox::~EnvironmentVariableSuggestBox() {
     *alive_ = false;
-    // The input reports its list closed to `visible_` as it goes: it goes before the members do.
+    // The input reports its list closed to `visible_` as it goes: it goes before the members do,
+    // and this box watches it no more while it goes.
+    lineEdit()->removeEventFilter(this);
     delete box_;
     box_ = nullptr;
     restTimer_.reset();
@@ -123,7 +125,7 @@ void EnvironmentVariableSuggestBox::hoverRested(QPoint local) {
 }
 
 bool EnvironmentVariableSuggestBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit()) {
+    if (box_ && watched == box_->lineEdit()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint local = static_cast<QMouseEvent*>(event)->position().toPoint();
             restTimer_ = services_.timers->startSingleShot(300ms, [this, alive = alive_, local] {

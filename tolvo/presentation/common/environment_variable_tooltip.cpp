@@ -190,7 +190,10 @@ EnvironmentVariableTooltipController::~EnvironmentVariableTooltipController() {
     *alive_ = false;
     showTimer_.reset();
     dismissTimer_.reset();
-    if (card_) delete card_.data();
+    if (card_) {
+        card_->removeEventFilter(this);
+        delete card_.data();
+    }
 }
 
 void EnvironmentVariableTooltipController::updateState(std::optional<QSet<QString>> resolvedNames,
@@ -234,6 +237,8 @@ void EnvironmentVariableTooltipController::onHoverEnd() {
 
 void EnvironmentVariableTooltipController::hideTooltip() {
     if (card_) {
+        // Watched no more: it is deleted later, and an object being destroyed is a card no longer.
+        card_->removeEventFilter(this);
         card_->hide();
         card_->deleteLater();
         card_ = nullptr;

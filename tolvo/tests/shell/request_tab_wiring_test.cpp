@@ -85,6 +85,73 @@ TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAnd
     EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
 }
 
+// Closing a tab takes its inputs' suggestion lists with it: the URL field's, open as Ctrl+W
+// comes, and the body editor's, whose tab goes by its close button. Nothing of the closed tab is left over the window,
+// the next tab suggests as before, and the application quits with that one's list still open.
+TEST_F(RequestTabWiring, ATabClosedWhileASuggestionListIsOpenTakesItAlongAndTheNextTabSuggests) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    // By name: the dropdown has no meta-object of its own.
+    const auto dropdowns = [&] { return window()->findChildren<QWidget*>(QStringLiteral("suggestDropdown")); };
+    const auto openDropdowns = [&] { return std::ranges::count_if(dropdowns(), &QWidget::isVisible); };
+    QWidget* typing = nullptr;  // where the list was opened: Ctrl+W goes there
+    const auto openUrlList = [&](TabContentWidget* tab) {
+        EnvironmentVariableSuggestBox* box = tab->urlField();
+        typing = box->lineEdit();
+        typeInto(box->lineEdit(), QStringLiteral("{{"));
+        ASSERT_TRUE(waitFor([&] {
+            return std::ranges::any_of(box->options(),
+                                       [](const auto& o) { return o.name == QStringLiteral("baseUrl"); });
+        }));
+        typeInto(box->lineEdit(), QStringLiteral("b"), false);
+        ASSERT_TRUE(waitFor([&] { return box->suggestBox()->isOpen(); }));
+    };
+    const auto openBodyList = [&](TabContentWidget* tab) {
+        showSubTab(tab, TabContentWidget::kBodyTab);
+        choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+        choose(tab->rawModePicker(), QStringLiteral("JSON"));
+        ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+        QWidget* control = tab->rawBodyEditor()->editor()->control();
+        typing = control;
+        click(control);
+        keyClicks(control, QStringLiteral("{\"a\": \"{{b"));
+        ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor()->suggestions()->isOpen(); }));
+    };
+    const struct {
+        const char* which;
+        std::function<void(TabContentWidget*)> openList;
+        bool byKeys;  // Ctrl+W where the list is open, else the tab's close button
+    } lists[]{{"the URL field's", openUrlList, true}, {"the body editor's", openBodyList, false}};
+    for (const auto& [which, openList, byKeys] : lists) {
+        SCOPED_TRACE(which);
+        TabContentWidget* tab = dynamic_cast<TabContentWidget*>(strip->shownContent());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openList(tab));
+        ASSERT_EQ(openDropdowns(), 1);
+        const QPointer<TabContentWidget> closing = tab;
+        const std::size_t before = strip->headers().size();
+        answer = pressing(QStringLiteral("dontSaveButton"));
+        if (byKeys) {
+            QTest::keyClick(typing, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            TabHeader* header = strip->headers().back();
+            header->closeButton()->show();  // it shows under the pointer
+            click(header->closeButton());
+        }
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1 && !closing; }));
+        answer = {};
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        EXPECT_TRUE(waitFor([&] { return dropdowns().isEmpty(); }));
+        click(strip->addButton());
+        ASSERT_NE(shownTab(before), nullptr);
+    }
+    // The tab left open quits with the application while its list is shown.
+    TabContentWidget* last = dynamic_cast<TabContentWidget*>(strip->shownContent());
+    ASSERT_NE(last, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openUrlList(last));
+    EXPECT_EQ(openDropdowns(), 1);
+}
+
 // The environment was made and chosen in an earlier session: a tab opened after the start offers
 // its variables and the built-in functions and colours its names as known, as the send resolves
 // them.

@@ -5,24 +5,27 @@
 #include <cstddef>
 #include <new>
 
-namespace tolvo {
-
-// The control's loader interface, laid out as the control's library defines it: the library
-// ships no header for it. Only the control creates and frees the object behind it.
-class BackgroundDocument::Loader {
+// The control's loader interface, as the control's library declares it (its own name, in the
+// global namespace): the library ships no header for it. The object behind it is the library's
+// document, which derives from this interface; a type of ours in its place would be a different
+// class at the same address, and calls through it undefined. Only the control creates and frees
+// the object.
+class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char* data, std::ptrdiff_t length) = 0;  // 0 or a status code
     virtual void* ConvertToDocument() = 0;
 
 protected:
-    ~Loader() = default;
+    ~ILoader() = default;
 };
+
+namespace tolvo {
 
 BackgroundDocument::BackgroundDocument(QsciScintillaBase& control, const std::function<void()>& prepare) {
     using Sci = QsciScintillaBase;
     // No room is made in advance: doing so here would touch the whole buffer on the UI loop.
-    loader_ = reinterpret_cast<Loader*>(
+    loader_ = reinterpret_cast<ILoader*>(
         control.SendScintilla(Sci::SCI_CREATELOADER, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
     if (!loader_) throw std::bad_alloc();
     // The loader's document stays the loader's: it is shown with a reference of the control's own.

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <functional>
 
+class ILoader;
 class QsciScintillaBase;
 
 namespace tolvo {
@@ -31,10 +32,8 @@ public:
     void showIn(QsciScintillaBase& control);
     bool shown() const { return loader_ == nullptr; }
 
-    class Loader;
-
 private:
-    Loader* loader_;
+    ILoader* loader_;
 };
 
 }  // namespace tolvo
