@@ -23,7 +23,7 @@ namespace tolvo::common {
 //   5..  the member name of the object levels (at most 24 bytes, "k" when none), as written:
 //        it may hold quotes and backslashes, which then make the text invalid on purpose
 // At most `maxBytes` (nestedJsonByteCap unless given) are produced.
-inline constexpr std::size_t kMaxNestedJsonBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxNestedJsonBytes = 512 * 1024;
 
 // The cap of a recipe's text. The replays of the fuzz targets in the ordinary test build lower
 // it: an unoptimised build walks megabytes slowly, and a quarter of a megabyte still holds

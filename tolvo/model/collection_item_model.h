@@ -13,17 +13,7 @@
 
 namespace tolvo {
 
-struct CollectionItemModel;
-
-// The changes that CollectionItemModel::copyWith applies; an absent field keeps its value.
-struct CollectionItemChanges {
-    std::optional<std::string> name{};
-    std::optional<bool> isExpand{};
-    std::optional<double> sortOrder{};
-    std::optional<std::int64_t> parentId{};
-    std::optional<RequestData> requestData{};
-    std::optional<std::vector<CollectionItemModel>> collectionItemList{};
-};
+struct CollectionItemChanges;
 
 // One item of the collection tree (a collection, folder or request) with its children.
 struct CollectionItemModel {
@@ -53,6 +43,16 @@ struct CollectionItemModel {
 
     // id, description, type, authData, createdAt, isSelected and isEditing are kept.
     CollectionItemModel copyWith(CollectionItemChanges changes) const;
+};
+
+// The changes that CollectionItemModel::copyWith applies; an absent field keeps its value.
+struct CollectionItemChanges {
+    std::optional<std::string> name{};
+    std::optional<bool> isExpand{};
+    std::optional<double> sortOrder{};
+    std::optional<std::int64_t> parentId{};
+    std::optional<RequestData> requestData{};
+    std::optional<std::vector<CollectionItemModel>> collectionItemList{};
 };
 
 }  // namespace tolvo

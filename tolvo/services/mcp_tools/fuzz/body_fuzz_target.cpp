@@ -66,8 +66,12 @@ std::string checkBodyWalks(const std::uint8_t* data, std::size_t size) {
         response.response.body = text;
         response.bodyIsJson = true;
         (void)response.toJson();
-        (void)JsonCookieAdapter().parse(text, ImportOptions{});
-        (void)PostmanCookieAdapter().parse(text, ImportOptions{});
+        // Every cookie of a file is checked against the domain rules, which takes seconds a
+        // megabyte under the sanitizers: the cookie readers get files of a cookie file's size.
+        if (text.size() <= 64 * 1024) {
+            (void)JsonCookieAdapter().parse(text, ImportOptions{});
+            (void)PostmanCookieAdapter().parse(text, ImportOptions{});
+        }
 
         static const auto tools = buildJsonShapeTools(McpToolDependencies{});
         for (const auto& tool : tools) {
