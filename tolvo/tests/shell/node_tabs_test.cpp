@@ -96,6 +96,48 @@ TEST_F(NodeTabs, VariablesAndScriptsShowTheirOwnNodeWhateverTabOpenedLast) {
     ASSERT_TRUE(waitFor([&] { return variableKeys(shopTab) == std::vector<std::string>{"shopKey"}; }));
 }
 
+// A folder without variables, opened from the tree by pointer: its Variables page says so, for a
+// folder that is opened first, and for one opened after another node's page was shown.
+TEST_F(NodeTabs, AFoldersEmptyVariablesPageSaysItHasNone) {
+    const auto api = addNode("API", NodeType::collection);
+    const auto users = addNode("Users", NodeType::folder, api);
+    const auto orders = addNode("Orders", NodeType::folder, api);
+    ASSERT_NO_FATAL_FAILURE(storeData(orders, "orderKey", "// orders"));
+    for (const auto id : {users, orders}) ASSERT_TRUE(waitFor([&] { return shown(id) != nullptr; }));
+
+    const auto openByPointer = [&](std::int64_t id) -> NodeTabContent* {
+        auto* view = CollectionTreeView::current();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(waitFor([&] { return view->model().rowOf(id) >= 0; }));
+        const QRect row = view->list()->visualRect(view->model().index(view->model().rowOf(id)));
+        QTest::mouseMove(view->list()->viewport(), row.center());
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        EXPECT_TRUE(waitFor([&] { return shownNode() && shownNode()->nodeId() == id; }));
+        return shownNode();
+    };
+    const auto emptyMessage = [](NodeTabContent* tab) -> QString {
+        auto* message = tab->findChild<QWidget*>(QStringLiteral("variablesEmptyMessage"));
+        auto* label = dynamic_cast<TextLabel*>(message);
+        // Shown whole, not cut to an ellipsis.
+        return label && label->isVisible() && label->width() >= label->sizeHint().width() ? label->text() : QString();
+    };
+
+    for (const auto id : {users, orders, users}) {
+        SCOPED_TRACE(id == users ? "Users" : "Orders");
+        auto* tab = openByPointer(id);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_NO_FATAL_FAILURE(choose(tab, NodeTabContent::variables));
+        if (id == users)
+            EXPECT_TRUE(waitFor([&] {
+                return emptyMessage(tab) == QStringLiteral("No folder-level variables defined");
+            })) << emptyMessage(tab).toStdString();
+        else
+            EXPECT_TRUE(waitFor([&] { return variableKeys(tab) == std::vector<std::string>{"orderKey"}; }));
+        ASSERT_NO_FATAL_FAILURE(choose(tab, NodeTabContent::overview));
+    }
+}
+
 TEST_F(NodeTabs, AFolderThreeLevelsDownShowsItsBreadcrumbAndOpensItsAncestors) {
     const auto api = addNode("API", NodeType::collection);
     const auto users = addNode("Users", NodeType::folder, api);
