@@ -515,6 +515,55 @@ TEST_F(RequestTabWiring, TheHeadersPreviewFollowsEditsOfTheRawBody) {
     EXPECT_EQ(sent->header("Content-Length"), previewedLength());
 }
 
+// References in the URL and the body go out resolved: the preview lists what goes out, the
+// Content-Length of the resolved body (an undefined name goes out empty) and the Host of the
+// resolved URL, and the Headers count is the count of headers the server received: a row without
+// a value and the empty row the table keeps for the next header are not among them.
+TEST_F(RequestTabWiring, TheHeadersPreviewShowsWhatTheSendSendsWithReferencesResolved) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto dev = environmentWith("Dev", "baseUrl", server.baseUrl());
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("{{baseUrl}}/echo"));
+    ASSERT_TRUE(waitFor([&] { return known(tab->urlField(), QStringLiteral("baseUrl")); }));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("Text"));
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    QWidget* control = tab->rawBodyEditor()->editor()->control();
+    click(control);
+    keyClicks(control, QStringLiteral("a={{nope}}&b={{baseUrl}}"));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    click(tab->headersTable()->addButton());
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() >= 1; }));
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X-One"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 2; })) << "the empty row for the next";
+    typeInto(tab->headersTable()->valueBox(0)->lineEdit(), QStringLiteral("1"));
+    typeInto(tab->headersTable()->keyBox(1)->lineEdit(), QStringLiteral("X-No-Value"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 3; }));
+
+    const std::string body = "a=&b=" + server.baseUrl();
+    const auto lead = [&](const std::string& key) {
+        for (const auto& row : tab->headersTable()->leadRows())
+            if (row.key == key) return row.value;
+        return std::string();
+    };
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    ASSERT_TRUE(waitFor([&] { return lead("Content-Length") == std::to_string(body.size()); }))
+        << lead("Content-Length");
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, body);
+    EXPECT_EQ(sent->header("Content-Length"), lead("Content-Length"));
+    EXPECT_EQ(sent->header("Host"), lead("Host"));
+    int received = 0;
+    for (const auto& [name, value] : sent->headers)
+        if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) ++received;
+    EXPECT_EQ(tab->subTabs()->tabText(TabContentWidget::kHeadersTab), QStringLiteral("Headers (%1)").arg(received));
+}
+
 // A request not yet in a collection lists its responses as a stored one does, before it is saved
 // and after; an entry opens in a tab named after its date and status.
 TEST_F(RequestTabWiring, AnUnsavedRequestListsItsResponsesBeforeAndAfterItIsSaved) {
