@@ -260,7 +260,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    auto url = parseRequestUrl(requestWireUrl(resolved, auth));
+    auto url = parseRequestUrl(requestWireUrl(rows, auth));
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));

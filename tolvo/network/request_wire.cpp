@@ -7,8 +7,11 @@
 namespace tolvo {
 
 std::string requestWireUrl(const RequestData& resolved, const Auth& auth) {
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
-    return UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params)));
+    return requestWireUrl(UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params), auth);
+}
+
+std::string requestWireUrl(const UrlParts& rows, const Auth& auth) {
+    return UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, rows.params));
 }
 
 std::string requestWireUrlWithoutFragment(const RequestData& resolved, const Auth& auth) {

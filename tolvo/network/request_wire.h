@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/validation/url_param_utils.h"
 #include "model/auth.h"
 #include "model/request_data.h"
 
@@ -16,6 +17,9 @@ namespace tolvo {
 // a URL may not hold raw percent-encoded. White space typed into the URL is dropped. A "#"
 // fragment stays at the end; the transport does not send it.
 std::string requestWireUrl(const RequestData& resolved, const Auth& auth);
+// The same from the URL and params of the request already made one query
+// (UrlParamUtils::withQueryAsRows of the cleaned URL text and the params).
+std::string requestWireUrl(const UrlParts& rows, const Auth& auth);
 
 // The same without the fragment: the URL as a server receives it.
 std::string requestWireUrlWithoutFragment(const RequestData& resolved, const Auth& auth);
