@@ -258,8 +258,7 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
-    const std::string context =
-        scriptContext(request, response).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string context = scriptContextJson(request, response);
     const JSValueRef ctx = engine_.fromJson(context);
     if (ctx && JSValueIsObject(engine_.context(), ctx))
         engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), "variables", variablesObject_);
