@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +17,8 @@
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/dialogs/cookie_edit_dialog.h"
+#include "presentation/dialogs/cookie_manager_dialog.h"
 #include "presentation/environment/environment_variable_edit_modal.h"
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/request/auth_editors.h"
@@ -440,6 +443,83 @@ TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {
     click(tab->cookiesButton());
     ASSERT_TRUE(waitFor([&] { return !dialogs.empty(); }));
     EXPECT_EQ(dialogs.back(), QStringLiteral("cookieManagerDialog"));
+}
+
+// The Add Cookie form, opened from the cookie manager by pointer, fits its dialog in a window of
+// the usual size: no scroll bar over a form that fits. Only in the smallest window zoomed in does
+// it scroll, inside the window, with its buttons in sight.
+TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    struct Seen {
+        bool opened = false;
+        bool barShown = false;
+        int barRange = -1;
+        bool panelInside = false;
+        bool saveInside = false;
+        QSize dialog;
+    };
+    const auto pointAndClick = [](QWidget* widget, QPoint at) {
+        QTest::mouseMove(widget, at);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    Seen seen;
+    answer = [&](QDialog& dialog) {
+        if (auto* form = dynamic_cast<CookieEditDialog*>(&dialog)) {
+            auto* scroll = form->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            ASSERT_TRUE(waitFor([&] { return form->isVisible() && scroll->viewport()->height() > 0; }));
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            const QRect panel = form->panel()->geometry();
+            const QRect save(form->saveButton()->mapTo(form, QPoint(0, 0)), form->saveButton()->size());
+            seen = {.opened = true,
+                    .barShown = scroll->verticalScrollBar()->isVisible(),
+                    .barRange = scroll->verticalScrollBar()->maximum(),
+                    .panelInside = form->rect().contains(panel),
+                    .saveInside = form->saveButton()->isVisible() && panel.contains(save),
+                    .dialog = form->size()};
+            return;
+        }
+        auto* manager = dynamic_cast<SimpleCookieManagerDialog*>(&dialog);
+        if (!manager) return;
+        ASSERT_TRUE(waitFor([&] { return manager->addButton()->isVisible(); }));
+        pointAndClick(manager->addButton(), manager->addButton()->rect().center());
+        QMenu* menu = manager->addMenu();
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        pointAndClick(menu, menu->actionGeometry(menu->actions().front()).center());
+        ASSERT_TRUE(waitFor([&] { return seen.opened; }));
+    };
+
+    struct Case {
+        const char* window;
+        bool smallest;
+        int zoomSteps;  // presses of Ctrl+= before the form opens
+        bool scrolls;
+    };
+    const Case cases[] = {{"usual size", false, 0, false}, {"smallest, zoomed in", true, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        if (c.smallest) window()->resize(window()->minimumSize());
+        for (int i = 0; i < c.zoomSteps; ++i) {
+            WindowsOsApp::requestAppFocus();
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        }
+        QCoreApplication::processEvents();
+        seen = {};
+        dialogs.clear();
+        click(tab->cookiesButton());
+        ASSERT_TRUE(waitFor([&] { return seen.opened; }));
+        EXPECT_EQ(seen.barShown, c.scrolls) << "scroll range " << seen.barRange;
+        EXPECT_EQ(seen.barRange > 0, c.scrolls) << seen.barRange;
+        // The dialog covers its window, never more: the panel and its buttons stay in sight.
+        EXPECT_LE(seen.dialog.height(), window()->height());
+        EXPECT_LE(seen.dialog.width(), window()->width());
+        EXPECT_TRUE(seen.panelInside);
+        EXPECT_TRUE(seen.saveInside);
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        backToWindow();
+    }
 }
 
 TEST_F(RequestTabWiring, EachMethodIsMarkedInItsColour) {
