@@ -116,7 +116,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // A protected value would keep the whole global object alive after the engine let it go: on a
 // VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
-    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, preludes_, prePrelude_, postPrelude_})
+    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, preludes_, prePrelude_, postPrelude_, reportUnsettled_})
         if (kept) JSValueUnprotect(engine_.context(), kept);
 }
 
@@ -143,7 +143,13 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
     if (!rt->preludes_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
     rt->prePrelude_ = objectOf(engine.get(rt->preludes_, "pre"));
     rt->postPrelude_ = objectOf(engine.get(rt->preludes_, "post"));
-    if (!rt->prePrelude_ || !rt->postPrelude_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    // A global function: it finds the report the post-response prelude defines, or none, as a
+    // script at the top level would.
+    static const jsc::JsString& report = *new jsc::JsString(
+        "(function () { if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); })");
+    if (auto made = engine.evaluate(report, Clock::now() + kStateReadLimit)) rt->reportUnsettled_ = objectOf(*made);
+    if (!rt->prePrelude_ || !rt->postPrelude_ || !rt->reportUnsettled_)
+        return std::unexpected(std::string("failed to inject lumo: no prelude"));
     rt->makeVariablesObject();
     Runtime* self = rt.get();
     engine.set(engine.global(), "__consoleSink",
@@ -286,9 +292,7 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
                                                : ran.error().message;
     }
     // What the script did, also when it failed: the changes before the failure stay.
-    static const jsc::JsString& settle =
-        *new jsc::JsString("if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests();");
-    engine_.evaluate(settle, Clock::now() + kStateReadLimit);
+    engine_.call(reportUnsettled_, nullptr, {}, Clock::now() + kStateReadLimit);
     const JSValueRef state = engine_.get(engine_.global(), "__state");
     if (JSStringRef text = JSValueCreateJSONString(engine_.context(), state, 0, nullptr)) {
         takeState(common::lumo::withPairedSurrogates(jsc::fromJsString(text)), post);

@@ -99,6 +99,7 @@ private:
     JSObjectRef preludes_ = nullptr;
     JSObjectRef prePrelude_ = nullptr;
     JSObjectRef postPrelude_ = nullptr;
+    JSObjectRef reportUnsettled_ = nullptr;  // reports the tests whose promises never settled
     bool timedOut_ = false;
     std::ostream* writer_;
     VariableStore variables_;
