@@ -23,6 +23,9 @@
 #include "presentation/environment/environment_variable_edit_modal.h"
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
+#include "presentation/request/request_scripts_screen.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -613,6 +616,111 @@ TEST_F(RequestTabWiring, TheHeadersPreviewFollowsEditsOfTheRawBody) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->body, "abcdefgh\xC3\xAFj");
     EXPECT_EQ(sent->header("Content-Length"), previewedLength());
+}
+
+// References in the URL and the body go out resolved: the preview lists what goes out, the
+// Content-Length of the resolved body (an undefined name goes out empty) and the Host of the
+// resolved URL, and the Headers count is the count of headers the server received: a row without
+// a value and the empty row the table keeps for the next header are not among them.
+TEST_F(RequestTabWiring, TheHeadersPreviewShowsWhatTheSendSendsWithReferencesResolved) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto dev = environmentWith("Dev", "baseUrl", server.baseUrl());
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("{{baseUrl}}/echo"));
+    ASSERT_TRUE(waitFor([&] { return known(tab->urlField(), QStringLiteral("baseUrl")); }));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("Text"));
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    QWidget* control = tab->rawBodyEditor()->editor()->control();
+    click(control);
+    keyClicks(control, QStringLiteral("a={{nope}}&b={{baseUrl}}"));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    click(tab->headersTable()->addButton());
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() >= 1; }));
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X-One"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 2; })) << "the empty row for the next";
+    typeInto(tab->headersTable()->valueBox(0)->lineEdit(), QStringLiteral("1"));
+    typeInto(tab->headersTable()->keyBox(1)->lineEdit(), QStringLiteral("X-No-Value"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 3; }));
+
+    const std::string body = "a=&b=" + server.baseUrl();
+    const auto lead = [&](const std::string& key) {
+        for (const auto& row : tab->headersTable()->leadRows())
+            if (row.key == key) return row.value;
+        return std::string();
+    };
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    ASSERT_TRUE(waitFor([&] { return lead("Content-Length") == std::to_string(body.size()); }))
+        << lead("Content-Length");
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, body);
+    EXPECT_EQ(sent->header("Content-Length"), lead("Content-Length"));
+    EXPECT_EQ(sent->header("Host"), lead("Host"));
+    int received = 0;
+    for (const auto& [name, value] : sent->headers)
+        if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) ++received;
+    EXPECT_EQ(tab->subTabs()->tabText(TabContentWidget::kHeadersTab), QStringLiteral("Headers (%1)").arg(received));
+}
+
+// Ctrl+W closes the request tab from every editor in it, as it does from the URL field: the raw
+// body's, the scripts' and the GraphQL query's and variables'.
+TEST_F(RequestTabWiring, CtrlWClosesTheTabFromEveryEditorOfIt) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    const struct {
+        const char* which;
+        std::function<QWidget*(TabContentWidget*)> open;
+    } editors[]{
+        {"the raw body",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+             EXPECT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+             return tab->rawBodyEditor() ? tab->rawBodyEditor()->editor()->control() : nullptr;
+         }},
+        {"the pre-request script",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kScriptsTab);
+             auto* editor = tab->scriptsScreen()->panel()->editor(ScriptKind::preRequest);
+             EXPECT_TRUE(waitFor([&] { return editor->isVisible(); }));
+             return editor->control();
+         }},
+        {"the GraphQL query",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("GraphQL"));
+             EXPECT_TRUE(waitFor([&] { return tab->graphqlEditor() && tab->graphqlEditor()->isVisible(); }));
+             return tab->graphqlEditor() ? tab->graphqlEditor()->queryEditor()->editor()->control() : nullptr;
+         }},
+        {"the GraphQL variables",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("GraphQL"));
+             EXPECT_TRUE(waitFor([&] { return tab->graphqlEditor() && tab->graphqlEditor()->isVisible(); }));
+             return tab->graphqlEditor() ? tab->graphqlEditor()->variablesEditor()->editor()->control() : nullptr;
+         }},
+    };
+    for (const auto& [which, open] : editors) {
+        SCOPED_TRACE(which);
+        TabContentWidget* tab = dynamic_cast<TabContentWidget*>(strip->shownContent());
+        ASSERT_NE(tab, nullptr);
+        QWidget* control = open(tab);
+        ASSERT_NE(control, nullptr);
+        click(control);
+        const QPointer<TabContentWidget> closing = tab;
+        const std::size_t before = strip->headers().size();
+        answer = pressing(QStringLiteral("dontSaveButton"));
+        QTest::keyClick(control, Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1 && !closing; }));
+        answer = {};
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        click(strip->addButton());
+        ASSERT_NE(shownTab(before), nullptr);
+    }
 }
 
 // A request not yet in a collection lists its responses as a stored one does, before it is saved
