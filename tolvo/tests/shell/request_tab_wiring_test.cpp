@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
@@ -523,6 +524,25 @@ TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
         ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
         backToWindow();
     }
+}
+
+// Ctrl+Return in the URL field sends the request once: the field's own Return and the window's
+// send shortcut do not both send it. The keys go to the window, as the window system gives them.
+TEST_F(RequestTabWiring, CtrlReturnInTheUrlFieldSendsOnce) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/once")));
+    ASSERT_TRUE(send(tab).has_value());
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() >= 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return !std::holds_alternative<RequestExecutionLoading>(tab->executionBloc().state()); }));
+    // A send by pointer last: whatever the press sent twice has arrived before it.
+    ASSERT_TRUE(send(tab).has_value());
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST_F(RequestTabWiring, EachMethodIsMarkedInItsColour) {
