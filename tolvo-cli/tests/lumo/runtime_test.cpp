@@ -182,10 +182,11 @@ TEST(Runtime, TextsKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
 // "__proto__" (an own property, as JSON.parse makes it), and texts of random bytes.
 TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt) {
     using Json = nlohmann::ordered_json;
+    static constexpr char kControls[] = "nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f";
     std::vector<std::string> texts = {"",
                                       "plain",
                                       "quote \" and \\ backslash / slash",
-                                      std::string("nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f", 43),
+                                      std::string(kControls, sizeof kControls - 1),
                                       "\u00e9\u20ac \U0001F600 \u2028 \u2029 \ufeff",
                                       "truncated \xe2\x82",
                                       "lone \x80 continuation, \xff byte",
