@@ -123,6 +123,19 @@ void FakeBackend::route(const std::string& method, const std::string& pathPatter
     routes_.push_back(Route{method, std::regex(pathPattern), std::move(handler), needsAuth});
 }
 
+FakeBackend::Scope::Scope(FakeBackend& backend) : backend_(backend) {
+    std::lock_guard lock(backend_.mutex_);
+    routes_ = backend_.routes_.size();
+    userHooks_ = backend_.userAdded_.size();
+}
+
+FakeBackend::Scope::~Scope() {
+    std::unique_lock running(backend_.handling_);
+    std::lock_guard lock(backend_.mutex_);
+    if (backend_.routes_.size() > routes_) backend_.routes_.resize(routes_);
+    if (backend_.userAdded_.size() > userHooks_) backend_.userAdded_.resize(userHooks_);
+}
+
 void FakeBackend::respondWith(const std::string& method, const std::string& pathPattern, int status,
                               nlohmann::json body, int times) {
     std::lock_guard lock(mutex_);
@@ -212,6 +225,8 @@ void FakeBackend::dispatch(const httplib::Request& req, httplib::Response& res) 
 }
 
 void FakeBackend::serve(const httplib::Request& req, httplib::Response& res) {
+    // Held until the handler has returned: the routes' helpers wait for it before they go.
+    std::shared_lock running(handling_);
     std::vector<Route> routes;
     {
         std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,24 @@ public:
     ~FakeBackend();
 
     void route(const std::string& method, const std::string& pathPattern, Handler handler, bool needsAuth = false);
+
+    // What a helper over this backend installs (routes, hooks for new accounts) refers to the
+    // helper, and a request of the application may still arrive after the helper has gone (a
+    // test's local helper goes before the application is shut down). The helper holds a Scope as
+    // its last member: when it ends, whatever was installed since it began is removed, once no
+    // handler is running. Helpers end in the reverse order of their making.
+    class Scope {
+    public:
+        explicit Scope(FakeBackend& backend);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        FakeBackend& backend_;
+        std::size_t routes_ = 0;
+        std::size_t userHooks_ = 0;
+    };
     // The next `times` requests matching method and pattern get this answer.
     void respondWith(const std::string& method, const std::string& pathPattern, int status, nlohmann::json body,
                      int times = 1);
@@ -161,6 +180,7 @@ private:
     void waitUntilReleased();
 
     mutable std::mutex mutex_;
+    std::shared_mutex handling_;  // shared while a route's handler runs
     std::condition_variable releasedChanged_;
     bool released_ = false;
     std::vector<Route> routes_;

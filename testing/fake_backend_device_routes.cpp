@@ -17,7 +17,7 @@ bool hasAllFields(const json& body) {
 
 }  // namespace
 
-FakeDevices::FakeDevices(FakeBackend& backend) {
+FakeDevices::FakeDevices(FakeBackend& backend) : scope_(backend) {
     backend.route(
         "POST", "/api/v0/devices", [this](FakeBackend&, FakeBackend::Call& call) { registerDevice(call); }, true);
 }

@@ -41,6 +41,7 @@ private:
     std::int64_t nextNodeId_ = 1;
     bool renumberNext_ = false;
     int registrations_ = 0;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

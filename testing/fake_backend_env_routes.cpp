@@ -18,7 +18,7 @@ json rejected(std::int64_t id, const std::string& type, const std::string& reaso
 
 }  // namespace
 
-FakeEnvironments::FakeEnvironments(FakeBackend& backend, std::int64_t startMs) : now_(startMs) {
+FakeEnvironments::FakeEnvironments(FakeBackend& backend, std::int64_t startMs) : now_(startMs), scope_(backend) {
     installRoutes(backend);
 }
 

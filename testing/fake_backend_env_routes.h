@@ -96,6 +96,7 @@ private:
     std::function<void()> onPush_;
     std::function<std::optional<std::string>(const FakeBackend::Call&, std::int64_t)> workspaceDataProvider_;
     WorkspaceAccess access_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

@@ -42,7 +42,8 @@ std::string codeFor(std::int64_t id) {
 
 }  // namespace
 
-FakeInvitations::FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs) : backend_(backend), orgs_(orgs) {
+FakeInvitations::FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs)
+    : backend_(backend), orgs_(orgs), scope_(backend) {
     installSentRoutes();
     installReceivedRoutes();
     backend_.whenUserAdded([this](const FakeUser& user) {

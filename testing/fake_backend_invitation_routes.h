@@ -63,6 +63,7 @@ private:
     mutable std::mutex mutex_;
     std::int64_t nextId_ = 9001;
     std::vector<Invitation> invitations_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

@@ -75,7 +75,7 @@ std::string bearerOf(const httplib::Request& request) {
 
 }  // namespace
 
-FakeWorkspaceKeys::FakeWorkspaceKeys(FakeBackend& backend) {
+FakeWorkspaceKeys::FakeWorkspaceKeys(FakeBackend& backend) : scope_(backend) {
     installRoutes(backend);
 }
 

@@ -79,6 +79,7 @@ private:
     std::function<bool(std::int64_t, std::int64_t)> access_;
     std::map<std::int64_t, Space> spaces_;
     mutable int served_ = 0;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

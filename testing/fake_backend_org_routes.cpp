@@ -31,7 +31,7 @@ bool canManage(const std::string& role) {
 
 }  // namespace
 
-FakeOrganizations::FakeOrganizations(FakeBackend& backend) {
+FakeOrganizations::FakeOrganizations(FakeBackend& backend) : scope_(backend) {
     installOrganizationRoutes(backend);
     installMemberRoutes(backend);
     installWorkspaceRoutes(backend);

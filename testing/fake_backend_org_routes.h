@@ -138,6 +138,7 @@ private:
     WorkspaceAdded workspaceAdded_;
     MemberAdded memberAdded_;
     Joins joins_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

@@ -22,7 +22,7 @@ bool namesNode(const json& data, const std::set<std::int64_t>& nodes) {
 
 }  // namespace
 
-FakeRunnerPresets::FakeRunnerPresets(FakeBackend& backend) {
+FakeRunnerPresets::FakeRunnerPresets(FakeBackend& backend) : scope_(backend) {
     backend.route(
         "POST", std::string(kPresetsPath) + "batch-sync",
         [this](FakeBackend&, FakeBackend::Call& c) {

@@ -77,6 +77,7 @@ private:
     int failFirst_ = 0;
     int failTimes_ = 0;
     WorkspaceAccess access_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

@@ -27,7 +27,7 @@ json rejected(const json& id, const std::string& reason) {
 
 }  // namespace
 
-FakeSyncServer::FakeSyncServer(FakeBackend& backend) {
+FakeSyncServer::FakeSyncServer(FakeBackend& backend) : scope_(backend) {
     installRoutes(backend);
 }
 

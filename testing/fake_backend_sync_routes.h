@@ -111,6 +111,7 @@ private:
     EncryptionSource encryption_;
     std::function<std::optional<std::string>(std::int64_t, const nlohmann::json&)> rejectRule_;
     std::vector<nlohmann::json> pushed_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

@@ -26,7 +26,7 @@ json memberJson(const FakeWorkspaceMembers::Member& m) {
 }  // namespace
 
 FakeWorkspaceMembers::FakeWorkspaceMembers(FakeBackend& backend, FakeOrganizations& organizations)
-    : organizations_(organizations) {
+    : organizations_(organizations), scope_(backend) {
     installDetailRoutes(backend);
     installMemberRoutes(backend);
 }

@@ -58,6 +58,7 @@ private:
     std::map<std::int64_t, std::vector<Member>> members_;
     std::map<std::int64_t, Member> knownUsers_;
     std::function<void(std::int64_t, std::int64_t, const std::optional<std::string>&)> changed_;
+    FakeBackend::Scope scope_;  // last: the routes that refer to this go first
 };
 
 }  // namespace tolvo::testkit

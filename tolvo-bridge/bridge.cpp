@@ -26,9 +26,16 @@ bool isInitializeRequest(const json& request) {
     return method != request.end() && method->is_string() && *method == "initialize";
 }
 
-// A notification carries no id; the client expects no answer to it, not even an error.
+// A notification carries a method and no id; the client expects no answer to it, not even an error.
 bool isNotification(const json& request) {
     return !request.contains("id");
+}
+
+// An object without an id that is no notification either (no method): no request at all. It is
+// answered, with a null id, since nothing else would ever answer it.
+bool isMethodlessWithoutId(const json& request) {
+    const auto method = request.find("method");
+    return !request.contains("id") && (method == request.end() || !method->is_string());
 }
 
 }  // namespace
@@ -110,6 +117,10 @@ std::expected<void, Error> Bridge::run(StdinReader& input) {
         }
         if (isClientResponse(*request)) {
             startWorker([this, text = std::move(*message)] { forwardClientResponse(text); }, false);
+            continue;
+        }
+        if (isMethodlessWithoutId(*request)) {
+            writeError(nullptr, kInvalidRequest, "Invalid Request: missing method");
             continue;
         }
         if (isInitializeRequest(*request)) transport_.setInitRequest(*message);
@@ -280,8 +291,10 @@ std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message,
 std::string refusalOfClientLine(std::string_view line) {
     if (common::isJsonTooDeep(line)) {
         const auto top = common::parseJsonTopLevelScalars<json>(common::toValidUtf8(line));
-        return makeErrorResponse(top ? &*top : nullptr, top ? kInvalidRequest : kParseError,
-                                 "Invalid Request: " + common::jsonTooDeepMessage());
+        // Too deep to read its top level at all: that is a line that cannot be parsed.
+        if (!top)
+            return makeErrorResponse(nullptr, kParseError, "Invalid JSON in request: " + common::jsonTooDeepMessage());
+        return makeErrorResponse(&*top, kInvalidRequest, "Invalid Request: " + common::jsonTooDeepMessage());
     }
     const auto parsed = common::parseJson<json>(line, false);
     if (!parsed.is_discarded()) {

@@ -252,7 +252,11 @@ bool Engine::onTimeLimit(JSContextRef, void* self) {
 // deadline covers them together; a time-out empties the job queue.
 void Engine::runInOneEntry() {
     Pending& run = *pending_;
-    run.result = JSEvaluateScript(context_, run.source, nullptr, nullptr, 1, &run.exception);
+    if (run.function)
+        run.result = JSObjectCallAsFunction(context_, run.function, run.self, run.args->size(), run.args->data(),
+                                            &run.exception);
+    else
+        run.result = JSEvaluateScript(context_, run.source, nullptr, nullptr, 1, &run.exception);
     EngineLock lock;
     jscLock(&lock, group_);
     jscRunPromiseJobs(group_);
@@ -282,6 +286,17 @@ void Engine::noteText(JSStringRef script) {
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(const JsString& src, Clock::time_point deadline) {
     noteText(src.get());
+    Pending run{.source = src.get()};
+    return this->run(run, deadline);
+}
+
+std::expected<JSValueRef, ScriptFailure> Engine::call(JSObjectRef function, JSObjectRef self, const Args& args,
+                                                      Clock::time_point deadline) {
+    Pending run{.function = function, .self = self, .args = &args};
+    return this->run(run, deadline);
+}
+
+std::expected<JSValueRef, ScriptFailure> Engine::run(Pending& run, Clock::time_point deadline) {
     ++texts_->evaluating;
     struct Leave {
         CompiledTexts& texts;
@@ -294,7 +309,6 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(const JsString& src, C
         if (deadline <= Clock::now()) return std::unexpected(ScriptFailure{true, {}});
         watch();
     }
-    Pending run{src.get()};
     pending_ = &run;
     JSObjectCallAsFunction(context_, evaluation_, nullptr, 0, nullptr, nullptr);
     pending_ = nullptr;

@@ -104,6 +104,11 @@ public:
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, std::chrono::duration<double> limit) {
         return evaluate(script, Clock::now() + std::chrono::duration_cast<Clock::duration>(limit));
     }
+    // Calls `function` with `self` as `this` and `args`, then runs the promise jobs it queued,
+    // under `deadline` as evaluate() runs a script. Calling a function made once (a prelude)
+    // saves compiling a script that calls it each time.
+    std::expected<JSValueRef, ScriptFailure> call(JSObjectRef function, JSObjectRef self, const Args& args,
+                                                  Clock::time_point deadline);
     // True while an evaluation is being ended by its deadline.
     bool timedOut() const { return timedOut_; }
 
@@ -112,11 +117,15 @@ public:
 
 private:
     struct Pending {
-        JSStringRef source = nullptr;
+        JSStringRef source = nullptr;  // or a function to call
+        JSObjectRef function = nullptr;
+        JSObjectRef self = nullptr;
+        const Args* args = nullptr;
         JSValueRef result = nullptr;
         JSValueRef exception = nullptr;
     };
 
+    std::expected<JSValueRef, ScriptFailure> run(Pending& run, Clock::time_point deadline);
     static bool onTimeLimit(JSContextRef, void* self);
     void watch();
     void clearPendingInterruption();

@@ -235,7 +235,10 @@ TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfWithItsOwnIdAndTrimsMessag
          error(12, -32700, "Invalid JSON in request")},
         {"{\"jsonrpc\":\"2.0\",\"id\":\"d\",\"method\":\"tools/call\",\"params\":" + deep + "}",
          error("d", -32600, "Invalid Request: JSON nested deeper than 256 levels")},
-        {deep, error(nullptr, -32700, "Invalid Request: JSON nested deeper than 256 levels")},
+        {deep, error(nullptr, -32700, "Invalid JSON in request: JSON nested deeper than 256 levels")},
+        // JSON objects that are no request: nothing would answer them but the bridge.
+        {R"({"a":1})", error(nullptr, -32600, "Invalid Request: missing method")},
+        {R"({"jsonrpc":"2.0","method":7})", error(nullptr, -32600, "Invalid Request: missing method")},
     };
     for (const auto& c : cases) {
         bridge->writeLine(c.line);

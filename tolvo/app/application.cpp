@@ -29,6 +29,7 @@
 #include "core/logging/collection_logger.h"
 #include "core/theme/theme_persistence.h"
 #include "data/database_manager.h"
+#include "log_shipping/loki_logger.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
@@ -81,6 +82,11 @@ TolvoApplication::~TolvoApplication() {
     shutDown();
     // The theme's accessor lets go of it before it goes away.
     if (theme_) EnhancedThemeManager::install(nullptr);
+    // Lines logged from here on stay on the console: the shipper would read the platform and the
+    // timers of the process objects, which go with this application. Another application of the
+    // process may start its own.
+    if (logShipper_ && LokiLogger::current() == logShipper_) LokiLogger::shutDown();
+    logShipper_.reset();
 }
 
 void TolvoApplication::start() {
@@ -99,8 +105,10 @@ void TolvoApplication::start() {
     for (const auto& argument : options_.arguments) arguments.push_back(argument.toStdString());
     if (const auto backend = Config::startupOverride(arguments)) Config::overrideBaseUrl(*backend);
     Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
-    // The log shipper is the process's and outlives this application: it keeps the system clock.
-    initializeLogShipping(prefs, production, Clock::system(), processObjects_->timers, *processObjects_->platform);
+    // The log shipper is the process's and keeps the system clock; the one this application
+    // starts also holds its timers and platform, so it stops when the application goes.
+    logShipper_ =
+        initializeLogShipping(prefs, production, Clock::system(), processObjects_->timers, *processObjects_->platform);
     initializeCoreObjects();
     services_ = buildAppServices(options_.stores, *processObjects_, Config::baseUrl());
 

@@ -45,6 +45,7 @@ namespace tolvo {
 class AccountSuspendedListener;
 class DeepLinkHandler;
 class LocalLinkSource;
+class LokiLogger;
 class OrgAccessRevokedListener;
 class SessionExpiredListener;
 class ProcessObjects;
@@ -172,6 +173,7 @@ private:
 
     Options options_;
     std::unique_ptr<ProcessObjects> processObjects_;  // outlives everything built over it
+    std::shared_ptr<LokiLogger> logShipper_;          // the one this application started, if any
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<EnhancedThemeManager> theme_;
     std::shared_ptr<LocalLinkSource> links_;

@@ -16,11 +16,12 @@ int windowsBuildNumber() {
     return WindowsVersionHelper::buildNumber();
 }
 
-void initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock, TimerFactory& timers,
-                           const PlatformInfo& platform) {
+std::shared_ptr<LokiLogger> initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock,
+                                                  TimerFactory& timers, const PlatformInfo& platform) {
     try {
+        if (LokiLogger::current()) return nullptr;
         const auto package = platform.packageInfo();
-        if (!package) return;
+        if (!package) return nullptr;
         auto config = production ? LokiConfig::production(package->version, package->buildNumber)
                                  : LokiConfig::development(package->version, package->buildNumber);
         ShipperServices services;
@@ -30,11 +31,15 @@ void initializeLogShipping(PreferencesStore& preferences, bool production, const
         services.platform = &platform;
         // Unsent batches wait beside the application's databases, never in the user's documents.
         services.queueDirectory = applicationSupportDirectory() / "pending_logs";
-        if (!LokiLogger::initialize(std::move(config), std::move(services))) return;
+        const bool started = bool(LokiLogger::initialize(std::move(config), std::move(services)));
+        auto logger = LokiLogger::current();
+        if (!started) return logger;  // registered but stopped: it still holds what it was given
         LokiLogger::instance().logEntry("system", "Application", "main", LogLevel::info,
                                         "Loki logging service initialized successfully");
+        return logger;
     } catch (...) {
         // Start-up goes on without remote logging.
+        return LokiLogger::current();
     }
 }
 

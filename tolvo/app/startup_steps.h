@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 namespace tolvo {
 
 class Clock;
+class LokiLogger;
 class PlatformInfo;
 class PreferencesStore;
 class TimerFactory;
@@ -15,9 +18,11 @@ class TimerFactory;
 bool initializeDebugSettings(PreferencesStore& preferences);
 
 // Ships the application's log lines from now on and sends the first one. Any failure skips the
-// step: the application runs without remote logging.
-void initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock, TimerFactory& timers,
-                           const PlatformInfo& platform);
+// step: the application runs without remote logging. The shipper this call started, which holds
+// the timers, preferences and platform until `LokiLogger::shutDown`; none when it failed or the
+// process had one already.
+std::shared_ptr<LokiLogger> initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock,
+                                                  TimerFactory& timers, const PlatformInfo& platform);
 
 // The Windows build number (0 where there is none to read).
 int windowsBuildNumber();

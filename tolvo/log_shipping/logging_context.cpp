@@ -77,12 +77,13 @@ bool LoggingContext::exists() {
     return registry() != nullptr;
 }
 
-void LoggingContext::resetForTesting() {
+void LoggingContext::clear() {
     {
         std::lock_guard lock(registryMutex());
         registry().reset();
     }
     std::lock_guard lock(descriptionMutex());
+    platformSlot() = nullptr;
     descriptionSlot().reset();
 }
 

@@ -20,10 +20,13 @@ public:
     // The process-wide context; throws std::logic_error before `initialize`.
     static LoggingContext& instance();
     static bool exists();
-    static void resetForTesting();
+    // Forgets the process-wide context and the platform it was given: the caller may destroy
+    // that platform after.
+    static void clear();
+    static void resetForTesting() { clear(); }
 
-    // The platform that `toStructuredMetadata` reads once per process
-    // (the Linux platform unless set before the first line).
+    // The platform that `toStructuredMetadata` reads once per context (the Linux platform
+    // unless one is set before the first line). It is kept until `clear` or the next call.
     static void setPlatformInfo(const PlatformInfo* platform);
 
     void setUser(const std::string& userId);

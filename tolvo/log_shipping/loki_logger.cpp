@@ -138,7 +138,7 @@ std::shared_ptr<LokiLogger> LokiLogger::current() {
     return registry();
 }
 
-void LokiLogger::resetForTesting() {
+void LokiLogger::shutDown() {
     std::shared_ptr<LokiLogger> old;
     {
         std::lock_guard lock(registryMutex());
@@ -148,9 +148,11 @@ void LokiLogger::resetForTesting() {
         if (old->retryService_) old->retryService_->dispose();
         if (old->batchManager_) old->batchManager_->dispose();
         if (old->client_) old->client_->dispose();
+        // A line a worker posted before keeps the logger alive: it finds it stopped.
+        old->initialized_ = false;
     }
     setLogDestination(nullptr);
-    LoggingContext::resetForTesting();
+    LoggingContext::clear();
 }
 
 void LokiLogger::log(const std::string& category, const std::string& component, const std::string& function,

@@ -51,7 +51,11 @@ public:
     // The process-wide logger (initialised or not), or nullptr. Never throws.
     static std::shared_ptr<LokiLogger> current();
     static Future<void> reconfigure(const std::string& url, const std::string& password, const std::string& username);
-    static void resetForTesting();
+    // Stops the process-wide logger and unregisters it: lines logged after (a worker's line
+    // still on its way included) are dropped until the next `initialize`. Whoever lent it its
+    // services calls this before they go; lines not yet sent are dropped, as at exit.
+    static void shutDown();
+    static void resetForTesting() { shutDown(); }
 
     // One line; never fails for its caller.
     Future<void> logEntry(const std::string& category, const std::string& component, const std::string& function,

@@ -233,8 +233,8 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     // The query goes out as the URL field shows it: every pair in order, flags and empty values too
     // (a query still in the URL first, as the tab would show it). The URL the response is told
     // to have been sent to carries it, without the credential a query auth scheme adds.
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
-    const std::string sentUrl = UrlParamUtils::sendUrl(rows.base, rows.params);
+    const SendUrls urls = sendUrlsOf(resolved, resolved.auth);
+    const std::string& sentUrl = urls.sent;
     const auto sentTo = [&sentUrl](ResponseWithMetrics response) {
         response.sentUrl = sentUrl;
         return response;
@@ -260,7 +260,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    auto url = parseRequestUrl(requestWireUrl(resolved, auth));
+    auto url = parseRequestUrl(urls.wire);
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));

@@ -7,8 +7,15 @@
 namespace tolvo {
 
 std::string requestWireUrl(const RequestData& resolved, const Auth& auth) {
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
-    return UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params)));
+    return sendUrlsOf(resolved, auth).wire;
+}
+
+SendUrls sendUrlsOf(const RequestData& resolved, const Auth& auth) {
+    const auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    std::string sent = UrlParamUtils::sendUrl(rows.base, rows.params);
+    const auto wireParams = request_auth::withQueryAuth(auth, rows.params);
+    std::string wire = wireParams == rows.params ? sent : UrlParamUtils::sendUrl(rows.base, wireParams);
+    return {.sent = std::move(sent), .wire = std::move(wire)};
 }
 
 std::string requestWireUrlWithoutFragment(const RequestData& resolved, const Auth& auth) {

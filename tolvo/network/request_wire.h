@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/validation/url_param_utils.h"
 #include "model/auth.h"
 #include "model/request_data.h"
 
@@ -16,6 +17,13 @@ namespace tolvo {
 // a URL may not hold raw percent-encoded. White space typed into the URL is dropped. A "#"
 // fragment stays at the end; the transport does not send it.
 std::string requestWireUrl(const RequestData& resolved, const Auth& auth);
+// A send's two URLs: the one its response is told it went to (the URL and params as the tab
+// shows them, without the credential of a query auth scheme) and requestWireUrl.
+struct SendUrls {
+    std::string sent;
+    std::string wire;
+};
+SendUrls sendUrlsOf(const RequestData& resolved, const Auth& auth);
 
 // The same without the fragment: the URL as a server receives it.
 std::string requestWireUrlWithoutFragment(const RequestData& resolved, const Auth& auth);

@@ -130,11 +130,13 @@ json parameterObjects(const std::optional<IntermediateURL>& url) {
     const auto params = intermediateQueryParams(*url);
     for (std::size_t i = 0; i < params.size(); ++i) {
         const auto& q = params[i];
-        list.push_back({{"id", generateUUID()},
-                        {"isEnabled", q.Enabled},
-                        {"key", q.Key},
-                        {"order", static_cast<std::int64_t>(i)},
-                        {"value", q.Value}});
+        json row = {{"id", generateUUID()},
+                    {"isEnabled", q.Enabled},
+                    {"key", q.Key},
+                    {"order", static_cast<std::int64_t>(i)},
+                    {"value", q.Value}};
+        if (q.Flag) row["isFlag"] = true;
+        list.push_back(std::move(row));
     }
     return list;
 }
@@ -468,22 +470,31 @@ std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
 
 std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url) {
     std::vector<IntermediateQueryParam> params = url.Query;
-    // A pair of the URL's own query that the list already holds (written as is or decoded) is
-    // not added twice; each entry of the list stands for one pair.
+    // A pair of the URL's own query that the list already holds (written alike, or alike once
+    // both are decoded) is not added twice; each entry of the list stands for one pair. The URL
+    // shows how the pair was written, escapes and a key without "=" included, and that is what
+    // a send of the imported request has to repeat.
     std::vector<bool> matched(params.size(), false);
-    const auto same = [](const std::string& listed, const std::string& decoded) {
-        if (listed == decoded) return true;
-        const auto d = common::percentDecode(listed, true);
-        return d && *d == decoded;
+    const auto same = [](const std::string& listed, const std::string& written) {
+        if (listed == written) return true;
+        const auto a = common::percentDecode(listed, true);
+        const auto b = common::percentDecode(written, true);
+        return a && b && *a == *b;
     };
     for (auto& pair : queryPairsOfRawUrl(url.Raw)) {
         bool found = false;
         for (std::size_t i = 0; i < url.Query.size() && !found; ++i) {
             if (matched[i] || !same(url.Query[i].Key, pair.key) || !same(url.Query[i].Value, pair.value)) continue;
             matched[i] = found = true;
+            // A list that holds the pair decoded (HAR's queryString) takes it as the URL wrote it.
+            params[i].Key = pair.key;
+            params[i].Value = pair.value;
+            if (pair.flag) params[i].Flag = true;
         }
-        if (!found) params.push_back({"", 0, std::move(pair.key), std::move(pair.value), true, ""});
+        if (!found) params.push_back({"", 0, std::move(pair.key), std::move(pair.value), true, "", pair.flag});
     }
+    for (auto& p : params)
+        if (!p.Value.empty()) p.Flag = false;
     return params;
 }
 

@@ -18,6 +18,7 @@ struct IntermediateQueryParam {
     std::string Value;
     bool Enabled = false;
     std::string Description;
+    bool Flag = false;  // a query key written without "=" ("?debug"); its value is empty
     bool operator==(const IntermediateQueryParam&) const = default;
 };
 

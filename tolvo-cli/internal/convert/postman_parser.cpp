@@ -248,12 +248,15 @@ std::optional<IntermediateURL> convertURL(const Json* url) {
     if (const Json* query = find(*url, "query"); query && query->is_array()) {
         for (const auto& q : *query) {
             if (!q.is_object()) continue;
+            // Postman writes a key that stood without "=" with a null value.
+            const Json* value = find(q, "value");
             out.Query.push_back({"", 0, lenientText(q, "key"), lenientText(q, "value"), !disabledFlag(q),
-                                 descriptionText(find(q, "description"))});
+                                 descriptionText(find(q, "description")), !value || value->is_null()});
         }
     }
     if (out.Query.empty() && contains(out.Raw, "?")) {
-        for (auto& pair : queryPairsOfRawUrl(out.Raw)) out.Query.push_back({"", 0, pair.key, pair.value, true, ""});
+        for (auto& pair : queryPairsOfRawUrl(out.Raw))
+            out.Query.push_back({"", 0, pair.key, pair.value, true, "", pair.flag});
     }
     if (const Json* vars = find(*url, "variable"); vars && vars->is_array()) {
         for (const auto& v : *vars) {

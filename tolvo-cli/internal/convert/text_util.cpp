@@ -81,10 +81,8 @@ std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl) {
         const auto eq = piece.find('=');
         std::string key = piece.substr(0, eq);
         std::string value = eq == std::string::npos ? std::string() : piece.substr(eq + 1);
-        if (auto decoded = common::percentDecode(key, true)) key = std::move(*decoded);
-        if (auto decoded = common::percentDecode(value, true)) value = std::move(*decoded);
         if (key.empty()) continue;
-        pairs.push_back({std::move(key), std::move(value)});
+        pairs.push_back({std::move(key), std::move(value), eq == std::string::npos});
     }
     return pairs;
 }

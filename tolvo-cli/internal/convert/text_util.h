@@ -21,9 +21,12 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 // The query pairs of the text between the first "?" of a URL and its "#"
 // fragment, split at "&" and at the first "=" of each piece, decoded where
 // possible; pieces with an empty name are skipped.
+// One pair of a URL's query as it was written: escapes are not decoded ("%2F" is not "/" to
+// every server, nor "+" a space), and `flag` marks a key that stood without "=".
 struct QueryPair {
     std::string key;
     std::string value;
+    bool flag = false;
 };
 std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl);
 // A raw URL without its query: what stands before the "?" and the "#" fragment that followed

@@ -167,7 +167,7 @@ IntermediateURL convertURL(const Json& url) {
     if (u.Query.empty()) {
         const auto q = u.Raw.find('?');
         if (q != std::string::npos && q + 1 < u.Raw.size()) {
-            for (auto& p : queryPairsOfRawUrl(u.Raw)) u.Query.push_back({"", 0, p.key, p.value, true, ""});
+            for (auto& p : queryPairsOfRawUrl(u.Raw)) u.Query.push_back({"", 0, p.key, p.value, true, "", p.flag});
         }
     }
     if (const Json* vars = listOf(url, "variables")) {

@@ -36,12 +36,6 @@ const jsc::JsString& preludeDefinitions() {
     return text;
 }
 
-const jsc::JsString& preludeCall(bool post) {
-    static const jsc::JsString& pre = *new jsc::JsString("__lumoPrelude.pre(__ctx)");
-    static const jsc::JsString& after = *new jsc::JsString("__lumoPrelude.post(__ctx)");
-    return post ? after : pre;
-}
-
 std::string textForm(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_null()) return "";
@@ -122,8 +116,8 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // A protected value would keep the whole global object alive after the engine let it go: on a
 // VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
-    if (clearLastMatch_) JSValueUnprotect(engine_.context(), clearLastMatch_);
-    if (variablesObject_) JSValueUnprotect(engine_.context(), variablesObject_);
+    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, preludes_, prePrelude_, postPrelude_, reportUnsettled_})
+        if (kept) JSValueUnprotect(engine_.context(), kept);
 }
 
 void Runtime::makeVariablesObject() {
@@ -138,6 +132,24 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
     injectHostFunctions(engine);
     if (auto made = engine.evaluate(preludeDefinitions(), Clock::now() + kStateReadLimit); !made)
         return std::unexpected("failed to inject lumo: " + made.error().message);
+    const JSContextRef context = engine.context();
+    const auto objectOf = [&](JSValueRef value) -> JSObjectRef {
+        if (!value || !JSValueIsObject(context, value)) return nullptr;
+        const JSObjectRef object = JSValueToObject(context, value, nullptr);
+        JSValueProtect(context, object);
+        return object;
+    };
+    rt->preludes_ = objectOf(engine.get(engine.global(), "__lumoPrelude"));
+    if (!rt->preludes_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    rt->prePrelude_ = objectOf(engine.get(rt->preludes_, "pre"));
+    rt->postPrelude_ = objectOf(engine.get(rt->preludes_, "post"));
+    // A global function: it finds the report the post-response prelude defines, or none, as a
+    // script at the top level would.
+    static const jsc::JsString& report = *new jsc::JsString(
+        "(function () { if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); })");
+    if (auto made = engine.evaluate(report, Clock::now() + kStateReadLimit)) rt->reportUnsettled_ = objectOf(*made);
+    if (!rt->prePrelude_ || !rt->postPrelude_ || !rt->reportUnsettled_)
+        return std::unexpected(std::string("failed to inject lumo: no prelude"));
     rt->makeVariablesObject();
     Runtime* self = rt.get();
     engine.set(engine.global(), "__consoleSink",
@@ -258,8 +270,7 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
-    const std::string context =
-        scriptContext(request, response).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string context = scriptContextJson(request, response);
     const JSValueRef ctx = engine_.fromJson(context);
     if (ctx && JSValueIsObject(engine_.context(), ctx))
         engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), "variables", variablesObject_);
@@ -268,7 +279,8 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
     const auto start = Clock::now();
 
     std::optional<std::string> failed;
-    if (auto prelude = engine_.evaluate(preludeCall(post), deadline); !prelude) {
+    const jsc::Engine::Args preludeArgs{ctx ? ctx : engine_.null()};
+    if (auto prelude = engine_.call(post ? postPrelude_ : prePrelude_, preludes_, preludeArgs, deadline); !prelude) {
         if (prelude.error().timedOut) timedOut_ = true;
         return std::string(prefix) +
                (prelude.error().timedOut ? timeoutText_ : "Failed to initialize Lumo API: " + prelude.error().message);
@@ -280,9 +292,7 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
                                                : ran.error().message;
     }
     // What the script did, also when it failed: the changes before the failure stay.
-    static const jsc::JsString& settle =
-        *new jsc::JsString("if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests();");
-    engine_.evaluate(settle, Clock::now() + kStateReadLimit);
+    engine_.call(reportUnsettled_, nullptr, {}, Clock::now() + kStateReadLimit);
     const JSValueRef state = engine_.get(engine_.global(), "__state");
     if (JSStringRef text = JSValueCreateJSONString(engine_.context(), state, 0, nullptr)) {
         takeState(common::lumo::withPairedSurrogates(jsc::fromJsString(text)), post);

@@ -94,6 +94,12 @@ private:
     // every variable of a long run again.
     JSObjectRef variablesObject_ = nullptr;
     JSObjectRef clearLastMatch_ = nullptr;  // made at the first StartOver, kept alive
+    // The preludes, defined once per runtime (frozen, under a name scripts cannot change), and
+    // the object that holds them, which they are called on.
+    JSObjectRef preludes_ = nullptr;
+    JSObjectRef prePrelude_ = nullptr;
+    JSObjectRef postPrelude_ = nullptr;
+    JSObjectRef reportUnsettled_ = nullptr;  // reports the tests whose promises never settled
     bool timedOut_ = false;
     std::ostream* writer_;
     VariableStore variables_;

@@ -1,15 +1,72 @@
 #include "internal/lumo/script_api.h"
 
 #include "common/lumo/host_functions.h"
+#include "common/text/utf8.h"
 #include "internal/output/report_writers.h"
 
 namespace tolvo::cli::lumo {
 namespace {
 
-nlohmann::ordered_json object(const TextPairs& pairs) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : pairs) out[k] = v;
-    return out;
+// The JSON text of `text` as a string: valid UTF-8 as it is, with quotes, backslashes and
+// control characters escaped; anything else as the JSON library writes it, each bad byte
+// replaced.
+void appendString(std::string& out, std::string_view text) {
+    if (!common::isValidUtf8(text)) {
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        out += '\\';
+        switch (c) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '\n':
+                out += 'n';
+                break;
+            case '\r':
+                out += 'r';
+                break;
+            case '\t':
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
+
+void appendKey(std::string& out, std::string_view key) {
+    appendString(out, key);
+    out += ':';
+}
+
+// An object of the pairs in their order; a name given twice keeps its first place and its last
+// value, as JSON.parse reads it.
+void appendObject(std::string& out, const auto& pairs) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, v] : pairs) {
+        if (!first) out += ',';
+        first = false;
+        appendKey(out, k);
+        appendString(out, v);
+    }
+    out += '}';
 }
 
 }  // namespace
@@ -26,36 +83,56 @@ void injectHostFunctions(jsc::Engine& engine) {
     }
 }
 
-nlohmann::ordered_json scriptContext(const ScriptRequest& request, const ResponseData* response) {
-    nlohmann::ordered_json out{
-        {"requestId", request.RequestId},
-        // A run's requests all lie in its collection, and it has always an environment (the
-        // run's variables): their objects exist, and what scripts keep there is reported.
-        {"collectionId", 0},
-        {"folderId", request.FolderId ? nlohmann::ordered_json(*request.FolderId) : nlohmann::ordered_json(nullptr)},
-        {"environmentId", 0},
-        {"request",
-         {{"url", request.Url},
-          {"method", request.Method},
-          {"headers", object(request.Headers)},
-          {"body", request.Body.value_or("")},
-          {"queryParams", object(request.QueryParams)},
-          {"bodyType", request.BodyType},
-          {"bodyContentType", request.BodyContentType},
-          {"authType", request.Auth.Type},
-          {"authData", object(request.Auth.Data)},
-          {"isAuthInherited", request.IsAuthInherited}}}};
+// Written as text directly: building a JSON tree first took as long as the engine's parse of it.
+std::string scriptContextJson(const ScriptRequest& request, const ResponseData* response) {
+    std::string out;
+    out.reserve(256 + request.Url.size() + (request.Body ? request.Body->size() : 0) +
+                (response ? response->Body.size() + 64 * response->Headers.size() : 0));
+    out += "{\"requestId\":" + std::to_string(request.RequestId);
+    // A run's requests all lie in its collection, and it has always an environment (the run's
+    // variables): their objects exist, and what scripts keep there is reported.
+    out += ",\"collectionId\":0,\"folderId\":";
+    out += request.FolderId ? std::to_string(*request.FolderId) : std::string("null");
+    out += ",\"environmentId\":0,\"request\":{";
+    appendKey(out, "url");
+    appendString(out, request.Url);
+    out += ',';
+    appendKey(out, "method");
+    appendString(out, request.Method);
+    out += ",\"headers\":";
+    appendObject(out, request.Headers);
+    out += ',';
+    appendKey(out, "body");
+    appendString(out, request.Body ? std::string_view(*request.Body) : std::string_view());
+    out += ",\"queryParams\":";
+    appendObject(out, request.QueryParams);
+    out += ',';
+    appendKey(out, "bodyType");
+    appendString(out, request.BodyType);
+    out += ',';
+    appendKey(out, "bodyContentType");
+    appendString(out, request.BodyContentType);
+    out += ',';
+    appendKey(out, "authType");
+    appendString(out, request.Auth.Type);
+    out += ",\"authData\":";
+    appendObject(out, request.Auth.Data);
+    out += ",\"isAuthInherited\":";
+    out += request.IsAuthInherited ? "true" : "false";
+    out += '}';
     if (response) {
-        nlohmann::ordered_json headers = nlohmann::ordered_json::object();
-        for (const auto& [k, v] : response->Headers) headers[k] = v;
-        out["response"] = {
-            {"statusCode", response->StatusCode},
-            {"statusText", response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText},
-            {"headers", std::move(headers)},
-            {"body", response->Body},
-            {"responseTimeMs", response->ResponseTime},
-            {"size", response->Size}};
+        out += ",\"response\":{\"statusCode\":" + std::to_string(response->StatusCode) + ',';
+        appendKey(out, "statusText");
+        appendString(out, response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText);
+        out += ",\"headers\":";
+        appendObject(out, response->Headers);
+        out += ',';
+        appendKey(out, "body");
+        appendString(out, response->Body);
+        out += ",\"responseTimeMs\":" + std::to_string(response->ResponseTime);
+        out += ",\"size\":" + std::to_string(response->Size) + '}';
     }
+    out += '}';
     return out;
 }
 

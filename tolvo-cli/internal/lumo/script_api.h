@@ -14,8 +14,9 @@ namespace tolvo::cli::lumo {
 // The host functions the prelude calls (digests, HMACs, Base64, UUIDs), as globals.
 void injectHostFunctions(jsc::Engine& engine);
 
-// The values one script's prelude reads as `__ctx`: the node ids, the request and, for a
-// post-response script, the response. The variables are the runtime's own object (see Runtime).
-nlohmann::ordered_json scriptContext(const ScriptRequest& request, const ResponseData* response);
+// The values one script's prelude reads as `__ctx`, as JSON: the node ids, the request and, for a
+// post-response script, the response; text that is not UTF-8 with each bad byte replaced. The
+// variables are the runtime's own object (see Runtime).
+std::string scriptContextJson(const ScriptRequest& request, const ResponseData* response);
 
 }  // namespace tolvo::cli::lumo

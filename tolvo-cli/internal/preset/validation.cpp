@@ -1,5 +1,6 @@
 #include "internal/preset/validation.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -69,10 +70,24 @@ void checkScript(const ScriptChecker& checker, const std::string& script, const 
     }
 }
 
+// Whether a script names the variable as a text of its own ("token", 'token' or `token`): such
+// a script may give it a value during the run (pm.environment.set("token", ...)), before the
+// request that uses it is built. Whether it does is known only then: the run itself reports a
+// name that is still unresolved when it builds the request.
+bool namedByScript(const std::string& name, const std::vector<std::string>& scripts) {
+    for (const auto& script : scripts) {
+        for (const char quote : {'"', '\'', '`'}) {
+            const std::string quoted = std::string(1, quote) + name + quote;
+            if (script.find(quoted) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
 void checkUses(const std::vector<VariableUse>& uses, const std::string& label, const config::InputPayload& p,
-               Findings& out) {
+               const std::vector<std::string>& scripts, Findings& out) {
     for (const auto& use : uses) {
-        if (!p.variables.contains(use.name))
+        if (!p.variables.contains(use.name) && !namedByScript(use.name, scripts))
             out.add(
                 CLIError::make("TOLVO-W001", "Unresolved variable {{" + use.name + "}} in " + label + " " + use.place));
     }
@@ -154,19 +169,42 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
     const auto label = [](std::size_t i, const std::string& name) {
         return "request " + std::to_string(i) + " (" + name + ")";
     };
+    // The scripts of the run, any of which may set a variable that a later request uses.
+    std::vector<std::string> scripts;
+    const auto keep = [&scripts](const std::string& script) {
+        if (!script.empty()) scripts.push_back(script);
+    };
+    if (p.collectionScripts) keep(p.collectionScripts->prescript), keep(p.collectionScripts->postscript);
+    for (const auto& f : p.folderScripts) keep(f.prescript), keep(f.postscript);
+    // A preset run's index knows each request's references; its requests are read for their
+    // scripts only when a reference has no value in the run's variables.
+    const auto* indexed = dynamic_cast<const PresetRequests*>(p.requestSource.get());
+    bool readScripts = !indexed || checker;
+    for (std::size_t i = 0; i < p.requestCount() && !readScripts; ++i) {
+        const auto uses = indexed->requests().uses(indexed->entry(i));
+        readScripts = std::ranges::any_of(uses, [&p](const VariableUse& u) { return !p.variables.contains(u.name); });
+    }
+    if (readScripts) {
+        for (std::size_t i = 0; i < p.requestCount(); ++i) {
+            if (!p.requestSource) {
+                keep(p.requests[i].prescript), keep(p.requests[i].postscript);
+            } else if (const auto loaded = p.requestSource->load(i);
+                       const auto* r = std::get_if<config::Request>(&loaded)) {
+                keep(r->prescript), keep(r->postscript);
+            }
+        }
+    }
     const auto check = [&](std::size_t i, const config::Request& r) {
-        checkUses(variableUses(r), label(i, r.name), p, out);
+        checkUses(variableUses(r), label(i, r.name), p, scripts, out);
         checkScript(checker, r.prescript, label(i, r.name), true, out);
         checkScript(checker, r.postscript, label(i, r.name), false, out);
     };
-    // A preset run's index knows each request's references; its scripts are read only to check them.
-    const auto* indexed = dynamic_cast<const PresetRequests*>(p.requestSource.get());
     for (std::size_t i = 0; i < p.requestCount(); ++i) {
         if (!p.requestSource) {
             check(i, p.requests[i]);
         } else if (indexed && !checker) {
             const ScannedRequest& r = indexed->entry(i);
-            checkUses(indexed->requests().uses(r), label(i, std::string(indexed->requests().name(r))), p, out);
+            checkUses(indexed->requests().uses(r), label(i, std::string(indexed->requests().name(r))), p, scripts, out);
         } else {
             // One that cannot be read fails when the run reaches it.
             const auto loaded = p.requestSource->load(i);

@@ -66,6 +66,29 @@ TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
     EXPECT_EQ(r.err, "✗ TOLVO-E006: Environment not found: \"qa\" — available: production, staging\n");
 }
 
+// A variable that a script of the run sets before the request is built is no unresolved variable:
+// the run warns of none, and the request goes out with the value the script gave.
+TEST_F(PresetRun, AVariableAScriptSetsBeforeTheSendIsNotWarnedOf) {
+    root.write("tolvo/shop/api/users/GET_list-users.yaml",
+               "# Tolvo Request\n\nid: \"100\"\nversion: 1\nname: List users\nmethod: GET\nurl: '{{base}}/users'\n"
+               "folderId: \"10\"\nheaders:\n    - id: \"h1\"\n      key: X-Region\n      value: '{{region}}'\n"
+               "      isEnabled: true\n      isSecret: false\n      order: 0\n    - id: \"h2\"\n      key: X-Zone\n"
+               "      value: '{{zone}}'\n      isEnabled: true\n      isSecret: false\n      order: 1\n"
+               "prescript: \"lumo.variables.set('region', 'ap')\"\n"
+               "bodyType: none\nbodyContentType: \"\"\nbodyData: \"\"\nauthType: inherit\nisAuthOverridden: false\n");
+    root.write("tolvo/shop/runners/p.runner.yaml", "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\"]\n");
+    const auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir,
+                        "--format", "ndjson"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("{{region}}"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("⚠ TOLVO-W001: Unresolved variable {{zone}} in request 0 (List users) header \"X-Zone\"\n"),
+              std::string::npos)
+        << "a name no script sets is still warned of: " << r.err;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("X-Region"), "ap");
+}
+
 // The suite's .env is read like every other file of it: a link out of the directory is refused.
 TEST_F(PresetRun, ASecretsFileLinkedFromOutsideIsRefused) {
     TempDir outside;

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -171,6 +174,107 @@ TEST(Runtime, TextsKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
     EXPECT_EQ(results[1].Name, std::string("c\0d", 3));
     EXPECT_EQ(results[2].Name, "e\uFFFD\U0001F600f");
     EXPECT_EQ(rt->GetAllVariables()["v"], "x\uFFFD");
+}
+
+// Every text of the request and the response reaches scripts as the JSON library reads it, bad
+// bytes each replaced: quotes, backslashes, control characters, NUL, U+2028, characters of four
+// bytes, truncated, overlong and surrogate sequences, a name given twice, a header named
+// "__proto__" (an own property, as JSON.parse makes it), and texts of random bytes.
+TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt) {
+    using Json = nlohmann::ordered_json;
+    static constexpr char kControls[] = "nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f";
+    std::vector<std::string> texts = {"",
+                                      "plain",
+                                      "quote \" and \\ backslash / slash",
+                                      std::string(kControls, sizeof kControls - 1),
+                                      "\u00e9\u20ac \U0001F600 \u2028 \u2029 \ufeff",
+                                      "truncated \xe2\x82",
+                                      "lone \x80 continuation, \xff byte",
+                                      "overlong \xc0\xaf and \xe0\x80\xaf",
+                                      "surrogate \xed\xa0\x80 encoded",
+                                      "past the range \xf4\x90\x80\x80",
+                                      "{\"json\":[1,2,{\"deep\":\"\\u0041\"}]}"};
+    std::mt19937 random(71);
+    const std::string pieces[] = {"\"",
+                                  "\\",
+                                  "\n",
+                                  std::string(1, '\0'),
+                                  "\x01",
+                                  "\x1f",
+                                  "a",
+                                  "Z",
+                                  " ",
+                                  "\xc3\xa9",
+                                  "\xe2\x80\xa8",
+                                  "\xf0\x9f\x98\x80",
+                                  "\x80",
+                                  "\xc3",
+                                  "\xed\xa0",
+                                  "\xf8",
+                                  "\\u00",
+                                  "}",
+                                  ":"};
+    for (int i = 0; i < 200; ++i) {
+        std::string t;
+        for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n)
+            t += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        texts.push_back(std::move(t));
+    }
+    auto rt = runtime();
+    for (const auto& t : texts) {
+        SCOPED_TRACE(nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        const TextPairs pairs = {{t, t}, {"__proto__", t}, {"twice", "first"}, {"x" + t, t}, {"twice", t}};
+        const ScriptRequest sent{.Url = t,
+                                 .Method = t,
+                                 .Headers = pairs,
+                                 .QueryParams = pairs,
+                                 .Body = t,
+                                 .BodyType = t,
+                                 .BodyContentType = t,
+                                 .Auth = {t, pairs},
+                                 .IsAuthInherited = true,
+                                 .RequestId = 9007199254740993,
+                                 .FolderId = -4};
+        const ResponseData response{599, {{t, t}, {"__proto__", t}, {"b", t}}, t, 7, 1LL << 40, "s" + t};
+        rt->RegisterRequest(nullptr, sent);
+        rt->RequestSent(sent);
+        ASSERT_EQ(rt->ExecutePostScript("var c = Object.assign({}, __ctx); delete c.variables;"
+                                        " lumo.variables.set('out', JSON.stringify(c));",
+                                        response),
+                  std::nullopt);
+        const auto object = [](const TextPairs& p) {
+            Json out = Json::object();
+            for (const auto& [k, v] : p) out[k] = v;
+            return out;
+        };
+        Json headers = Json::object();
+        for (const auto& [k, v] : response.Headers) headers[k] = v;
+        // The engine's numbers are doubles: the id past 2^53 reads as its nearest one.
+        const Json expected{{"requestId", 9007199254740992},
+                            {"collectionId", 0},
+                            {"folderId", -4},
+                            {"environmentId", 0},
+                            {"request",
+                             {{"url", t},
+                              {"method", t},
+                              {"headers", object(pairs)},
+                              {"body", t},
+                              {"queryParams", object(pairs)},
+                              {"bodyType", t},
+                              {"bodyContentType", t},
+                              {"authType", t},
+                              {"authData", object(pairs)},
+                              {"isAuthInherited", true}}},
+                            {"response",
+                             {{"statusCode", 599},
+                              {"statusText", "s" + t},
+                              {"headers", headers},
+                              {"body", t},
+                              {"responseTimeMs", 7},
+                              {"size", 1LL << 40}}}};
+        EXPECT_EQ(Json::parse(rt->GetAllVariables()["out"]),
+                  Json::parse(expected.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    }
 }
 
 // A parallel worker hands a runtime whose scripts left it unchanged to its next request: started

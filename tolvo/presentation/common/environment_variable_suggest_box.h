@@ -36,6 +36,8 @@ public:
     VariableHighlightTextEditingController* highlighter() const { return highlighter_; }
     EnvironmentVariableTooltipController* hoverCard() const { return tooltip_; }
     const VariableOptions& options() const { return feed_->options(); }
+    // Reports each change of the options.
+    VariableOptionsFeed* feed() const { return feed_; }
     ChangeFlag& suggestionsVisible() { return visible_; }
     // The parent's value: replaces the text without a report.
     void setText(const QString& text);

@@ -91,7 +91,7 @@ bool EnvironmentPickerPopover::isActiveRow(int index) const {
 void EnvironmentPickerPopover::render() {
     const auto& state = deps_.environments->state();
     lastState_ = state;
-    delete body_;
+    retireBody(scroll_->takeWidget(), this);
     rows_.clear();
     actions_.clear();
     body_ = new QWidget;
@@ -170,8 +170,11 @@ QWidget* EnvironmentPickerPopover::buildRow(int index, const QString& title, con
         texts->addWidget(sub);
     }
     layout->addLayout(texts, 1);
+    // The choice may render the card anew (and clear the actions): it runs from a copy.
     row->onTap = [this, index] {
-        if (index < static_cast<int>(actions_.size())) actions_[static_cast<std::size_t>(index)]();
+        if (index >= itemCount()) return;
+        const auto action = actions_[static_cast<std::size_t>(index)];
+        action();
     };
     rows_.push_back(row);
     return row;
@@ -243,7 +246,10 @@ void EnvironmentPickerPopover::keyPressEvent(QKeyEvent* event) {
             // The keypad's Enter is left to the flyout.
             if (event->key() == Qt::Key_Return && (event->modifiers() & Qt::KeypadModifier))
                 return Themed<QWidget>::keyPressEvent(event);
-            if (focused_ >= 0 && focused_ < itemCount()) actions_[static_cast<std::size_t>(focused_)]();
+            if (focused_ >= 0 && focused_ < itemCount()) {
+                const auto action = actions_[static_cast<std::size_t>(focused_)];
+                action();
+            }
             break;
         case Qt::Key_Escape:
             if (deps_.onDismiss) deps_.onDismiss();

@@ -61,6 +61,13 @@ bool PickerRow::event(QEvent* e) {
     return Themed<QWidget>::event(e);
 }
 
+void retireBody(QWidget* body, QWidget* owner) {
+    if (!body) return;
+    body->hide();
+    if (body->parentWidget() != owner) body->setParent(owner);
+    body->deleteLater();
+}
+
 std::optional<std::int64_t> readIsoTime(const std::string& text) {
     const auto iso = QString::fromStdString(text);
     auto t = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -104,7 +111,8 @@ void ContextListPicker::afterFrame(QObject* context, std::function<void()> work)
 }
 
 void ContextListPicker::beginCard() {
-    delete body_;
+    if (body_) layout()->removeWidget(body_);
+    retireBody(body_, this);
     rows_.clear();
     actions_.clear();
     body_ = new QWidget(this);

@@ -52,6 +52,11 @@ std::vector<T> inCreationOrder(std::vector<T> items, std::optional<std::int64_t>
 // Milliseconds since the epoch of an ISO 8601 date and time; none when it does not parse.
 std::optional<std::int64_t> readIsoTime(const std::string& text);
 
+// Takes a card's old body out of view and deletes it once the event being delivered has returned:
+// the row whose click or key led to the new body may still be inside its handler. Until then it
+// stays a hidden child of `owner`, so it never outlives the card.
+void retireBody(QWidget* body, QWidget* owner);
+
 // One row of a picker card: hover and keyboard focus look alike; the active row is tinted. A row
 // that is not `interactive` shows no shade and ignores clicks.
 class PickerRow : public Themed<QWidget> {

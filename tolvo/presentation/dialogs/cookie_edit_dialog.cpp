@@ -2,8 +2,11 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/cookies/cookie_validation_service.h"
 #include "presentation/dialogs/cookie_time_text.h"
@@ -13,6 +16,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 
 namespace tolvo {
 namespace {
@@ -60,7 +64,7 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
       sameSite_(props_.cookie.sameSite) {
     setBarrierDismissible(false);
     setPanelSize(QSize(550, 500));
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -280,6 +284,33 @@ void CookieEditDialog::refresh() {
 void CookieEditDialog::onThemeChanged() {
     ContentDialog::onThemeChanged();
     if (save_) refresh();
+    if (scroll_) fitToForm();
+}
+
+void CookieEditDialog::showEvent(QShowEvent* event) {
+    fitToForm();
+    ContentDialog::showEvent(event);
+}
+
+// The panel is 550 by 500, taller where the form needs it: the form scrolls only in a window too
+// small for it. The panel's layout counts the scroll area at its own capped size hint, which is
+// swapped here for the form's whole height at the viewport's width.
+void CookieEditDialog::fitToForm() {
+    constexpr int kWidth = 550;
+    constexpr int kHeight = 500;
+    const double scale = std::max(1.0, theme().textScale());
+    const int width = zoomedLength(theme(), kWidth);
+    QLayout* column = panel()->layout();
+    column->invalidate();
+    const QMargins margins = column->contentsMargins();
+    const int frame = 2 * scroll_->frameWidth();
+    const int viewport = width - margins.left() - margins.right() - frame;
+    QWidget* form = scroll_->widget();
+    const int formHeight = form->hasHeightForWidth() ? form->heightForWidth(viewport) : form->sizeHint().height();
+    const int panelHeight =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    const int needed = panelHeight - scroll_->sizeHint().height() + formHeight + frame;
+    setPanelSize(QSize(kWidth, std::max(kHeight, static_cast<int>(std::ceil(needed / scale)))));
 }
 
 void CookieEditDialog::save() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QScrollArea>
 #include <functional>
 #include <optional>
 
@@ -51,9 +52,11 @@ public:
 
 protected:
     void onThemeChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildForm();
+    void fitToForm();
     QWidget* labelled(const QString& label, QWidget* field, QWidget* parent);
     QWidget* expiryRow(QWidget* parent);
     QWidget* checkBoxRow(QWidget* parent);
@@ -74,6 +77,7 @@ private:
     std::optional<std::string> sameSite_;
     QString message_;
 
+    QScrollArea* scroll_ = nullptr;
     TextFieldWidget* name_ = nullptr;
     TextFieldWidget* value_ = nullptr;
     TextFieldWidget* domain_ = nullptr;

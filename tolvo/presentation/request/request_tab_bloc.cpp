@@ -9,6 +9,7 @@
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
 #include "core/validation/url_param_utils.h"
+#include "network/dio_request_data_source.h"
 #include "services/auto_headers/auto_header_service.h"
 #include "utils/fractional_index.h"
 
@@ -1034,12 +1035,49 @@ void RequestTabBloc::setSettingsSource(SettingsSource source) {
     scheduleAutoHeaderRefresh();
 }
 
+namespace {
+
+// The draft as the send resolves it: the URL, the query and the body with the variables put in
+// (a body of "{{name}}" goes out as the value, so its length is the value's). The auth stays as
+// written: the preview shows no secret the variables hold.
+RequestData resolvedForPreview(const RequestData& draft, const VariableOptions& variables) {
+    std::vector<EnvironmentValue> environment;
+    ExtraVariables scoped;
+    for (const auto& v : variables) {
+        if (!v.isVariable || v.name.isEmpty()) continue;
+        const std::string name = v.name.toStdString();
+        if (v.scope == QStringLiteral("Environment"))
+            environment.push_back({.variableKey = name,
+                                   .initialValue = v.initialValue.value_or(QString()).toStdString(),
+                                   .currentValue = v.value.value_or(QString()).toStdString()});
+        else
+            scoped[name] = v.value.value_or(QString()).toStdString();
+    }
+    const RequestData resolved =
+        DioRequestDataSource::resolveEnvironmentVariables(draft, EnvironmentVariableResolver(environment), scoped);
+    RequestData preview = draft;
+    preview.url = resolved.url;
+    preview.params = resolved.params;
+    preview.headers = resolved.headers;
+    preview.body = resolved.body;
+    return preview;
+}
+
+}  // namespace
+
+void RequestTabBloc::on(const UpdatePreviewVariables& e) {
+    if (e.variables == previewVariables_) return;
+    previewVariables_ = e.variables;
+    scheduleAutoHeaderRefresh();
+}
+
 void RequestTabBloc::on(const RefreshAutoHeaders&) {
     const auto draft = state().draft;
     auto cookies = deps_.cookies;
     const auto workspace = workspaceId_;
     work(
-        [draft, requests = deps_.requests, source = settingsSource_, cookies, workspace] {
+        [draft, variables = previewVariables_, requests = deps_.requests, source = settingsSource_, cookies,
+         workspace] {
             // The settings the send will use: their cache policy, compression and custom headers.
             RequestSettingsModel settings;
             try {
@@ -1048,7 +1086,8 @@ void RequestTabBloc::on(const RefreshAutoHeaders&) {
             } catch (const std::exception& e) {
                 tabLog().warning("Failed to read the request settings for the headers preview", {.error = LogError(e)});
             }
-            return AutoHeaderService::generateAutoHeaders(draft, settings, cookies.get(), draft.headers, workspace);
+            const RequestData preview = resolvedForPreview(draft, variables);
+            return AutoHeaderService::generateAutoHeaders(preview, settings, cookies.get(), preview.headers, workspace);
         },
         [this](std::vector<Header> headers) {
             auto next = state();

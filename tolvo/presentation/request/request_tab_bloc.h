@@ -132,6 +132,7 @@ private:
     void on(const ShowCurlPasteError&);
     void on(const ClearCurlPasteError&);
     void on(const RefreshAutoHeaders&);
+    void on(const UpdatePreviewVariables&);
 
     enum class Saving { now, text, heavy, none };
     // Emits the state with `draft` (and the given flags) and saves it the way `saving` says.
@@ -151,6 +152,7 @@ private:
     RequestTabState initialStateFromCache() const;
 
     RequestTabDependencies deps_;
+    VariableOptions previewVariables_;  // what the headers preview resolves references with
     std::int64_t tabContentId_;
     TabType tabType_;
     std::int64_t workspaceId_;

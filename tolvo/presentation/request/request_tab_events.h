@@ -161,6 +161,11 @@ struct ClearCurlPasteError {};
 
 // Automatic headers.
 struct RefreshAutoHeaders {};
+// The variables the tab's inputs know (the active environment's and the request's scopes): the
+// headers preview resolves the URL and the body with them, as the send does.
+struct UpdatePreviewVariables {
+    VariableOptions variables;
+};
 
 using RequestTabEvent =
     std::variant<LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam,
@@ -172,6 +177,6 @@ using RequestTabEvent =
                  ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest,
                  ResetSaveError, CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave,
                  RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot,
-                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders>;
+                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdatePreviewVariables>;
 
 }  // namespace tolvo

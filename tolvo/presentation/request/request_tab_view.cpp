@@ -268,9 +268,10 @@ bool endsWithEmptyRow(const std::vector<Row>& rows) {
     return !rows.empty() && rows.back().key.empty() && rows.back().value.empty();
 }
 
-// Active rows with something in them, the automatic ones included.
+// The headers a send writes: active rows with a name and a value (a row without either, such as
+// the empty one the table keeps for the next header, is not sent), the automatic ones included.
 int headerCount(const RequestTabState& state) {
-    const auto counts = [](const Header& h) { return h.active && (filled(h.key) || filled(h.value)); };
+    const auto counts = [](const Header& h) { return h.active && filled(h.key) && filled(h.value); };
     return static_cast<int>(std::ranges::count_if(state.draft.headers, counts) +
                             std::ranges::count_if(state.autoHeaders, counts));
 }
@@ -454,6 +455,10 @@ QWidget* TabContentWidget::buildRequestLine() {
                                     .onSubmit = [this] { send(); }},
                                    *tabBloc_, box);
     line->addWidget(url_, 1);
+    // The headers preview resolves references with what the inputs know, as the send does.
+    const auto previewVariables = [this] { tabBloc_->add(UpdatePreviewVariables{url_->box()->options()}); };
+    QObject::connect(url_->box()->feed(), &VariableOptionsFeed::changed, this, previewVariables);
+    previewVariables();
     if (services_.exportCurl) {
         curlExport_ =
             new ButtonWidget({.text = {},

@@ -37,6 +37,9 @@ RequestUrlTextField::RequestUrlTextField(Services services, RequestTabBloc& bloc
     box_->setObjectName(QStringLiteral("requestUrlField"));
     box_->lineEdit()->setAccessibleName(QStringLiteral("URL"));
     QObject::connect(box_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        // Ctrl+Return is the window's send shortcut, which sends on its own: the field sending too
+        // would send the request twice.
+        if (returnModifiers_ & Qt::ControlModifier) return;
         if (services_.onSubmit) services_.onSubmit();
     });
     box_->lineEdit()->installEventFilter(this);
@@ -92,11 +95,14 @@ bool RequestUrlTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box_->lineEdit()) {
         if (event->type() == QEvent::FocusOut) {
             focusLost();
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-                   !box_->suggestionsVisible().value()) {
-            // Escape with no list open leaves the field, which converts a pasted command.
-            box_->lineEdit()->clearFocus();
-            return true;
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) returnModifiers_ = key->modifiers();
+            if (key->key() == Qt::Key_Escape && !box_->suggestionsVisible().value()) {
+                // Escape with no list open leaves the field, which converts a pasted command.
+                box_->lineEdit()->clearFocus();
+                return true;
+            }
         }
     }
     return Themed<QWidget>::eventFilter(watched, event);

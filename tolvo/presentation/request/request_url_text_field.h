@@ -57,6 +57,8 @@ private:
     CurlPasteTracker curlPaste_;
     bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool rendering_ = false;
+    // The modifiers held with the last Return in the field.
+    Qt::KeyboardModifiers returnModifiers_;
 };
 
 }  // namespace tolvo

@@ -14,6 +14,7 @@
 #include "core/future.h"
 #include "core/required.h"
 #include "model/variable.h"
+#include "presentation/dialogs/progress_ring.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/field_controls_css.h"
@@ -839,6 +840,12 @@ QWidget* NodeTabContent::buildVariables() {
     page->setObjectName(QStringLiteral("nodeVariablesPage"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
+    // Until the node's variables are read the page shows that they are on their way; then the
+    // editor, or its empty state, takes its place.
+    auto* loading = new ProgressRing(32, page);
+    loading->setObjectName(QStringLiteral("variablesLoading"));
+    loading->setAccessibleName(QStringLiteral("Loading variables"));
+    column->addWidget(loading, 1, Qt::AlignCenter);
     return page;
 }
 
@@ -849,6 +856,7 @@ void NodeTabContent::renderVariables(const CollectionLoaded& s) {
     if (variablesEditor_ && syncRevision_ == s.syncRevision) return;
     syncRevision_ = s.syncRevision;
     delete variablesEditor_.data();
+    delete pageWidget_->findChild<QWidget*>(QStringLiteral("variablesLoading"), Qt::FindDirectChildrenOnly);
     const bool collection = kind_ == NodeType::collection;
     variablesEditor_ = new VariablesEditorView(
         {.initial = VariablesEditorView::listFromStoredText(s.scriptsVariablesData.value_or("")),

@@ -179,6 +179,11 @@ void ContentDialog::paintEvent(QPaintEvent*) {
 void ContentDialog::showEvent(QShowEvent* event) {
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
         coversWindow_ = true;
+        // A panel taller or wider than the window would hold the dialog bigger than the window:
+        // it is let go first and fitted to the window below.
+        panel_->setMinimumSize(0, 0);
+        layout()->invalidate();
+        layout()->activate();
         setGeometry(owner->geometry());
     }
     fitPanel();

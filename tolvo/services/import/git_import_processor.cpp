@@ -110,6 +110,8 @@ std::vector<Row> rowsFromCli(const Json* list) {
         else
             row.active = true;
         row.order = dbl(e, "order").value_or(0);
+        // A query key written without "=" is sent that way again.
+        if constexpr (requires { row.isFlag; }) row.isFlag = row.value.empty() && boolv(e, "isFlag").value_or(false);
         rows.push_back(std::move(row));
     }
     return rows;

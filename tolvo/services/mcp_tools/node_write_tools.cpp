@@ -199,6 +199,25 @@ Step<std::int64_t> parentByIdOrName(const McpEntityResolver& r, const std::strin
     }
 }
 
+// A resolved parent with what the confirmation says of it besides its id: an id alone does not
+// tell the user where the new item goes.
+struct NamedParent {
+    std::int64_t id = 0;
+    std::string described;  // ` (folder "Users")`; empty when the node cannot be read
+};
+
+Step<NamedParent> named(const McpEntityResolver& r, const Step<std::int64_t>& step) {
+    if (const auto* done = std::get_if<McpToolResult>(&step)) return *done;
+    NamedParent parent{.id = std::get<std::int64_t>(step), .described = {}};
+    try {
+        if (const auto node = r.collections().getNodeById(parent.id))
+            parent.described = " (" + node->type + " \"" + node->name + "\")";
+    } catch (const std::exception&) {
+        // The id alone, as before.
+    }
+    return parent;
+}
+
 // The parent of a new folder: a numeric id taken as it stands, or names resolved.
 Step<std::int64_t> folderParent(const McpToolDependencies& deps, const Json& args, std::int64_t ws) {
     const auto& r = *deps.resolver;
@@ -253,10 +272,12 @@ std::shared_ptr<McpTool> createFolder(const McpToolDependencies& deps) {
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
         if (auto problem = nameProblem(args)) return tool::ready(*problem);
         const auto name = args["name"].get<std::string>();
-        auto parent = runInBackground([deps, args, ws = *workspace] { return folderParent(deps, args, ws); });
-        return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
+        auto parent = runInBackground(
+            [deps, args, ws = *workspace] { return named(*deps.resolver, folderParent(deps, args, ws)); });
+        return thenStep<NamedParent>(parent, [=](const NamedParent& named) {
+            const std::int64_t parentId = named.id;
             const auto summary = "An AI client wants to create a folder named \"" + name + "\" under node " +
-                                 std::to_string(parentId) + ".";
+                                 std::to_string(parentId) + named.described + ".";
             return tool::afterApproval(summary, "Create folder", "create_folder", false, [=] {
                 McpNewNode node{.name = tool::trimmed(name),
                                 .type = NodeType::folder,
@@ -391,19 +412,22 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         if (variables && *variables != "[]") parts.push_back("variables");
         std::string summary = "An AI client wants to create a " + request.method + " request \"" + name + "\"";
         if (!request.url.empty()) summary += " (" + request.url + ")";
-        summary += " inside node " + parentArg + (parts.empty() ? "." : " with " + joined(parts) + ".");
+        std::string rest = parts.empty() ? "." : " with " + joined(parts) + ".";
         const auto files =
             uploadedFilesNote(request.body, "Each time it is sent, it uploads these files of this computer");
         if (!files) return tool::ready(McpToolResult::error("Cannot attach the file: " + files.error()));
-        summary += *files;
-        if (pre && !pre->empty()) summary += scriptNote(pre, true, "with this request");
-        if (post && !post->empty()) summary += scriptNote(post, false, "for this request");
+        rest += *files;
+        if (pre && !pre->empty()) rest += scriptNote(pre, true, "with this request");
+        if (post && !post->empty()) rest += scriptNote(post, false, "for this request");
 
         const auto scope = tool::nonEmpty(args, "parent_collection_id");
-        auto parent = runInBackground(
-            [deps, parentArg, scope, ws = *workspace] { return requestParent(deps, parentArg, scope, ws); });
-        return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
-            return tool::afterApproval(summary, "Create request", "create_request", false, [=] {
+        auto parent = runInBackground([deps, parentArg, scope, ws = *workspace] {
+            return named(*deps.resolver, requestParent(deps, parentArg, scope, ws));
+        });
+        return thenStep<NamedParent>(parent, [=](const NamedParent& named) {
+            const std::int64_t parentId = named.id;
+            const std::string confirm = summary + " inside node " + parentArg + named.described + rest;
+            return tool::afterApproval(confirm, "Create request", "create_request", false, [=] {
                 McpNewNode node{.name = tool::trimmed(name),
                                 .type = NodeType::request,
                                 .parentId = parentId,

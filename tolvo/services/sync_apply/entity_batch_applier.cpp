@@ -111,8 +111,7 @@ BatchApplyResult EntityBatchApplier::applyBatch(const BatchPullResponse& respons
         };
         auto applyAll = [&](const auto& records, auto toPulled) {
             for (const auto& record : records) {
-                applyNode(*db, toPulled(record), workspaceId);
-                ++result.appliedCount;
+                if (applyNode(*db, toPulled(record), workspaceId)) ++result.appliedCount;
                 recordDone();
             }
         };
@@ -120,8 +119,7 @@ BatchApplyResult EntityBatchApplier::applyBatch(const BatchPullResponse& respons
         applyAll(folders, pulledFolder);
         applyAll(response.requests, pulledRequest);
         for (const auto& entry : response.deleted) {
-            deleteEntity(*db, entry, workspaceId);
-            ++result.deletedCount;
+            if (deleteEntity(*db, entry, workspaceId)) ++result.deletedCount;
             recordDone();
         }
     });
@@ -129,17 +127,29 @@ BatchApplyResult EntityBatchApplier::applyBatch(const BatchPullResponse& respons
     return result;
 }
 
-void EntityBatchApplier::applyNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const {
+bool EntityBatchApplier::applyNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const {
     const auto row = db.nodes().selectFirst({.where = "id = ?", .params = {pulled.id}});
-    if (!row) return insertNode(db, pulled, workspaceId);
+    if (!row) {
+        insertNode(db, pulled, workspaceId);
+        return true;
+    }
     if (row->workSpaceId != workspaceId) {
         // The id is taken by a node of another workspace in this database: never write across.
         LogMetadata metadata{{"nodeId", pulled.id}, {"workspaceId", workspaceId}, {"rowWorkspaceId", row->workSpaceId}};
         logger_.warning("Pulled node id belongs to another workspace, left alone", {.metadata = metadata});
-        return;
+        return false;
     }
-    if (row->syncStatus == "synced") return overwriteNode(db, pulled, *row);
-    if (row->syncStatus == "pending_push") return mergeNode(db, pulled, *row);
+    if (row->syncStatus == "synced") {
+        // The server's version of what this device last pushed or pulled: the same state again.
+        const bool same = row->version == pulled.version;
+        overwriteNode(db, pulled, *row);
+        return !same;
+    }
+    if (row->syncStatus == "pending_push") {
+        mergeNode(db, pulled, *row);
+        return true;
+    }
+    return false;
 }
 
 void EntityBatchApplier::insertNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const {
@@ -227,9 +237,9 @@ void EntityBatchApplier::mergeNode(WorkspaceDatabase& db, const PulledNode& pull
     db.nodes().update(state, byId.where, byId.params);
 }
 
-void EntityBatchApplier::deleteEntity(WorkspaceDatabase& db, const BatchDeletedEntityDTO& entry,
+bool EntityBatchApplier::deleteEntity(WorkspaceDatabase& db, const BatchDeletedEntityDTO& entry,
                                       std::int64_t workspaceId) {
-    db.nodes().remove(kWhereNodeInWorkspace, {entry.id, workspaceId});
+    return db.nodes().remove(kWhereNodeInWorkspace, {entry.id, workspaceId}) > 0;
 }
 
 void EntityBatchApplier::emitSyncEvents(const BatchPullResponse& response) {

@@ -11,8 +11,10 @@
 namespace tolvo {
 
 struct BatchApplyResult {
-    std::int64_t appliedCount = 0;  // collection, folder and request records processed
-    std::int64_t deletedCount = 0;  // deleted entries processed
+    // Records that changed this device's rows: a device's own pushed state that comes back in its
+    // next pull changes nothing and is not counted.
+    std::int64_t appliedCount = 0;  // collection, folder and request records
+    std::int64_t deletedCount = 0;  // deleted entries that removed a row here
 
     bool operator==(const BatchApplyResult&) const = default;
 };
@@ -42,11 +44,12 @@ public:
     struct PulledNode;
 
 private:
-    void applyNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const;
+    // Whether the record brought anything this device did not hold.
+    bool applyNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const;
     void insertNode(WorkspaceDatabase& db, const PulledNode& pulled, std::int64_t workspaceId) const;
     void overwriteNode(WorkspaceDatabase& db, const PulledNode& pulled, const db::Node& row) const;
     void mergeNode(WorkspaceDatabase& db, const PulledNode& pulled, const db::Node& row) const;
-    static void deleteEntity(WorkspaceDatabase& db, const BatchDeletedEntityDTO& entry, std::int64_t workspaceId);
+    static bool deleteEntity(WorkspaceDatabase& db, const BatchDeletedEntityDTO& entry, std::int64_t workspaceId);
     static void emitSyncEvents(const BatchPullResponse& response);
     db::DateTime now() const;
 

@@ -62,7 +62,7 @@ void BatchSyncApiService::setEncryptionRequired(std::int64_t workspaceId, bool r
 Future<Result<SyncPreflightResponse>> BatchSyncApiService::preflight(const std::string& accessToken,
                                                                      std::int64_t workspaceId) {
     return client_->get(AppApiEndpoints::syncPreflight(workspaceId), bearerOptions(accessToken))
-        .then([this, workspaceId](const BackendResult& outcome) -> Result<SyncPreflightResponse> {
+        .then(&alive_, [this, workspaceId](const BackendResult& outcome) -> Result<SyncPreflightResponse> {
             auto body = syncAnswerObject(outcome, /*refuseClientErrors=*/false);
             if (!body) return std::unexpected(body.error());
             auto answer = readRecord<SyncPreflightResponse>(*body, SyncPreflightResponse::fromJson);
@@ -75,7 +75,7 @@ Future<Result<BatchPullResponse>> BatchSyncApiService::batchPull(const std::stri
                                                                  std::int64_t workspaceId) {
     auto hash =
         keys_.clientSecretHash ? keys_.clientSecretHash() : makeReadyFuture(Result<std::string>(fail("none", "")));
-    return hash.then([this, accessToken, since, workspaceId](const Result<std::string>& secretHash) {
+    return hash.then(&alive_, [this, accessToken, since, workspaceId](const Result<std::string>& secretHash) {
         std::optional<std::string> hashValue;
         if (secretHash) {
             hashValue = *secretHash;
@@ -98,23 +98,24 @@ Future<Result<BatchPullResponse>> BatchSyncApiService::pullAttempt(const std::st
     RequestOptions options = bearerOptions(accessToken);
     if (hash) options.headers.set("X-Client-Secret-Hash", *hash);
     return client_->get(AppApiEndpoints::batchPull(workspaceId), options, {{"since", std::to_string(since)}})
-        .then([this, accessToken, workspaceId](const BackendResult& outcome) -> Future<Result<BatchPullResponse>> {
-            auto body = syncAnswerObject(outcome);
-            if (!body) return makeReadyFuture(Result<BatchPullResponse>(std::unexpected(body.error())));
-            Json whole = std::move(*body);
-            const bool wrapped = whole.contains("data") && whole["data"].is_object();
-            Json payload = wrapped ? whole["data"] : whole;
-            return openPayload(accessToken, std::move(payload), workspaceId)
-                .then([whole, wrapped](const Result<Json>& opened) mutable -> Result<BatchPullResponse> {
-                    if (!opened) return std::unexpected(opened.error());
-                    if (wrapped) {
-                        whole["data"] = *opened;
-                    } else {
-                        whole = *opened;
-                    }
-                    return readRecord<BatchPullResponse>(whole, BatchPullResponse::fromJson);
-                });
-        });
+        .then(&alive_,
+              [this, accessToken, workspaceId](const BackendResult& outcome) -> Future<Result<BatchPullResponse>> {
+                  auto body = syncAnswerObject(outcome);
+                  if (!body) return makeReadyFuture(Result<BatchPullResponse>(std::unexpected(body.error())));
+                  Json whole = std::move(*body);
+                  const bool wrapped = whole.contains("data") && whole["data"].is_object();
+                  Json payload = wrapped ? whole["data"] : whole;
+                  return openPayload(accessToken, std::move(payload), workspaceId)
+                      .then([whole, wrapped](const Result<Json>& opened) mutable -> Result<BatchPullResponse> {
+                          if (!opened) return std::unexpected(opened.error());
+                          if (wrapped) {
+                              whole["data"] = *opened;
+                          } else {
+                              whole = *opened;
+                          }
+                          return readRecord<BatchPullResponse>(whole, BatchPullResponse::fromJson);
+                      });
+              });
 }
 
 // Installs delivered keys first, then decrypts the pulled fields with them.
@@ -131,16 +132,17 @@ Future<Result<Json>> BatchSyncApiService::openPayload(const std::string& accessT
             keysInstalled = keys_.processWorkspaceData(accessToken, data->get<std::string>(), *userId, workspaceId);
         }
     }
-    return keysInstalled.then([this, payload = std::move(payload), workspaceId](const Result<void>& installed) mutable {
-        if (!installed) {
-            logger_.warning("Failed to process workspace_data from batch-pull",
-                            {.function = "batchPull", .error = LogError(installed.error())});
-        }
-        if (!keys_.decryptBatchPull) return makeReadyFuture(Result<Json>(std::move(payload)));
-        return keys_.decryptBatchPull(std::move(payload), workspaceId).then([](const Json& decrypted) {
-            return Result<Json>(decrypted);
+    return keysInstalled.then(
+        &alive_, [this, payload = std::move(payload), workspaceId](const Result<void>& installed) mutable {
+            if (!installed) {
+                logger_.warning("Failed to process workspace_data from batch-pull",
+                                {.function = "batchPull", .error = LogError(installed.error())});
+            }
+            if (!keys_.decryptBatchPull) return makeReadyFuture(Result<Json>(std::move(payload)));
+            return keys_.decryptBatchPull(std::move(payload), workspaceId).then([](const Json& decrypted) {
+                return Result<Json>(decrypted);
+            });
         });
-    });
 }
 
 Future<Result<BatchPushResponse>> BatchSyncApiService::batchPush(const std::string& accessToken,

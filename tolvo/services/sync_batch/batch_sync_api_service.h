@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
+
 #include "core/encryption/e2e_request_transformer.h"
 #include "core/error.h"
 #include "core/future.h"
@@ -89,6 +91,9 @@ private:
     std::unique_ptr<E2ERequestTransformer> encryptor_;
     mutable std::mutex mutex_;
     std::map<std::int64_t, bool> encryptionRequired_;
+    // Declared last, so gone first: a step that comes back after the service went (a pull waiting
+    // on the keychain when the user signs out or the app closes) finds it gone and is not run.
+    QObject alive_;
 };
 
 }  // namespace tolvo

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <map>
@@ -73,6 +74,30 @@ TEST_F(ContextSelectorTest, ThePickerStartsOnTheActiveEnvironmentWrapsRoundAndCh
     EXPECT_TRUE(picker.isActiveRow(0));
     key(&picker, Qt::Key_Escape);
     EXPECT_EQ(dismissed, 3);
+}
+
+// A click whose choice draws the card anew before it has returned (here the window's zoom
+// changes as the card is dismissed) still ends in the row it was delivered to: the old rows go
+// only after it, and the card then holds the new ones alone.
+TEST_F(ContextSelectorTest, ARowThatTheCardDrawsAnewDuringItsOwnClickLastsUntilTheClickHasReturned) {
+    auto& theme = EnhancedThemeManager::instance();
+    EnvironmentPickerPopover picker({.environments = environments.get(),
+                                     .workspace = world.workspace.get(),
+                                     .onDismiss = [&] { theme.setTextScale(1.2); }});
+    picker.show();
+    ASSERT_TRUE(settle());
+    const QPointer<QWidget> clicked = picker.rowOf(3);  // "Prod"
+    ASSERT_TRUE(clicked);
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    EXPECT_TRUE(clicked) << "the row was destroyed inside its own click";
+    EXPECT_NE(picker.rowOf(3), clicked.data());
+    EXPECT_TRUE(settle([&] { return activeId() == ids[2]; }));
+    // What the application's event loop does between two events.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(picker.rowOf(3)->accessibleName(), QStringLiteral("Prod"));
+    EXPECT_EQ(picker.findChildren<QWidget*>(QStringLiteral("environmentPickerRow_Prod")).size(), 1);
+    theme.setTextScale(1.0);
 }
 
 TEST_F(ContextSelectorTest, AWorkspaceWithoutEnvironmentsOffersOnlyNoEnvironment) {

@@ -50,6 +50,9 @@ int photographRunningApp(const QString& output, const QString& only);
 // With TOLVO_GALLERY_ROOM set, names on stderr the texts of `root` that have less room than they
 // ask for; `sheet` says where.
 void reportTightTexts(QWidget* root, const QString& sheet);
+// `under` photographed with `popup` (an open drop-down list or menu, a window of its own) drawn
+// where it shows over it: a widget holding that picture, for a sheet to name as what to photograph.
+QWidget* withPopup(QWidget* under, QWidget* popup);
 // Lets queued work and timers that are due run for `ms` milliseconds.
 void pump(int ms = 50);
 

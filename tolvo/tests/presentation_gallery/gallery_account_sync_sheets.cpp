@@ -2,6 +2,8 @@
 // dialog and the initial workspace set-up page, over real state holders on databases in a
 // temporary folder (nothing reaches a backend).
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -338,6 +340,19 @@ Sheet localImportSheet() {
             }};
 }
 
+// The same with its "Import to workspace" list open.
+Sheet localImportListSheet() {
+    return {QStringLiteral("local-data-import-dialog-workspace-list"), [](QWidget*& grab) {
+                QWidget* window = localImportSheet().build(grab);
+                window->show();
+                pump(100);
+                auto* dialog = static_cast<LocalDataImportDialog*>(grab);
+                dialog->workspacePicker()->showPopup();
+                grab = withPopup(dialog, dialog->workspacePicker()->view()->window());
+                return window;
+            }};
+}
+
 // The shell's indicators in a strip, with the CLI banner above and the two flyouts beside.
 Sheet statusIndicatorsSheet() {
     return {QStringLiteral("shell-status-indicators"), [](QWidget*&) {
@@ -377,7 +392,7 @@ Sheet statusIndicatorsSheet() {
 
 static std::vector<Sheet> accountSyncSheets() {
     return {syncMainSheet(),        syncAllChangesSheet(), syncHeldBackSheet(),    setupSheet(),
-            createWorkspaceSheet(), localImportSheet(),    statusIndicatorsSheet()};
+            createWorkspaceSheet(), localImportSheet(),    localImportListSheet(), statusIndicatorsSheet()};
 }
 
 TOLVO_GALLERY_SHEETS(accountSyncSheets);

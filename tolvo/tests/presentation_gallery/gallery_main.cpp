@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <cstdio>
 
@@ -57,6 +59,28 @@ std::vector<Sheet> allSheets() {
 
 std::vector<QString> zoomFolders() {
     return {QString(), QStringLiteral("zoom-1.2/")};
+}
+
+QWidget* withPopup(QWidget* under, QWidget* popup) {
+    pump(200);
+    const QPoint origin = under->mapToGlobal(QPoint(0, 0));
+    QRect area(QPoint(0, 0), under->size());
+    const bool open = popup && popup->isVisible();
+    const QRect shown = open ? QRect(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->size()) : QRect();
+    if (open) area = area.united(shown);
+    QPixmap picture(area.size());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), under->grab());
+    if (open)
+        painter.drawPixmap(shown.topLeft() - area.topLeft(), popup->grab());
+    else
+        std::fprintf(stderr, "gallery: the list or menu did not open\n");
+    painter.end();
+    auto* held = new QLabel(under->window());
+    held->setPixmap(picture);
+    held->resize(picture.size());
+    return held;
 }
 
 void pump(int ms) {

@@ -1,4 +1,5 @@
 // The request editor: a request tab with a response from a loopback server, once per sub-tab.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -514,6 +515,19 @@ std::vector<Sheet> requestSheets() {
              return window;
          }},
         requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
+        // The scheme list open.
+        {QStringLiteral("request_tab_auth_type_list"),
+         [](QWidget*& grab) {
+             QWidget* dummy = nullptr;
+             QWidget* window = requestTabSheet("request_tab_auth_type_list", TabContentWidget::kAuthTab).build(dummy);
+             window->show();
+             pump(100);
+             auto* tab = window->findChild<TabContentWidget*>();
+             QComboBox* type = tab->authScreen()->typePicker();
+             type->showPopup();
+             grab = withPopup(window, type->view()->window());
+             return window;
+         }},
         requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
         requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
         requestTabSheet("request_tab_variables", TabContentWidget::kVariablesTab),

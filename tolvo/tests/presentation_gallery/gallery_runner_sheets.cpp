@@ -1,4 +1,6 @@
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <atomic>
 
 #include "core/cli/tolvo_cli.h"
@@ -279,6 +281,26 @@ std::vector<Sheet> runnerSheets() {
              runEventLoopUntil([view] { return view->rowCount() == 3; }, 10000);
              pump(150);
              grab = window;
+             return window;
+         }},
+        // A preset's "..." menu open below its button.
+        {QStringLiteral("runner_presets_more_menu"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(820, 520);
+             auto* bloc = new RunnerPresetsBloc(world().presets, window);
+             auto* view = new RunnerPresetsView(
+                 {.onCreate = [] {}},
+                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
+                 window);
+             view->resize(window->size());
+             view->show();
+             window->show();
+             bloc->add(LoadPresets{.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"});
+             runEventLoopUntil([view] { return view->rowCount() == 3; }, 10000);
+             pump(150);
+             QToolButton* more = view->moreButton(0);
+             more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
+             grab = withPopup(window, more->menu());
              return window;
          }},
         {QStringLiteral("runner_presets_empty"),

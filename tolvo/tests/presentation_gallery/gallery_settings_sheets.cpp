@@ -1,6 +1,7 @@
 // The settings screens: the request settings dialog on several tabs, the settings dialog's pages
 // and the key capture dialog.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -115,6 +116,21 @@ Sheet requestDialogSheet(const QString& name, int tab, std::function<void(Reques
                 runEventLoopUntil([dialog] { return dialog->bloc().idle(); }, 5000);
                 pump(120);
                 grab = dialog;
+                return window;
+            }};
+}
+
+// The dialog on `tab` with the drop-down list that `combo` names open over it.
+Sheet requestDialogListSheet(const QString& name, int tab, std::function<void(RequestSettingsDialog&)> edit,
+                             std::function<QComboBox*(RequestSettingsDialog&)> combo) {
+    return {name, [tab, edit, combo](QWidget*& grab) {
+                QWidget* window = requestDialogSheet(QString(), tab, edit).build(grab);
+                window->show();
+                auto* dialog = static_cast<RequestSettingsDialog*>(grab);
+                pump(100);
+                QComboBox* box = combo(*dialog);
+                box->showPopup();
+                grab = withPopup(dialog, box->view()->window());
                 return window;
             }};
 }
@@ -308,6 +324,17 @@ static std::vector<Sheet> settingsSheets() {
                                QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
                                QApplication::sendEvent(d.editor()->proxy()->type(), &end);
                            }),
+        requestDialogListSheet(
+            QStringLiteral("request-settings-security-tls-list"), 2,
+            [](RequestSettingsDialog& d) { click(d, "securityOverride"); },
+            [](RequestSettingsDialog& d) { return d.editor()->security()->minimumTls(); }),
+        requestDialogListSheet(
+            QStringLiteral("request-settings-proxy-type-list"), 3,
+            [](RequestSettingsDialog& d) {
+                click(d, "proxyOverride");
+                d.editor()->proxy()->enabled()->click();
+            },
+            [](RequestSettingsDialog& d) { return d.editor()->proxy()->type(); }),
         requestDialogSheet(QStringLiteral("request-settings-headers"), 4),
         requestDialogSheet(QStringLiteral("request-settings-advanced"), 5,
                            [](RequestSettingsDialog& d) {

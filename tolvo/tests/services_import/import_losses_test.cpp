@@ -5,6 +5,8 @@
 #include "core/auth/auth_resolver.h"
 #include "import_fixture.h"
 #include "model/request_data.h"
+#include "network/dio_request_data_source.h"
+#include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::testing {
@@ -234,7 +236,7 @@ TEST(PostmanImportTest, KeepsStringUrlQueriesFormBodiesAndNoAuthWhereItWasChosen
 
     const auto search = in.request("Search");
     EXPECT_EQ(search.url, "https://shop.test/users");
-    EXPECT_EQ(paramRows(search), (std::vector<std::string>{"active=true", "sort=name", "tag=a&b"}));
+    EXPECT_EQ(paramRows(search), (std::vector<std::string>{"active=true", "sort=name", "tag=a%26b"}));
 
     const auto avatar = in.request("Avatar");
     EXPECT_EQ(avatar.body.type, BodyType::formData);
@@ -243,6 +245,64 @@ TEST(PostmanImportTest, KeepsStringUrlQueriesFormBodiesAndNoAuthWhereItWasChosen
     EXPECT_EQ(token.body.type, BodyType::urlEncoded);
     EXPECT_EQ(urlEncodedRows(token), (std::vector<std::string>{"grant=a&b=c", "!old=1"}));
 }
+
+// The query of an imported request goes out as the file wrote it: escapes are not decoded
+// ("%2F" is not "/" to every server, "+" not a space) and a key without "=" gets none.
+struct QueryCase {
+    const char* name;
+    const char* file;
+    const char* content;  // "@" stands for the URL to import
+};
+
+class ImportedQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ImportedQueryTest, IsSentAsWritten) {
+    testkit::EchoServer server;
+    server.start();
+    const std::string url = server.baseUrl() + "/items?q=%41%2F&flag&s=a+b&e=";
+    std::string content = GetParam().content;
+    content.replace(content.find('@'), 1, url);
+    Imported in(GetParam().file, content);
+    const auto requests = in.fx.nodes("request");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto request = RequestData::fromJson(requests[0].requestJson.value_or(""));
+    EXPECT_EQ(paramRows(request), (std::vector<std::string>{"q=%41%2F", "flag=", "s=a+b", "e="}));
+
+    DioRequestDataSource source{DioRequestDataSource::Collaborators{}};
+    const auto sent = source.executeBlocking(request, nullptr, {}, std::nullopt);
+    ASSERT_TRUE(sent.has_value()) << sent.error().message;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/items?q=%41%2F&flag&s=a+b&e=");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryImporter, ImportedQueryTest,
+    ::testing::Values(QueryCase{"postman_query_list", "a.postman_collection.json", R"({
+          "info": {"name": "A", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+          "item": [{"name": "Items", "request": {"method": "GET", "url": {"raw": "@",
+            "query": [{"key": "q", "value": "%41%2F"}, {"key": "flag", "value": null},
+                      {"key": "s", "value": "a+b"}, {"key": "e", "value": ""}]}}}]})"},
+                      QueryCase{"postman_raw_only", "b.postman_collection.json", R"({
+          "info": {"name": "B", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+          "item": [{"name": "Items", "request": {"method": "GET", "url": {"raw": "@"}}}]})"},
+                      QueryCase{"postman_string_url", "c.postman_collection.json", R"({
+          "info": {"name": "C", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+          "item": [{"name": "Items", "request": {"method": "GET", "url": "@"}}]})"},
+                      QueryCase{"har_decoded_list", "d.har",
+                                R"({"log": {"version": "1.2", "creator": {"name": "b", "version": "1"},
+          "entries": [{"startedDateTime": "2026-01-01T00:00:00.000Z", "time": 1,
+            "request": {"method": "GET", "url": "@", "httpVersion": "HTTP/1.1", "headers": [], "cookies": [],
+              "queryString": [{"name": "q", "value": "A/"}, {"name": "flag", "value": ""},
+                              {"name": "s", "value": "a b"}, {"name": "e", "value": ""}],
+              "headersSize": -1, "bodySize": 0},
+            "response": {"status": 200, "statusText": "OK", "httpVersion": "HTTP/1.1", "headers": [], "cookies": [],
+              "content": {"size": 0, "mimeType": "text/plain"}, "redirectURL": "", "headersSize": -1, "bodySize": 0},
+            "cache": {}, "timings": {"send": 0, "wait": 1, "receive": 0}}]}})"},
+                      QueryCase{"insomnia", "e.json", R"({"_type": "export", "__export_format": 4, "resources": [
+          {"_id": "wrk", "_type": "workspace", "parentId": null, "name": "E", "scope": "collection"},
+          {"_id": "req", "_type": "request", "parentId": "wrk", "name": "Items", "method": "GET", "url": "@"}]})"},
+                      QueryCase{"curl", "f.curl", "curl '@'\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurlFileImportTest, KeepsFormPostsQuotedMultiLineBodiesAndUnixSocketUrls) {
     Imported in("requests.curl",

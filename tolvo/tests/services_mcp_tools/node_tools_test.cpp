@@ -144,10 +144,12 @@ TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
               "An AI client wants to create a new collection \"Billing\" with shared with AI: no, "
               "auth (bearer), pre-script, variables.\n\nPre-request script (10 characters), runs before every "
               "request sent in \"Billing\", with its variables and secrets in reach:\nlet a = 1;");
-    EXPECT_EQ(dialogTexts[2], "An AI client wants to create a folder named \"Nested\" under node 11.");
+    // The parent is named as well as numbered: the user sees where the new item goes.
+    EXPECT_EQ(dialogTexts[2],
+              "An AI client wants to create a folder named \"Nested\" under node 11 (folder \"Orders\").");
     EXPECT_EQ(dialogTexts[3],
               "An AI client wants to create a POST request \"Create order\" (https://x.test/orders) "
-              "inside node Orders with 1 header(s), body (raw), auth (inherit).");
+              "inside node Orders (folder \"Orders\") with 1 header(s), body (raw), auth (inherit).");
 
     const auto id = [](const Json& text) {
         const auto s = text.get<std::string>();

@@ -196,7 +196,8 @@ TEST_F(ApplierTest, APendingFolderMergesItsVariablesAndKeepsALocalRename) {
     EXPECT_EQ(variables[1]["key"], "b");
 }
 
-TEST_F(ApplierTest, RowsInOtherStatesAreLeftAloneYetCountedAndAnnounced) {
+// Only what changes a row here counts as pulled: the count is what the sync card calls downloaded.
+TEST_F(ApplierTest, RowsInOtherStatesAreLeftAloneUncountedYetAnnounced) {
     add(1, "collection", std::nullopt, state("conflict", "update", "{}"));
     add(2, "collection", std::nullopt, state("local", "none"));
     const auto before1 = *row(1);
@@ -204,7 +205,7 @@ TEST_F(ApplierTest, RowsInOtherStatesAreLeftAloneYetCountedAndAnnounced) {
     BatchPullResponse batch;
     batch.collections = {collection(1), collection(2)};
 
-    EXPECT_EQ(applier.applyBatch(batch, 1).appliedCount, 2);
+    EXPECT_EQ(applier.applyBatch(batch, 1).appliedCount, 0);
 
     EXPECT_EQ(*row(1), before1);
     EXPECT_EQ(*row(2), before2);
@@ -220,7 +221,8 @@ TEST_F(ApplierTest, DeletionsRemoveSubtreesAfterTheUpsertsAndIgnoreUnknownIds) {
     batch.requests = {request(4, 9)};
     batch.deleted = {deletion(1, "collection"), deletion(4), deletion(777)};
 
-    EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{1, 3}));
+    // 777 was never here: two deletions removed rows (1 with its subtree, and 4).
+    EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{1, 2}));
 
     EXPECT_FALSE(row(1));
     EXPECT_FALSE(row(2));
@@ -238,7 +240,7 @@ TEST_F(ApplierTest, RowsOfAnotherWorkspaceAreNeitherWrittenNorDeleted) {
     batch.collections = {collection(5, {{"name", "Hijacked"}})};
     batch.deleted = {deletion(6, "collection")};
 
-    EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{1, 1}));
+    EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{0, 0}));
 
     EXPECT_EQ(*row(5), before);
     EXPECT_TRUE(row(6));

@@ -70,6 +70,20 @@ TEST_F(BatchSyncApiServiceTest, PullGoesOnWithoutHashUserOrOpenableKeys) {
     EXPECT_EQ(keyLog, (std::vector<std::string>{"decrypt"}));
 }
 
+TEST_F(BatchSyncApiServiceTest, APullWhoseServiceWentWhileTheKeychainAnsweredSendsNothing) {
+    // Signing out or closing the app ends the service while a pull still waits for the secret's hash.
+    Promise<Result<std::string>> keychain;
+    auto h = hooks();
+    h.clientSecretHash = [keychain] { return keychain.future(); };
+    auto gone = makeApi(h);
+    const auto pulled = gone->batchPull(token, 0, kWorkspace);
+    gone.reset();
+    keychain.resolve(Result<std::string>(std::string(64, 'c')));
+    drainEvents(3);
+    EXPECT_TRUE(backend.requestsTo("GET", "/api/v1/workspaces/1/sync/batch-pull").empty());
+    EXPECT_TRUE(pulled.isCancelled());
+}
+
 TEST_F(BatchSyncApiServiceTest, PullFailuresCarryTheirStatusAndServerErrorsAreRetried) {
     struct Case {
         int status;

@@ -111,6 +111,29 @@ TEST_F(SyncRunTest, TwoDevicesConvergeThroughTheirCoordinators) {
     EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastSyncCompleted, aCompleted);
 }
 
+// What a device pushed comes back in its next pull: that is nothing downloaded. A change made
+// elsewhere is, and so is a deletion made elsewhere.
+TEST_F(SyncRunTest, ADevicesOwnUploadIsNotCountedAsDownloadedByItsNextRun) {
+    pending(1, "collection", std::nullopt);
+    pending(2, "folder", 1);
+    pending(3, "request", 2, "create", kWorkspace, nlohmann::json{{"url", "https://api.example/login"}}.dump());
+    const auto pushed = sync(*a);
+    ASSERT_EQ(pushed.status, Status::success) << pushed.message.value_or("");
+    EXPECT_EQ(pushed.result->pushedChanges, 3);
+    const auto echo = sync(*a);
+    ASSERT_EQ(echo.status, Status::success) << echo.message.value_or("");
+    EXPECT_EQ(echo.result->pulledChanges, 0);
+    EXPECT_EQ(echo.result->pushedChanges, 0);
+
+    ASSERT_EQ(settle(b->coordinator->performInitialSync(kWorkspace), clock).status, Status::success);
+    edit(*b, 3, "Login");
+    ASSERT_EQ(sync(*b).status, Status::success);
+    const auto fromB = sync(*a);
+    ASSERT_EQ(fromB.status, Status::success);
+    EXPECT_EQ(fromB.result->pulledChanges, 1);
+    EXPECT_EQ(tree(*a), tree(*b));
+}
+
 // The application shuts down while a run waits on one of its steps: the run ends cancelled and
 // no later step starts on the use case that is gone.
 TEST_F(SyncRunTest, ARunWhoseUseCaseIsGoneEndsCancelledWithoutItsNextStep) {
@@ -166,11 +189,12 @@ TEST_F(SyncRunTest, ThePullCursorAndInitialLoadFlagFollowWhatWasPulled) {
     EXPECT_EQ(status(*a).lastBatchPullTimestamp, written);
     EXPECT_FALSE(status(*a).initialCollectionLoadCompleted);
 
-    // The preflight asks for a full pull: everything comes again, and this one counts as the initial load.
+    // The preflight asks for a full pull: everything comes again, and this one counts as the
+    // initial load; what comes again as this device holds it is nothing downloaded.
     server.setConfig(kWorkspace, {{"force_full_sync", true}});
     const auto full = sync(*a);
     ASSERT_EQ(full.status, Status::success);
-    EXPECT_EQ(full.result->pulledChanges, 1);
+    EXPECT_EQ(full.result->pulledChanges, 0);
     EXPECT_TRUE(status(*a).initialCollectionLoadCompleted);
 }
 

@@ -58,9 +58,6 @@ struct RunningApplication : ::testing::Test {
         if (!app) return;
         app->shutDown();
         app.reset();
-        // The log shipper outlives the application it was started with and holds its clock and
-        // platform: the next application of this process starts its own.
-        LokiLogger::resetForTesting();
     }
 
     // Starts the application and shows its window, waiting for nothing else; what a test stores

@@ -267,6 +267,13 @@ TEST_F(KeyboardReach, AnEnvironmentsVariablesAreAddedTickedEditedAndDeletedByKey
             if (v.variableKey == "host") return v.visible == std::optional<bool>(false);
         return false;
     }));
+    // The grid is drawn anew from the stored change; the keyboard stays on the box it ticked. The
+    // new row's controls are shown by the event loop, as they are before a user's next key arrives.
+    ASSERT_TRUE(waitFor([&] {
+        auto* box = tab->findChild<CheckboxWidget*>(QStringLiteral("variableVisible_host"));
+        auto* edit = tab->findChild<QWidget*>(QStringLiteral("variableEdit_host"));
+        return box && !box->props().value && QApplication::focusWidget() == box && edit && edit->isVisible();
+    })) << "the row's check box did not show the change with the focus on it";
     ASSERT_TRUE(tabTo(tab->findChild<QWidget*>(QStringLiteral("variableEdit_host")))) << "no way to Edit";
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));

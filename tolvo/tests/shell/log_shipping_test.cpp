@@ -34,6 +34,12 @@ std::string onlyFileIn(const fs::path& folder) {
 }
 
 TEST_F(LogShippingAppTest, NothingIsKeptWithoutAMonitoringHostAndUnsentBatchesWaitInTheDataFolder) {
+    // An application that goes takes its shipper along (it holds that application's platform and
+    // timers); the next application of the process ships with its own.
+    start();
+    ASSERT_TRUE(LokiLogger::current());
+    stop();
+    EXPECT_EQ(LokiLogger::current(), nullptr);
     start();
     const fs::path queue = home.path() / ".local" / "share" / "tolvo" / "pending_logs";
     const fs::path documents = home.path() / "Documents";

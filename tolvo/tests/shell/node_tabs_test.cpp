@@ -1,6 +1,7 @@
 // The collection and folder tabs of the running application: their pages show their own node's
 // data whichever tab was opened last, a folder's breadcrumb leads to its ancestors, and in the
 // smallest window every sub-tab and action keeps its whole name.
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -93,6 +94,48 @@ TEST_F(NodeTabs, VariablesAndScriptsShowTheirOwnNodeWhateverTabOpenedLast) {
     EXPECT_EQ(preScript(shopTab), QStringLiteral("// shop"));
     ASSERT_NO_FATAL_FAILURE(choose(shopTab, NodeTabContent::variables));
     ASSERT_TRUE(waitFor([&] { return variableKeys(shopTab) == std::vector<std::string>{"shopKey"}; }));
+}
+
+// A folder without variables, opened from the tree by pointer: its Variables page says so, for a
+// folder that is opened first, and for one opened after another node's page was shown.
+TEST_F(NodeTabs, AFoldersEmptyVariablesPageSaysItHasNone) {
+    const auto api = addNode("API", NodeType::collection);
+    const auto users = addNode("Users", NodeType::folder, api);
+    const auto orders = addNode("Orders", NodeType::folder, api);
+    ASSERT_NO_FATAL_FAILURE(storeData(orders, "orderKey", "// orders"));
+    for (const auto id : {users, orders}) ASSERT_TRUE(waitFor([&] { return shown(id) != nullptr; }));
+
+    const auto openByPointer = [&](std::int64_t id) -> NodeTabContent* {
+        auto* view = CollectionTreeView::current();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(waitFor([&] { return view->model().rowOf(id) >= 0; }));
+        const QRect row = view->list()->visualRect(view->model().index(view->model().rowOf(id)));
+        QTest::mouseMove(view->list()->viewport(), row.center());
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        EXPECT_TRUE(waitFor([&] { return shownNode() && shownNode()->nodeId() == id; }));
+        return shownNode();
+    };
+    const auto emptyMessage = [](NodeTabContent* tab) -> QString {
+        auto* message = tab->findChild<QWidget*>(QStringLiteral("variablesEmptyMessage"));
+        auto* label = dynamic_cast<TextLabel*>(message);
+        // Shown whole, not cut to an ellipsis.
+        return label && label->isVisible() && label->width() >= label->sizeHint().width() ? label->text() : QString();
+    };
+
+    for (const auto id : {users, orders, users}) {
+        SCOPED_TRACE(id == users ? "Users" : "Orders");
+        auto* tab = openByPointer(id);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_NO_FATAL_FAILURE(choose(tab, NodeTabContent::variables));
+        if (id == users)
+            EXPECT_TRUE(waitFor([&] {
+                return emptyMessage(tab) == QStringLiteral("No folder-level variables defined");
+            })) << emptyMessage(tab).toStdString();
+        else
+            EXPECT_TRUE(waitFor([&] { return variableKeys(tab) == std::vector<std::string>{"orderKey"}; }));
+        ASSERT_NO_FATAL_FAILURE(choose(tab, NodeTabContent::overview));
+    }
 }
 
 TEST_F(NodeTabs, AFolderThreeLevelsDownShowsItsBreadcrumbAndOpensItsAncestors) {
@@ -195,6 +238,49 @@ TEST_F(NodeTabs, InTheSmallestWindowTheSubTabsScrollAndTheActionsWrapWithEveryNa
         lastTop = button->y();
     }
     EXPECT_GE(lines, 2) << "four actions side by side in the smallest window";
+}
+
+// In the smallest window, zoomed in too, the request settings of a collection keep each of their
+// six tabs whole and in sight, the chosen one in bold: where the row is too narrow they wrap.
+TEST_F(NodeTabs, InTheSmallestWindowEveryRequestSettingsTabIsWholeAndInSight) {
+    window()->resize(window()->minimumSize());
+    ASSERT_TRUE(waitFor([&] { return window()->width() <= 800; })) << window()->width();
+    const auto shop = addNode("Shop", NodeType::collection);
+    auto* tab = open(shop);
+    ASSERT_NE(tab, nullptr);
+    auto* strip = tab->findChild<QScrollArea*>(QStringLiteral("nodeSubTabStrip"));
+    ASSERT_NE(strip, nullptr);
+    auto* settings = tab->subTabButton(NodeTabContent::settings);
+    ASSERT_NE(settings, nullptr);
+    strip->ensureWidgetVisible(settings, 0, 0);  // as its scroll bar, dragged, shows it
+    QTest::mouseMove(settings, settings->rect().center());
+    QTest::mouseClick(settings, Qt::LeftButton, Qt::NoModifier, settings->rect().center());
+    ASSERT_EQ(tab->page(), NodeTabContent::settings);
+
+    for (const int zoomSteps : {0, 2}) {
+        SCOPED_TRACE(zoomSteps);
+        for (int i = 0; i < zoomSteps; ++i) {
+            WindowsOsApp::requestAppFocus();
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        }
+        QPushButton* advanced = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            advanced = tab->findChild<QPushButton*>(QStringLiteral("settingsTabAdvanced"));
+            return advanced && advanced->isVisible();
+        }));
+        QTest::mouseMove(advanced, advanced->rect().center());
+        QTest::mouseClick(advanced, Qt::LeftButton, Qt::NoModifier, advanced->rect().center());
+        ASSERT_TRUE(advanced->isChecked());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const auto& name : {"General", "Timeouts", "Security", "Proxy", "Headers", "Advanced"}) {
+            auto* pill = tab->findChild<QPushButton*>(QStringLiteral("settingsTab") + QLatin1String(name));
+            ASSERT_NE(pill, nullptr) << name;
+            EXPECT_GE(pill->width(), pill->sizeHint().width()) << name;
+            // Nothing above it cuts it off: all of it is drawn.
+            EXPECT_EQ(pill->visibleRegion().boundingRect(), pill->rect()) << name;
+        }
+    }
 }
 
 }  // namespace

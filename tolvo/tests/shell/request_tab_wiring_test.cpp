@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
@@ -16,9 +18,14 @@
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/dialogs/cookie_edit_dialog.h"
+#include "presentation/dialogs/cookie_manager_dialog.h"
 #include "presentation/environment/environment_variable_edit_modal.h"
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
+#include "presentation/request/request_scripts_screen.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -442,6 +449,102 @@ TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {
     EXPECT_EQ(dialogs.back(), QStringLiteral("cookieManagerDialog"));
 }
 
+// The Add Cookie form, opened from the cookie manager by pointer, fits its dialog in a window of
+// the usual size: no scroll bar over a form that fits. Only in the smallest window zoomed in does
+// it scroll, inside the window, with its buttons in sight.
+TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    struct Seen {
+        bool opened = false;
+        bool barShown = false;
+        int barRange = -1;
+        bool panelInside = false;
+        bool saveInside = false;
+        QSize dialog;
+    };
+    const auto pointAndClick = [](QWidget* widget, QPoint at) {
+        QTest::mouseMove(widget, at);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    Seen seen;
+    answer = [&](QDialog& dialog) {
+        if (auto* form = dynamic_cast<CookieEditDialog*>(&dialog)) {
+            auto* scroll = form->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            ASSERT_TRUE(waitFor([&] { return form->isVisible() && scroll->viewport()->height() > 0; }));
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            const QRect panel = form->panel()->geometry();
+            const QRect save(form->saveButton()->mapTo(form, QPoint(0, 0)), form->saveButton()->size());
+            seen = {.opened = true,
+                    .barShown = scroll->verticalScrollBar()->isVisible(),
+                    .barRange = scroll->verticalScrollBar()->maximum(),
+                    .panelInside = form->rect().contains(panel),
+                    .saveInside = form->saveButton()->isVisible() && panel.contains(save),
+                    .dialog = form->size()};
+            return;
+        }
+        auto* manager = dynamic_cast<SimpleCookieManagerDialog*>(&dialog);
+        if (!manager) return;
+        ASSERT_TRUE(waitFor([&] { return manager->addButton()->isVisible(); }));
+        pointAndClick(manager->addButton(), manager->addButton()->rect().center());
+        QMenu* menu = manager->addMenu();
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        pointAndClick(menu, menu->actionGeometry(menu->actions().front()).center());
+        ASSERT_TRUE(waitFor([&] { return seen.opened; }));
+    };
+
+    struct Case {
+        const char* window;
+        bool smallest;
+        int zoomSteps;  // presses of Ctrl+= before the form opens
+        bool scrolls;
+    };
+    const Case cases[] = {{"usual size", false, 0, false}, {"smallest, zoomed in", true, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        if (c.smallest) window()->resize(window()->minimumSize());
+        for (int i = 0; i < c.zoomSteps; ++i) {
+            WindowsOsApp::requestAppFocus();
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        }
+        QCoreApplication::processEvents();
+        seen = {};
+        dialogs.clear();
+        click(tab->cookiesButton());
+        ASSERT_TRUE(waitFor([&] { return seen.opened; }));
+        EXPECT_EQ(seen.barShown, c.scrolls) << "scroll range " << seen.barRange;
+        EXPECT_EQ(seen.barRange > 0, c.scrolls) << seen.barRange;
+        // The dialog covers its window, never more: the panel and its buttons stay in sight.
+        EXPECT_LE(seen.dialog.height(), window()->height());
+        EXPECT_LE(seen.dialog.width(), window()->width());
+        EXPECT_TRUE(seen.panelInside);
+        EXPECT_TRUE(seen.saveInside);
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        backToWindow();
+    }
+}
+
+// Ctrl+Return in the URL field sends the request once: the field's own Return and the window's
+// send shortcut do not both send it. The keys go to the window, as the window system gives them.
+TEST_F(RequestTabWiring, CtrlReturnInTheUrlFieldSendsOnce) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/once")));
+    ASSERT_TRUE(send(tab).has_value());
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() >= 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return !std::holds_alternative<RequestExecutionLoading>(tab->executionBloc().state()); }));
+    // A send by pointer last: whatever the press sent twice has arrived before it.
+    ASSERT_TRUE(send(tab).has_value());
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST_F(RequestTabWiring, EachMethodIsMarkedInItsColour) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);
@@ -513,6 +616,111 @@ TEST_F(RequestTabWiring, TheHeadersPreviewFollowsEditsOfTheRawBody) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->body, "abcdefgh\xC3\xAFj");
     EXPECT_EQ(sent->header("Content-Length"), previewedLength());
+}
+
+// References in the URL and the body go out resolved: the preview lists what goes out, the
+// Content-Length of the resolved body (an undefined name goes out empty) and the Host of the
+// resolved URL, and the Headers count is the count of headers the server received: a row without
+// a value and the empty row the table keeps for the next header are not among them.
+TEST_F(RequestTabWiring, TheHeadersPreviewShowsWhatTheSendSendsWithReferencesResolved) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto dev = environmentWith("Dev", "baseUrl", server.baseUrl());
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("{{baseUrl}}/echo"));
+    ASSERT_TRUE(waitFor([&] { return known(tab->urlField(), QStringLiteral("baseUrl")); }));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("Text"));
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+    QWidget* control = tab->rawBodyEditor()->editor()->control();
+    click(control);
+    keyClicks(control, QStringLiteral("a={{nope}}&b={{baseUrl}}"));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    click(tab->headersTable()->addButton());
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() >= 1; }));
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X-One"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 2; })) << "the empty row for the next";
+    typeInto(tab->headersTable()->valueBox(0)->lineEdit(), QStringLiteral("1"));
+    typeInto(tab->headersTable()->keyBox(1)->lineEdit(), QStringLiteral("X-No-Value"));
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() == 3; }));
+
+    const std::string body = "a=&b=" + server.baseUrl();
+    const auto lead = [&](const std::string& key) {
+        for (const auto& row : tab->headersTable()->leadRows())
+            if (row.key == key) return row.value;
+        return std::string();
+    };
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    ASSERT_TRUE(waitFor([&] { return lead("Content-Length") == std::to_string(body.size()); }))
+        << lead("Content-Length");
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, body);
+    EXPECT_EQ(sent->header("Content-Length"), lead("Content-Length"));
+    EXPECT_EQ(sent->header("Host"), lead("Host"));
+    int received = 0;
+    for (const auto& [name, value] : sent->headers)
+        if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) ++received;
+    EXPECT_EQ(tab->subTabs()->tabText(TabContentWidget::kHeadersTab), QStringLiteral("Headers (%1)").arg(received));
+}
+
+// Ctrl+W closes the request tab from every editor in it, as it does from the URL field: the raw
+// body's, the scripts' and the GraphQL query's and variables'.
+TEST_F(RequestTabWiring, CtrlWClosesTheTabFromEveryEditorOfIt) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    const struct {
+        const char* which;
+        std::function<QWidget*(TabContentWidget*)> open;
+    } editors[]{
+        {"the raw body",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+             EXPECT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
+             return tab->rawBodyEditor() ? tab->rawBodyEditor()->editor()->control() : nullptr;
+         }},
+        {"the pre-request script",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kScriptsTab);
+             auto* editor = tab->scriptsScreen()->panel()->editor(ScriptKind::preRequest);
+             EXPECT_TRUE(waitFor([&] { return editor->isVisible(); }));
+             return editor->control();
+         }},
+        {"the GraphQL query",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("GraphQL"));
+             EXPECT_TRUE(waitFor([&] { return tab->graphqlEditor() && tab->graphqlEditor()->isVisible(); }));
+             return tab->graphqlEditor() ? tab->graphqlEditor()->queryEditor()->editor()->control() : nullptr;
+         }},
+        {"the GraphQL variables",
+         [&](TabContentWidget* tab) -> QWidget* {
+             showSubTab(tab, TabContentWidget::kBodyTab);
+             choose(tab->bodyTypePicker(), QStringLiteral("GraphQL"));
+             EXPECT_TRUE(waitFor([&] { return tab->graphqlEditor() && tab->graphqlEditor()->isVisible(); }));
+             return tab->graphqlEditor() ? tab->graphqlEditor()->variablesEditor()->editor()->control() : nullptr;
+         }},
+    };
+    for (const auto& [which, open] : editors) {
+        SCOPED_TRACE(which);
+        TabContentWidget* tab = dynamic_cast<TabContentWidget*>(strip->shownContent());
+        ASSERT_NE(tab, nullptr);
+        QWidget* control = open(tab);
+        ASSERT_NE(control, nullptr);
+        click(control);
+        const QPointer<TabContentWidget> closing = tab;
+        const std::size_t before = strip->headers().size();
+        answer = pressing(QStringLiteral("dontSaveButton"));
+        QTest::keyClick(control, Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1 && !closing; }));
+        answer = {};
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        click(strip->addButton());
+        ASSERT_NE(shownTab(before), nullptr);
+    }
 }
 
 // A request not yet in a collection lists its responses as a stored one does, before it is saved

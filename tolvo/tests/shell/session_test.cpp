@@ -196,8 +196,7 @@ TEST_F(SessionAppTest, ARefreshRefusedAtStartAnnouncesTheEndedSessionAndOpensThe
 // it is away, and coming back reloads the memberships (at most every 5 s) and, after two minutes
 // away, the workspaces and the environments too.
 struct LifecycleAppTest : SessionAppTest {
-    // Never destroyed: objects of the process built by an application keep its clock after it.
-    FakeClock& wallClock = *new FakeClock(Clock::system().now());
+    FakeClock wallClock{Clock::system().now()};
     testkit::FakeEnvironments environments{backend};
     std::unique_ptr<QWidget> other;
 

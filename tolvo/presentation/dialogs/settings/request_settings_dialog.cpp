@@ -46,6 +46,7 @@ RequestSettingsDialog::RequestSettingsDialog(RequestSettingsDialogArgs args, QWi
     v->addWidget(titleBar);
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(16, 12, 16, 12);
+    inner->setSpacing(12);  // a layout in one of no spacing takes none of its own
     pages_ = new QStackedWidget(body);
     auto* progress = new QWidget(pages_);
     auto* pv = new QVBoxLayout(progress);
@@ -67,6 +68,7 @@ RequestSettingsDialog::RequestSettingsDialog(RequestSettingsDialogArgs args, QWi
     pages_->addWidget(failure_);
     inner->addWidget(pages_, 1);
     auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
     footer->addStretch(1);
     reset_ = new ButtonWidget({.text = QStringLiteral("Reset to Defaults"),
                                .onPressed = [this] { confirmReset(); },

@@ -176,6 +176,16 @@ bool CodeEditorControl::event(QEvent* event) {
 }
 
 void CodeEditorControl::keyPressEvent(QKeyEvent* event) {
+    // The window's keys (Ctrl+W, Ctrl+S, ...) go on to the window, also where the control would
+    // take the key's text as typing: with the key's binding removed, Ctrl+W still reached the
+    // control's text input and never the window.
+    const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    for (const QKeySequence& key : shellShortcutKeys()) {
+        if (key[0] == pressed) {
+            event->ignore();
+            return;
+        }
+    }
     bool replace = false;
     if (isFindKey(*event, &replace) && onFindRequested) {
         onFindRequested(replace);

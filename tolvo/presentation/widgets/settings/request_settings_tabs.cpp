@@ -20,6 +20,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
@@ -1088,8 +1089,14 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
     v->setSpacing(6);
     auto* strip = new QHBoxLayout;
     strip->setSpacing(4);
+    // The six tabs keep their whole names (the chosen one in bold): where the row is too narrow
+    // for them they wrap onto a second line.
+    auto* tabRow = new QWidget(this);
+    tabRow->setObjectName(QStringLiteral("settingsTabRow"));
+    auto* tabFlow = new WrapLayout(4, 4, tabRow);
+    tabFlow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 6; ++i) {
-        auto* b = new ChoiceButton(tabNames()[i], this);
+        auto* b = new ChoiceButton(tabNames()[i], tabRow);
         named(b, QStringLiteral("settingsTab") + tabNames()[i], tabNames()[i]);
         b->setProperty("tabChip", true);
         keepRoomForBold(b, 14);
@@ -1097,9 +1104,9 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         tabButtons_[i] = b;
-        strip->addWidget(b);
+        tabFlow->addWidget(b);
     }
-    strip->addStretch(1);
+    strip->addWidget(tabRow, 1);
     if (trailing) {
         trailing->setParent(this);
         strip->addWidget(trailing);
