@@ -273,7 +273,7 @@ void Engine::noteText(JSStringRef script) {
     const std::uint64_t hash = textHash(script);
     if (texts.seen.contains(hash)) return;
     // Not from inside a script: code on the stack may not go.
-    if (texts.evaluating == 0 && texts.seen.size() >= CompiledTexts::kTextsBeforeRelease) {
+    if (texts.evaluating == 0 && texts.seen.size() >= texts.releaseAfter) {
         EngineLock lock;
         jscLock(&lock, group_);
         jscDeleteAllCode(group_, 0);

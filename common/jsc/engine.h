@@ -27,11 +27,19 @@ struct ScriptFailure {
 // code of each text it compiled (some ten kilobytes for a short test script) in a cache of two
 // thousand texts and holds its garbage in a heap grown to match, so a run whose every request
 // has a script of its own grew by some five megabytes per thousand requests; same texts again
-// cost nothing. After kTextsBeforeRelease new texts the VM drops all its compiled code (what
-// runs again is compiled again when called) and collects at once: a VM then holds about a
-// megabyte of them, and a run takes less processor time than it did with the memory growing.
+// cost nothing. After `releaseAfter` new texts the VM drops all its compiled code (what runs
+// again is compiled again when called) and collects at once.
+//
+// Each release costs the scripts after it what they call compiled again: the lumo prelude and
+// the functions it defines, ten to twenty million instructions, as much as compiling a hundred
+// short scripts of their own. A VM of one engine (a sequential run: one VM in the process) lets
+// its code go after a thousand texts, some five megabytes; the VMs of a thread's engines
+// (a parallel run has one per worker, all at once) after a hundred, about one megabyte each.
 struct CompiledTexts {
-    static constexpr std::size_t kTextsBeforeRelease = 100;
+    static constexpr std::size_t kOwnTextsBeforeRelease = 1000;
+    static constexpr std::size_t kSharedTextsBeforeRelease = 100;
+    explicit CompiledTexts(std::size_t release) : releaseAfter(release) {}
+    std::size_t releaseAfter;
     std::unordered_set<std::uint64_t> seen;  // hashes of the texts
     int evaluating = 0;                      // evaluations under way on the VM (one may start another)
 };
@@ -51,7 +59,7 @@ public:
 
 private:
     JSContextGroupRef group_ = nullptr;
-    mutable CompiledTexts texts_;
+    mutable CompiledTexts texts_{CompiledTexts::kSharedTextsBeforeRelease};
 };
 
 // One JavaScriptCore global context, in a context group of its own or in the given one, with
@@ -134,8 +142,8 @@ private:
     void noteText(JSStringRef script);
 
     JSContextGroupRef group_ = nullptr;
-    CompiledTexts ownTexts_;          // for an engine with a VM of its own
-    CompiledTexts* texts_ = nullptr;  // the VM's
+    CompiledTexts ownTexts_{CompiledTexts::kOwnTextsBeforeRelease};  // for an engine with a VM of its own
+    CompiledTexts* texts_ = nullptr;                                 // the VM's
     JSGlobalContextRef context_ = nullptr;
     JSObjectRef defineProperty_ = nullptr;
     JSObjectRef functionPrototype_ = nullptr;

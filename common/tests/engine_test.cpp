@@ -99,7 +99,7 @@ TEST(Engine, FunctionsOutliveTheVMsReleaseOfCompiledCode) {
                       "globalThis.add = (a, b) => a + b; function twice(x) { return add(x, x); }"
                       " globalThis.seen = []; 0"),
               "0");
-    for (std::size_t i = 0; i < 3 * CompiledTexts::kTextsBeforeRelease + 7; ++i) {
+    for (std::size_t i = 0; i < 3 * CompiledTexts::kSharedTextsBeforeRelease + 7; ++i) {
         const std::string n = std::to_string(i);
         ASSERT_EQ(valueOf(kept, "seen.push(" + n + "); twice(" + n + ")"), std::to_string(2 * i));
         if (i % 50 == 0) {
@@ -108,6 +108,18 @@ TEST(Engine, FunctionsOutliveTheVMsReleaseOfCompiledCode) {
         }
     }
     EXPECT_EQ(valueOf(kept, "seen.length + ':' + seen[0] + ':' + seen[300]"), "307:0:300");
+}
+
+// The same on a VM of the engine's own, which lets its code go after more texts.
+TEST(Engine, FunctionsOutliveTheReleaseOfCompiledCodeOnAVMOfTheEnginesOwn) {
+    Engine engine;
+    ASSERT_EQ(valueOf(engine, "globalThis.add = (a, b) => a + b; function twice(x) { return add(x, x); } 0"), "0");
+    const std::size_t texts = 2 * CompiledTexts::kOwnTextsBeforeRelease + 7;
+    for (std::size_t i = 0; i < texts; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(valueOf(engine, "var last = " + n + "; twice(" + n + ")"), std::to_string(2 * i));
+    }
+    EXPECT_EQ(valueOf(engine, "last"), std::to_string(texts - 1));
 }
 
 // Test programs leave the options to the first engines, which several threads may make at once:
