@@ -298,16 +298,16 @@ TEST_F(AccountScreensAppTest, DeletingTheLastPersonalWorkspaceOpensTheOrganizati
         [&] { return backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).size() == 1u; },
         kLimitMs));
 
-    // The organization's workspace opens; the set-up is not forced.
-    EXPECT_TRUE(runEventLoopUntil(
-        [&] {
-            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
-            return loaded && loaded->workspace.name == "Acme Space";
-        },
-        kLimitMs));
-    const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
-    ASSERT_TRUE(org);
-    EXPECT_EQ(org->organization.id, acme);
+    // The organization's workspace opens; the set-up is not forced. The workspace may show a
+    // moment before the organization's context has finished loading: the end of both is waited for.
+    const auto acmeOpened = [&] {
+        const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+        const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
+        return loaded && loaded->workspace.name == "Acme Space" && org && org->organization.id == acme;
+    };
+    EXPECT_TRUE(runEventLoopUntil(acmeOpened, kLimitMs))
+        << "workspace state " << app->holders().currentWorkspace->state().index() << ", organization state "
+        << app->holders().currentOrganization->state().index();
     EXPECT_EQ(window()->currentRoute(), QStringLiteral("/home"));
 }
 

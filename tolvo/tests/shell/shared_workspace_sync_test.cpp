@@ -330,8 +330,9 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         return created.value_or(0);
     }
     void rename(const std::string& from, const std::string& to) {
-        const auto id = nodeNamed(from);
-        ASSERT_TRUE(id) << from;
+        // A finished sync reloads the tree: the node is looked up once the tree is back.
+        std::optional<std::int64_t> id;
+        ASSERT_TRUE(runEventLoopUntil([&] { return (id = nodeNamed(from)).has_value(); }, kLimitMs)) << from;
         app->holders().collections->add(RenameNode{*id, to});
         ASSERT_TRUE(runEventLoopUntil([&] { return nodeNamed(to).has_value(); }, kLimitMs)) << to;
     }
