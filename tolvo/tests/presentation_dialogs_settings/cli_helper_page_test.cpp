@@ -11,6 +11,7 @@
 #include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/cli/windows_proxy_resolver.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
 #include "presentation/widgets/text_inputs.h"
@@ -411,7 +412,7 @@ TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholders
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0], "# Tolvo CLI — Allow-list values\nFull path: " + binary.string() +
                              "\nCert thumbprint (SHA-1): \nSigner (CN): \nSignature status: NotSigned");
-    auto* open = dialog.findChild<ButtonWidget*>(QStringLiteral("whitelistOpenSecurity"));
+    auto* open = buttonWidget(dialog, QStringLiteral("whitelistOpenSecurity"));
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
