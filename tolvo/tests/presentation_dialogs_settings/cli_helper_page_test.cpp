@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/cli/cli_child.h"
 #include "core/cli/cli_installation.h"
 #include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
@@ -37,6 +38,7 @@ struct CliWorld {
     fs::path appDir = TOLVO_BIN_DIR;
     std::string path;
     std::unique_ptr<TolvoCli> cli;
+    detail::CliChildren probes;
     std::unique_ptr<CliHelperInstallationService> service;
     std::unique_ptr<CliHelperBloc> bloc;
 
@@ -64,7 +66,7 @@ struct CliWorld {
             .userPath = profile.get(),
             .identify =
                 [this](const fs::path& program) {
-                    return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), clock);
+                    return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), clock, probes);
                 }});
         bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
         settle();
