@@ -10,6 +10,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "sign_in_fixture.h"
 #include "testing/fake_backend.h"
@@ -165,14 +166,17 @@ TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
     sync.addMember(alpha, ada.id, "owner");
     start();
     // A collection made in local mode.
-    TabViewWidget* strip = nullptr;
+    // The button takes a click once the workspace it creates in has loaded.
+    ButtonWidget* create = nullptr;
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
-            strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-            return strip && strip->welcomePage() && strip->welcomePage()->isVisible();
+            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
+            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
+            return create && !create->isInactive();
         },
         kLimitMs));
-    clickOn(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+    clickOn(create);
     const auto treeNames = [] {
         QStringList names;
         auto* tree = CollectionTreeView::current();

@@ -22,6 +22,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/selection_controls.h"
@@ -401,7 +402,7 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
                 ASSERT_TRUE(type);
                 clickOn(type->segment(1));
             }
-            clickOn(modal->findChild<ButtonWidget*>(QStringLiteral("variableSave")));
+            clickOn(buttonWidget(*modal, QStringLiteral("variableSave")));
             saved = runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs);
         };
         clickOn(window()->findChild<QWidget*>(QStringLiteral("environmentAddVariable")));
