@@ -436,30 +436,39 @@ struct TableBase {
     // Inserts the companion's present columns (client defaults fill the columns it leaves
     // out); returns the new row's id.
     static std::int64_t insert(Database& db, const Companion& companion, InsertMode mode = InsertMode::insert) {
-        refuseInvalid(toString(companion), columnMap(companion), true);
-        return db.insert(insertStatement(columnMap(companion), mode, nullptr), insertValues(columnMap(companion)));
+        const auto map = columnMap(companion);
+        refuseInvalid([&] { return toString(companion); }, map, true);
+        auto written = withClientDefaults(map);
+        auto sql = insertStatementOf(written, mode, nullptr);
+        return db.insert(std::move(sql), valuesOf(std::move(written)));
     }
 
     // Inserts the row's columns, leaving out null fields.
     static std::int64_t insertRow(Database& db, const Row& row, InsertMode mode = InsertMode::insert) {
-        refuseInvalid(toString(row), columnMap(row), true);
-        return db.insert(insertStatement(columnMap(row), mode, nullptr), insertValues(columnMap(row)));
+        const auto map = columnMap(row);
+        refuseInvalid([&] { return toString(row); }, map, true);
+        auto written = withClientDefaults(map);
+        auto sql = insertStatementOf(written, mode, nullptr);
+        return db.insert(std::move(sql), valuesOf(std::move(written)));
     }
 
     // Insert, or on a primary-key conflict update exactly the companion's present columns.
     static void upsert(Database& db, const Companion& companion) {
         const auto map = columnMap(companion);
-        refuseInvalid(toString(companion), map, true);
-        auto values = insertValues(map);
+        refuseInvalid([&] { return toString(companion); }, map, true);
+        auto written = withClientDefaults(map);
+        auto sql = insertStatementOf(written, InsertMode::insert, &map);
+        auto values = valuesOf(std::move(written));
+        values.reserve(values.size() + map.size());
         for (const auto& [name, value] : map) values.push_back(value);
-        db.execute(insertStatement(map, InsertMode::insert, &map), std::move(values));
+        db.execute(std::move(sql), std::move(values));
     }
 
     // Writes the companion's present columns into the rows that `where` selects.
     static std::int64_t update(Database& db, const Companion& companion, const std::string& where,
                                std::vector<SqlValue> params) {
         const auto map = columnMap(companion);
-        refuseInvalid(toString(companion), map, false);
+        refuseInvalid([&] { return toString(companion); }, map, false);
         if (map.empty()) return 0;
         std::string sql = "UPDATE " + quoted(Derived::name) + " SET ";
         std::vector<SqlValue> values;
@@ -475,7 +484,7 @@ struct TableBase {
     // Whole-row replace: every column but the primary key, nulls written as NULL.
     static std::int64_t replace(Database& db, const Row& row) {
         const auto map = columnMap(row, false);
-        refuseInvalid(toString(row), map, true);
+        refuseInvalid([&] { return toString(row); }, map, true);
         const auto key = Derived::primaryKey();
         std::string sql = "UPDATE " + quoted(Derived::name) + " SET ";
         std::string where;
@@ -530,9 +539,12 @@ struct TableBase {
     }
 
 private:
-    static void refuseInvalid(const std::string& text, const ColumnMap& map, bool inserting) {
+    // `describe` names the row in the error; it runs only when the row is refused (it is far
+    // dearer than the check itself).
+    template <class Describe>
+    static void refuseInvalid(const Describe& describe, const ColumnMap& map, bool inserting) {
         const auto failures = validateIntegrity(map, inserting);
-        if (!failures.empty()) throw InvalidDataError(invalidDataMessage(text, failures));
+        if (!failures.empty()) throw InvalidDataError(invalidDataMessage(describe(), failures));
     }
 
     // The written columns of an insert: the map's, then client defaults for columns it lacks.
@@ -553,15 +565,16 @@ private:
         return out;
     }
 
-    static std::vector<SqlValue> insertValues(const ColumnMap& map) {
+    static std::vector<SqlValue> valuesOf(ColumnMap written) {
         std::vector<SqlValue> values;
-        for (auto& [name, value] : withClientDefaults(map)) values.push_back(std::move(value));
+        values.reserve(written.size());
+        for (auto& [name, value] : written) values.push_back(std::move(value));
         return values;
     }
 
-    static std::string insertStatement(const ColumnMap& map, InsertMode mode, const ColumnMap* upsertSet) {
+    // `written` is what withClientDefaults gave: the columns the statement names, in order.
+    static std::string insertStatementOf(const ColumnMap& written, InsertMode mode, const ColumnMap* upsertSet) {
         static constexpr std::string_view verbs[] = {"INSERT", "INSERT OR REPLACE", "INSERT OR IGNORE"};
-        const auto written = withClientDefaults(map);
         std::string sql = std::string(verbs[static_cast<int>(mode)]) + " INTO " + quoted(Derived::name);
         if (written.empty()) {
             sql += " DEFAULT VALUES";
