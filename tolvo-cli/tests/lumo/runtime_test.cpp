@@ -129,6 +129,71 @@ TEST(Runtime, PreRequestChangesAreMergedOverTheScriptsOfARequest) {
     EXPECT_FALSE(next->HasModifications());
 }
 
+// What a script leaves in its state is taken whatever it put there and whatever else the state
+// holds: values of every kind in the parts that are read, in any order, next to deep and odd
+// values in the parts that are not (the console lines, the error, the other kind's parts).
+TEST(Runtime, WhatAScriptLeavesInItsStateIsTakenWhateverElseTheStateHolds) {
+    const std::string deep = "[[[{\"a\": [1, {\"b\": null}], \"c\": \"}]\\\"\"}]]]";
+    auto rt = runtime({{"gone", "x"}});
+    const ResponseData response{.StatusCode = 200, .Body = "{}"};
+    ASSERT_EQ(rt->ExecutePostScript(
+                  "var s = __state, kept = s.testResults; delete s.testResults;"
+                  " s.consoleOutput = [" +
+                      deep +
+                      ", 'line'];"
+                      " s.error = {deep: " +
+                      deep +
+                      "}; s.modifiedRequest = {url: 'http://not-taken/'};"
+                      " s.testResults = kept; s.extra = {more: " +
+                      deep +
+                      "};"
+                      " s.testResults.push({name: 'kept', passed: true, error: null, durationMs: 1500}, 5, null);"
+                      " s.modifiedVariables.num = 1.5; s.modifiedVariables.big = 1e21; s.modifiedVariables.int = 7;"
+                      " s.modifiedVariables.obj = {a: [1, 'b']}; s.modifiedVariables.nul = null;"
+                      " s.modifiedVariables.yes = true; s.modifiedVariables.text = 'é\"\\\\';"
+                      " s.persistedVariables.environment.e = 'v'; s.unsetVariables.push('gone');"
+                      " lumo.test('own', () => lumo.expect(1).toBe(1));",
+                  response),
+              std::nullopt);
+    const auto modified = rt->GetModifiedVariables();
+    EXPECT_EQ(modified.at("num"), "1.5");
+    EXPECT_EQ(modified.at("big"), "1e+21");
+    EXPECT_EQ(modified.at("int"), "7");
+    EXPECT_EQ(modified.at("obj"), "{\"a\":[1,\"b\"]}");
+    EXPECT_EQ(modified.at("nul"), "");
+    EXPECT_EQ(modified.at("yes"), "true");
+    EXPECT_EQ(modified.at("text"), "é\"\\");
+    EXPECT_EQ(modified.at("gone"), "");
+    EXPECT_EQ(rt->GetScopedVariables().at("environment"), (VariableMap{{"e", "v"}}));
+    const auto tests = rt->GetTestResults();
+    ASSERT_EQ(tests.size(), 4u);
+    EXPECT_EQ(tests[0], (TestResult{.Name = "kept", .Passed = true, .Error = std::nullopt, .Duration = 1.5}));
+    EXPECT_EQ(tests[1], TestResult{});  // what is no test's record gives an empty, failed one
+    EXPECT_EQ(tests[2], TestResult{});
+    EXPECT_EQ(tests[3].Name, "own");
+    EXPECT_TRUE(tests[3].Passed);
+
+    // A pre-request script's changes to the request are taken; tests it wrote are not.
+    auto mod = std::make_shared<RequestModifier>();
+    rt->ResetTests();
+    rt->RegisterRequest(mod, ScriptRequest{.Url = "http://h/", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePreScript("__state.testResults = [{name: 'not taken', passed: true}];"
+                                   " __state.consoleOutput = {deep: " +
+                                   deep +
+                                   "};"
+                                   " __state.modifiedRequest = {url: 'http://h/changed', method: 'PUT'};"
+                                   " __state.modifiedAuth = {authType: 'bearer', authData: {token: 't'}};"),
+              std::nullopt);
+    EXPECT_EQ(mod->URL, "http://h/changed");
+    EXPECT_EQ(mod->Method, "PUT");
+    EXPECT_EQ(mod->Auth, (ScriptAuth{"bearer", {{"token", "t"}}}));
+    EXPECT_TRUE(rt->GetTestResults().empty());
+
+    // A state that is no object gives nothing.
+    ASSERT_EQ(rt->ExecutePreScript("lumo.variables.set('late', '1'); globalThis.__state = [1, {a: 2}];"), std::nullopt);
+    EXPECT_EQ(rt->GetModifiedVariables().count("late"), 0u);
+}
+
 TEST(Runtime, PostResponseScriptsSeeTheResponseAndTheRequestAsSent) {
     auto rt = runtime();
     rt->RegisterRequest(nullptr, ScriptRequest{.Url = "{{host}}/a", .Method = "GET"});
