@@ -1,10 +1,12 @@
 #include "services/import/file_import.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/cli/tolvo_cli.h"
 #include "data/workspace_database.h"
@@ -150,6 +152,20 @@ Future<FileImportOutcome> FileImport::importFiles(
         if (analyses[i].valid) valid.push_back(i);
     auto services = services_;
     const Clock::TimePoint started = services.clock->now();
+    // The first file's conversion runs while the index is read: its entities wait for the
+    // processor, which needs the index.
+    struct FirstConversion {
+        std::shared_ptr<ImportedEntityStream> stream;
+        std::exception_ptr failure;
+    };
+    auto first = std::make_shared<FirstConversion>();
+    if (!valid.empty()) {
+        try {
+            first->stream = services.cli->convert(files[valid.front()].path);
+        } catch (...) {
+            first->failure = std::current_exception();
+        }
+    }
     // The index of a large workspace holds tens of thousands of names: it is read, and copied for
     // each file's processor, on a worker, so that the UI loop only moves it.
     return runInBackground([db = services.database, id = services.workspaceId, files = valid.size()] {
@@ -159,8 +175,8 @@ Future<FileImportOutcome> FileImport::importFiles(
                indexes->push_back(std::move(index));
                return indexes;
            })
-        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress,
-               started](const std::shared_ptr<std::vector<ExistingEntityIndex>>& indexes) {
+        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress, started,
+               first](const std::shared_ptr<std::vector<ExistingEntityIndex>>& indexes) {
             struct Run {
                 FileImportOutcome outcome;
                 std::size_t k = 0;
@@ -199,7 +215,14 @@ Future<FileImportOutcome> FileImport::importFiles(
                     run->processor->existingIndex = std::move(index);
                     const std::string format =
                         analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string();
-                    run->processor->processStream(services.cli->convert(file.path), onProgress)
+                    // The stream goes to the processor alone (it releases it when its reading is over).
+                    std::shared_ptr<ImportedEntityStream> stream;
+                    if (run->k == 1) {
+                        if (first->failure) std::rethrow_exception(std::exchange(first->failure, nullptr));
+                        stream = std::move(first->stream);
+                    }
+                    if (!stream) stream = services.cli->convert(file.path);
+                    run->processor->processStream(std::move(stream), onProgress)
                         .then([run, again, name = file.name, format](const ImportResult& r) {
                             releaseOnWorker(std::move(run->processor));
                             run->outcome.files.push_back({.name = name,
