@@ -3,12 +3,17 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <typeinfo>
+
+#include "core/posted_call.h"
 
 namespace tolvo::bench {
 
@@ -43,6 +48,18 @@ QByteArray describe(const char* receiver, int type) {
     return QByteArray(receiver) + '/' + QByteArray::number(type);
 }
 
+// The event, and for a posted call the type of the task it ran.
+QByteArray describe(const char* receiver, int type, const std::type_info* call) {
+    QByteArray what = describe(receiver, type);
+    if (call == nullptr || type != QEvent::MetaCall) return what;
+    int status = 0;
+    char* name = abi::__cxa_demangle(call->name(), nullptr, nullptr, &status);
+    what += ' ';
+    what += status == 0 && name ? QByteArray(name) : QByteArray(call->name());
+    std::free(name);
+    return what;
+}
+
 }  // namespace
 
 void TimedApplication::startMeasuring() {
@@ -50,6 +67,7 @@ void TimedApplication::startMeasuring() {
     longestEventCpu = 0;
     longestEventWhat.clear();
     longestGap = {};
+    heaviest_ = {};
     events = 0;
     inEventsMs = 0;
     lastEnd_ = -1;
@@ -70,15 +88,18 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event) {
     ++depth_;
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
+    const std::type_info* call = takeLastPostedCall();
     lastEnd_ = wallMs();
     lastEndCpu_ = threadCpuMs();
     lastReceiver_ = receiverClass;
     lastType_ = type;
     ++events;
     inEventsMs += lastEnd_ - start;
-    if (static_cast<qint64>(lastEnd_ - start) > longestEvent) {
-        longestEvent = static_cast<qint64>(lastEnd_ - start);
-        longestEventWhat = describe(receiverClass, type);
+    const double took = lastEnd_ - start;
+    if (took > heaviest_.ms) heaviest_ = {took, describe(receiverClass, type, call)};
+    if (static_cast<qint64>(took) > longestEvent) {
+        longestEvent = static_cast<qint64>(took);
+        longestEventWhat = describe(receiverClass, type, call);
     }
     longestEventCpu = std::max(longestEventCpu, lastEndCpu_ - cpuStart);
     return handled;
@@ -115,7 +136,10 @@ void StallWatch::note() {
     auto* app = dynamic_cast<TimedApplication*>(QCoreApplication::instance());
     const qint64 events = app ? app->events : 0;
     const double inEvents = app ? app->inEventsMs : 0;
+    const auto heaviest = app ? app->takeHeaviest() : TimedApplication::Heaviest{};
     if (now - last_ > longest) {
+        longestHeaviestMs = heaviest.ms;
+        longestHeaviestWhat = heaviest.what;
         longest = now - last_;
         longestCpu = cpu - lastCpu_;
         longestRunWait = runWait - lastRunWait_;

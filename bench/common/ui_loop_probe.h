@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -27,13 +28,15 @@ double threadRunWaitMs();
 // The longest gap between the end of one event and the start of the next is what the loop does
 // outside the events (freeing a delivered event, waiting for the system); the UI thread's
 // processor time in it tells work from waiting, and the events on either side name the place.
+// An event that ran a call posted with postToEventLoop is named by its task's type as well (the
+// lambda's type names the function that posted it).
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool measuring = false;
     qint64 longestEvent = 0;
     double longestEventCpu = 0;
-    QByteArray longestEventWhat;  // "receiver class/event type"
+    QByteArray longestEventWhat;  // "receiver class/event type", and a posted call's task type
     struct Gap {
         double ms = 0;
         double cpuMs = 0;
@@ -52,6 +55,13 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The longest event since the last take, and what it was; taking it starts a new span.
+    struct Heaviest {
+        double ms = 0;
+        QByteArray what;
+    };
+    Heaviest takeHeaviest() { return std::exchange(heaviest_, {}); }
+
     static TimedApplication* instance() { return static_cast<TimedApplication*>(QApplication::instance()); }
 
 private:
@@ -61,6 +71,7 @@ private:
     double lastEndCpu_ = 0;
     const char* lastReceiver_ = "";
     int lastType_ = 0;
+    Heaviest heaviest_;
 };
 
 // Notes (on `clock`) the first paint of a widget once `ready` holds.
@@ -89,11 +100,13 @@ public:
     explicit StallWatch(QElapsedTimer& clock);
     void note();
     qint64 longest = 0;
-    double longestCpu = 0;       // the UI thread's processor time in the longest stall
-    double longestRunWait = 0;   // and its wait for a processor in it
-    qint64 longestEvents = 0;    // events handed out in it (with a TimedApplication)
-    double longestInEvents = 0;  // time spent in them
-    qint64 longestEndsAt = 0;    // on `clock`
+    double longestCpu = 0;         // the UI thread's processor time in the longest stall
+    double longestRunWait = 0;     // and its wait for a processor in it
+    qint64 longestEvents = 0;      // events handed out in it (with a TimedApplication)
+    double longestInEvents = 0;    // time spent in them
+    qint64 longestEndsAt = 0;      // on `clock`
+    double longestHeaviestMs = 0;  // the longest event in it, and what it was
+    QByteArray longestHeaviestWhat;
 
 private:
     QElapsedTimer& clock_;

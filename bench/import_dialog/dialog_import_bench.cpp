@@ -64,6 +64,9 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     auto* timed = TimedApplication::instance();
     double worstTotal = 0, worstTree = 0, worstStall = 0, worstEvent = 0, worstIdleStall = 0;
     QByteArray worstEventWhat;
+    // The worst stall's own longest event, what it was, and the stall's time in events.
+    double worstStallEvent = 0, worstStallInEvents = 0;
+    QByteArray worstStallEventWhat;
     std::size_t fewestFigures = SIZE_MAX;
     // When each step was first seen, in the last round.
     double fileAt = -1, writtenAt = -1, syncAt = -1, treeAt = -1;
@@ -130,7 +133,12 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             state.PauseTiming();
             timed->stopMeasuring();
             progress.stop();
-            worstStall = std::max(worstStall, static_cast<double>(stall.longest));
+            if (static_cast<double>(stall.longest) > worstStall) {
+                worstStall = static_cast<double>(stall.longest);
+                worstStallEvent = stall.longestHeaviestMs;
+                worstStallEventWhat = stall.longestHeaviestWhat;
+                worstStallInEvents = stall.longestInEvents;
+            }
             if (timed->longestEvent > worstEvent) {
                 worstEvent = static_cast<double>(timed->longestEvent);
                 worstEventWhat = timed->longestEventWhat;
@@ -169,6 +177,8 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     state.counters["last_sync_ms"] = syncAt;
     state.counters["last_tree_ms"] = treeAt;
     std::fprintf(stderr, "longest event: %s\n", worstEventWhat.constData());
+    std::fprintf(stderr, "longest stall: %.0f ms, %.1f ms of it in events, its longest %.1f ms: %s\n", worstStall,
+                 worstStallInEvents, worstStallEvent, worstStallEventWhat.constData());
     std::printf(
         "Import of %d requests through the dialog, worst of %d:\n"
         "  press to tree:        %7.0f ms (goal 2000 ms: %s)\n"

@@ -4,7 +4,19 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "core/posted_call.h"
+
 namespace tolvo {
+
+namespace {
+thread_local const std::type_info* lastPostedCall = nullptr;
+}  // namespace
+
+const std::type_info* takeLastPostedCall() {
+    const auto* call = lastPostedCall;
+    lastPostedCall = nullptr;
+    return call;
+}
 
 void postToEventLoop(std::function<void()> task, QObject* context) {
     QObject* target = context ? context : QCoreApplication::instance();
@@ -13,7 +25,12 @@ void postToEventLoop(std::function<void()> task, QObject* context) {
         return;
     }
     QMetaObject::invokeMethod(
-        target, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+        target,
+        [task = std::move(task)] {
+            task();
+            lastPostedCall = &task.target_type();
+        },
+        Qt::QueuedConnection);
 }
 
 bool onEventLoopThread() {

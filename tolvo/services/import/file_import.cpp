@@ -1,10 +1,12 @@
 #include "services/import/file_import.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/cli/tolvo_cli.h"
 #include "data/workspace_database.h"
@@ -21,6 +23,13 @@ struct Shared {
     std::optional<fs::path> namesFile;
     std::size_t next = 0;
 };
+
+// A processor that has written its file still holds the workspace's index and every id it
+// mapped: it is freed on a worker, not on the UI loop.
+void releaseOnWorker(std::unique_ptr<GitImportProcessor> processor) {
+    if (!processor) return;
+    runInBackground([held = std::shared_ptr<GitImportProcessor>(std::move(processor))]() mutable { held.reset(); });
+}
 
 ImportFileInfo infoFrom(const AnalyzeResult& r) {
     ImportFileInfo info;
@@ -143,10 +152,31 @@ Future<FileImportOutcome> FileImport::importFiles(
         if (analyses[i].valid) valid.push_back(i);
     auto services = services_;
     const Clock::TimePoint started = services.clock->now();
-    return runInBackground(
-               [db = services.database, id = services.workspaceId] { return ImportUpsertUseCase(db).buildIndex(id); })
-        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress,
-               started](const ExistingEntityIndex& index) {
+    // The first file's conversion runs while the index is read: its entities wait for the
+    // processor, which needs the index.
+    struct FirstConversion {
+        std::shared_ptr<ImportedEntityStream> stream;
+        std::exception_ptr failure;
+    };
+    auto first = std::make_shared<FirstConversion>();
+    if (!valid.empty()) {
+        try {
+            first->stream = services.cli->convert(files[valid.front()].path);
+        } catch (...) {
+            first->failure = std::current_exception();
+        }
+    }
+    // The index of a large workspace holds tens of thousands of names: it is read, and copied for
+    // each file's processor, on a worker, so that the UI loop only moves it.
+    return runInBackground([db = services.database, id = services.workspaceId, files = valid.size()] {
+               auto indexes = std::make_shared<std::vector<ExistingEntityIndex>>();
+               auto index = ImportUpsertUseCase(db).buildIndex(id);
+               for (std::size_t i = 1; i < files; ++i) indexes->push_back(index);
+               indexes->push_back(std::move(index));
+               return indexes;
+           })
+        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress, started,
+               first](const std::shared_ptr<std::vector<ExistingEntityIndex>>& indexes) {
             struct Run {
                 FileImportOutcome outcome;
                 std::size_t k = 0;
@@ -168,6 +198,7 @@ Future<FileImportOutcome> FileImport::importFiles(
                     done.resolve(run->outcome);
                     return;
                 }
+                ExistingEntityIndex& index = (*indexes)[run->k];
                 const std::size_t at = valid[run->k++];
                 const ImportFileRef& file = files[at];
                 if (onFile)
@@ -181,11 +212,19 @@ Future<FileImportOutcome> FileImport::importFiles(
                                                   .workspaceId = services.workspaceId,
                                                   .newId = services.newId,
                                                   .clock = services.clock});
-                    run->processor->existingIndex = index;
+                    run->processor->existingIndex = std::move(index);
                     const std::string format =
                         analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string();
-                    run->processor->processStream(services.cli->convert(file.path), onProgress)
+                    // The stream goes to the processor alone (it releases it when its reading is over).
+                    std::shared_ptr<ImportedEntityStream> stream;
+                    if (run->k == 1) {
+                        if (first->failure) std::rethrow_exception(std::exchange(first->failure, nullptr));
+                        stream = std::move(first->stream);
+                    }
+                    if (!stream) stream = services.cli->convert(file.path);
+                    run->processor->processStream(std::move(stream), onProgress)
                         .then([run, again, name = file.name, format](const ImportResult& r) {
+                            releaseOnWorker(std::move(run->processor));
                             run->outcome.files.push_back({.name = name,
                                                           .format = format,
                                                           .collections = r.collections,
@@ -210,6 +249,7 @@ Future<FileImportOutcome> FileImport::importFiles(
                             again();
                         })
                         .onError([run, again, name = file.name, format](std::exception_ptr failure) {
+                            releaseOnWorker(std::move(run->processor));
                             ++run->outcome.failures;
                             const std::string error = "Failed to import " + name + ": " + exceptionMessage(failure);
                             run->outcome.errors.push_back(error);
