@@ -31,6 +31,7 @@
 #include "core/event_loop.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "windows_os_app.h"
@@ -83,8 +84,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             ButtonWidget* button = nullptr;
             runEventLoopUntil(
                 [&] {
-                    for (auto* b :
-                         import->actionRow()->findChildren<ButtonWidget*>(QStringLiteral("import button Import")))
+                    for (auto* b : buttonWidgets(*import->actionRow(), QStringLiteral("import button Import")))
                         if (b->props().onPressed) button = b;
                     return button != nullptr;
                 },

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "app/debug_features.h"
+#include "core/cli/cli_child.h"
 #include "core/cli/cli_installation.h"
 #include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
@@ -48,6 +49,7 @@ SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
     userPath_ = std::make_unique<ProfileUserPath>(home / ".profile");
     securitySettings_ = std::make_unique<NoSecuritySettingsLauncher>();
     signatures_ = std::make_unique<UnsignedFileSignatureReader>();
+    identityProbes_ = std::make_unique<detail::CliChildren>();
     cliInstallation_ = std::make_unique<CliHelperInstallationService>(CliHelperInstallationOptions{
         .bundledBinary = [cli] { return cli->binaryPath(); },
         .installDirectory = defaultCliInstallDirectory(home),
@@ -56,8 +58,8 @@ SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
         .userPath = userPath_.get(),
         .securitySettings = securitySettings_.get(),
         .identify =
-            [timers = parts_.timers](const std::filesystem::path& program) {
-                return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), *timers);
+            [timers = parts_.timers, probes = identityProbes_.get()](const std::filesystem::path& program) {
+                return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), *timers, *probes);
             }});
     cliHelper_ = std::make_unique<CliHelperBloc>(
         CliHelperBlocDependencies{.service = cliInstallation_.get(), .clock = parts_.clock});

@@ -20,6 +20,9 @@ class CodeSignatureReader;
 class SecuritySettingsLauncher;
 class UserPathSettings;
 class TolvoCli;
+namespace detail {
+class CliChildren;
+}
 namespace mcp {
 class McpServer;
 }
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<UserPathSettings> userPath_;
     std::unique_ptr<SecuritySettingsLauncher> securitySettings_;
     std::unique_ptr<CodeSignatureReader> signatures_;
+    // The identity probes of a "tolvo-cli" found on PATH: killed and reaped when this goes.
+    std::unique_ptr<detail::CliChildren> identityProbes_;
     std::unique_ptr<CliHelperInstallationService> cliInstallation_;
     std::unique_ptr<CliHelperBloc> cliHelper_;
 };

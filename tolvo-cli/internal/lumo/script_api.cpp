@@ -55,6 +55,13 @@ void appendKey(std::string& out, std::string_view key) {
     out += ':';
 }
 
+// One more field of an object already begun, `,"key":"text"`.
+void appendTextField(std::string& out, std::string_view key, std::string_view text) {
+    out += ',';
+    appendKey(out, key);
+    appendString(out, text);
+}
+
 // An object of the pairs in their order; a name given twice keeps its first place and its last
 // value, as JSON.parse reads it.
 void appendObject(std::string& out, const auto& pairs) {
@@ -67,6 +74,13 @@ void appendObject(std::string& out, const auto& pairs) {
         appendString(out, v);
     }
     out += '}';
+}
+
+// One more field of an object already begun whose value is the object of the pairs.
+void appendObjectField(std::string& out, std::string_view key, const auto& pairs) {
+    out += ',';
+    appendKey(out, key);
+    appendObject(out, pairs);
 }
 
 }  // namespace
@@ -96,39 +110,23 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
     out += ",\"environmentId\":0,\"request\":{";
     appendKey(out, "url");
     appendString(out, request.Url);
-    out += ',';
-    appendKey(out, "method");
-    appendString(out, request.Method);
-    out += ",\"headers\":";
-    appendObject(out, request.Headers);
-    out += ',';
-    appendKey(out, "body");
-    appendString(out, request.Body ? std::string_view(*request.Body) : std::string_view());
-    out += ",\"queryParams\":";
-    appendObject(out, request.QueryParams);
-    out += ',';
-    appendKey(out, "bodyType");
-    appendString(out, request.BodyType);
-    out += ',';
-    appendKey(out, "bodyContentType");
-    appendString(out, request.BodyContentType);
-    out += ',';
-    appendKey(out, "authType");
-    appendString(out, request.Auth.Type);
-    out += ",\"authData\":";
-    appendObject(out, request.Auth.Data);
+    appendTextField(out, "method", request.Method);
+    appendObjectField(out, "headers", request.Headers);
+    appendTextField(out, "body", request.Body ? std::string_view(*request.Body) : std::string_view());
+    appendObjectField(out, "queryParams", request.QueryParams);
+    appendTextField(out, "bodyType", request.BodyType);
+    appendTextField(out, "bodyContentType", request.BodyContentType);
+    appendTextField(out, "authType", request.Auth.Type);
+    appendObjectField(out, "authData", request.Auth.Data);
     out += ",\"isAuthInherited\":";
     out += request.IsAuthInherited ? "true" : "false";
     out += '}';
     if (response) {
-        out += ",\"response\":{\"statusCode\":" + std::to_string(response->StatusCode) + ',';
-        appendKey(out, "statusText");
-        appendString(out, response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText);
-        out += ",\"headers\":";
-        appendObject(out, response->Headers);
-        out += ',';
-        appendKey(out, "body");
-        appendString(out, response->Body);
+        out += ",\"response\":{\"statusCode\":" + std::to_string(response->StatusCode);
+        appendTextField(out, "statusText",
+                        response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText);
+        appendObjectField(out, "headers", response->Headers);
+        appendTextField(out, "body", response->Body);
         out += ",\"responseTimeMs\":" + std::to_string(response->ResponseTime);
         out += ",\"size\":" + std::to_string(response->Size) + '}';
     }

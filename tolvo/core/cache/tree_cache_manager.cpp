@@ -145,21 +145,25 @@ Future<Result<SharedCollectionTree>> TreeCacheManager::getTreeStructure(std::int
     } else if (!forceRefresh) {
         if (auto tree = cache_.getCachedTree()) return makeReadyFuture(Result<SharedCollectionTree>(std::move(*tree)));
     }
-    if (auto it = inFlight_.find(workspaceId); it != inFlight_.end()) return it->second;
+    if (auto it = inFlight_.find(workspaceId); it != inFlight_.end() && it->second.generation == generation_)
+        return it->second.tree;
 
     std::weak_ptr<int> alive = alive_;
+    const std::uint64_t begun = generation_;
     auto load =
         source_.fetchNodesHierarchyOriginal(workspaceId)
-            .then([this, alive, workspaceId](const Result<SharedCollectionTree>& read) -> Result<SharedCollectionTree> {
+            .then([this, alive, workspaceId,
+                   begun](const Result<SharedCollectionTree>& read) -> Result<SharedCollectionTree> {
                 if (alive.expired()) return read;
-                inFlight_.erase(workspaceId);
+                if (auto it = inFlight_.find(workspaceId); it != inFlight_.end() && it->second.generation == begun)
+                    inFlight_.erase(it);
                 if (!read) return read;
                 SharedCollectionTree filtered = filterCorruptedNodes(*read);
-                cache_.cacheTree(filtered);
+                if (begun == generation_) cache_.cacheTree(filtered);
                 currentWorkspace_ = workspaceId;
                 return filtered;
             });
-    if (!load.isReady()) inFlight_[workspaceId] = load;
+    if (!load.isReady()) inFlight_[workspaceId] = Load{begun, load};
     return load;
 }
 
@@ -183,12 +187,14 @@ Future<std::vector<std::int64_t>> TreeCacheManager::getAncestorIds(std::int64_t 
 }
 
 void TreeCacheManager::invalidateImmediately() {
+    ++generation_;
     if (stopped_) return;
     cache_.drop();
     scheduleWarmUp();
 }
 
 void TreeCacheManager::invalidateCache(const std::string& reason) {
+    ++generation_;
     if (stopped_) return;
     try {
         cache_.drop();

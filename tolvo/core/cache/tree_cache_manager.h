@@ -58,7 +58,9 @@ private:
 
 // Serves the collection tree, breadcrumbs and ancestors from the snapshot,
 // shares concurrent loads, drops corrupted nodes and reloads in the
-// background 50 ms (warm-up) or 500 ms (refresh) after an invalidation.
+// background 50 ms (warm-up) or 500 ms (refresh) after an invalidation. A load that an
+// invalidation overtook still answers the calls made before it, but is neither shared with a
+// later call nor kept as the snapshot.
 class TreeCacheManager {
 public:
     TreeCacheManager(TreeSource& source, const Clock& clock = Clock::system(),
@@ -91,7 +93,15 @@ private:
     TreeSource& source_;
     SmartTreeCache cache_;
     std::optional<std::int64_t> currentWorkspace_;
-    std::map<std::int64_t, Future<Result<SharedCollectionTree>>> inFlight_;
+    // A load in flight, shared by the calls that come while it runs, and the invalidations it
+    // has seen begin: a read begun before an invalidation may lack the write that caused it, so
+    // a call after that starts a read of its own, and the older one is not kept.
+    struct Load {
+        std::uint64_t generation = 0;
+        Future<Result<SharedCollectionTree>> tree;
+    };
+    std::map<std::int64_t, Load> inFlight_;
+    std::uint64_t generation_ = 0;
     std::unique_ptr<Timer> periodic_;
     std::unique_ptr<Timer> warmUp_;
     std::unique_ptr<Timer> refresh_;

@@ -238,6 +238,10 @@ private:
 CliChild::CliChild() = default;
 
 CliChild::~CliChild() {
+    stopProcess();
+}
+
+void CliChild::stopProcess() {
     if (process_ && process_->state() != QProcess::NotRunning) {
         killGroup();
         process_->disconnect();
@@ -246,6 +250,31 @@ CliChild::~CliChild() {
     feeder_.reset();
     closeFd(inputLater_);
     pump_.reset();
+}
+
+void CliChild::abandon() {
+    // An ended child has released itself, and its last callback may be what is running now.
+    if (done_) return;
+    done_ = true;
+    running_ = false;
+    stopProcess();
+    pid_ = 0;  // reaped: the number may soon be another process's
+    // What the callbacks hold (the caller's promise and state, which may hold this child) goes
+    // now; the caller keeps this object alive until the call has returned.
+    callbacks_ = {};
+    self_.reset();
+}
+
+CliChildren::~CliChildren() {
+    for (const auto& weak : children_)
+        if (auto child = weak.lock()) child->abandon();
+}
+
+std::shared_ptr<CliChild> CliChildren::make() {
+    std::erase_if(children_, [](const auto& weak) { return weak.expired(); });
+    auto child = std::make_shared<CliChild>();
+    children_.push_back(child);
+    return child;
 }
 
 void CliChild::start(const std::filesystem::path& program, const std::vector<std::string>& args,

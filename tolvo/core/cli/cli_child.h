@@ -76,6 +76,12 @@ public:
     void killGroup();
     static void killGroup(std::int64_t pid);
 
+    // For an owner that goes while the child may still run: the child's process group is killed
+    // and the child reaped, its callbacks are dropped without being called (a promise they hold
+    // is cancelled), and it no longer keeps itself alive. Later signals and kills do nothing. A
+    // child that has ended already is left as it is.
+    void abandon();
+
     std::optional<std::int64_t> processId() const;
     bool isRunning() const { return running_; }
     const std::string& standardOutput() const { return out_; }
@@ -91,6 +97,8 @@ private:
     void readError();
     void finished(int exitCode, bool crashed);
     void releaseLater();
+    // Kills a child still running and waits for its end; then stops the threads that serve it.
+    void stopProcess();
 
     std::unique_ptr<QProcess> process_;
     // Reads standard output off the event loop; none where the process's own pipe is read.
@@ -108,6 +116,23 @@ private:
     bool done_ = false;
     // A running child keeps itself alive until its process has ended.
     std::shared_ptr<CliChild> self_;
+};
+
+// The children that one owner started. When the owner goes, so do they: each one still running
+// is killed with its process group and reaped (`CliChild::abandon`), so that neither a process
+// nor the object that watches it outlives the owner. From the event loop's thread only.
+class CliChildren {
+public:
+    CliChildren() = default;
+    ~CliChildren();
+    CliChildren(const CliChildren&) = delete;
+    CliChildren& operator=(const CliChildren&) = delete;
+
+    // A new child, not started yet.
+    std::shared_ptr<CliChild> make();
+
+private:
+    std::vector<std::weak_ptr<CliChild>> children_;
 };
 
 }  // namespace tolvo::detail

@@ -162,9 +162,10 @@ std::optional<fs::path> CliHelperInstallationService::findOnPath(const std::stri
     return std::nullopt;
 }
 
-Future<bool> answersAsTolvoCli(const fs::path& program, const ChildEnvironment& environment, TimerFactory& timers) {
+Future<bool> answersAsTolvoCli(const fs::path& program, const ChildEnvironment& environment, TimerFactory& timers,
+                               detail::CliChildren& children) {
     Promise<bool> answer;
-    auto child = std::make_shared<detail::CliChild>();
+    auto child = children.make();
     const std::weak_ptr<detail::CliChild> weak = child;
     auto timer = std::shared_ptr<Timer>(timers.startSingleShot(std::chrono::seconds(3), [answer, weak, program] {
         // Unlike the system's lookup, nothing that did not answer is left running.

@@ -16,6 +16,10 @@
 
 namespace tolvo {
 
+namespace detail {
+class CliChildren;
+}
+
 // What is known of the application's own tolvo-cli and of the copy for terminals, without
 // starting either.
 struct CliFileFacts {
@@ -118,9 +122,10 @@ private:
 CliProbe::Kind classifyProbeFailure(std::exception_ptr failure);
 
 // Runs `program --version` (no shell, 3 s at most, killed after that) and answers whether it
-// exits with 0 and prints a text that begins with "tolvo-cli" (in any case, after blanks).
+// exits with 0 and prints a text that begins with "tolvo-cli" (in any case, after blanks). The
+// child is one of `children`: it goes when they go.
 Future<bool> answersAsTolvoCli(const std::filesystem::path& program, const ChildEnvironment& environment,
-                               TimerFactory& timers);
+                               TimerFactory& timers, detail::CliChildren& children);
 
 // The default folder of the copy for terminals: ~/.local/bin, from `home`.
 std::filesystem::path defaultCliInstallDirectory(const std::filesystem::path& home);

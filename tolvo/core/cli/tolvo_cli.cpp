@@ -214,7 +214,8 @@ fs::path TolvoCliOptions::defaultBuildTreeDirectory() {
 #endif
 }
 
-TolvoCli::TolvoCli(TolvoCliOptions options) : options_(std::move(options)) {
+TolvoCli::TolvoCli(TolvoCliOptions options)
+    : options_(std::move(options)), children_(std::make_unique<detail::CliChildren>()) {
     if (!options_.timers) throw std::invalid_argument("TolvoCli: a timer factory is required");
     if (!options_.environment) throw std::invalid_argument("TolvoCli: an environment source is required");
 }
@@ -291,7 +292,7 @@ std::shared_ptr<TolvoCliRun> TolvoCli::startRunChild(std::function<void(const st
         return run;
     }
 
-    auto child = std::make_shared<detail::CliChild>();
+    auto child = children_->make();
     run->child_ = child;
     run->started_ = true;
     TimerFactory& timers = *options_.timers;
@@ -416,7 +417,7 @@ std::shared_ptr<ImportedEntityStream> TolvoCli::convert(const fs::path& file, st
         bool failed = false;
     };
     auto state = std::make_shared<State>();
-    auto child = std::make_shared<detail::CliChild>();
+    auto child = children_->make();
     detail::CliChild* c = child.get();
     stream->child_ = child;
     auto running = running_;
@@ -491,7 +492,7 @@ Future<TolvoCli::Output> TolvoCli::runToEnd(std::string command, std::vector<std
         std::unique_ptr<Timer> limit;
     };
     auto state = std::make_shared<State>();
-    auto child = std::make_shared<detail::CliChild>();
+    auto child = children_->make();
     detail::CliChild* c = child.get();
     auto running = running_;
     ++*running;

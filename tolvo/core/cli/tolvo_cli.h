@@ -78,7 +78,8 @@ std::string formatTimeLimit(std::chrono::milliseconds limit);
 
 namespace detail {
 class CliChild;
-}
+class CliChildren;
+}  // namespace detail
 
 // The handle of a streamed run.
 class TolvoCliRun {
@@ -242,6 +243,9 @@ private:
     std::optional<std::filesystem::path> binary_;
     std::optional<ChildEnvironment> environment_;
     std::shared_ptr<int> running_ = std::make_shared<int>(0);
+    // Last, so that it goes first: a child still running when this object goes is killed and
+    // reaped while everything its callbacks used still stands.
+    std::unique_ptr<detail::CliChildren> children_;
 };
 
 }  // namespace tolvo

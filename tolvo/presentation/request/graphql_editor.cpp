@@ -359,10 +359,18 @@ void GraphQLEditor::setVariablesHidden(bool hidden) {
 void GraphQLEditor::queryEdited(const QString& text) {
     if (loadingTexts_) return;
     queryReport_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(300), [this, text] {
-        Body changed = body_;
-        changed.graphqlQuery = text.toStdString();
-        if (onChanged_) onChanged_(changed);
+        reportedQuery_ = text.toStdString();
+        report();
     });
+}
+
+// Both texts this editor has reported win over the body's: the body given back after one report
+// may come only after the other editor's report, and must not undo it.
+void GraphQLEditor::report() {
+    Body changed = body_;
+    if (reportedQuery_) changed.graphqlQuery = *reportedQuery_;
+    if (reportedVariables_) changed.graphqlVariables = *reportedVariables_;
+    if (onChanged_) onChanged_(changed);
 }
 
 void GraphQLEditor::judgeVariables(const QString& text) {
@@ -375,9 +383,8 @@ void GraphQLEditor::variablesEdited(const QString& text) {
     if (loadingTexts_) return;
     judgeVariables(text);
     variablesReport_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(300), [this, text] {
-        Body changed = body_;
-        changed.graphqlVariables = text.toStdString();
-        if (onChanged_) onChanged_(changed);
+        reportedVariables_ = text.toStdString();
+        report();
     });
 }
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/timer.h"
@@ -121,6 +123,7 @@ private:
     QWidget* buildVariablesColumn();
     void queryEdited(const QString& text);
     void variablesEdited(const QString& text);
+    void report();
     void judgeVariables(const QString& text);
     void scheduleSuggestions();
     void computeSuggestions();
@@ -132,6 +135,8 @@ private:
     std::vector<GraphQLCompletionItem> completions_;
     bool variablesHidden_ = false;
     bool loadingTexts_ = true;
+    // The texts last reported: the editor keeps its own texts for as long as it lives.
+    std::optional<std::string> reportedQuery_, reportedVariables_;
     std::unique_ptr<Timer> queryReport_, variablesReport_, suggestions_;
 
     EnvironmentVariableCodeForgeEditor* query_ = nullptr;

@@ -82,6 +82,8 @@ public:
 
     Future<SyncCoordinatorResult> syncNow(std::int64_t workspaceId, SyncRequestFlags flags = {});
     Future<SyncCoordinatorResult> performInitialSync(std::int64_t workspaceId);
+    // The end of the run of the workspace under way (none when no run is), whatever its outcome.
+    std::optional<Future<void>> runUnderWay(std::int64_t workspaceId) const { return runInFlight(workspaceId); }
 
     void startPeriodicSync(std::chrono::milliseconds interval);
     void stopPeriodicSync();

@@ -100,6 +100,50 @@ TEST_F(TreeCacheTest, ConcurrentAndForcedCallsShareOneLoad) {
     EXPECT_EQ(source.reads.size(), 1u);  // served from the snapshot
 }
 
+// A node is written while a load is in flight: that load answers the calls made before the
+// write, but the call after it reads again, and the snapshot is that later read, whichever of
+// the two reads ends first.
+TEST_F(TreeCacheTest, ALoadBegunBeforeAnInvalidationIsNeitherSharedAfterItNorKept) {
+    const std::vector<std::int64_t> before{10, 11, 12, 14};
+    const std::vector<std::int64_t> after{10, 11, 12, 14, 30};
+    for (const bool laterEndsFirst : {true, false}) {
+        SCOPED_TRACE(laterEndsFirst ? "the later read ends first" : "the earlier read ends first");
+        FakeTreeSource reads;
+        reads.trees = source.trees;
+        reads.holdReads = true;
+        TreeCacheManager cache{reads, clock, clock};
+        const CollectionTree unwritten = reads.trees[1];
+        auto early = cache.getTreeStructure(1);
+        reads.trees[1].push_back(item(30, "New Collection", std::nullopt));
+        cache.invalidateImmediately();
+        auto late = cache.getTreeStructure(1);
+        ASSERT_EQ(reads.reads.size(), 2u);
+        auto first = reads.pending[0];
+        auto second = reads.pending[1];
+        const auto endEarly = [&] { first.resolve(Result<SharedCollectionTree>(unwritten)); };
+        const auto endLate = [&] { second.resolve(Result<SharedCollectionTree>(reads.trees[1])); };
+        if (laterEndsFirst) {
+            endLate();
+            drainEvents();
+            endEarly();
+        } else {
+            endEarly();
+            drainEvents();
+            endLate();
+        }
+        drainEvents();
+        ASSERT_TRUE(early.isReady() && late.isReady());
+        EXPECT_EQ(ids(early.value().value().copy()), before);
+        EXPECT_EQ(ids(late.value().value().copy()), after);
+
+        auto snapshot = cache.getTreeStructure(1);
+        drainEvents();
+        ASSERT_TRUE(snapshot.isReady());
+        EXPECT_EQ(ids(snapshot.value().value().copy()), after);
+        EXPECT_EQ(reads.reads.size(), 2u);  // served from the snapshot
+    }
+}
+
 TEST_F(TreeCacheTest, SnapshotLivesExactlyThirtyMinutesAndFailuresReachCallers) {
     load(1);
     clock.advance(1800s);

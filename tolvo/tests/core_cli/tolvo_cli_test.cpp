@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/cli/cli_child.h"
+#include "core/cli/cli_installation.h"
 #include "core/event_loop.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
@@ -474,6 +476,61 @@ TEST_F(TolvoCliTest, AOneShotCallPastItsLimitKillsTheChildAndWhatItStarted) {
     EXPECT_TRUE(as<TolvoCliTimeoutException>(failureOf(analysis), &what));
     EXPECT_EQ(what, "tolvo-cli analyze timed out after 0:00:30.000000");
     EXPECT_TRUE(runEventLoopUntil([&] { return !alive(grandchild) && cli->runningChildren() == 0; }, kLimitMs));
+}
+
+// The owner of the children goes (the application quits) while they still run: each one is
+// killed with what it started and reaped before the owner is gone, and what waited on it ends as
+// cancelled instead of waiting on an object that nothing owns any more.
+TEST_F(TolvoCliTest, ChildrenStillRunningWhenTheirOwnerGoesAreKilledAndReapedAndTheirCallersCancelled) {
+    struct Started {
+        std::shared_ptr<void> owner;
+        std::function<bool()> cancelled;  // none: the call hands back no future
+    };
+    const auto cancelledFuture = [](auto future) {
+        return [future] { return future.isReady() && isFutureCancelled(future.error()); };
+    };
+    const std::vector<std::pair<const char*, std::function<Started(const fs::path&)>>> cases{
+        {"the version probe",
+         [&](const fs::path& folder) {
+             std::shared_ptr<TolvoCli> cli = cliIn(folder);
+             return Started{cli, cancelledFuture(cli->version(seconds(3)))};
+         }},
+        {"a run whose handle was dropped",
+         [&](const fs::path& folder) {
+             std::shared_ptr<TolvoCli> cli = cliIn(folder);
+             return Started{cli, cancelledFuture(cli->runWithStdin({}, "{}")->exitCode())};
+         }},
+        {"a conversion",
+         [&](const fs::path& folder) {
+             std::shared_ptr<TolvoCli> cli = cliIn(folder);
+             auto stream = cli->convert(folder / "tolvo-cli");
+             stream->listen({});
+             return Started{cli, {}};
+         }},
+        {"the identity probe of a program on PATH",
+         [&](const fs::path& folder) {
+             auto children = std::make_shared<detail::CliChildren>();
+             auto answer =
+                 answersAsTolvoCli(folder / "tolvo-cli", WindowsProxyResolver::processEnvironment(), clock_, *children);
+             return Started{children, cancelledFuture(answer)};
+         }},
+    };
+    for (const auto& [what, start] : cases) {
+        SCOPED_TRACE(what);
+        FakeCli fake("echo $$ > \"$(dirname \"$0\")/child.pid\"\n" + kSpawnsGrandchild + "wait\n");
+        auto started = start(fake.folder());
+        const auto child = readPid(fake.folder() / "child.pid");
+        const auto grandchild = readPid(fake.grandchildPidFile());
+        ASSERT_TRUE(alive(child));
+        ASSERT_TRUE(alive(grandchild));
+
+        started.owner.reset();
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(child))) << "the child was not reaped";
+        EXPECT_TRUE(runEventLoopUntil([&] { return !alive(grandchild); }, kLimitMs));
+        if (started.cancelled) {
+            EXPECT_TRUE(runEventLoopUntil(started.cancelled, kLimitMs));
+        }
+    }
 }
 
 TEST(TimeLimitTextTest, WritesHoursMinutesSecondsAndMicroseconds) {

@@ -182,13 +182,13 @@ TEST_F(InitialSetupTest, ThePersonalVariantCreatesTheFirstWorkspaceAndGoesHome) 
 TEST_F(InitialSetupTest, SigningOutAsksFirst) {
     screen.show();
     ModalDialogs::setDriver([](QDialog& confirm) {
-        if (auto* cancel = buttonLabelled(confirm, QStringLiteral("Cancel"))) cancel->click();
+        if (auto* cancel = buttonWidgetWithText(confirm, QStringLiteral("Cancel"))) cancel->click();
     });
     screen.logoutButton()->click();
     authProbe.settle();
     EXPECT_TRUE(authProbe.holds<AuthenticatedNeedsWorkspace>());
     ModalDialogs::setDriver([](QDialog& confirm) {
-        if (auto* signOut = buttonLabelled(confirm, QStringLiteral("Sign Out"))) signOut->click();
+        if (auto* signOut = buttonWidgetWithText(confirm, QStringLiteral("Sign Out"))) signOut->click();
     });
     screen.logoutButton()->click();
     EXPECT_TRUE(authProbe.waitFor<LocalModeActive>());
@@ -242,7 +242,7 @@ TEST_F(ImportDialogTest, TheOfferStartsOnTheDefaultWorkspaceAndNotNeededAsksFirs
             {QStringLiteral("Collections"), 1}, {QStringLiteral("Requests"), 0}, {QStringLiteral("Environments"), 0}}));
 
     ModalDialogs::setDriver([](QDialog& confirm) {
-        if (auto* cancel = buttonLabelled(confirm, QStringLiteral("Cancel"))) cancel->click();
+        if (auto* cancel = buttonWidgetWithText(confirm, QStringLiteral("Cancel"))) cancel->click();
     });
     dialog->notNeededButton()->click();
     probe.settle();
@@ -250,7 +250,7 @@ TEST_F(ImportDialogTest, TheOfferStartsOnTheDefaultWorkspaceAndNotNeededAsksFirs
     EXPECT_TRUE(localMode.isLocalDatabaseExists());
 
     ModalDialogs::setDriver([](QDialog& confirm) {
-        if (auto* remove = buttonLabelled(confirm, QStringLiteral("Delete"))) remove->click();
+        if (auto* remove = buttonWidgetWithText(confirm, QStringLiteral("Delete"))) remove->click();
     });
     dialog->notNeededButton()->click();
     probe.settle();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 
 namespace tolvo::testing {
@@ -23,13 +24,6 @@ inline void tap(QWidget* w) {
     QMouseEvent release(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
-}
-
-// The kit button of `root` with this label, or null.
-inline ButtonWidget* buttonLabelled(QWidget& root, const QString& text) {
-    for (auto* b : root.findChildren<ButtonWidget*>())
-        if (b->props().text == text) return b;
-    return nullptr;
 }
 
 // The widgets below `root` of class T (which needs no Q_OBJECT, unlike findChildren).

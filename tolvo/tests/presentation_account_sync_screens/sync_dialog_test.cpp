@@ -158,7 +158,7 @@ TEST_F(SyncDialogTest, DiscardingFromThePreviewAndDiscardAllAfterTheConfirmation
     drain();
     EXPECT_TRUE(dialog->discardAllButton()->isActionEnabled());
     ModalDialogs::setDriver([&](QDialog& confirm) {
-        if (auto* discard = buttonLabelled(confirm, QStringLiteral("Discard All"))) discard->click();
+        if (auto* discard = buttonWidgetWithText(confirm, QStringLiteral("Discard All"))) discard->click();
     });
     tap(dialog->discardAllButton());
     settle(*dialog);
@@ -233,7 +233,7 @@ TEST_F(SyncDialogTest, TheAllChangesViewGroupsSelectsAndDiscardsTheSelection) {
     tap(dialog->allChangesRows()[3]);
     settle(*dialog);
     ModalDialogs::setDriver([&](QDialog& confirm) {
-        if (auto* discard = buttonLabelled(confirm, QStringLiteral("Discard 1"))) discard->click();
+        if (auto* discard = buttonWidgetWithText(confirm, QStringLiteral("Discard 1"))) discard->click();
     });
     dialog->discardSelectedButton()->click();
     settle(*dialog);

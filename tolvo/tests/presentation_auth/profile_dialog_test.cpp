@@ -103,7 +103,7 @@ TEST_F(ProfileDialogTest, TheNameIsEditedWithItsRules) {
     ModalDialogs::setDriver([&](QDialog& d) {
         auto* field = d.findChild<TextFieldWidget*>(QStringLiteral("fullNameField"));
         ASSERT_NE(field, nullptr);
-        auto* save = buttonLabelled(d, QStringLiteral("Save"));
+        auto* save = buttonWidgetWithText(d, QStringLiteral("Save"));
         field->lineEdit()->setText(QStringLiteral("  Al "));
         save->click();
         EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("fullNameError"))->text(),
@@ -126,7 +126,7 @@ TEST_F(ProfileDialogTest, TheNameIsEditedWithItsRules) {
     EXPECT_EQ(dialog.displayName(), QStringLiteral("Ada Lovelace"));
 
     // The unchanged name sends nothing.
-    ModalDialogs::setDriver([](QDialog& d) { buttonLabelled(d, QStringLiteral("Save"))->click(); });
+    ModalDialogs::setDriver([](QDialog& d) { buttonWidgetWithText(d, QStringLiteral("Save"))->click(); });
     tap(dialog.editButton());
     settle();
     EXPECT_EQ(backend.requestsTo("PUT", "/api/v0/auth/me").size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(ProfileDialogTest, TheNameIsEditedWithItsRules) {
         d.findChild<TextFieldWidget*>(QStringLiteral("fullNameField"))
             ->lineEdit()
             ->setText(QStringLiteral("Other Name"));
-        buttonLabelled(d, QStringLiteral("Save"))->click();
+        buttonWidgetWithText(d, QStringLiteral("Save"))->click();
     });
     const auto loads = backend.requestsTo("GET", "/api/v0/auth/me").size();
     tap(dialog.editButton());

@@ -138,11 +138,11 @@ TEST_F(UserProfileTest, TheSignedInMenuKeepsItsAvatarThroughARefreshAndSignsOutO
     EXPECT_EQ(widget->avatar(), avatar);
 
     // Cancelling the confirmation keeps the session; confirming signs out.
-    ModalDialogs::setDriver([](QDialog& d) { buttonLabelled(d, QStringLiteral("Cancel"))->click(); });
+    ModalDialogs::setDriver([](QDialog& d) { buttonWidgetWithText(d, QStringLiteral("Cancel"))->click(); });
     choose(QStringLiteral("Sign Out"));
     probe.settle();
     EXPECT_TRUE(probe.holds<Authenticated>());
-    ModalDialogs::setDriver([](QDialog& d) { buttonLabelled(d, QStringLiteral("Sign Out"))->click(); });
+    ModalDialogs::setDriver([](QDialog& d) { buttonWidgetWithText(d, QStringLiteral("Sign Out"))->click(); });
     choose(QStringLiteral("Sign Out"));
     ASSERT_TRUE(probe.waitUntil([&] { return !probe.holds<Authenticated>(); }));
 }

@@ -190,6 +190,38 @@ TEST_F(SyncBlocTest, LosingTheConnectionShowsOfflineAndTheQueuedChangesGoOutOnRe
     }));
 }
 
+// "Sync Now" pressed while another run is under way (the first pull after signing in) is not
+// dropped: it runs once that run has ended and sends what was changed meanwhile; the end of the
+// run under way is not shown as its own.
+TEST_F(SyncBlocTest, ASyncAskedForWhileARunIsUnderWayRunsAfterItAndSendsWhatChangedMeanwhile) {
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    a->probe->settle();
+    backend.holdNext("GET", "/api/v1/workspaces/" + std::to_string(kWorkspace) + "/sync/batch-pull");
+    auto firstPull = a->coordinator->performInitialSync(kWorkspace);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            return !backend.requestsTo("GET", "/api/v1/workspaces/" + std::to_string(kWorkspace) + "/sync/batch-pull")
+                        .empty();
+        },
+        10000));
+    pending(1, "collection", std::nullopt);
+    const auto before = a->probe->states().size();
+    a->bloc->add(SyncRequested{true, std::nullopt, true, false});
+    a->probe->settle();
+    backend.releaseHeld();
+    ASSERT_TRUE(until([&] { return server.entity(kWorkspace, 1).has_value(); }))
+        << "the change made while the first pull was under way was not sent";
+    ASSERT_TRUE(until([&] { return a->probe->holds<SyncCompleted>() && a->bloc->idle(); }));
+    a->probe->settle();
+    std::vector<std::int64_t> uploaded;
+    for (std::size_t i = before; i < a->probe->states().size(); ++i)
+        if (const auto* done = std::get_if<SyncCompleted>(&a->probe->states()[i]))
+            uploaded.push_back(done->uploadedCount);
+    EXPECT_EQ(uploaded, std::vector<std::int64_t>{1});
+    EXPECT_EQ(syncBase(a->bloc->state()).pendingChangesCount, 0);
+    EXPECT_TRUE(firstPull.isReady());
+}
+
 TEST_F(SyncBlocTest, TwoDevicesConvergeThroughTheirRequestedRuns) {
     pending(1, "collection", std::nullopt);
     pending(2, "request", 1);

@@ -6,6 +6,7 @@
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "repository/collections/collection_repository.h"
 #include "testing/fake_clock.h"
@@ -178,7 +179,7 @@ TEST_F(PickerTest, AFailedLoadOffersRetry) {
     const auto* error = std::get_if<CollectionSelectionError>(&d->bloc().state());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->message.rfind("Failed to load collections: ", 0), 0u) << error->message;
-    auto* retry = d->findChild<ButtonWidget*>(QStringLiteral("retryButton"));
+    auto* retry = buttonWidget(*d, QStringLiteral("retryButton"));
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(d->nameField()->isEnabled());
     broken = false;
@@ -191,7 +192,7 @@ TEST_F(PickerTest, AnEmptyWorkspaceOffersItsFirstCollection) {
     auto dialog = std::make_unique<CollectionSelectionDialog>(deps(), 3, QStringLiteral("x"), nullptr);
     dialog->show();
     settle(*dialog);
-    auto* create = dialog->findChild<ButtonWidget*>(QStringLiteral("createCollectionButton"));
+    auto* create = buttonWidget(*dialog, QStringLiteral("createCollectionButton"));
     ASSERT_NE(create, nullptr);
     create->click();
     drainEvents();

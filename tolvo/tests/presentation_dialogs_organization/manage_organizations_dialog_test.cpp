@@ -409,7 +409,7 @@ TEST_F(ManageOrganizationsTest, MembersAreDisabledEnabledRoleChangedAndRemoved) 
 
     // Cancelling sends nothing.
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* cancel = buttonLabelled(d, QStringLiteral("Cancel"))) cancel->click();
+        if (auto* cancel = buttonWidgetWithText(d, QStringLiteral("Cancel"))) cancel->click();
     });
     chooseAction(section()->actionsFor(81), QStringLiteral("Disable"));
     settle();
@@ -417,7 +417,7 @@ TEST_F(ManageOrganizationsTest, MembersAreDisabledEnabledRoleChangedAndRemoved) 
 
     ModalDialogs::setDriver([](QDialog& d) {
         EXPECT_NE(d.findChild<QWidget*>(QStringLiteral("disableEffects")), nullptr);
-        if (auto* b = buttonLabelled(d, QStringLiteral("Disable"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Disable"))) b->click();
     });
     chooseAction(section()->actionsFor(81), QStringLiteral("Disable"));
     settle();
@@ -429,7 +429,7 @@ TEST_F(ManageOrganizationsTest, MembersAreDisabledEnabledRoleChangedAndRemoved) 
     EXPECT_EQ(section()->actionLabelsFor(81), (QStringList{QStringLiteral("Enable"), QStringLiteral("Remove")}));
 
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* b = buttonLabelled(d, QStringLiteral("Enable"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Enable"))) b->click();
     });
     chooseAction(section()->actionsFor(81), QStringLiteral("Enable"));
     settle();
@@ -452,7 +452,7 @@ TEST_F(ManageOrganizationsTest, MembersAreDisabledEnabledRoleChangedAndRemoved) 
     pause();
 
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* b = buttonLabelled(d, QStringLiteral("Remove"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Remove"))) b->click();
     });
     chooseAction(section()->actionsFor(82), QStringLiteral("Remove"));
     settle();
@@ -468,7 +468,7 @@ TEST_F(ManageOrganizationsTest, AFailedActionShowsItsMessageAndReloadsNothing) {
     section.show();
     backend.respondWith("DELETE", "/api/v0/org/[0-9]+/members/81", 500, {{"success", false}, {"error", "Boom"}});
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* b = buttonLabelled(d, QStringLiteral("Remove"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Remove"))) b->click();
     });
     section.confirmRemove(memberOf(81, "Carol", "member"));
     settle();
@@ -497,13 +497,13 @@ TEST_F(ManageOrganizationsTest, AnAdminDisabledMeanwhileIsToldAccessIsRestricted
     QStringList alert;
     ModalDialogs::setDriver([&](QDialog& d) {
         if (d.objectName() != QStringLiteral("accessRestrictedDialog")) {
-            if (auto* b = buttonLabelled(d, QStringLiteral("Disable"))) b->click();
+            if (auto* b = buttonWidgetWithText(d, QStringLiteral("Disable"))) b->click();
             return;
         }
         for (auto* label : d.findChildren<QLabel*>())
             if (label->isVisibleTo(&d) && !label->text().isEmpty()) alert << label->text();
-        EXPECT_FALSE(buttonLabelled(d, QStringLiteral("Cancel")));
-        auto* ok = buttonLabelled(d, QStringLiteral("OK"));
+        EXPECT_FALSE(buttonWidgetWithText(d, QStringLiteral("Cancel")));
+        auto* ok = buttonWidgetWithText(d, QStringLiteral("OK"));
         ASSERT_NE(ok, nullptr);
         ok->click();
     });
@@ -645,7 +645,7 @@ TEST_F(ManageOrganizationsTest, InvitationsAreListedSearchedAndRevoked) {
     type(section.searchField(), QString());
 
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* b = buttonLabelled(d, QStringLiteral("Revoke"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Revoke"))) b->click();
     });
     ASSERT_NE(section.revokeButton(max), nullptr);
     tap(section.revokeButton(max));

@@ -109,7 +109,7 @@ TEST(AiIntegrationPage, AutoApprovalIsConfirmedNamingEverythingItLetsThrough) {
     QString shown;
     ModalDialogs::setDriver([&](QDialog& d) {
         for (auto* l : d.findChildren<QLabel*>()) shown += l->text();
-        if (auto* b = buttonWithText(d, QStringLiteral("Cancel"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Cancel"))) b->click();
     });
     page->autoApproveActions()->click();
     drainEvents();
@@ -119,7 +119,7 @@ TEST(AiIntegrationPage, AutoApprovalIsConfirmedNamingEverythingItLetsThrough) {
     EXPECT_FALSE(page->autoApproveActions()->isChecked());
 
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* b = buttonWithText(d, QStringLiteral("Enable"))) b->click();
+        if (auto* b = buttonWidgetWithText(d, QStringLiteral("Enable"))) b->click();
     });
     page->autoApproveActions()->click();
     ASSERT_TRUE(waitFor([&] { return page->bloc().state().autoApproveActions; }));

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/cli/cli_child.h"
 #include "core/cli/cli_installation.h"
 #include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/cli/windows_proxy_resolver.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
 #include "presentation/widgets/text_inputs.h"
@@ -36,6 +38,7 @@ struct CliWorld {
     fs::path appDir = TOLVO_BIN_DIR;
     std::string path;
     std::unique_ptr<TolvoCli> cli;
+    detail::CliChildren probes;
     std::unique_ptr<CliHelperInstallationService> service;
     std::unique_ptr<CliHelperBloc> bloc;
 
@@ -63,7 +66,7 @@ struct CliWorld {
             .userPath = profile.get(),
             .identify =
                 [this](const fs::path& program) {
-                    return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), clock);
+                    return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), clock, probes);
                 }});
         bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
         settle();
@@ -411,7 +414,7 @@ TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholders
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0], "# Tolvo CLI — Allow-list values\nFull path: " + binary.string() +
                              "\nCert thumbprint (SHA-1): \nSigner (CN): \nSignature status: NotSigned");
-    auto* open = dialog.findChild<ButtonWidget*>(QStringLiteral("whitelistOpenSecurity"));
+    auto* open = buttonWidget(dialog, QStringLiteral("whitelistOpenSecurity"));
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, 1);

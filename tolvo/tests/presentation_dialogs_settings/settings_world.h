@@ -12,6 +12,7 @@
 
 #include "core/cache/tab_caches.h"
 #include "network/dio_request_data_source.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "repository/requests/request_repository.h"
@@ -70,12 +71,6 @@ inline bool waitFor(const std::function<bool()>& done) {
     return runEventLoopUntil(done, 20000);
 }
 
-inline ButtonWidget* buttonWithText(QWidget& root, const QString& text) {
-    for (auto* b : root.findChildren<ButtonWidget*>())
-        if (b->props().text == text) return b;
-    return nullptr;
-}
-
 // Answers the prompts a screen opens, by their titles, and remembers what they said.
 class PromptAnswers {
 public:
@@ -85,7 +80,7 @@ public:
             for (auto* line : d.findChildren<QLabel*>(QStringLiteral("promptLine"))) lines.push_back(line->text());
             auto it = answers_.find(d.windowTitle());
             if (it == answers_.end()) return;
-            if (auto* b = buttonWithText(d, it->second)) b->click();
+            if (auto* b = buttonWidgetWithText(d, it->second)) b->click();
         });
     }
     PromptAnswers(const PromptAnswers&) = delete;

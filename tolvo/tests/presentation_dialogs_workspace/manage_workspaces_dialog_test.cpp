@@ -422,7 +422,7 @@ TEST_F(ManageWorkspacesTest, MembersAreSearchedRoleChangedRemovedAndAdded) {
     section = dynamic_cast<WorkspaceMembersSection*>(dialog.sectionWidget());
     ASSERT_NE(section, nullptr);
     ModalDialogs::setDriver([](QDialog& d) {
-        if (auto* remove = buttonLabelled(d, QStringLiteral("Remove"))) remove->click();
+        if (auto* remove = buttonWidgetWithText(d, QStringLiteral("Remove"))) remove->click();
     });
     chooseAction(section->actionsFor(71), 1);
     settle(dialog);
@@ -524,7 +524,7 @@ TEST_F(ManageWorkspacesTest, AMemberLoadThatThrowsEndsInTheErrorViewAndRetries) 
     EXPECT_TRUE(dialog.loadError()->startsWith(QStringLiteral("Failed to load organization members: ")));
     EXPECT_EQ(dialog.availableRoles(), (std::vector{WorkspaceRole::editor, WorkspaceRole::viewer}));
     ASSERT_TRUE(links.organizationRepository->listOrganizations().has_value());
-    auto* retry = buttonLabelled(dialog, QStringLiteral("Retry"));
+    auto* retry = buttonWidgetWithText(dialog, QStringLiteral("Retry"));
     ASSERT_NE(retry, nullptr);
     retry->click();
     ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isLoading() && !dialog.loadError(); }, 10000));

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
 
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
@@ -170,6 +171,21 @@ RunnerDialog* openDialog(QWidget* window) {
     return dialog;
 }
 
+// The presets of a collection or folder, as the window shows them, once `shown` holds.
+RunnerPresetsView* showPresets(QWidget* window, LoadPresets load,
+                               const std::function<bool(RunnerPresetsView*)>& shown) {
+    auto* bloc = new RunnerPresetsBloc(world().presets, window);
+    auto* view = new RunnerPresetsView(
+        {.onCreate = [] {}},
+        {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr}, window);
+    view->resize(window->size());
+    view->show();
+    window->show();
+    bloc->add(std::move(load));
+    runEventLoopUntil([&] { return shown(view); }, 10000);
+    return view;
+}
+
 std::vector<Sheet> runnerSheets() {
     return {
         {QStringLiteral("runner_schedule_dialog"),
@@ -270,15 +286,8 @@ std::vector<Sheet> runnerSheets() {
         {QStringLiteral("runner_presets_list"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(820, 520);
-             auto* bloc = new RunnerPresetsBloc(world().presets, window);
-             auto* view = new RunnerPresetsView(
-                 {.onCreate = [] {}},
-                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
-                 window);
-             view->resize(window->size());
-             view->show();
-             bloc->add(LoadPresets{.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"});
-             runEventLoopUntil([view] { return view->rowCount() == 3; }, 10000);
+             showPresets(window, {.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"},
+                         [](RunnerPresetsView* v) { return v->rowCount() == 3; });
              pump(150);
              grab = window;
              return window;
@@ -287,16 +296,8 @@ std::vector<Sheet> runnerSheets() {
         {QStringLiteral("runner_presets_more_menu"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(820, 520);
-             auto* bloc = new RunnerPresetsBloc(world().presets, window);
-             auto* view = new RunnerPresetsView(
-                 {.onCreate = [] {}},
-                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
-                 window);
-             view->resize(window->size());
-             view->show();
-             window->show();
-             bloc->add(LoadPresets{.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"});
-             runEventLoopUntil([view] { return view->rowCount() == 3; }, 10000);
+             auto* view = showPresets(window, {.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"},
+                                      [](RunnerPresetsView* v) { return v->rowCount() == 3; });
              pump(150);
              QToolButton* more = view->moreButton(0);
              more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
@@ -306,15 +307,8 @@ std::vector<Sheet> runnerSheets() {
         {QStringLiteral("runner_presets_empty"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(820, 420);
-             auto* bloc = new RunnerPresetsBloc(world().presets, window);
-             auto* view = new RunnerPresetsView(
-                 {.onCreate = [] {}},
-                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
-                 window);
-             view->resize(window->size());
-             view->show();
-             bloc->add(LoadPresets{.folderId = 424242, .workspaceId = 1, .sourceName = "Folder"});
-             runEventLoopUntil([view] { return view->view() == QStringLiteral("empty"); }, 10000);
+             showPresets(window, {.folderId = 424242, .workspaceId = 1, .sourceName = "Folder"},
+                         [](RunnerPresetsView* v) { return v->view() == QStringLiteral("empty"); });
              pump(30);
              grab = window;
              return window;

@@ -11,6 +11,7 @@
 #include "presentation/bloc/export/curl_bloc.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/curl_syntax_highlighter.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/selection_controls.h"
@@ -162,13 +163,13 @@ TEST(CurlExportDialogTest, CopyMarksItselfForTwoSecondsAndCopyAndCloseCloses) {
     DialogWorld w;
     CurlExportDialog dialog(usersRequest(), 1, QStringLiteral("Export cURL"), w.services(), nullptr);
     drainEvents();
-    auto* copy = dialog.findChild<ButtonWidget*>(QStringLiteral("curlCopy"));
+    auto* copy = buttonWidget(dialog, QStringLiteral("curlCopy"));
     copy->click();
     drainEvents();
     ASSERT_EQ(w.clipboard.size(), 1u);
     EXPECT_EQ(QString::fromStdString(w.clipboard[0]), dialog.shownCommand());
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied!"));
-    auto* copyAndClose = dialog.findChild<ButtonWidget*>(QStringLiteral("curlCopyAndClose"));
+    auto* copyAndClose = buttonWidget(dialog, QStringLiteral("curlCopyAndClose"));
     EXPECT_EQ(copyAndClose->props().text, QStringLiteral("Copied!"));
     w.clock.advance(std::chrono::milliseconds(2000));
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copy to clipboard"));
@@ -190,7 +191,7 @@ TEST(CurlExportDialogTest, CopyAndCloseOfTheModalDialogPutsTheCommandOnTheClipbo
         auto& dialog = dynamic_cast<CurlExportDialog&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.shownCommand().isEmpty(); }, 10000));
         shown = dialog.shownCommand();
-        auto* copyAndClose = dialog.findChild<ButtonWidget*>(QStringLiteral("curlCopyAndClose"));
+        auto* copyAndClose = buttonWidget(dialog, QStringLiteral("curlCopyAndClose"));
         QTest::mouseClick(copyAndClose, Qt::LeftButton, Qt::NoModifier, copyAndClose->rect().center());
         closed = runEventLoopUntil([&] { return !dialog.isVisible(); }, 10000);
     });
@@ -208,7 +209,7 @@ TEST(CurlExportDialogTest, SavingWritesTheCommandUnderATextNameAndReportsAFailur
     request.url = "https://api.io/v1/users";
     CurlExportDialog dialog(request, 1, QStringLiteral("Export cURL"), w.services(), nullptr);
     drainEvents();
-    auto* save = dialog.findChild<ButtonWidget*>(QStringLiteral("curlSave"));
+    auto* save = buttonWidget(dialog, QStringLiteral("curlSave"));
 
     save->click();  // cancelled
     EXPECT_EQ(w.suggested, std::vector<QString>{QStringLiteral("post_users.txt")});
@@ -250,7 +251,7 @@ TEST(CurlExportDialogTest, ARequestWithoutUrlShowsWhyAndOffersNothingToCopy) {
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("curlErrorTitle"))->text(),
               QStringLiteral("Cannot generate cURL command"));
     for (const char* name : {"curlSave", "curlCopy", "curlCopyAndClose"})
-        EXPECT_TRUE(dialog.findChild<ButtonWidget*>(QString::fromLatin1(name))->isInactive()) << name;
+        EXPECT_TRUE(buttonWidget(dialog, QString::fromLatin1(name))->isInactive()) << name;
     EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("curlStatusRow"))->isVisibleTo(&dialog));
 }
 

@@ -17,6 +17,7 @@
 #include "presentation/export_dialogs/export_dialog.h"
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/widgets/button_lookup.h"
 #include "services/export/yaml_export_folder.h"
 #include "services/import/curl_request_translator.h"
 #include "testing/fake_clock.h"
@@ -32,7 +33,7 @@ const std::string kData = TOLVO_SOURCE_DIR "/tolvo-cli/tests/convert/data/";
 ButtonWidget* button(QWidget* row, const QString& text) {
     drainEvents();
     ButtonWidget* found = nullptr;
-    for (auto* b : row->findChildren<ButtonWidget*>())
+    for (auto* b : buttonWidgets(*row))
         if (b->props().text == text && !b->isHidden()) found = b;
     EXPECT_TRUE(found) << text.toStdString();
     return found;
@@ -265,7 +266,7 @@ TEST(UnifiedImportDialogTest, ACurlCommandReadFromAFileIsValidatedAndTheFileCanB
     EXPECT_EQ(dialog.parsedCurl()->method, "DELETE");
     EXPECT_EQ(dialog.parsedCurl()->url, "https://api.example.com/orders/7");
 
-    dialog.findChild<ButtonWidget*>(QStringLiteral("curlClearFile"))->click();
+    buttonWidget(dialog, QStringLiteral("curlClearFile"))->click();
     EXPECT_EQ(dialog.curlFileName(), std::nullopt);
     EXPECT_FALSE(dialog.parsedCurl().has_value());
 
@@ -481,7 +482,7 @@ struct Confirmations {
             titles.push_back(d.windowTitle());
             const auto it = answers.find(d.windowTitle());
             if (it == answers.end()) return;
-            for (auto* b : d.findChildren<ButtonWidget*>())
+            for (auto* b : buttonWidgets(d))
                 if (b->props().text == it->second) return b->click();
         });
     }

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +137,35 @@ TEST_F(GraphQLEditorTest, FieldsOfTheSchemaAreOfferedInTheEditorsOwnListAndAPick
     editor->setSchema(nullptr);
     EXPECT_TRUE(editor->completionItems().empty());
     EXPECT_FALSE(editor->explorerButton()->isVisibleTo(editor));
+}
+
+// Both editors changed within one report's delay: the body that comes back after the first report
+// arrives only after the second report was made, which must still carry the first one's text.
+TEST_F(GraphQLEditorTest, EditsOfBothTextsReportedBeforeTheBodyComesBackKeepEachOther) {
+    make(Body{.type = BodyType::graphql, .graphqlQuery = "{ a }", .graphqlVariables = "{}"});
+    auto* queryControl = query()->control();
+    queryControl->setFocus();
+    QTest::keyClick(queryControl, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(queryControl, q(" b"));
+    clock.advance(100ms);
+    auto* variablesControl = editor->variablesEditor()->editor()->control();
+    variablesControl->setFocus();
+    QApplication::clipboard()->setText(q("{\"n\":1}"));
+    QTest::keyClick(variablesControl, Qt::Key_V, Qt::ControlModifier);
+    clock.advance(300ms);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].graphqlQuery, "{ a } b");
+    EXPECT_EQ(reported[1].graphqlQuery, "{ a } b") << "the second report undid the first";
+    EXPECT_EQ(reported[1].graphqlVariables, "{\"n\":1}");
+
+    // A body given back late, from before the variables' report, does not undo them either.
+    editor->setBody(reported[0]);
+    QTest::keyClick(queryControl, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(queryControl, q(" c"));
+    clock.advance(300ms);
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[2].graphqlQuery, "{ a } b c");
+    EXPECT_EQ(reported[2].graphqlVariables, "{\"n\":1}");
 }
 
 TEST_F(GraphQLEditorTest, TheExplorerInsertsAFieldAndTheFormatterAndVariablesPanelBehave) {

@@ -28,6 +28,7 @@
 #include "presentation/tree/node_auth_bloc.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
@@ -842,7 +843,7 @@ protected:
             ASSERT_NE(notice, nullptr);
             notices.emplace_back(notice->findChild<QLabel*>(QStringLiteral("saveNoticeTitle"))->text(),
                                  notice->findChild<QLabel*>(QStringLiteral("saveNoticeBody"))->text());
-            QTest::mouseClick(notice->findChild<ButtonWidget*>(QStringLiteral("saveNoticeOk")), Qt::LeftButton);
+            QTest::mouseClick(buttonWidget(*notice, QStringLiteral("saveNoticeOk")), Qt::LeftButton);
         });
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/runner/runner_tab_view.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "services/runner/runner_execution_queue.h"
 #include "testing/loopback_server.h"
@@ -16,12 +17,6 @@
 
 namespace tolvo::testing {
 namespace {
-
-ButtonWidget* buttonLabelled(QWidget& root, const QString& text) {
-    for (auto* w : root.findChildren<QWidget*>())
-        if (auto* b = dynamic_cast<ButtonWidget*>(w); b && b->props().text == text) return b;
-    return nullptr;
-}
 
 void click(QWidget* w) {
     ASSERT_TRUE(w);
@@ -129,7 +124,7 @@ TEST(RunnerDialogTest, CancelAndCloseDuringARunAskFirstAndStopTheChild) {
     QString asked;
     ModalDialogs::setDriver([&](QDialog& confirm) {
         asked = confirm.findChild<QLabel*>() ? QStringLiteral("shown") : QString();
-        if (auto* keep = buttonLabelled(confirm, QStringLiteral("Keep running"))) keep->click();
+        if (auto* keep = buttonWidgetWithText(confirm, QStringLiteral("Keep running"))) keep->click();
     });
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     drainEvents();
@@ -138,7 +133,7 @@ TEST(RunnerDialogTest, CancelAndCloseDuringARunAskFirstAndStopTheChild) {
     EXPECT_TRUE(processAlive(pid));
 
     ModalDialogs::setDriver([&](QDialog& confirm) {
-        if (auto* stop = buttonLabelled(confirm, QStringLiteral("Cancel run"))) stop->click();
+        if (auto* stop = buttonWidgetWithText(confirm, QStringLiteral("Cancel run"))) stop->click();
     });
     click(dialog->action(QStringLiteral("Cancel")));
     ASSERT_TRUE(d.waitFor(*dialog, [&] { return dialog->progressView()->title() == QStringLiteral("Run Cancelled"); }));
@@ -164,7 +159,7 @@ TEST(RunnerDialogTest, ACancelConfirmedAfterTheRunEndedKeepsTheFinishedResults) 
         server.release();
         endedFirst = runEventLoopUntil([&] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
                                        kRunLimitMs);
-        click(buttonLabelled(confirm, QStringLiteral("Cancel run")));
+        click(buttonWidgetWithText(confirm, QStringLiteral("Cancel run")));
     });
     click(dialog->action(QStringLiteral("Cancel")));
     drainEvents();

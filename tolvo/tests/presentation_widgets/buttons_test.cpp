@@ -1,8 +1,11 @@
 #include "presentation/widgets/buttons.h"
 
 #include <QTest>
+#include <QToolButton>
 
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/button_lookup.h"
+#include "presentation/widgets/common_views.h"
 #include "presentation/widgets/selection_controls.h"
 #include "widget_fixture.h"
 
@@ -262,6 +265,29 @@ TEST_F(ButtonTest, SwitchingTheThemeRestylesOpenControls) {
     EXPECT_EQ(button->captionColor(), argb(0xFFFFFFFF));
     unhover(button);
     EXPECT_EQ(button->backgroundColor(), argb(0xFF2D2D2D));
+}
+
+// Other buttons stand before the kit's in the same window (a glyph button, a tool button, one of
+// the same name and caption): the lookups skip them instead of taking them for ButtonWidgets,
+// which findChild<ButtonWidget*>() does, since ButtonWidget has no meta-object of its own.
+TEST_F(ButtonTest, LookupsFindTheKitsButtonsAndNoOtherButtonOfTheWindow) {
+    auto* glyph = place(new GlyphButton(U'x', 12, 2));
+    glyph->setObjectName(QStringLiteral("save"));
+    auto* tool = place(new QToolButton);
+    tool->setObjectName(QStringLiteral("save"));
+    tool->setText(QStringLiteral("Save"));
+    auto* cancel = place(new ButtonWidget({QStringLiteral("Cancel"), [] {}}));
+    auto* save = place(new ButtonWidget({QStringLiteral("Save"), [] {}}));
+    save->setObjectName(QStringLiteral("save"));
+    ASSERT_NE(host->findChild<QAbstractButton*>(QStringLiteral("save")), save);  // the hazard is there
+
+    EXPECT_EQ(buttonWidgets(*host), (QList<ButtonWidget*>{cancel, save}));
+    EXPECT_EQ(buttonWidgets(*host, QStringLiteral("save")), QList<ButtonWidget*>{save});
+    EXPECT_EQ(buttonWidget(*host, QStringLiteral("save")), save);
+    EXPECT_EQ(buttonWidget(*host, QStringLiteral("cancel")), nullptr);
+    EXPECT_EQ(buttonWidgetWithText(*host, QStringLiteral("Save")), save);
+    EXPECT_EQ(buttonWidgetWithText(*host, QStringLiteral("Cancel")), cancel);
+    EXPECT_EQ(buttonWidgetWithText(*host, QStringLiteral("Close")), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "sign_in_fixture.h"
 #include "testing/fake_backend.h"
@@ -165,14 +166,17 @@ TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
     sync.addMember(alpha, ada.id, "owner");
     start();
     // A collection made in local mode.
-    TabViewWidget* strip = nullptr;
+    // The button takes a click once the workspace it creates in has loaded.
+    ButtonWidget* create = nullptr;
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
-            strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-            return strip && strip->welcomePage() && strip->welcomePage()->isVisible();
+            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
+            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
+            return create && !create->isInactive();
         },
         kLimitMs));
-    clickOn(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+    clickOn(create);
     const auto treeNames = [] {
         QStringList names;
         auto* tree = CollectionTreeView::current();
@@ -298,16 +302,16 @@ TEST_F(AccountScreensAppTest, DeletingTheLastPersonalWorkspaceOpensTheOrganizati
         [&] { return backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).size() == 1u; },
         kLimitMs));
 
-    // The organization's workspace opens; the set-up is not forced.
-    EXPECT_TRUE(runEventLoopUntil(
-        [&] {
-            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
-            return loaded && loaded->workspace.name == "Acme Space";
-        },
-        kLimitMs));
-    const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
-    ASSERT_TRUE(org);
-    EXPECT_EQ(org->organization.id, acme);
+    // The organization's workspace opens; the set-up is not forced. The workspace may show a
+    // moment before the organization's context has finished loading: the end of both is waited for.
+    const auto acmeOpened = [&] {
+        const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+        const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
+        return loaded && loaded->workspace.name == "Acme Space" && org && org->organization.id == acme;
+    };
+    EXPECT_TRUE(runEventLoopUntil(acmeOpened, kLimitMs))
+        << "workspace state " << app->holders().currentWorkspace->state().index() << ", organization state "
+        << app->holders().currentOrganization->state().index();
     EXPECT_EQ(window()->currentRoute(), QStringLiteral("/home"));
 }
 

@@ -11,6 +11,7 @@
 #include "app/process_objects.h"
 #include "presentation/bloc/export/export_bloc.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
 #include "testing/temp_dir.h"
@@ -78,7 +79,7 @@ struct ExportRoundTrip : RequestTabApp {
         answer = [&](QDialog& dialog) {
             // The rows exist: the import asks before it overwrites them.
             if (dialog.windowTitle() == QStringLiteral("Overwrite existing items?")) {
-                for (auto* b : dialog.findChildren<ButtonWidget*>())
+                for (auto* b : buttonWidgets(dialog))
                     if (b->props().text == QStringLiteral("Overwrite")) return click(b);
                 FAIL() << "no Overwrite button";
             }
@@ -100,7 +101,7 @@ struct ExportRoundTrip : RequestTabApp {
             ButtonWidget* button = nullptr;
             ASSERT_TRUE(runEventLoopUntil(
                 [&] {
-                    button = import->actionRow()->findChild<ButtonWidget*>(QStringLiteral("import button Import"));
+                    button = buttonWidget(*import->actionRow(), QStringLiteral("import button Import"));
                     return button && button->props().onPressed;
                 },
                 kLimitMs));

@@ -19,6 +19,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
@@ -116,7 +117,7 @@ struct ImportEntries : testing::RunningApplication {
         ButtonWidget* import = nullptr;
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
-                import = dialog.actionRow()->findChild<ButtonWidget*>(QStringLiteral("import button Import"));
+                import = buttonWidget(*dialog.actionRow(), QStringLiteral("import button Import"));
                 return import && import->props().onPressed;
             },
             kLimitMs));

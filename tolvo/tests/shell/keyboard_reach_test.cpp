@@ -19,6 +19,7 @@
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/home/activity_bar.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/selection_controls.h"
@@ -227,7 +228,7 @@ TEST_F(KeyboardReach, AnEnvironmentsVariablesAreAddedTickedEditedAndDeletedByKey
 
     // Tab reaches "Add Variable"; Space opens the dialog, whose fields and buttons take the keys:
     // a name typed, Tab to "Create", Return.
-    auto* add = tab->findChild<ButtonWidget*>(QStringLiteral("environmentAddVariable"));
+    auto* add = buttonWidget(*tab, QStringLiteral("environmentAddVariable"));
     ASSERT_TRUE(tabTo(add)) << "Tab never reached Add Variable";
     // The focus shows on the accent fill of a primary button: a ring in the caption's colour.
     const QImage focusedLook = add->grab().toImage();
@@ -241,7 +242,7 @@ TEST_F(KeyboardReach, AnEnvironmentsVariablesAreAddedTickedEditedAndDeletedByKey
             ASSERT_TRUE(tabTo(name));
             QTest::keyClicks(name, QStringLiteral("token"));
         }
-        auto* save = dialog.findChild<ButtonWidget*>(QStringLiteral("variableSave"));
+        auto* save = buttonWidget(dialog, QStringLiteral("variableSave"));
         ASSERT_TRUE(tabTo(save)) << "Tab never reached " << save->props().text.toStdString();
         key(Qt::Key_Return);
         EXPECT_TRUE(waitFor([&] { return !dialog.isVisible(); })) << "Return on the focused button did nothing";
@@ -251,7 +252,7 @@ TEST_F(KeyboardReach, AnEnvironmentsVariablesAreAddedTickedEditedAndDeletedByKey
     ASSERT_NO_FATAL_FAILURE(backToWindow());
 
     // The first row's check box, edit and delete, in the Tab order after "Add Variable".
-    add = tab->findChild<ButtonWidget*>(QStringLiteral("environmentAddVariable"));
+    add = buttonWidget(*tab, QStringLiteral("environmentAddVariable"));
     add->setFocus(Qt::OtherFocusReason);
     auto* visible = tab->findChild<QWidget*>(QStringLiteral("variableVisible_host"));
     ASSERT_TRUE(tabTo(visible)) << "Tab never reached the row's check box";

@@ -19,6 +19,7 @@
 #include "presentation/runner/runner_presets_view.h"
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/dialogs.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
@@ -229,7 +230,7 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
 
     // Deleting the preset takes the dot away.
     answers[QString()] = [](QDialog& dialog) {
-        for (auto* b : dialog.findChildren<ButtonWidget*>())
+        for (auto* b : buttonWidgets(dialog))
             if (b->props().text == QStringLiteral("Delete")) return click(b);
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));

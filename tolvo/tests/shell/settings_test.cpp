@@ -26,6 +26,7 @@
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/request/request_tab_view.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
@@ -55,12 +56,6 @@ W* child(QWidget& root, const QString& name) {
     auto* w = root.findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name.toStdString();
     return w;
-}
-
-ButtonWidget* buttonWithText(QWidget& root, const QString& text) {
-    for (auto* b : root.findChildren<ButtonWidget*>())
-        if (b->props().text == text) return b;
-    return nullptr;
 }
 
 QStringList labelTexts(QWidget& root, const QString& name = {}) {
@@ -390,7 +385,7 @@ TEST_F(SettingsWindow, TheRequestDefaultsAreCheckedBeforeTheyAreStoredAndAStored
     QStringList said;
     answers[QStringLiteral("Validation Errors")] = [&](QDialog& prompt) {
         said = labelTexts(prompt, QStringLiteral("promptLine"));
-        click(buttonWithText(prompt, QStringLiteral("OK")));
+        click(buttonWidgetWithText(prompt, QStringLiteral("OK")));
     };
     answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
         click(child(prompt, QStringLiteral("dontSaveButton")));
@@ -427,7 +422,7 @@ TEST_F(SettingsWindow, TheRequestDefaultsAreCheckedBeforeTheyAreStoredAndAStored
         QString continueOrNot = QStringLiteral("Cancel");
         answers[QStringLiteral("Warnings")] = [&](QDialog& prompt) {
             said = labelTexts(prompt, QStringLiteral("promptLine"));
-            click(buttonWithText(prompt, continueOrNot));
+            click(buttonWidgetWithText(prompt, continueOrNot));
         };
         save(*page);
         EXPECT_EQ(said,
@@ -488,7 +483,7 @@ TEST_F(SettingsWindow, TheTlsRangeOfTheDefaultsHoldsForEveryHttpsSend) {
     testkit::TlsLoopbackServer server(false, /*highestTls12=*/true);
     start();
     answers[QStringLiteral("Warnings")] = [](QDialog& prompt) {
-        click(buttonWithText(prompt, QStringLiteral("Continue")));
+        click(buttonWidgetWithText(prompt, QStringLiteral("Continue")));
     };
     // The lowest version the defaults accept, picked with the keys of the list.
     auto chooseMinimum = [&](int key) {
@@ -769,7 +764,7 @@ TEST_F(SettingsWindow, TheCliHelperPageSaysWhereThisPlatformPutsTheCommandAndPut
         QLabel* description = nullptr;
         ASSERT_TRUE(waitFor([&] {
             description = dialog.findChild<QLabel*>(QStringLiteral("terminalDescription"));
-            return description && buttonWithText(dialog, QStringLiteral("Install"));
+            return description && buttonWidgetWithText(dialog, QStringLiteral("Install"));
         }));
         EXPECT_TRUE(description->text().contains(QStringLiteral("~/.local/bin"))) << description->text().toStdString();
         EXPECT_TRUE(description->text().contains(QStringLiteral("run \"tolvo-cli\"")))
@@ -779,21 +774,22 @@ TEST_F(SettingsWindow, TheCliHelperPageSaysWhereThisPlatformPutsTheCommandAndPut
         QString asked;
         answers[QStringLiteral("Add Tolvo CLI to PATH?")] = [&](QDialog& prompt) {
             asked = labelTexts(prompt).join(QLatin1Char('\n'));
-            click(buttonWithText(prompt, QStringLiteral("Install")));
+            click(buttonWidgetWithText(prompt, QStringLiteral("Install")));
         };
         // The page is drawn again when its check of the installed command ends, which can take
         // the button away between the press and the release: press the one shown until the
         // question comes.
         ASSERT_TRUE(waitFor([&] {
             if (asked.isEmpty())
-                if (auto* install = buttonWithText(dialog, QStringLiteral("Install")); install && install->isVisible())
+                if (auto* install = buttonWidgetWithText(dialog, QStringLiteral("Install"));
+                    install && install->isVisible())
                     click(install);
             return !asked.isEmpty();
         }));
         EXPECT_TRUE(asked.contains(QStringLiteral("~/.local/bin/tolvo-cli"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("~/.profile")));
         EXPECT_FALSE(asked.contains(QStringLiteral(".exe")));
-        ASSERT_TRUE(waitFor([&] { return buttonWithText(dialog, QStringLiteral("Remove")) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return buttonWidgetWithText(dialog, QStringLiteral("Remove")) != nullptr; }));
     });
     // What the page said is where the copy went; "tolvo" stays the desktop application's name.
     EXPECT_TRUE(fs::is_regular_file(home.path() / ".local" / "bin" / "tolvo-cli"));

@@ -22,6 +22,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/selection_controls.h"
@@ -330,8 +331,9 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         return created.value_or(0);
     }
     void rename(const std::string& from, const std::string& to) {
-        const auto id = nodeNamed(from);
-        ASSERT_TRUE(id) << from;
+        // A finished sync reloads the tree: the node is looked up once the tree is back.
+        std::optional<std::int64_t> id;
+        ASSERT_TRUE(runEventLoopUntil([&] { return (id = nodeNamed(from)).has_value(); }, kLimitMs)) << from;
         app->holders().collections->add(RenameNode{*id, to});
         ASSERT_TRUE(runEventLoopUntil([&] { return nodeNamed(to).has_value(); }, kLimitMs)) << to;
     }
@@ -400,7 +402,7 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
                 ASSERT_TRUE(type);
                 clickOn(type->segment(1));
             }
-            clickOn(modal->findChild<ButtonWidget*>(QStringLiteral("variableSave")));
+            clickOn(buttonWidget(*modal, QStringLiteral("variableSave")));
             saved = runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs);
         };
         clickOn(window()->findChild<QWidget*>(QStringLiteral("environmentAddVariable")));

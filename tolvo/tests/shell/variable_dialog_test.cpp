@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "presentation/environment/environment_variable_edit_modal.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
@@ -58,7 +59,7 @@ struct VariableDialog : testing::DrivenApplication {
         click(control->segment(segment));
     }
     static void save(EnvironmentVariableEditModal& d) {
-        click(d.findChild<ButtonWidget*>(QStringLiteral("variableSave")));
+        click(buttonWidget(d, QStringLiteral("variableSave")));
         EXPECT_TRUE(waitFor([&] { return !d.isVisible(); }));
     }
     // Runs `steps` in the next variable dialog, opened by clicking `opener`.

@@ -155,10 +155,11 @@ void SyncBloc::onCoordinatorEvent(const SyncCoordinatorEvent& e) {
         case T::syncCompleted:
         case T::initialSyncCompleted:
             // A run this holder requested reports its own result.
-            if (running_) return;
+            if (running_ || askedRunQueued_) return;
             if (e.result) return add(completedEvent(*e.result));
             return add(SyncCompletedEvent{0, 0, std::chrono::milliseconds(0)});
         case T::syncFailed:
+            if (askedRunQueued_) return;
             return add(SyncFailed{e.error.value_or("Unknown error"), true});
         case T::periodicTick:
             return add(SyncRequested{false, role_, false, true});
@@ -270,6 +271,7 @@ void SyncBloc::on(const RoleChanged& e) {
 // ---- runs ----
 
 void SyncBloc::on(const SyncRequested& e) {
+    askedRunQueued_ = false;
     if (!workspaceId_) return logger().logBlocWarning("No workspace ID - cannot sync");
     if (deps_.contexts->currentContextType() == WorkspaceContextManager::kLocal)
         return logger().logBloc("Sync skipped - local mode");
@@ -282,6 +284,19 @@ void SyncBloc::on(const SyncRequested& e) {
         running_ = true;
         follow(deps_.coordinator->syncNow(workspaceId, {.force = e.force, .manualTrigger = e.manualTrigger}),
                [this, e, viewer, workspaceId](const SyncCoordinatorResult& result) {
+                   // A run under way (the first pull after signing in, a periodic one) may have
+                   // read the changes before the user's last edit: what the user asked for runs
+                   // once it ends, instead of being dropped while its end is shown as done.
+                   const auto underWay = result.status == SyncCoordinatorResultStatus::alreadySyncing && e.manualTrigger
+                                             ? deps_.coordinator->runUnderWay(workspaceId)
+                                             : std::nullopt;
+                   if (underWay) {
+                       return follow(*underWay, [this, e] {
+                           running_ = false;
+                           askedRunQueued_ = true;
+                           add(e);
+                       });
+                   }
                    const auto finish = [this, e, result, viewer, workspaceId] {
                        running_ = false;
                        if (result.status == SyncCoordinatorResultStatus::success && result.result) {
@@ -470,6 +485,7 @@ void SyncBloc::on(const SyncReset&) {
     workspaceId_.reset();
     role_.reset();
     running_ = false;
+    askedRunQueued_ = false;
     emitState(SyncInitial{});
     logger().logBloc("SyncBloc reset complete - ready for new user/session");
 }

@@ -211,6 +211,9 @@ private:
     std::int64_t parts_[3] = {0, 0, 0};
     unsigned countedParts_ = 0;  // one bit for each watch that has counted in this generation
     bool running_ = false;
+    // A run the user asked for waited for the coordinator's run under way and is queued again:
+    // that run's end is not shown as the end of the one asked for.
+    bool askedRunQueued_ = false;
     // The connection was lost (or the backend was away) after the last run began.
     bool offlineSinceLastRun_ = false;
     std::uint64_t watchGeneration_ = 0;

@@ -13,6 +13,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -324,7 +325,7 @@ QWidget* CliHelperSettingsTab::card(const char* name) const {
 }
 
 ButtonWidget* CliHelperSettingsTab::button(const QString& text) const {
-    for (auto* b : findChildren<ButtonWidget*>(QStringLiteral("cliButton")))
+    for (auto* b : buttonWidgets(*this, QStringLiteral("cliButton")))
         if (b->props().text == text && !b->isHidden()) return b;
     return nullptr;
 }
