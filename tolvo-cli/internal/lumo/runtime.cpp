@@ -217,8 +217,12 @@ void Runtime::makeVariablesObject() {
 std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
     jsc::Engine& engine = rt->engine_;
     injectHostFunctions(engine);
-    if (auto made = engine.evaluate(preludeDefinitions(), Clock::now() + kStateReadLimit); !made)
-        return std::unexpected("failed to inject lumo: " + made.error().message);
+    // Defined under the scripts' own time limit: a runtime that cannot be made fails the scripts
+    // that would have run in it.
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(rt->options_.timeLimit);
+    if (auto made = engine.evaluate(preludeDefinitions(), deadline); !made)
+        return std::unexpected("failed to inject lumo: " +
+                               (made.error().timedOut ? rt->timeoutText_ : made.error().message));
     const JSContextRef context = engine.context();
     const auto objectOf = [&](JSValueRef value) -> JSObjectRef {
         if (!value || !JSValueIsObject(context, value)) return nullptr;
@@ -234,7 +238,7 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
     // script at the top level would.
     static const jsc::JsString& report = *new jsc::JsString(
         "(function () { if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); })");
-    if (auto made = engine.evaluate(report, Clock::now() + kStateReadLimit)) rt->reportUnsettled_ = objectOf(*made);
+    if (auto made = engine.evaluate(report, deadline)) rt->reportUnsettled_ = objectOf(*made);
     if (!rt->prePrelude_ || !rt->postPrelude_ || !rt->reportUnsettled_)
         return std::unexpected(std::string("failed to inject lumo: no prelude"));
     rt->makeVariablesObject();

@@ -138,6 +138,21 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     ScriptChain preChain(env, scriptErrors);
     ScriptChain postChain(env, scriptErrors);
 
+    if (!rt && env.scriptsUnavailable) {
+        // The scripts cannot run: the request fails with why, as when its first script fails.
+        const bool hierarchy = !env.parallel;
+        const bool pre = !stored.prescript.empty() ||
+                         (hierarchy && env.collectionScripts && !env.collectionScripts->prescript.empty()) ||
+                         (hierarchy && env.folderScripts && !env.folderScripts->prescript.empty());
+        const bool post = !stored.postscript.empty() ||
+                          (hierarchy && env.collectionScripts && !env.collectionScripts->postscript.empty()) ||
+                          (hierarchy && env.folderScripts && !env.folderScripts->postscript.empty());
+        if (pre || post) {
+            std::string error = (pre ? "pre-script error: " : "post-script error: ") + *env.scriptsUnavailable;
+            log.Warn("Script error", {String("scriptType", pre ? "pre" : "post"), logger::Err(error)});
+            scriptErrors.push_back(std::move(error));
+        }
+    }
     if (rt) rt->BeginRequest();
     auto modifier = std::make_shared<lumo::RequestModifier>();
     if (rt) rt->RegisterRequest(modifier, scriptView(stored));

@@ -157,7 +157,7 @@ Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nan
 
 void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
                    std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
-                   const std::optional<config::ScriptPair>& collectionScripts,
+                   const std::string* scriptsUnavailable, const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
                    const RunSettings& settings) {
     const auto folders = folderIndex(folderScripts);
@@ -191,6 +191,7 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
         PipelineEnv env;
         env.runVariables = &variables;
         env.runtime = runtime;
+        env.scriptsUnavailable = scriptsUnavailable;
         env.collectionScripts = collectionScripts ? &*collectionScripts : nullptr;
         if (!request.folderId.empty())
             if (const auto it = folders.find(request.folderId); it != folders.end()) env.folderScripts = it->second;
@@ -258,6 +259,7 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const templating:
             const bool keepable = scripted && lumo::LeavesRuntimeUnchanged(request.prescript) &&
                                   lumo::LeavesRuntimeUnchanged(request.postscript);
             std::unique_ptr<lumo::Runtime> runtime;
+            std::optional<std::string> unavailable;  // why no runtime could be made for its scripts
             if (scripted && kept) {
                 runtime = std::move(kept);
                 runtime->StartOver(lumo::VariableMap(variables.begin(), variables.end()));
@@ -265,10 +267,13 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const templating:
                 if (auto made =
                         lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, scriptOptions))
                     runtime = std::move(*made);
+                else
+                    unavailable = std::move(made.error());
             }
             PipelineEnv env;
             env.runVariables = &variables;
             env.runtime = runtime.get();
+            env.scriptsUnavailable = unavailable ? &*unavailable : nullptr;
             env.parallel = true;
             env.jar = &jar;
             env.connection = &connection;
@@ -299,9 +304,13 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
 
     const bool parallel = Payload.mode == "parallel";
     std::unique_ptr<lumo::Runtime> runtime;
+    std::optional<std::string> scriptsUnavailable;
     if (!parallel) {
         auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), Stderr, Settings.scripts);
-        if (made) runtime = std::move(*made);
+        if (made)
+            runtime = std::move(*made);
+        else
+            scriptsUnavailable = std::move(made.error());
     }
     out.Info("Starting run",
              {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requestCount()))});
@@ -320,7 +329,8 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
                   [](const RequestResult& a, const RequestResult& b) { return a.Index < b.Index; });
     } else {
         const auto delay = std::chrono::nanoseconds(static_cast<long long>(Payload.delay * 1e9));
-        RunSequential(ctx, RunRequests(Payload), variables, delay, deliver, runtime.get(), Payload.collectionScripts,
+        RunSequential(ctx, RunRequests(Payload), variables, delay, deliver, runtime.get(),
+                      scriptsUnavailable ? &*scriptsUnavailable : nullptr, Payload.collectionScripts,
                       Payload.folderScripts, Bail, out, Settings);
     }
 

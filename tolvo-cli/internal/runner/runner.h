@@ -76,6 +76,9 @@ public:
 struct PipelineEnv {
     const templating::Variables* runVariables = nullptr;
     lumo::Runtime* runtime = nullptr;  // nullptr: no scripts run
+    // Why no script runtime could be made, when none could: each request whose scripts would
+    // run fails with it instead of going out as if it had none.
+    const std::string* scriptsUnavailable = nullptr;
     const config::ScriptPair* collectionScripts = nullptr;
     const config::FolderScript* folderScripts = nullptr;
     bool parallel = false;  // only the request's own scripts, fewer debug lines
@@ -99,10 +102,11 @@ struct RunRequests {
 };
 
 // Each finished request's result goes to `deliver`, in the order the requests finish (one call
-// at a time). The sequential run goes in payload order with one script runtime for all.
+// at a time). The sequential run goes in payload order with one script runtime for all;
+// `scriptsUnavailable`: why none could be made (see PipelineEnv).
 void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
                    std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
-                   const std::optional<config::ScriptPair>& collectionScripts,
+                   const std::string* scriptsUnavailable, const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
                    const RunSettings& settings = {});
 

@@ -377,6 +377,38 @@ TEST_F(RunnerTest, ACutBodyIsReported) {
     EXPECT_EQ(out.results[0].ResponseSize, 3);
 }
 
+// A run whose scripts cannot run (no runtime could be made for them: here their time limit is
+// gone before the lumo API is defined) fails each request that has a script with why, in both
+// modes, instead of sending it as if it had none and counting it passed; a request without
+// scripts is not touched.
+TEST_F(RunnerTest, RequestsWhoseScriptsCannotRunFailWithWhy) {
+    for (const std::string mode : {"sequential", "parallel"}) {
+        SCOPED_TRACE(mode);
+        auto pre = req("/status/200", "pre");
+        pre.prescript = "lumo.variables.set('a', '1')";
+        auto post = req("/status/200", "post");
+        post.postscript = "lumo.test('never', () => lumo.expect(1).toBe(1))";
+        const auto plain = req("/status/200", "plain");
+        Runner r;
+        r.Payload = payloadOf({pre, post, plain});
+        r.Payload.mode = mode;
+        r.Settings.scripts.timeLimit = std::chrono::duration<double>(0);
+        RunContext ctx;
+        const auto out = r.Run(ctx);
+        ASSERT_EQ(out.results.size(), 3u);
+        EXPECT_THAT(out.results[0].ScriptError.value_or(""),
+                    StartsWith("pre-script error: failed to inject lumo: script execution timed out"));
+        EXPECT_THAT(out.results[1].ScriptError.value_or(""),
+                    StartsWith("post-script error: failed to inject lumo: script execution timed out"));
+        EXPECT_TRUE(out.results[1].Tests.empty());
+        EXPECT_TRUE(FailsRun(out.results[0]));
+        EXPECT_TRUE(FailsRun(out.results[1]));
+        EXPECT_FALSE(out.results[2].ScriptError.has_value());
+        EXPECT_FALSE(FailsRun(out.results[2]));
+        EXPECT_EQ(out.exitCode, 1);
+    }
+}
+
 TEST_F(RunnerTest, ScriptConsoleGoesToTheRunnersStream) {
     auto r = req("/a");
     r.prescript = "console.log('hello from', lumo.request.method)";
