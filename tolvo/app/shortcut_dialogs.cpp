@@ -4,6 +4,7 @@
 
 #include "core/future.h"
 #include "core/logging/app_logger.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/tree/collection_tree_shortcuts.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
@@ -18,6 +19,7 @@ AppLogger log() {
 OpenTabAction tabOpener(TabsBloc& tabs) {
     return [&tabs](std::int64_t workspaceId, const std::string& name, TabType type, std::int64_t sourceId,
                    bool isNewRequest) {
+        if (isNewRequest) TabViewWidget::awaitNewRequestStatic();
         tabs.add(AddTabEvent{.workspaceId = workspaceId,
                              .tabName = name,
                              .tabType = type,

@@ -253,6 +253,12 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    // Only once the new request has loaded: the loaded address would replace keys put in before.
+    deps.focusNewRequest = [](QWidget* content) {
+        auto* request = dynamic_cast<TabContentWidget*>(content);
+        if (!request) return content->setFocus(Qt::OtherFocusReason);
+        if (!request->tabBloc().state().needsLoading) request->focusUrl();
+    };
     deps.runShortcut = holders.runShortcut;
     deps.keysOf = holders.keysOf;
     addRequestTabs(deps, services, tabs, workspace, collections, actions, theme, holders);

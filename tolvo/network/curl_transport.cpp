@@ -499,7 +499,7 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
                 HttpError::Kind::totalTimeout,
                 "The request did not complete within its total timeout of " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ex.options->totalTimeout).count()) +
-                    " s",
+                    "\u00a0s",
                 "", request);
         case AbortReason::tooLarge:
             return transferError(

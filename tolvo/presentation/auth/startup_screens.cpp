@@ -308,6 +308,8 @@ void SplashScreen::showProblem(const LocalModeFailed* failure) {
     } else {
         set(problemFirst_, QStringLiteral("Try Again"), ButtonVariant::primary, answer(InitializeLocalMode{}));
     }
+    // Nothing else on the screen takes keys: the first way on has the focus, and Return takes it.
+    problemFirst_->setFocus(Qt::OtherFocusReason);
 }
 
 void SplashScreen::replace(const char* route) {

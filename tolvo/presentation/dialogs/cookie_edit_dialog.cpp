@@ -149,6 +149,8 @@ QWidget* CookieEditDialog::expiryRow(QWidget* parent) {
     layout->addWidget(expires_, 1);
     calendar_ = new GlyphButton(glyph::kCalendar, 16, 6, row);
     connect(calendar_, &QAbstractButton::clicked, this, [this] { chooseExpiry(); });
+    // No taller than the field beside it: a taller row would set the field off its neighbours.
+    calendar_->setFixedHeight(expires_->sizeHint().height());
     layout->addWidget(calendar_);
     showExpiry();
     return row;

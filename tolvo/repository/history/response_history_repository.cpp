@@ -21,6 +21,7 @@ const AppLogger& historyLogger() {
 }
 
 constexpr const char* kNewestFirst = "timestamp DESC, id DESC";
+constexpr const char* kOldestFirst = "timestamp ASC, id ASC";
 
 db::SqlValue seconds(TimePoint t) {
     return db::DateTime::fromTimePoint(t).secondsSinceEpoch();
@@ -137,10 +138,14 @@ void ResponseHistoryRepository::deleteRowsAndFiles(const std::vector<db::Respons
 
 void ResponseHistoryRepository::cleanupOldResponses(std::int64_t workspaceId) {
     try {
-        auto rows = getAllResponses(workspaceId);
-        if (rows.size() <= kMaxEntriesPerWorkspace) return;
-        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kMaxEntriesPerWorkspace));
-        deleteRowsAndFiles(rows);
+        // Only the rows past the newest ones kept are read: a save counts, and reads a row only
+        // when there is one too many.
+        auto db = database_();
+        const auto excess = db->responseHistory().count({.where = "workspace_id = ?", .params = {workspaceId}}) -
+                            static_cast<std::int64_t>(kMaxEntriesPerWorkspace);
+        if (excess <= 0) return;
+        deleteRowsAndFiles(db->responseHistory().select(
+            {.where = "workspace_id = ?", .params = {workspaceId}, .orderBy = kOldestFirst, .limit = excess}));
     } catch (const std::exception& e) {
         historyLogger().warning("cleanupOldResponses failed", {.error = LogError(e)});
     }

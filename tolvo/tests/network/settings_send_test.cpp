@@ -28,7 +28,7 @@ TEST(SettingsSend, TheTotalTimeoutEndsAnAnswerThatKeepsTrickling) {
     EXPECT_EQ(r.statusCode, 0);
     EXPECT_EQ(r.statusMessage, "Total Timeout");
     const std::string message = r.failure.value_or("");
-    EXPECT_NE(message.find("total timeout of 1 s"), std::string::npos) << message;
+    EXPECT_NE(message.find("total timeout of 1\u00a0s"), std::string::npos) << message;
     EXPECT_NE(message.find("Total Timeout"), std::string::npos) << "the record names the setting";
     EXPECT_LT(server.written(), TrickleServer::kBytes) << "the answer was cut before its end";
     EXPECT_EQ(server.requests().size(), 1u);

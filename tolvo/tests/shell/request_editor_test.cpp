@@ -541,6 +541,48 @@ TEST_F(RequestEditor, GraphqlVariablesGoOutAsTypedAndVariablesThatAreNoJsonStopT
     EXPECT_EQ(server.requests().size(), before);
 }
 
+// A user asks for a new request and types its address at once, before its tab shows: every key
+// lands in the new request's address field, whichever way it was asked for.
+TEST_F(RequestEditor, AnAddressTypedAtOnceAfterAskingForANewRequestGoesWhollyIntoIt) {
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+        return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
+    }));
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } ways[] = {
+        {"Ctrl+N, then Return on \"New Request\"",
+         [&] {
+             answer = [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+             backToWindow();
+             press(Qt::Key_N, Qt::ControlModifier);
+             backToWindow();
+         }},
+        {"the strip's +", [&] { click(strip->addButton()); }},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::size_t before = strip->headers().size();
+        way.ask();
+        if (HasFatalFailure()) return;
+        const QString typed = q(url("/typed-at-once?n=" + std::to_string(++n)));
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClicks(target, typed);
+        TabContentWidget* tab = shownTab(before + 1);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(waitFor([&] { return fieldText(tab) == typed; })) << fieldText(tab).toStdString();
+        const auto sent = send(tab);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->path, "/typed-at-once");
+        EXPECT_EQ(sent->query, "n=" + std::to_string(n));
+        answer = {};
+    }
+}
+
 // The first thing a new user does: "New Request" on the welcome screen, a URL, Send, then Save
 // into a collection chosen in the picker.
 TEST_F(RequestEditor, ANewRequestFromTheWelcomeScreenIsSentThenSavedIntoTheChosenCollection) {

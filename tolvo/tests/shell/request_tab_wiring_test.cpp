@@ -451,7 +451,8 @@ TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {
 
 // The Add Cookie form, opened from the cookie manager by pointer, fits its dialog in a window of
 // the usual size: no scroll bar over a form that fits. Only in the smallest window zoomed in does
-// it scroll, inside the window, with its buttons in sight.
+// it scroll, inside the window, with its buttons in sight. Either way the fields of a row stand
+// level.
 TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);
@@ -462,6 +463,7 @@ TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
         bool panelInside = false;
         bool saveInside = false;
         QSize dialog;
+        QRect path, expires;  // the fields of one row, in the form
     };
     const auto pointAndClick = [](QWidget* widget, QPoint at) {
         QTest::mouseMove(widget, at);
@@ -481,7 +483,9 @@ TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
                     .barRange = scroll->verticalScrollBar()->maximum(),
                     .panelInside = form->rect().contains(panel),
                     .saveInside = form->saveButton()->isVisible() && panel.contains(save),
-                    .dialog = form->size()};
+                    .dialog = form->size(),
+                    .path = QRect(form->pathField()->mapTo(form, QPoint(0, 0)), form->pathField()->size()),
+                    .expires = QRect(form->expiresField()->mapTo(form, QPoint(0, 0)), form->expiresField()->size())};
             return;
         }
         auto* manager = dynamic_cast<SimpleCookieManagerDialog*>(&dialog);
@@ -515,6 +519,9 @@ TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
         click(tab->cookiesButton());
         ASSERT_TRUE(waitFor([&] { return seen.opened; }));
         EXPECT_EQ(seen.barShown, c.scrolls) << "scroll range " << seen.barRange;
+        // Expires stands level with Path beside it.
+        EXPECT_EQ(seen.expires.top(), seen.path.top());
+        EXPECT_EQ(seen.expires.height(), seen.path.height());
         EXPECT_EQ(seen.barRange > 0, c.scrolls) << seen.barRange;
         // The dialog covers its window, never more: the panel and its buttons stay in sight.
         EXPECT_LE(seen.dialog.height(), window()->height());

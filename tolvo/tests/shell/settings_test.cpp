@@ -474,7 +474,7 @@ TEST_F(SettingsWindow, TheTotalTimeoutOfTheDefaultsEndsAnAnswerThatKeepsTricklin
     ASSERT_TRUE(answer);
     EXPECT_EQ(badge(tab), QStringLiteral("Total Timeout")) << "no server answered 408";
     EXPECT_TRUE(
-        answer->failure.value_or("").starts_with("The request did not complete within its total timeout of 1 s"))
+        answer->failure.value_or("").starts_with("The request did not complete within its total timeout of 1\u00a0s"))
         << answer->failure.value_or("");
     EXPECT_LT(server.written(), testkit::TrickleServer::kBytes) << "the answer was cut before its end";
 }

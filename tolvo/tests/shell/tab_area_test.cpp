@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "app_fixture.h"
+#include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
@@ -237,6 +238,43 @@ TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingAndDontSaveDropsItForGo
     EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *"}));
     EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::collection);
     EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[0]->tab().sourceId));
+}
+
+// The welcome screen's import rows show their whole names in the narrowest window zoomed in:
+// the cards stand side by side while the rows fit so, and one below the other otherwise.
+TEST_F(TabArea, TheWelcomeScreensImportRowsShowTheirWholeNamesInTheNarrowestWindowZoomedIn) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    const struct {
+        const char* name;
+        QSize window;
+        int zoomSteps;  // presses of Ctrl+= before the look
+        bool sideBySide;
+    } cases[] = {{"wide", {1400, 900}, 0, true}, {"800 px wide, zoomed in", {800, 600}, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window()->resize(c.window);
+        for (int i = 0; i < c.zoomSteps; ++i) {
+            WindowsOsApp::requestAppFocus();
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        }
+        QWidget *recent = nullptr, *import = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            recent = strip->welcomePage()->findChild<QWidget*>(QStringLiteral("recentCard"));
+            import = strip->welcomePage()->findChild<QWidget*>(QStringLiteral("importCard"));
+            return recent && import && recent->isVisible() && import->isVisible();
+        }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(recent->y() == import->y(), c.sideBySide) << recent->y() << " " << import->y();
+        // A row paints its icon and a gap (34 px) before the name and keeps 28 px for its chevron.
+        for (const char* name : {"importCurlRow", "importFileRow"}) {
+            auto* row = import->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr) << name;
+            const double label = AppTextStyles::fluentBody(app->theme()).measure(row->accessibleName()).width();
+            EXPECT_GE(row->width() - 34 - 28, label) << name << " at " << row->width() << " px";
+        }
+    }
 }
 
 TEST_F(TabArea, GlobalFindOpensTheChosenItemAndAnOpenOneIsActivatedNotOpenedTwice) {

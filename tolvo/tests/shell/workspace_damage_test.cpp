@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,22 @@ TEST_F(DamagedWorkspace, AnyOtherFailureOfTheStartIsNamedOnTheScreen) {
     EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Try Again"));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("splashProblemSecond"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("splashStatus"))->isVisible()) << "still initializing";
+
+    // The keyboard is on "Try Again" (its ring shows), and Return tries again: the start runs
+    // once more and ends on the same screen, the button still holding the keyboard.
+    auto* again = find<ButtonWidget>(QStringLiteral("splashProblemFirst"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return again->hasFocus(); }, 10000))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    std::vector<std::string> seen;
+    auto listening = app->holders().auth->listen([&](const AuthState& state) { seen.push_back(authStateName(state)); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return seen.size() >= 2 && std::holds_alternative<LocalModeFailed>(app->holders().auth->state()); },
+        30000))
+        << ::testing::PrintToString(seen);
+    EXPECT_NE(seen.front(), authStateName(LocalModeFailed{})) << "Return did not start again";
+    EXPECT_TRUE(runEventLoopUntil([&] { return again->hasFocus(); }, 10000));
 }
 
 // The `tolvo` program of the build on this profile, as another process.

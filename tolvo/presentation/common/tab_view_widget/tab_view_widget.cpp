@@ -326,6 +326,7 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
 }
 
 TabViewWidget::~TabViewWidget() {
+    if (awaitedAfter_) qApp->removeEventFilter(this);
     if (menu_) menu_->dismiss();
     scrollAnimation_.stop();
     if (mountedStrip() == this) mountedStrip() = nullptr;
@@ -338,6 +339,85 @@ TabViewWidget* TabViewWidget::current() {
 
 std::optional<std::int64_t> TabViewWidget::lastActiveSourceId() {
     return lastActiveSource();
+}
+
+void TabViewWidget::awaitNewRequestStatic() {
+    if (auto* strip = current()) strip->awaitNewRequest();
+}
+
+void TabViewWidget::awaitNewRequest() {
+    std::set<std::int64_t> open;
+    if (const auto* tabs = deps_.tabs->tabs())
+        for (const auto& tab : *tabs) open.insert(tab.id);
+    if (!awaitedAfter_) qApp->installEventFilter(this);
+    awaitedAfter_ = std::move(open);
+    awaitedContent_ = nullptr;
+    awaitedKeys_.clear();
+}
+
+void TabViewWidget::stopAwaiting() {
+    if (awaitedAfter_) qApp->removeEventFilter(this);
+    awaitedAfter_.reset();
+    awaitedContent_ = nullptr;
+    awaitedKeys_.clear();
+}
+
+// Until the new request shows, the keys typed in this window (wherever the keyboard is, the
+// dialog that asked for it gone) are kept for it; a click elsewhere ends the wait.
+bool TabViewWidget::awaitedInput(QObject* watched, QEvent* event) {
+    auto* on = qobject_cast<QWidget*>(watched);
+    if (!on || on->window() != window() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    // With nothing kept yet, what goes into the new request itself needs no keeping.
+    const bool intoContent = awaitedContent_ && (on == awaitedContent_ || awaitedContent_->isAncestorOf(on));
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (!awaitedContent_ || awaitedKeys_.empty()) stopAwaiting();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    if (intoContent && awaitedKeys_.empty()) {
+        stopAwaiting();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() && modifiers == Qt::NoModifier;
+    if (!typed && !(key->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)) return false;
+    awaitedKeys_.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                                                       key->isAutoRepeat(), key->count()));
+    return true;
+}
+
+// The new request's content shows: once it has loaded, its address field takes the keyboard and
+// the keys kept (keys put in before would be replaced by the loaded address). It is asked again
+// every 10 ms, for at most 5 s.
+void TabViewWidget::deliverAwaitedKeys(QWidget* content) {
+    awaitedContent_ = content;
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [this, body = QPointer<QWidget>(content), weak = std::weak_ptr(attempt)](int left) {
+        if (!body || !body->isVisible() || awaitedContent_ != body) return stopAwaiting();
+        if (deps_.focusNewRequest) {
+            deps_.focusNewRequest(body);
+        } else {
+            body->setFocus(Qt::OtherFocusReason);
+        }
+        QWidget* field = QApplication::focusWidget();
+        if (!field || (field != body && !body->isAncestorOf(field))) {
+            auto again = weak.lock();
+            if (left <= 0 || !again) return stopAwaiting();
+            QTimer::singleShot(10, this, [again, left] { (*again)(left - 1); });
+            return;
+        }
+        // Keys typed until now are kept too.
+        auto keys = std::move(awaitedKeys_);
+        stopAwaiting();
+        for (const auto& key : keys) {
+            QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                            key->count());
+            QApplication::sendEvent(field, &press);
+        }
+    };
+    QTimer::singleShot(0, this, [attempt] { (*attempt)(500); });
 }
 
 void TabViewWidget::closeActiveTabStatic() {
@@ -474,6 +554,8 @@ void TabViewWidget::showContentOf(const std::vector<TabModel>& tabs) {
     QWidget* body = contentOf(active.id);
     if (!body) body = buildContent(active);
     contentStack_->setCurrentWidget(body);
+    if (awaitedAfter_ && !awaitedContent_ && isRequestLikeTab(active) && !awaitedAfter_->contains(active.id))
+        deliverAwaitedKeys(body);
     // Hidden request tabs beyond the most recently used ones give up their content.
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const TabModel& tab = tabs[i];
@@ -583,6 +665,7 @@ void TabViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool TabViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (awaitedAfter_ && awaitedInput(watched, event)) return true;
     if ((watched == viewport_ || watched == strip_ || watched == welcome_) &&
         event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -636,6 +719,7 @@ void TabViewWidget::reorderTab(int oldIndex, int slot) {
 void TabViewWidget::addTab() {
     const auto workspace = loadedWorkspaceId();
     if (!workspace) return;
+    awaitNewRequest();
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(deps_.clock->now().time_since_epoch()).count();
     deps_.tabs->add(AddTabEvent{.workspaceId = *workspace,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVariantAnimation>
@@ -51,6 +52,9 @@ struct TabViewDependencies {
     // keys do, and show them; none: the menu holds only its tab's rows.
     std::function<void(ShortcutAction)> runShortcut{};
     std::function<QString(ShortcutAction)> keysOf{};
+    // Puts the keyboard into the address field of a new request's content once it has loaded
+    // (asked again until it has); none: the content itself takes it.
+    std::function<void(QWidget* content)> focusNewRequest{};
 };
 
 // The editor area: a strip with one header per open tab and the content of the selected tab
@@ -72,6 +76,10 @@ public:
 
     // The strip shown now (the newest one), if any.
     static TabViewWidget* current();
+    // A new request was asked for ("New Request", the "+" tab): the keys typed before its tab
+    // shows are kept and go into its address field, as if it had been there at once.
+    static void awaitNewRequestStatic();
+    void awaitNewRequest();
     // Closes the active tab of the shown strip, asking first for unsaved content.
     static void closeActiveTabStatic();
     // Closes the active tab of the shown strip without asking.
@@ -119,6 +127,9 @@ private:
     void rebuildHeaders(const std::vector<TabModel>& tabs);
     void cleanupRemovedTabs(const std::vector<TabModel>& tabs);
     void showContentOf(const std::vector<TabModel>& tabs);
+    void deliverAwaitedKeys(QWidget* content);
+    bool awaitedInput(QObject* watched, QEvent* event);
+    void stopAwaiting();
     QWidget* buildContent(const TabModel& tab);
     void followActiveTab(const std::vector<TabModel>& tabs);
     void layoutStrip();
@@ -152,6 +163,10 @@ private:
     int currentIndex_ = 0;
     int previousActivePosition_ = -1;
     bool firstListShown_ = false;
+    // While a new request is awaited: the tabs open before it was asked for, and the keys since.
+    std::optional<std::set<std::int64_t>> awaitedAfter_{};
+    std::vector<std::unique_ptr<QKeyEvent>> awaitedKeys_{};
+    QPointer<QWidget> awaitedContent_{};  // shown, and about to take the keys
     TabsState previous_ = TabsInitial{};
     int tabWidth_ = kMaxTabWidth;
     std::optional<int> heldWidth_{};

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/method_type.h"
@@ -61,6 +63,11 @@ public:
         if (onTap_) setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override { return {240, kRowHeight}; }
+    // The width that shows the whole label: the lead, the label and the chevron.
+    int neededWidth() const {
+        const int lead = !lead_.method.isEmpty() ? 8 + 30 + 10 : lead_.icon ? 8 + 16 + 10 : 8;
+        return lead + qCeil(AppTextStyles::fluentBody(theme()).measure(label_).width()) + 28;
+    }
 
 protected:
     bool acceptsHover() const override { return isEnabled(); }
@@ -205,16 +212,18 @@ void WelcomeScreenWidget::build() {
     column->setSpacing(32);
     column->addWidget(buildHero());
 
-    auto* cards = new QHBoxLayout();
+    auto* cards = new QBoxLayout(QBoxLayout::LeftToRight);
     cards->setSpacing(kCardSpacing);
+    cardsLayout_ = cards;
     recentHost_ = new QWidget(content_);
     auto* recentColumn = new QVBoxLayout(recentHost_);
     recentColumn->setContentsMargins(0, 0, 0, 0);
     recentColumn->setSpacing(0);
     cards->addWidget(buildCard(QStringLiteral("recentCard"), glyph::kHistory, QStringLiteral("Recent"), recentHost_),
                      1);
-    cards->addWidget(
-        buildCard(QStringLiteral("importCard"), glyph::kImport, QStringLiteral("Import"), buildImportOptions()), 1);
+    importCard_ =
+        buildCard(QStringLiteral("importCard"), glyph::kImport, QStringLiteral("Import"), buildImportOptions());
+    cards->addWidget(importCard_, 1);
     column->addLayout(cards);
 
     centring->addStretch(1);
@@ -238,6 +247,7 @@ void WelcomeScreenWidget::build() {
     }
     refreshActions();
     refreshRecentItems();
+    placeCards();
 }
 
 QWidget* WelcomeScreenWidget::buildHero() {
@@ -420,6 +430,19 @@ void WelcomeScreenWidget::placeTips() {
     for (auto* divider : tipDividers_) divider->setVisible(wide);
 }
 
+// The cards stand side by side while each row of the import card shows its whole name, and one
+// below the other otherwise.
+void WelcomeScreenWidget::placeCards() {
+    if (!cardsLayout_ || !importCard_ || !content_) return;
+    int needed = 0;
+    for (auto* child : importCard_->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<CardRow*>(child)) needed = std::max(needed, row->neededWidth());
+    const int card = needed + 2 * 16;  // the card's side margins
+    const int available = std::min(width() - 48, kMaxContentWidth);
+    cardsLayout_->setDirection(2 * card + kCardSpacing <= available ? QBoxLayout::LeftToRight
+                                                                    : QBoxLayout::TopToBottom);
+}
+
 void WelcomeScreenWidget::refreshActions() {
     if (!createCollection_) return;
     const bool canCreate = PermissionHelper::canCreate(deps_.currentWorkspace->state());
@@ -483,6 +506,7 @@ void WelcomeScreenWidget::showEvent(QShowEvent* event) {
 void WelcomeScreenWidget::resizeEvent(QResizeEvent* event) {
     Themed<QWidget>::resizeEvent(event);
     placeTips();
+    placeCards();
 }
 
 void WelcomeScreenWidget::onThemeChanged() {

@@ -84,6 +84,7 @@ private:
     void refreshActions();
     void refreshRecentItems();
     void placeTips();
+    void placeCards();
     void createCollection();
     void createRequest();
     void dropFade();
@@ -99,6 +100,8 @@ private:
     ButtonWidget* newRequest_ = nullptr;
     QWidget* recentHost_ = nullptr;
     QBoxLayout* tipsLayout_ = nullptr;
+    QBoxLayout* cardsLayout_ = nullptr;
+    QWidget* importCard_ = nullptr;
     QWidget* tipsHost_ = nullptr;
     std::vector<QWidget*> tipDividers_{};
     Subscription historySubscription_;

@@ -187,14 +187,14 @@ AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices ser
             codeHint_ = line(QStringLiteral("claudeCodeHint"), box);
             codeHint_->setText(
                 QStringLiteral("Start the MCP server above before Claude Code tries to connect, "
-                               "otherwise the bridge will wait up to 30 s and fail."));
+                               "otherwise the bridge will wait up to 30\u00a0s and fail."));
             box->layout()->addWidget(codeHint_);
         }
         if (spec.client == AiClient::cursor) {
             cursorHint_ = line(QStringLiteral("cursorHint"), box);
             cursorHint_->setText(
                 QStringLiteral("Start the MCP server above before Cursor tries to connect, "
-                               "otherwise the bridge will wait up to 30 s and fail."));
+                               "otherwise the bridge will wait up to 30\u00a0s and fail."));
             box->layout()->addWidget(cursorHint_);
         }
     }
