@@ -290,10 +290,12 @@ TEST(CliHelperBlocRules, AStateHolderThatGoesWaitsForTheCheckItsWorkerIsRunning)
                                          },
                                      .version = [] { return makeReadyFuture(std::string("tolvo-cli 1.0.0")); }});
     auto bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return checking; }));
-    }
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return checking;
+        },
+        30000));
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::lock_guard lock(mutex);
