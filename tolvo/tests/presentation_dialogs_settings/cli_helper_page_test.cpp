@@ -2,10 +2,12 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QThreadPool>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "core/cli/cli_child.h"
 #include "core/cli/cli_installation.h"
@@ -262,6 +264,55 @@ TEST(ProfileUserPathTest, FoldersReadBackAndReachTheShellLiterally) {
     EXPECT_EQ(ProfileUserPath(real).read(), std::vector<std::string>{"/opt/bin"});
     linked.write({});
     EXPECT_EQ(contentOf(real), "export A=1\n");
+}
+
+// The application quits while the start's check still reads the files on a worker: the state
+// holder's end waits for that check, so that the service it reads through goes only after it.
+TEST(CliHelperBlocRules, AStateHolderThatGoesWaitsForTheCheckItsWorkerIsRunning) {
+    FakeClock clock;
+    testkit::TempDir home;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool checking = false, released = false, returned = false;
+    int checks = 0;
+    auto service = std::make_unique<CliHelperInstallationService>(
+        CliHelperInstallationOptions{.bundledBinary = [&] { return home.path() / "app" / "tolvo-cli"; },
+                                     .installDirectory = home.path() / "bin",
+                                     .pathVariable =
+                                         [&] {
+                                             std::unique_lock lock(mutex);
+                                             ++checks;
+                                             checking = true;
+                                             changed.notify_all();
+                                             changed.wait(lock, [&] { return released; });
+                                             returned = true;
+                                             return (home.path() / "bin").string();
+                                         },
+                                     .version = [] { return makeReadyFuture(std::string("tolvo-cli 1.0.0")); }});
+    auto bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return checking;
+        },
+        30000));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    });
+    bloc.reset();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(returned);
+    }
+    service.reset();
+    release.join();
+    if (auto* pool = QThreadPool::globalInstance()) pool->waitForDone();
+    drainEvents();  // the check's answer is dropped with the holder
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(checks, 1);
 }
 
 TEST(CliHelperBlocRules, OnlyTwoHashesThatDifferMakeACopyOutdated) {

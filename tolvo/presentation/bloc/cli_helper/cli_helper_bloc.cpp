@@ -1,5 +1,8 @@
 #include "presentation/bloc/cli_helper/cli_helper_bloc.h"
 
+#include <shared_mutex>
+#include <stdexcept>
+
 #include "core/required.h"
 
 namespace tolvo {
@@ -29,10 +32,33 @@ bool isOutdatedCopy(const CliFileFacts& facts) {
            *facts.bundledSha256 != *facts.installedSha256;
 }
 
-CliHelperBloc::CliHelperBloc(CliHelperBlocDependencies deps) : Bloc(CliHelperState{}), deps_(deps) {
+struct CliHelperBloc::ServiceGate {
+    std::shared_mutex inUse;
+    CliHelperInstallationService* service = nullptr;  // none once the state holder has gone
+};
+
+// `job` gets the service on the worker, while the state holder lives; a job that begins after it
+// has gone fails instead (and its answer is dropped with the holder).
+template <class Job>
+auto CliHelperBloc::onService(Job job) {
+    return [gate = gate_, job = std::move(job)] {
+        std::shared_lock held(gate->inUse);
+        if (!gate->service) throw std::runtime_error("The CLI helper has closed");
+        return job(*gate->service);
+    };
+}
+
+CliHelperBloc::CliHelperBloc(CliHelperBlocDependencies deps)
+    : Bloc(CliHelperState{}), deps_(deps), gate_(std::make_shared<ServiceGate>()) {
     requireDependency(deps_.service, "CliHelperBloc", "the installation service");
     requireDependency(deps_.clock, "CliHelperBloc", "a clock");
+    gate_->service = deps_.service;
     add(CliHelperStarted{});
+}
+
+CliHelperBloc::~CliHelperBloc() {
+    std::unique_lock closing(gate_->inUse);
+    gate_->service = nullptr;
 }
 
 void CliHelperBloc::on(const CliHelperStarted&) {
@@ -69,11 +95,12 @@ void CliHelperBloc::on(const CliOpenSecuritySettingsRequested&) {
             "the path shown above.";
         emitState(next);
     };
-    work([service = deps_.service] { return service->openSecuritySettings(); },
-         [notOpened](bool opened) {
-             if (!opened) notOpened();
-         },
-         [notOpened](std::exception_ptr) { notOpened(); });
+    work(
+        onService([](CliHelperInstallationService& service) { return service.openSecuritySettings(); }),
+        [notOpened](bool opened) {
+            if (!opened) notOpened();
+        },
+        [notOpened](std::exception_ptr) { notOpened(); });
 }
 
 void CliHelperBloc::change(bool install) {
@@ -82,36 +109,39 @@ void CliHelperBloc::change(bool install) {
     next.isInstalling = true;
     next.installError.reset();
     emitState(next);
-    work([service = deps_.service, install] { return install ? service->install() : service->uninstall(); },
-         [this](std::optional<std::string> error) {
-             if (error) {
-                 auto failed = state();
-                 failed.isInstalling = false;
-                 failed.installError = *error;
-                 emitState(failed);
-                 return;
-             }
-             refresh(false, true);
-         },
-         [this, install](std::exception_ptr failure) {
-             auto failed = state();
-             failed.isInstalling = false;
-             failed.installError =
-                 std::string(install ? "Install failed: " : "Uninstall failed: ") + errorDetail(failure);
-             emitState(failed);
-         });
+    work(
+        onService([install](CliHelperInstallationService& service) {
+            return install ? service.install() : service.uninstall();
+        }),
+        [this](std::optional<std::string> error) {
+            if (error) {
+                auto failed = state();
+                failed.isInstalling = false;
+                failed.installError = *error;
+                emitState(failed);
+                return;
+            }
+            refresh(false, true);
+        },
+        [this, install](std::exception_ptr failure) {
+            auto failed = state();
+            failed.isInstalling = false;
+            failed.installError =
+                std::string(install ? "Install failed: " : "Uninstall failed: ") + errorDetail(failure);
+            emitState(failed);
+        });
 }
 
 void CliHelperBloc::refresh(bool recopy, bool endsInstall) {
     work(
-        [service = deps_.service, recopy] {
-            auto facts = service->inspect();
+        onService([recopy](CliHelperInstallationService& service) {
+            auto facts = service.inspect();
             // The managed copy on PATH follows the application's: an update of the application
             // updates it on the next check. A failed copy keeps what was there.
-            if (recopy && facts.isBundled && facts.installedIsManaged && isOutdatedCopy(facts) && !service->install())
-                facts = service->inspect();
+            if (recopy && facts.isBundled && facts.installedIsManaged && isOutdatedCopy(facts) && !service.install())
+                facts = service.inspect();
             return facts;
-        },
+        }),
         [this, endsInstall](CliFileFacts facts) { confirmThenProbe(std::move(facts), endsInstall); },
         [this, endsInstall](std::exception_ptr failure) { refreshFailed(failure, endsInstall); });
 }
@@ -131,9 +161,10 @@ void CliHelperBloc::confirmThenProbe(CliFileFacts facts, bool endsInstall) {
     const auto program = *facts.installedPath;
     follow(deps_.service->identify(program), [this, facts, endsInstall](bool isCli) {
         if (isCli) return probeWith(facts, endsInstall);
-        work([service = deps_.service] { return service->inspect(false); },
-             [this, endsInstall](CliFileFacts others) { probeWith(std::move(others), endsInstall); },
-             [this, endsInstall](std::exception_ptr failure) { refreshFailed(failure, endsInstall); });
+        work(
+            onService([](CliHelperInstallationService& service) { return service.inspect(false); }),
+            [this, endsInstall](CliFileFacts others) { probeWith(std::move(others), endsInstall); },
+            [this, endsInstall](std::exception_ptr failure) { refreshFailed(failure, endsInstall); });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -56,6 +57,9 @@ struct CliHelperBlocDependencies {
 class CliHelperBloc : public Bloc<CliHelperBloc, CliHelperEvent, CliHelperState> {
 public:
     explicit CliHelperBloc(CliHelperBlocDependencies deps);
+    // Waits for a check, copy or removal that a worker is running on the service (the service goes
+    // after this object); one that has not begun yet does not begin.
+    ~CliHelperBloc() override;
 
 private:
     friend Bloc;
@@ -72,7 +76,13 @@ private:
     void refreshFailed(std::exception_ptr failure, bool endsInstall);
     void change(bool install);
 
+    // The service, for a job on a worker: held while the job runs, closed when this object goes.
+    struct ServiceGate;
+    template <class Job>
+    auto onService(Job job);
+
     CliHelperBlocDependencies deps_;
+    std::shared_ptr<ServiceGate> gate_;
 };
 
 }  // namespace tolvo

@@ -324,13 +324,12 @@ void CollectionBloc::reloadRespectingSearch(bool isTabUpdateRequired) {
 void CollectionBloc::on(const GetCollectionDataEvent& e) {
     currentWorkspaceId_ = e.workspaceId;
     emitState(CollectionLoading{});
-    loadTreeAndSelection(
-        e.workspaceId, e.forceRefresh,
-        [this, workspaceId = e.workspaceId, read = ++treeReads_](Tree tree, std::optional<std::int64_t> selected) {
-            // A later load of another workspace, or a read begun after a node was added, wins.
-            if (currentWorkspaceId_ != workspaceId || read != treeReads_) return;
-            emitState(CollectionLoaded::fresh(std::move(tree), selected));
-        });
+    loadTreeAndSelection(e.workspaceId, e.forceRefresh,
+                         [this, workspaceId = e.workspaceId](Tree tree, std::optional<std::int64_t> selected) {
+                             // A later load of another workspace wins.
+                             if (currentWorkspaceId_ != workspaceId) return;
+                             emitState(CollectionLoaded::fresh(std::move(tree), selected));
+                         });
 }
 
 void CollectionBloc::on(const RefreshTreeSilently&) {

@@ -126,9 +126,6 @@ private:
 
     CollectionBlocDependencies deps_;
     std::optional<std::int64_t> currentWorkspaceId_;
-    // Counts the reads of the whole tree that replace the state: only the newest one's tree is
-    // shown, so that a read begun before a node was added never hides it again.
-    std::uint64_t treeReads_ = 0;
     std::optional<Clipboard> clipboard_;
     std::optional<SelectNode> pendingSelection_;
     // Raised by each processed selection: a slower one that finishes after it is not shown.

@@ -103,14 +103,10 @@ void CollectionBloc::on(const AddNodeEvent& e) {
             };
             const auto* s = loaded();
             if (!s) {
-                // The tree is still being read, perhaps from before the insert: this read,
-                // begun after it, takes that one's place.
-                loadTree(e.workspaceId, false, [this, id = created.id, finish, read = ++treeReads_](Tree tree) {
-                    if (read == treeReads_) {
-                        auto next = CollectionLoaded::fresh(std::move(tree), id);
-                        next.isTabUpdateRequired = true;
-                        emitState(std::move(next));
-                    }
+                loadTree(e.workspaceId, false, [this, id = created.id, finish](Tree tree) {
+                    auto next = CollectionLoaded::fresh(std::move(tree), id);
+                    next.isTabUpdateRequired = true;
+                    emitState(std::move(next));
                     finish();
                 });
                 return;

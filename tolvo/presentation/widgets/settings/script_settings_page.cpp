@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -226,8 +227,11 @@ ToggleSwitch* ScriptSettingsView::toggleRow(QVBoxLayout* column, const QString& 
     auto* toggle = new ToggleSwitch(owner);
     toggle->setObjectName(id);
     toggle->setAccessibleName(title);
-    QObject::connect(toggle, &QAbstractButton::toggled, this, [this, setter](bool on) {
-        if (!rendering_) (settings_.*setter)(on);
+    // The store and its setter are bound here, outside the slot: the slot then keeps one callable
+    // and no pointer to a member function of its own.
+    std::function<void(bool)> set = std::bind_front(setter, &settings_);
+    QObject::connect(toggle, &QAbstractButton::toggled, this, [this, set = std::move(set)](bool on) {
+        if (!rendering_) set(on);
     });
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     column->addLayout(row);
