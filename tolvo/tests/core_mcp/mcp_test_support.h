@@ -44,15 +44,16 @@ inline std::pair<int, int> privatePortRange() {
 
 // Runs an HTTP exchange off the event loop while the loop keeps serving the server.
 template <class F>
-HttpReply exchange(int port, F send) {
-    auto done = runInBackground([port, send]() -> HttpReply {
+HttpReply exchange(int port, F send, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    auto done = runInBackground([port, send, timeout]() -> HttpReply {
         httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(std::chrono::seconds(60));
+        client.set_read_timeout(timeout);
         auto result = send(client);
         if (!result) return HttpReply{.status = -1, .body = httplib::to_string(result.error()), .headers = {}};
         return HttpReply{.status = result->status, .body = result->body, .headers = result->headers};
     });
-    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 60000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); },
+                                  static_cast<int>(std::chrono::milliseconds(timeout).count()) + 5000));
     return done.value();
 }
 
@@ -135,12 +136,15 @@ inline RawReply rawExchange(int port, std::string bytes) {
     return parseRawReply(done.value());
 }
 
-inline HttpReply post(int port, const std::string& body, httplib::Headers headers = {}) {
-    return exchange(port, [=](httplib::Client& c) { return c.Post("/mcp", headers, body, "application/json"); });
+inline HttpReply post(int port, const std::string& body, httplib::Headers headers = {},
+                      std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    return exchange(
+        port, [=](httplib::Client& c) { return c.Post("/mcp", headers, body, "application/json"); }, timeout);
 }
 
-inline HttpReply post(int port, const Json& body, httplib::Headers headers = {}) {
-    return post(port, body.dump(), std::move(headers));
+inline HttpReply post(int port, const Json& body, httplib::Headers headers = {},
+                      std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    return post(port, body.dump(), std::move(headers), timeout);
 }
 
 inline Json message(Json id, const std::string& method, Json params = nullptr) {

@@ -24,9 +24,12 @@ struct CutBody : RequestTabApp {
                                                Json{{"protocolVersion", "2025-06-18"},
                                                     {"capabilities", Json::object()},
                                                     {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        // A body of over 100 MB takes its time through a sanitizer build on a busy machine.
         const auto reply = post(port, message(2, "tools/call", Json{{"name", name}, {"arguments", arguments}}),
-                                {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}});
-        const Json text = reply.json()["result"]["content"][0]["text"];
+                                {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));
+        const Json parsed = reply.json();
+        if (!parsed.is_object()) return Json{{"unreadableReply", reply.body}, {"status", reply.status}};
+        const Json text = parsed["result"]["content"][0]["text"];
         return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
     }
 };
@@ -42,6 +45,7 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
     const auto node = collections.createRequestInCollection("Full export", collection, request, workspaceId());
 
     const Json answer = callTool("send_request", Json{{"id", std::to_string(node)}});
+    ASSERT_TRUE(answer.is_object()) << answer.dump().substr(0, 400);
     ASSERT_EQ(answer["statusCode"], 200) << answer.dump().substr(0, 400);
     EXPECT_EQ(answer["bodyTruncated"], true);
     EXPECT_EQ(answer["bodyNote"],
