@@ -37,6 +37,12 @@ struct CutBody : RequestTabApp {
 TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTheSmallestWindow) {
     preferences.setBool(mcp::McpSettings::kAutoApproveActionsKey, true);
     ASSERT_NE(openNewRequest(), nullptr);
+    // Over 100 MB through a sanitizer build on a busy machine can take longer than the default
+    // total timeout of 30 s; the cut is what this test is about, not the clock.
+    auto defaults = app->services().requestSettings->readGlobalSettingsOrThrow();
+    defaults.httpConfiguration.totalTimeout = 600;
+    defaults.httpConfiguration.requestTimeout = 600;
+    app->services().requestSettings->saveGlobalSettings(defaults);
     auto& collections = *app->services().collections;
     const auto collection = collections.insertNode("Exports", "collection", workspaceId(), std::nullopt);
     collections.updateShareWithAI(collection, true);
@@ -46,9 +52,9 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
 
     const Json answer = callTool("send_request", Json{{"id", std::to_string(node)}});
     ASSERT_TRUE(answer.is_object()) << answer.dump().substr(0, 400);
-    ASSERT_EQ(answer["statusCode"], 200) << answer.dump().substr(0, 400);
-    EXPECT_EQ(answer["bodyTruncated"], true);
-    EXPECT_EQ(answer["bodyNote"],
+    ASSERT_EQ(answer.value("statusCode", 0), 200) << answer.dump().substr(0, 400);
+    EXPECT_EQ(answer.value("bodyTruncated", false), true);
+    EXPECT_EQ(answer.value("bodyNote", std::string()),
               "The response body was larger than 100 MB and was cut: only its beginning was received.");
 
     const auto row = app->services().history->getLatestResponseByNodeId(node);
