@@ -108,30 +108,7 @@ public:
 
     bool read(StateJson& out) {
         space();
-        if (!take('{')) return false;
-        out = StateJson::object();
-        space();
-        if (take('}')) return atEnd();
-        for (;;) {
-            std::string key;
-            if (!string(key)) return false;
-            space();
-            if (!take(':')) return false;
-            space();
-            if (isTakenMember(key, post_)) {
-                StateJson v;
-                if (!value(&v)) return false;
-                out[key] = std::move(v);
-            } else if (!value(nullptr)) {
-                return false;
-            }
-            space();
-            if (take(',')) {
-                space();
-                continue;
-            }
-            return take('}') && atEnd();
-        }
+        return at_ < s_.size() && s_[at_] == '{' && object(&out, true) && atEnd();
     }
 
 private:
@@ -152,36 +129,40 @@ private:
         at_ += w.size();
         return true;
     }
+    // An object at its brace; built into `out` unless it is null (then only checked). In the state
+    // itself (`top`), only the members the program takes are built.
+    bool object(StateJson* out, bool top) {
+        ++at_;
+        if (out) *out = StateJson::object();
+        space();
+        if (take('}')) return true;
+        for (;;) {
+            std::string key;
+            if (!string(key)) return false;
+            space();
+            if (!take(':')) return false;
+            space();
+            if (out && (!top || isTakenMember(key, post_))) {
+                StateJson v;
+                if (!value(&v)) return false;
+                (*out)[key] = std::move(v);
+            } else if (!value(nullptr)) {
+                return false;
+            }
+            space();
+            if (take(',')) {
+                space();
+                continue;
+            }
+            return take('}');
+        }
+    }
     // One value; built into `out` unless it is null (then only checked).
     bool value(StateJson* out) {
         if (at_ >= s_.size()) return false;
         switch (s_[at_]) {
-            case '{': {
-                ++at_;
-                if (out) *out = StateJson::object();
-                space();
-                if (take('}')) return true;
-                for (;;) {
-                    std::string key;
-                    if (!string(key)) return false;
-                    space();
-                    if (!take(':')) return false;
-                    space();
-                    if (out) {
-                        StateJson v;
-                        if (!value(&v)) return false;
-                        (*out)[key] = std::move(v);
-                    } else if (!value(nullptr)) {
-                        return false;
-                    }
-                    space();
-                    if (take(',')) {
-                        space();
-                        continue;
-                    }
-                    return take('}');
-                }
-            }
+            case '{':
+                return object(out, false);
             case '[': {
                 ++at_;
                 if (out) *out = StateJson::array();
