@@ -277,11 +277,16 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
+    // The names every script's values go by, made engine strings once (never destroyed: engines may
+    // still run while the program ends).
+    static const jsc::JsString& variablesName = *new jsc::JsString("variables");
+    static const jsc::JsString& contextName = *new jsc::JsString("__ctx");
+    static const jsc::JsString& stateName = *new jsc::JsString("__state");
     const std::string context = scriptContextJson(request, response);
     const JSValueRef ctx = engine_.fromJson(context);
     if (ctx && JSValueIsObject(engine_.context(), ctx))
-        engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), "variables", variablesObject_);
-    engine_.set(engine_.global(), "__ctx", ctx ? ctx : engine_.null());
+        engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), variablesName, variablesObject_);
+    engine_.set(engine_.global(), contextName, ctx ? ctx : engine_.null());
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
     const auto start = Clock::now();
 
@@ -300,7 +305,7 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
     }
     // What the script did, also when it failed: the changes before the failure stay.
     engine_.call(reportUnsettled_, nullptr, {}, Clock::now() + kStateReadLimit);
-    const JSValueRef state = engine_.get(engine_.global(), "__state");
+    const JSValueRef state = engine_.get(engine_.global(), stateName);
     if (JSStringRef text = JSValueCreateJSONString(engine_.context(), state, 0, nullptr)) {
         takeState(common::lumo::withPairedSurrogates(jsc::fromJsString(text)), post);
         JSStringRelease(text);
