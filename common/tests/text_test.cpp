@@ -101,7 +101,8 @@ TEST(Utf8, ConvertsFromUtf16WithUnpairedSurrogatesReplaced) {
 }
 
 // Texts of ASCII runs of every length between pieces that are no ASCII (well formed or not, at
-// either end or alone): both conversions give what converting one code point at a time gives.
+// either end or alone): both conversions and the validity check give what going one code point at
+// a time gives.
 TEST(Utf8, ConvertsAsOneCodePointAtATimeWhereverAsciiRunsStartAndEnd) {
     const auto oneAtATime16 = [](std::string_view text) {
         std::u16string out;
@@ -157,6 +158,10 @@ TEST(Utf8, ConvertsAsOneCodePointAtATimeWhereverAsciiRunsStartAndEnd) {
         EXPECT_EQ(toUtf16(text), oneAtATime16(text)) << testing::PrintToString(text);
         EXPECT_EQ(fromUtf16(units), oneAtATime8(units)) << round;
         EXPECT_EQ(fromUtf16(toUtf16(toValidUtf8(text))), toValidUtf8(text)) << testing::PrintToString(text);
+        bool valid = true;
+        for (std::size_t at = 0; at < text.size() && valid; at += decodeUtf8(text, at).width)
+            valid = decodeUtf8(text, at).valid;
+        EXPECT_EQ(isValidUtf8(text), valid) << testing::PrintToString(text);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "common/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tolvo::common {
 namespace {
 
@@ -86,6 +89,14 @@ void appendUtf8(std::string& out, char32_t r) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Eight bytes of ASCII at a time.
+        std::uint64_t word = 0;
+        while (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            i += sizeof word;
+        }
+        if (i >= text.size()) break;
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
