@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/lumo/prelude.h"
 #include "common/text/utf8.h"
 
 namespace tolvo::cli::lumo {
@@ -129,33 +130,40 @@ private:
         at_ += w.size();
         return true;
     }
+    // The elements of an object or a list from its opening bracket to `close`, each read by `element`.
+    template <class Element>
+    bool elements(char close, Element element) {
+        ++at_;
+        space();
+        if (take(close)) return true;
+        for (;;) {
+            if (!element()) return false;
+            space();
+            if (!take(',')) return take(close);
+            space();
+        }
+    }
+    // One value, built and handed to `place`, or only checked when not `build`.
+    template <class Place>
+    bool child(bool build, Place place) {
+        if (!build) return value(nullptr);
+        StateJson v;
+        if (!value(&v)) return false;
+        place(std::move(v));
+        return true;
+    }
     // An object at its brace; built into `out` unless it is null (then only checked). In the state
     // itself (`top`), only the members the program takes are built.
     bool object(StateJson* out, bool top) {
-        ++at_;
         if (out) *out = StateJson::object();
-        space();
-        if (take('}')) return true;
-        for (;;) {
+        return elements('}', [&] {
             std::string key;
             if (!string(key)) return false;
             space();
             if (!take(':')) return false;
             space();
-            if (out && (!top || isTakenMember(key, post_))) {
-                StateJson v;
-                if (!value(&v)) return false;
-                (*out)[key] = std::move(v);
-            } else if (!value(nullptr)) {
-                return false;
-            }
-            space();
-            if (take(',')) {
-                space();
-                continue;
-            }
-            return take('}');
-        }
+            return child(out && (!top || isTakenMember(key, post_)), [&](StateJson v) { (*out)[key] = std::move(v); });
+        });
     }
     // One value; built into `out` unless it is null (then only checked).
     bool value(StateJson* out) {
@@ -163,27 +171,9 @@ private:
         switch (s_[at_]) {
             case '{':
                 return object(out, false);
-            case '[': {
-                ++at_;
+            case '[':
                 if (out) *out = StateJson::array();
-                space();
-                if (take(']')) return true;
-                for (;;) {
-                    if (out) {
-                        StateJson v;
-                        if (!value(&v)) return false;
-                        out->push_back(std::move(v));
-                    } else if (!value(nullptr)) {
-                        return false;
-                    }
-                    space();
-                    if (take(',')) {
-                        space();
-                        continue;
-                    }
-                    return take(']');
-                }
-            }
+                return elements(']', [&] { return child(out, [&](StateJson v) { out->push_back(std::move(v)); }); });
             case '"': {
                 std::string text;
                 if (!string(text)) return false;
@@ -240,23 +230,10 @@ private:
             *out = n;
         return true;
     }
-    int hexUnit() {
-        if (at_ + 4 > s_.size()) return -1;
-        int unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = s_[at_ + i];
-            int d = 0;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return -1;
-            unit = unit * 16 + d;
-        }
-        at_ += 4;
+    // The code unit of the escape "\uXXXX" at the backslash, or -1; after it when there is one.
+    int escaped() {
+        const int unit = common::lumo::escapedUnit(s_, at_);
+        if (unit >= 0) at_ += 6;
         return unit;
     }
     bool string(std::string& out) {
@@ -296,14 +273,14 @@ private:
                     out += '\t';
                     break;
                 case 'u': {
-                    const int unit = hexUnit();
+                    at_ -= 2;
+                    const int unit = escaped();
                     if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
                     if (unit < 0xD800 || unit > 0xDBFF) {
                         common::appendUtf8(out, static_cast<char32_t>(unit));
                         break;
                     }
-                    if (!word("\\u")) return false;
-                    const int low = hexUnit();
+                    const int low = escaped();
                     if (low < 0xDC00 || low > 0xDFFF) return false;
                     common::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
                                                 (static_cast<char32_t>(low) - 0xDC00));
