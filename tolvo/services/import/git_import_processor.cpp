@@ -267,6 +267,29 @@ std::string idListJson(const std::vector<std::int64_t>& ids) {
 
 }  // namespace
 
+namespace {
+
+// The stored request of an imported request's data.
+std::string requestJsonOf(const Json& d, const std::string& method, const std::string& url) {
+    const auto [authType, config] = resolveAuthOverride(d);
+    RequestData request;
+    request.method = method;
+    request.url = url;
+    request.headers = rowsFromCli<Header>(at(d, "headers"));
+    for (auto& h : request.headers) h.isAuto = false;
+    request.params = rowsFromCli<Param>(at(d, "parameters"));
+    request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
+                               str(d, "bodyType").value_or("none"));
+    request.auth = authFromCliConfig(authType, config);
+    request.prescript = str(d, "prescript").value_or("");
+    request.postscript = str(d, "postscript").value_or("");
+    request.variablesData = jsonArrayString(d);
+    request.skipParentScripts = boolv(d, "skipParentScripts").value_or(false);
+    return request.toJson();
+}
+
+}  // namespace
+
 // The requests' staging: chunks queued by the stream's worker and written one at a time, in
 // order, on a pool thread (the rows' values made there, the statements on the database's worker),
 // so that the stream goes on while a chunk is written. Whoever waits for the staging to end writes
@@ -278,12 +301,12 @@ struct GitImportProcessor::Staging {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<db::NodesCompanion>> queue;
+    std::deque<std::vector<PendingRequest>> queue;
     bool writing = false;              // a chunk is being written (by one thread at a time)
     bool scheduled = false;            // a pool task is on its way
     std::optional<std::string> error;  // the first chunk that could not be staged
 
-    void add(std::vector<db::NodesCompanion> chunk, const std::shared_ptr<Staging>& self) {
+    void add(std::vector<PendingRequest> chunk, const std::shared_ptr<Staging>& self) {
         std::lock_guard lock(mutex);
         queue.push_back(std::move(chunk));
         if (scheduled) return;
@@ -296,7 +319,7 @@ struct GitImportProcessor::Staging {
 
     // Writes the next queued chunk unless another thread is writing one; false when it did not.
     bool writeNext(bool fromPool) {
-        std::vector<db::NodesCompanion> chunk;
+        std::vector<PendingRequest> chunk;
         {
             std::lock_guard lock(mutex);
             if (writing || queue.empty()) {
@@ -310,7 +333,14 @@ struct GitImportProcessor::Staging {
         }
         std::optional<std::string> failure;
         try {
-            rows.stage(database->database(), chunk);
+            std::vector<db::NodesCompanion> staged;
+            staged.reserve(chunk.size());
+            for (auto& pending : chunk) {
+                pending.row.requestJson =
+                    std::optional<std::string>(requestJsonOf(pending.data, pending.method, pending.url));
+                staged.push_back(std::move(pending.row));
+            }
+            rows.stage(database->database(), staged);
         } catch (const std::exception& e) {
             failure = "Could not save " + std::to_string(chunk.size()) + " request(s): " + e.what();
         }
@@ -377,7 +407,7 @@ std::optional<std::int64_t> GitImportProcessor::workspaceRow(std::optional<std::
     return std::nullopt;
 }
 
-void GitImportProcessor::process(const ImportedEntity& e) {
+void GitImportProcessor::process(ImportedEntity e) {
     if (processedCount_ >= kMaxEntities) {
         if (!truncated_) {
             truncated_ = true;
@@ -505,7 +535,7 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     pendingFolders_.push_back(std::move(c));
 }
 
-void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
+void GitImportProcessor::accumulateRequest(ImportedEntity& e) {
     if (!e.id) {
         result_.errors.push_back("A request is missing its 'id' field.");
         return;
@@ -524,21 +554,6 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     const auto matched = ImportMatchingService::matchRequest(chain, urlKey, existingIndex);
     const std::int64_t id = resolveIdByName(*e.id, matched, Kind::request);
     const auto now = DateTime::fromTimePoint(options_.clock->now());
-    const auto [authType, config] = resolveAuthOverride(d);
-
-    RequestData request;
-    request.method = method;
-    request.url = url;
-    request.headers = rowsFromCli<Header>(at(d, "headers"));
-    for (auto& h : request.headers) h.isAuto = false;
-    request.params = rowsFromCli<Param>(at(d, "parameters"));
-    request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
-                               str(d, "bodyType").value_or("none"));
-    request.auth = authFromCliConfig(authType, config);
-    request.prescript = str(d, "prescript").value_or("");
-    request.postscript = str(d, "postscript").value_or("");
-    request.variablesData = jsonArrayString(d);
-    request.skipParentScripts = boolv(d, "skipParentScripts").value_or(false);
 
     auto parent = importedContainer(folderId);
     if (!parent) parent = importedContainer(collectionId);
@@ -551,14 +566,13 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     c.description = str(d, "description");
     c.uuid = uuidV4();
     c.workSpaceId = options_.workspaceId;
-    c.requestJson = std::optional<std::string>(request.toJson());
     c.sortOrder = dbl(d, "sortOrder").value_or(1.0);
     c.version = std::int64_t{1};
     c.syncStatus = std::string("pending_push");
     c.pendingSyncOperation = std::string(matched ? "update" : "create");
     c.createdAt = now;
     c.updatedAt = now;
-    pendingRequests_.push_back(std::move(c));
+    pendingRequests_.push_back({.row = std::move(c), .data = std::move(e.data), .method = method, .url = url});
     if (pendingRequests_.size() >= kChunkSize) stagePendingRequests();
 }
 
@@ -709,7 +723,7 @@ Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedE
         .onEntity =
             [this, fail, onProgress, progress](ImportedEntity entity) {
                 try {
-                    process(entity);
+                    process(std::move(entity));
                 } catch (...) {
                     fail(std::current_exception());
                     return;

@@ -95,7 +95,7 @@ public:
 
     // Takes one entity; every 200 requests go to a worker to be staged. Throws only when a new
     // id cannot be had.
-    void process(const ImportedEntity& entity);
+    void process(ImportedEntity entity);
     // Writes everything pending in one transaction: all of it, or on a failure none of it (the
     // result then counts nothing and names the failure). Blocks (call it from a worker).
     ImportResult flush();
@@ -107,7 +107,7 @@ private:
 
     void accumulateCollection(const ImportedEntity& e);
     void accumulateFolder(const ImportedEntity& e);
-    void accumulateRequest(const ImportedEntity& e);
+    void accumulateRequest(ImportedEntity& e);
     void accumulateEnvironment(const ImportedEntity& e);
     void accumulateRunnerPreset(const ImportedEntity& e);
 
@@ -137,7 +137,15 @@ private:
     std::vector<std::pair<std::int64_t, std::set<std::int64_t>>> keptVariableIds_;
     std::vector<db::NodesCompanion> pendingCollections_;
     std::vector<db::NodesCompanion> pendingFolders_;
-    std::vector<db::NodesCompanion> pendingRequests_;
+    // A request's row, and what its stored request is made from: that is made where the row is
+    // staged, off the stream's worker.
+    struct PendingRequest {
+        db::NodesCompanion row;
+        Json data;
+        std::string method;
+        std::string url;
+    };
+    std::vector<PendingRequest> pendingRequests_;
     std::vector<db::EnvironmentsCompanion> pendingEnvironments_;
     std::vector<db::EnvironmentVariablesCompanion> pendingVariables_;
     std::vector<db::RunnerPresetsCompanion> pendingRunnerPresets_;
