@@ -117,10 +117,21 @@ std::string toValidUtf8(std::string_view text, Utf8Repair repair) {
     return out;
 }
 
+// Both conversions copy runs of ASCII, most of what scripts and JSON hold, a run at a time.
 std::u16string toUtf16(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+        if (end > at) {
+            const std::size_t from = units.size();
+            units.resize(from + (end - at));
+            char16_t* out = units.data() + from;
+            for (std::size_t i = at; i < end; ++i) *out++ = static_cast<unsigned char>(text[i]);
+            at = end;
+            if (at == text.size()) break;
+        }
         const auto r = decodeUtf8(text, at);
         at += r.width;
         char32_t cp = r.rune;
@@ -139,6 +150,16 @@ std::string fromUtf16(std::u16string_view units) {
     std::string out;
     out.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
+        std::size_t end = i;
+        while (end < units.size() && units[end] < 0x80) ++end;
+        if (end > i) {
+            const std::size_t from = out.size();
+            out.resize(from + (end - i));
+            char* to = out.data() + from;
+            for (std::size_t k = i; k < end; ++k) *to++ = static_cast<char>(units[k]);
+            i = end;
+            if (i == units.size()) break;
+        }
         char32_t c = units[i];
         const bool high = c >= 0xD800 && c <= 0xDBFF;
         if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {

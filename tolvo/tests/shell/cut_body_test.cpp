@@ -29,7 +29,8 @@ struct CutBody : RequestTabApp {
                                 {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));
         const Json parsed = reply.json();
         if (!parsed.is_object()) return Json{{"unreadableReply", reply.body}, {"status", reply.status}};
-        const Json text = parsed["result"]["content"][0]["text"];
+        // An error answer has no result: say what came instead of reading past it.
+        const Json text = parsed.value(Json::json_pointer("/result/content/0/text"), Json());
         return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
     }
 };
