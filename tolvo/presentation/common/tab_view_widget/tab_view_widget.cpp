@@ -380,6 +380,11 @@ bool TabViewWidget::awaitedInput(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
+    // With nothing kept yet, what goes into the new request itself needs no keeping.
+    if (content && (on == content || content->isAncestorOf(on)) && awaited_->keys.empty()) {
+        stopAwaiting();
+        return false;
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() && modifiers == Qt::NoModifier;
