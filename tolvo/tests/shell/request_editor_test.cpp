@@ -569,6 +569,8 @@ TEST_F(RequestEditor, AnAddressTypedAtOnceAfterAskingForANewRequestGoesWhollyInt
         const std::size_t before = strip->headers().size();
         way.ask();
         if (HasFatalFailure()) return;
+        // Ctrl+L puts the keyboard into the shown request's address field, and the keys follow at once.
+        press(Qt::Key_L, Qt::ControlModifier);
         const QString typed = q(url("/typed-at-once?n=" + std::to_string(++n)));
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
@@ -599,14 +601,15 @@ TEST_F(RequestEditor, KeysTypedForANewRequestThatCannotBeMadeGoWhereTheyWereType
         const char* name;
         std::function<void()> ask;
     } ways[] = {
-        // The "+" takes no keyboard focus: the address field keeps it.
         {"the strip's +", [&] { click(strip->addButton()); }},
-        {"Ctrl+N, then Return on \"New Request\", then Ctrl+L",
+        {"Ctrl+N, then Return on \"New Request\"",
          [&] {
              answer = [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+             // Asked from the window's root.
+             WindowsOsApp::requestAppFocus();
+             ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != field; }));
              press(Qt::Key_N, Qt::ControlModifier);
              backToWindow();
-             press(Qt::Key_L, Qt::ControlModifier);
          }},
     };
     int n = 0;
@@ -616,6 +619,8 @@ TEST_F(RequestEditor, KeysTypedForANewRequestThatCannotBeMadeGoWhereTheyWereType
         ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
         way.ask();
         if (HasFatalFailure()) return;
+        // Ctrl+L puts the keyboard into the shown request's address field, and the keys follow at once.
+        press(Qt::Key_L, Qt::ControlModifier);
         const QString typed = QStringLiteral("/kept-%1").arg(++n);
         ASSERT_EQ(QApplication::focusWidget(), field);
         QTest::keyClicks(field, typed);
