@@ -4,6 +4,7 @@
 
 #include "core/cache/tab_caches.h"
 #include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
 #include "core/events/event_buses.h"
 #include "core/logging/app_logger.h"
 #include "core/logging/collection_logger.h"
@@ -254,10 +255,32 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     // Only once the new request has loaded: the loaded address would replace keys put in before.
-    deps.focusNewRequest = [](QWidget* content) {
+    deps.focusNewRequest = [](QWidget* content, std::function<void()> focused) -> Subscription {
         auto* request = dynamic_cast<TabContentWidget*>(content);
-        if (!request) return content->setFocus(Qt::OtherFocusReason);
-        if (!request->tabBloc().state().needsLoading) request->focusUrl();
+        if (!request) {
+            content->setFocus(Qt::OtherFocusReason);
+            focused();
+            return {};
+        }
+        auto wanted = std::make_shared<bool>(true);
+        auto focus = [tab = QPointer<TabContentWidget>(request), focused, weak = std::weak_ptr<bool>(wanted)] {
+            if (!tab || weak.expired()) return;
+            tab->focusUrl();
+            focused();
+        };
+        if (!request->tabBloc().state().needsLoading) {
+            focus();
+            return {};
+        }
+        auto loaded = std::make_shared<Subscription>();
+        *loaded = request->tabBloc().listen(
+            [focus, loaded, tab = QPointer<TabContentWidget>(request)](const RequestTabState& state) {
+                if (state.needsLoading) return;
+                loaded->cancel();
+                // After this state has reached the content.
+                postToEventLoop(focus, tab);
+            });
+        return Subscription([wanted, loaded] { loaded->cancel(); });
     };
     deps.runShortcut = holders.runShortcut;
     deps.keysOf = holders.keysOf;

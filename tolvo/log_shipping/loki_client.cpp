@@ -114,17 +114,24 @@ Future<SendResult> LokiClient::sendBatch(const std::vector<LogEntry>& entries) {
     try {
         const LogHttpHeaders headers = {{"Content-Type", "application/json"},
                                         {"Authorization", basicAuth(config_.lokiUsername, config_.lokiPassword)}};
-        // Whichever comes first, the reply or the time-out, decides; the other is ignored.
+        // Whichever comes first, the reply or the time-out, decides; the other is ignored. Only
+        // the wait for the reply keeps the send open: the timer, which the decision's continuation
+        // holds, reaches it weakly, so that a reply that never comes (the client closed, the
+        // process ending) cancels the send instead of keeping it, its timer and its batch alive
+        // in a cycle.
+        auto open = std::make_shared<Promise<SendResult>>(promise);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(config_.requestTimeout).count();
-        std::shared_ptr<Timer> timeout = timers_.createTimer(TimerMode::singleShot, [promise, seconds] {
-            promise.resolve(SendResult::retry("Request timed out after " + std::to_string(seconds) + "s"));
-        });
+        std::shared_ptr<Timer> timeout =
+            timers_.createTimer(TimerMode::singleShot, [send = std::weak_ptr<Promise<SendResult>>(open), seconds] {
+                if (auto p = send.lock())
+                    p->resolve(SendResult::retry("Request timed out after " + std::to_string(seconds) + "s"));
+            });
         timeout->start(config_.requestTimeout);
-        http_->post(config_.lokiUrl, headers, buildPushBody(entries)).then([promise](const HttpPostOutcome& o) {
+        http_->post(config_.lokiUrl, headers, buildPushBody(entries)).then([open](const HttpPostOutcome& o) {
             if (const auto* reply = std::get_if<HttpReply>(&o)) {
-                promise.resolve(classify(reply->status, reply->body));
+                open->resolve(classify(reply->status, reply->body));
             } else {
-                promise.resolve(fromFailure(std::get<HttpFailure>(o)));
+                open->resolve(fromFailure(std::get<HttpFailure>(o)));
             }
         });
         // Once decided, the timer goes (on the event loop, where it was made).

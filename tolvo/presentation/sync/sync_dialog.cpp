@@ -178,7 +178,7 @@ void SyncDialog::navigateToAllChanges() {
         QStringLiteral("Pending Changes"), [this] { closeWith(false); }, nullptr, titleBar_->parentWidget());
     next->setObjectName(QStringLiteral("syncDialogTitle"));
     if (auto* close = next->closeButton()) named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
-    column->replaceWidget(titleBar_, next);
+    delete column->replaceWidget(titleBar_, next);  // the layout hands back the old one's item
     titleBar_->deleteLater();
     titleBar_ = next;
     rebuildAllChanges();
@@ -191,7 +191,7 @@ void SyncDialog::navigateBack() {
         QStringLiteral("Sync"), [this] { closeWith(false); }, nullptr, titleBar_->parentWidget());
     next->setObjectName(QStringLiteral("syncDialogTitle"));
     if (auto* close = next->closeButton()) named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
-    column->replaceWidget(titleBar_, next);
+    delete column->replaceWidget(titleBar_, next);  // the layout hands back the old one's item
     titleBar_->deleteLater();
     titleBar_ = next;
 }
@@ -448,7 +448,7 @@ void SyncDialog::refreshAutoSync() {
             old->label(), selected, [this, s = autoSyncOptions()[i].seconds] { selectInterval(s); },
             old->parentWidget());
         chip->setObjectName(old->objectName());
-        old->parentWidget()->layout()->replaceWidget(old, chip);
+        delete old->parentWidget()->layout()->replaceWidget(old, chip);
         old->deleteLater();
         chips_[i] = chip;
     }

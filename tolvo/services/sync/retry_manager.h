@@ -49,21 +49,16 @@ private:
         }
 
         void settle(const std::shared_ptr<Run>& self, const Result<T>& result) {
-            if (result) {
-                promise.resolve(result);
-                return;
-            }
+            if (result) return finish(result);
             ++failures;
             auto text = errorText(result.error());
             if (failures >= maxAttempts) {
                 logger.logRetryWarning(LogMetadata{{"max_retries", maxAttempts}});
-                promise.resolve(result);
-                return;
+                return finish(result);
             }
             if (!isDefaultRetriable(text)) {
                 logger.logRetryDebug("Non-retriable error (default check)", LogError(text));
-                promise.resolve(result);
-                return;
+                return finish(result);
             }
             auto wait = delayFor(baseDelayMs, nextJitterFraction());
             logger.logRetryDebug(
@@ -71,6 +66,13 @@ private:
                 LogMetadata{{"attempt", failures}, {"max_retries", maxAttempts}, {"retry_delay_ms", wait.count()}});
             baseDelayMs *= 2;
             timer = timers.startSingleShot(wait, [self] { self->attempt(self); });
+        }
+
+        // The last wait's timer holds this run: it goes with the outcome, or the run would never
+        // be freed.
+        void finish(const Result<T>& result) {
+            timer.reset();
+            promise.resolve(result);
         }
 
         int maxAttempts;

@@ -65,7 +65,8 @@ TEST(CredentialStoreTest, InMemoryStoreReadsWritesRemovesAndFailsOnRequest) {
     EXPECT_EQ(store.peek("token"), std::nullopt);
 
     store.failWith(Error{"keychain", "locked"});
-    const auto& failed = store.write("token", "x").wait();
+    // A copy: the outcome lives in the future, which goes at the end of the statement.
+    const auto failed = store.write("token", "x").wait();
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message, "locked");
 }

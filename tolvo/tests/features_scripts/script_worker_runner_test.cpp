@@ -126,7 +126,8 @@ TEST(ScriptWorkerRunner, TheSandboxHasNoNetworkOrTimers) {
         "__state.kinds = [typeof fetch, typeof XMLHttpRequest, typeof WebSocket, typeof Worker, typeof SharedWorker,"
         " typeof importScripts, typeof setTimeout, typeof require];");
     ASSERT_TRUE(r.stateJson);
-    for (const auto& kind : Json::parse(*r.stateJson)["kinds"]) EXPECT_EQ(kind, "undefined");
+    const Json state = Json::parse(*r.stateJson);
+    for (const auto& kind : state.at("kinds")) EXPECT_EQ(kind, "undefined");
     EXPECT_TRUE(run("fetch('http://example.test')").isScriptError);
 }
 

@@ -79,12 +79,15 @@ TEST_F(LokiLoggerTest, ShipsTheExactLineLabelsAndMetadataOfAFacadeCall) {
 }
 
 TEST_F(LokiLoggerTest, WithoutAMonitoringHostNothingIsKeptQueuedOrSentUntilOneIsNamed) {
+    // The shipper keeps its services, and the last one's are used after the loop.
+    int lookups = 0;
+    int clients = 0;
     for (const std::string url :
          {"https://monitoring.tolvo.invalid/loki/api/v1/push", "", "https://LOGS.Example.Invalid./loki/api/v1/push"}) {
         SCOPED_TRACE(url);
         LokiLogger::resetForTesting();
-        int lookups = 0;
-        int clients = 0;
+        lookups = 0;
+        clients = 0;
         ShipperServices services = this->services();
         services.resolver = [&](const std::string&) {
             ++lookups;

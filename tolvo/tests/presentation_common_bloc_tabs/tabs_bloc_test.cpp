@@ -97,6 +97,10 @@ TEST_F(TabsBlocTest, ABrandNewRequestGetsAnUnsavedNodeOfItsOwnAndNeedsTheIdGener
     waitUntil([&] { return storedStrip().size() == 1; });
     EXPECT_THAT(storedStrip(), ElementsAre("Untitled Request *"));
 
+    // Without ids nothing changes, and whoever waits for the tab hears that none comes.
+    std::vector<TabOpeningFailed> failures;
+    const Subscription told = bloc->openingFailures().subscribe(
+        [&failures](const TabOpeningFailed& failure) { failures.push_back(failure); });
     idsAvailable = false;
     const auto nodes = db->nodes().count({});
     send(AddTabEvent{.workspaceId = 1,
@@ -106,6 +110,19 @@ TEST_F(TabsBlocTest, ABrandNewRequestGetsAnUnsavedNodeOfItsOwnAndNeedsTheIdGener
                      .isNewRequest = true});
     EXPECT_EQ(tabs().size(), 1u);
     EXPECT_EQ(db->nodes().count({}), nodes);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].tabType, TabType::orphanedRequest);
+    EXPECT_TRUE(failures[0].isNewRequest);
+    EXPECT_THAT(failures[0].error, ::testing::HasSubstr("SnowflakeIDGenerator not initialized"));
+
+    idsAvailable = true;
+    send(AddTabEvent{.workspaceId = 1,
+                     .tabName = "Untitled Request",
+                     .tabType = TabType::orphanedRequest,
+                     .sourceId = 1001,
+                     .isNewRequest = true});
+    EXPECT_EQ(tabs().size(), 2u);
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(TabsBlocTest, LoadingStoredTabsWithoutAnActiveOneActivatesTheFirst) {

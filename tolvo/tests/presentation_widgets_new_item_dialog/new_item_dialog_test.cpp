@@ -147,8 +147,10 @@ TEST_F(NewItem, NewFolderGoesIntoTheSelectedNodeAndOpensNoTab) {
     QTest::mouseClick(dialog->option(2), Qt::LeftButton);
     EXPECT_EQ(nodes, (std::vector<AddedNode>{{kEdited, "New Folder", NodeType::folder, 9}}));
     created(43);
+    drainEvents();
     EXPECT_TRUE(tabs.empty());
     EXPECT_EQ(selected, (std::vector<std::string>{"2/43/folder"}));
+    EXPECT_EQ(sections, (std::vector<ActivityBarSection>{ActivityBarSection::collection}));
 }
 
 TEST_F(NewItem, NewEnvironmentTakesTheFirstFreeNameAndShowsTheEnvironments) {

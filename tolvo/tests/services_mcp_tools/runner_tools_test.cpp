@@ -230,7 +230,8 @@ TEST_F(RunnerToolsTest, TheRunnerResourcesShowVisiblePresetsAndTheirSchedulesOnl
     // Without a workspace the resource lists and reads nothing.
     workspace.reset();
     EXPECT_EQ(text("tolvo://runner/presets"), "Resource not found for URI: tolvo://runner/presets");
-    for (const auto& r : rpc("resources/list", Json::object(), ++nextId)["result"]["resources"])
+    const Json resources = rpc("resources/list", Json::object(), ++nextId);
+    for (const auto& r : resources["result"]["resources"])
         EXPECT_FALSE(r["uri"].get<std::string>().starts_with("tolvo://runner")) << r;
 }
 

@@ -20,6 +20,7 @@
 #include "request_tab_fixture.h"
 #include "testing/raw_reply_server.h"
 #include "testing/temp_dir.h"
+#include "utils/snowflake_id_generator.h"
 
 namespace tolvo::testing {
 namespace {
@@ -568,6 +569,8 @@ TEST_F(RequestEditor, AnAddressTypedAtOnceAfterAskingForANewRequestGoesWhollyInt
         const std::size_t before = strip->headers().size();
         way.ask();
         if (HasFatalFailure()) return;
+        // Ctrl+L puts the keyboard into the shown request's address field, and the keys follow at once.
+        press(Qt::Key_L, Qt::ControlModifier);
         const QString typed = q(url("/typed-at-once?n=" + std::to_string(++n)));
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
@@ -581,6 +584,55 @@ TEST_F(RequestEditor, AnAddressTypedAtOnceAfterAskingForANewRequestGoesWhollyInt
         EXPECT_EQ(sent->query, "n=" + std::to_string(n));
         answer = {};
     }
+}
+
+// A new request that cannot be made (no tab id to be had): the keys typed for it go where they
+// were typed, and none stays held, whichever way it was asked for.
+TEST_F(RequestEditor, KeysTypedForANewRequestThatCannotBeMadeGoWhereTheyWereTypedAndNoneStaysHeld) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    const struct Ids {
+        std::shared_ptr<SnowflakeIDGenerator> kept = SnowflakeIDGenerator::instance();
+        Ids() { SnowflakeIDGenerator::install(nullptr); }
+        ~Ids() { SnowflakeIDGenerator::install(kept); }
+    } noIds;
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } ways[] = {
+        {"the strip's +", [&] { click(strip->addButton()); }},
+        {"Ctrl+N, then Return on \"New Request\"",
+         [&] {
+             answer = [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+             // Asked from the window's root.
+             WindowsOsApp::requestAppFocus();
+             ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != field; }));
+             press(Qt::Key_N, Qt::ControlModifier);
+             backToWindow();
+         }},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        press(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+        way.ask();
+        if (HasFatalFailure()) return;
+        // Ctrl+L puts the keyboard into the shown request's address field, and the keys follow at once.
+        press(Qt::Key_L, Qt::ControlModifier);
+        const QString typed = QStringLiteral("/kept-%1").arg(++n);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, typed);
+        EXPECT_TRUE(waitFor([&] { return !strip->awaitsNewRequest(); }));
+        EXPECT_EQ(strip->headers().size(), 1u);
+        EXPECT_EQ(fieldText(tab), typed);
+        // The next key reaches the control that has the keyboard at once.
+        press(Qt::Key_X);
+        EXPECT_EQ(fieldText(tab), typed + QStringLiteral("x"));
+        answer = {};
+    }
+    EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("newItemDialog")});
 }
 
 // The first thing a new user does: "New Request" on the welcome screen, a URL, Send, then Save

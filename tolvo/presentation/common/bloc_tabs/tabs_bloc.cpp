@@ -292,6 +292,7 @@ void TabsBloc::on(const AddTabEvent& e) {
         tabId = deps_.newTabId();
     } catch (const std::exception& error) {
         log_.logTabError("addTab", LogError(error));
+        openingFailures_.publish({.tabType = e.tabType, .isNewRequest = e.isNewRequest, .error = error.what()});
         return;
     }
     if (e.isNewRequest && isRequestKind(e.tabType)) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/broadcast_channel.h"
@@ -44,6 +45,13 @@ struct TabsBlocDependencies {
     std::function<void(std::int64_t sourceId)> signalTabClosure{};
 };
 
+// An `AddTabEvent` that made no tab: no tab id could be had, and nothing changed.
+struct TabOpeningFailed {
+    TabType tabType = TabType::apiRequest;
+    bool isNewRequest = false;
+    std::string error{};
+};
+
 // The open tabs of the current workspace: their order, the active tab and the ten most recently
 // closed tabs. Every change is emitted first and stored afterwards: new rows through the tab
 // operation queue, removals in a 300 ms batch, the active tab 150 ms after the last switch, the
@@ -67,6 +75,9 @@ public:
     const std::vector<TabModel>& closedTabs() const { return closedTabs_; }
     // The open tabs, or none outside a list state.
     const std::vector<TabModel>* tabs() const;
+
+    // Each `AddTabEvent` that opened nothing, after its handler has returned.
+    BroadcastChannel<TabOpeningFailed>& openingFailures() { return openingFailures_; }
 
     // "tabs_" and the current workspace id, 0 without one.
     std::string cacheKey() const;
@@ -147,6 +158,7 @@ private:
     Subscription environmentSubscription_;
     Subscription historySubscription_;
     Subscription workspaceSubscription_;
+    BroadcastChannel<TabOpeningFailed> openingFailures_;
 };
 
 // The method a stored request's JSON text names: the first "method" key with a text value,

@@ -320,13 +320,17 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
     });
 
     connect(deps_.tabs, &BlocBase::changed, this, [this] { render(); });
+    // A new request that could not be made takes no keys.
+    openingFailures_ = deps_.tabs->openingFailures().subscribe([this](const TabOpeningFailed& failure) {
+        if (failure.isNewRequest && awaited_ && !awaited_->shown) giveBackAwaitedKeys();
+    });
     mountedStrip() = this;
     onThemeChanged();
     render();
 }
 
 TabViewWidget::~TabViewWidget() {
-    if (awaitedAfter_) qApp->removeEventFilter(this);
+    if (awaited_) qApp->removeEventFilter(this);
     if (menu_) menu_->dismiss();
     scrollAnimation_.stop();
     if (mountedStrip() == this) mountedStrip() = nullptr;
@@ -349,33 +353,35 @@ void TabViewWidget::awaitNewRequest() {
     std::set<std::int64_t> open;
     if (const auto* tabs = deps_.tabs->tabs())
         for (const auto& tab : *tabs) open.insert(tab.id);
-    if (!awaitedAfter_) qApp->installEventFilter(this);
-    awaitedAfter_ = std::move(open);
-    awaitedContent_ = nullptr;
-    awaitedKeys_.clear();
+    if (!awaited_) qApp->installEventFilter(this);
+    awaited_.emplace(AwaitedRequest{.openBefore = std::move(open)});
 }
 
 void TabViewWidget::stopAwaiting() {
-    if (awaitedAfter_) qApp->removeEventFilter(this);
-    awaitedAfter_.reset();
-    awaitedContent_ = nullptr;
-    awaitedKeys_.clear();
+    if (!awaited_) return;
+    qApp->removeEventFilter(this);
+    awaited_.reset();
 }
 
-// Until the new request shows, the keys typed in this window (wherever the keyboard is, the
-// dialog that asked for it gone) are kept for it; a click elsewhere ends the wait.
+// Until the new request has taken them, the keys typed in this window (wherever the keyboard is,
+// the dialog that asked for it gone) are kept for it; a click elsewhere ends the wait.
 bool TabViewWidget::awaitedInput(QObject* watched, QEvent* event) {
     auto* on = qobject_cast<QWidget*>(watched);
     if (!on || on->window() != window() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
-    // With nothing kept yet, what goes into the new request itself needs no keeping.
-    const bool intoContent = awaitedContent_ && (on == awaitedContent_ || awaitedContent_->isAncestorOf(on));
+    const auto& content = awaited_->content;
+    if (event->type() == QEvent::FocusIn) {
+        if (awaited_->focused && content && (on == content || content->isAncestorOf(on))) deliverAwaitedKeys();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
-        if (!awaitedContent_ || awaitedKeys_.empty()) stopAwaiting();
+        // Keys kept for a request that shows go into it; a click before it shows ends the wait.
+        if (!content || awaited_->keys.empty()) giveBackAwaitedKeys();
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
-    if (intoContent && awaitedKeys_.empty()) {
+    // With nothing kept yet, what goes into the new request itself needs no keeping.
+    if (content && (on == content || content->isAncestorOf(on)) && awaited_->keys.empty()) {
         stopAwaiting();
         return false;
     }
@@ -383,41 +389,71 @@ bool TabViewWidget::awaitedInput(QObject* watched, QEvent* event) {
     const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() && modifiers == Qt::NoModifier;
     if (!typed && !(key->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)) return false;
-    awaitedKeys_.push_back(std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
-                                                       key->isAutoRepeat(), key->count()));
+    awaited_->keys.push_back({std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                                                          key->isAutoRepeat(), key->count()),
+                              on});
     return true;
 }
 
-// The new request's content shows: once it has loaded, its address field takes the keyboard and
-// the keys kept (keys put in before would be replaced by the loaded address). It is asked again
-// every 10 ms, for at most 5 s.
-void TabViewWidget::deliverAwaitedKeys(QWidget* content) {
-    awaitedContent_ = content;
-    auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [this, body = QPointer<QWidget>(content), weak = std::weak_ptr(attempt)](int left) {
-        if (!body || !body->isVisible() || awaitedContent_ != body) return stopAwaiting();
-        if (deps_.focusNewRequest) {
-            deps_.focusNewRequest(body);
-        } else {
+// The new request's content shows: once it has loaded, its address field takes the keyboard,
+// and the keys kept go in when it has it (keys put in before would be replaced by the loaded
+// address).
+void TabViewWidget::showAwaitedRequest(QWidget* content) {
+    awaited_->shown = true;
+    awaited_->content = content;
+    // Once the content is in place on the screen.
+    QTimer::singleShot(0, this, [this, body = QPointer<QWidget>(content)] {
+        if (!awaited_ || !body || awaited_->content != body) return;
+        if (!deps_.focusNewRequest) {
             body->setFocus(Qt::OtherFocusReason);
+            return awaitedFieldFocused(body);
         }
+        awaited_->focusing = deps_.focusNewRequest(body, [self = QPointer(this), body] {
+            if (self && body) self->awaitedFieldFocused(body);
+        });
+    });
+}
+
+// The field has been given the keyboard: it has it now, or it gets it when the window is active
+// again (its focus-in event).
+void TabViewWidget::awaitedFieldFocused(QWidget* content) {
+    if (!awaited_ || awaited_->content != content) return;
+    awaited_->focused = true;
+    QWidget* field = QApplication::focusWidget();
+    if (field && (field == content || content->isAncestorOf(field))) deliverAwaitedKeys();
+}
+
+// After the focus change has settled: the keys kept go to the control that has the keyboard in
+// the new request, in the order typed (keys typed meanwhile are kept too).
+void TabViewWidget::deliverAwaitedKeys() {
+    if (awaited_->delivering) return;
+    awaited_->delivering = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!awaited_ || !awaited_->delivering) return;  // ended, or another request awaited since
         QWidget* field = QApplication::focusWidget();
-        if (!field || (field != body && !body->isAncestorOf(field))) {
-            auto again = weak.lock();
-            if (left <= 0 || !again) return stopAwaiting();
-            QTimer::singleShot(10, this, [again, left] { (*again)(left - 1); });
-            return;
-        }
-        // Keys typed until now are kept too.
-        auto keys = std::move(awaitedKeys_);
+        const QPointer<QWidget> content = awaited_->content;
+        if (!content || !field || (field != content && !content->isAncestorOf(field))) return giveBackAwaitedKeys();
+        auto keys = std::move(awaited_->keys);
         stopAwaiting();
-        for (const auto& key : keys) {
-            QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                            key->count());
+        for (const auto& held : keys) {
+            QKeyEvent press(QEvent::KeyPress, held.key->key(), held.key->modifiers(), held.key->text(),
+                            held.key->isAutoRepeat(), held.key->count());
             QApplication::sendEvent(field, &press);
         }
-    };
-    QTimer::singleShot(0, this, [attempt] { (*attempt)(500); });
+    });
+}
+
+// No new request takes the keys: each goes to the control it was typed into, while that stands.
+void TabViewWidget::giveBackAwaitedKeys() {
+    if (!awaited_) return;
+    auto keys = std::move(awaited_->keys);
+    stopAwaiting();
+    for (const auto& held : keys) {
+        if (!held.typedInto) continue;
+        QKeyEvent press(QEvent::KeyPress, held.key->key(), held.key->modifiers(), held.key->text(),
+                        held.key->isAutoRepeat(), held.key->count());
+        QApplication::sendEvent(held.typedInto, &press);
+    }
 }
 
 void TabViewWidget::closeActiveTabStatic() {
@@ -469,6 +505,7 @@ void TabViewWidget::render() {
         pages_->setCurrentWidget(loading_);
         previous_ = next;
         previousActivePosition_ = -1;
+        if (awaited_ && awaited_->shown) giveBackAwaitedKeys();
         return;
     }
     cleanupRemovedTabs(list->tabs);
@@ -492,6 +529,8 @@ void TabViewWidget::render() {
     }
     followActiveTab(list->tabs);
     previous_ = next;
+    // The new request shown was closed, or another tab took its place, before it took the keys.
+    if (awaited_ && awaited_->shown && awaited_->content != shownContent()) giveBackAwaitedKeys();
 }
 
 void TabViewWidget::rebuildHeaders(const std::vector<TabModel>& tabs) {
@@ -554,8 +593,8 @@ void TabViewWidget::showContentOf(const std::vector<TabModel>& tabs) {
     QWidget* body = contentOf(active.id);
     if (!body) body = buildContent(active);
     contentStack_->setCurrentWidget(body);
-    if (awaitedAfter_ && !awaitedContent_ && isRequestLikeTab(active) && !awaitedAfter_->contains(active.id))
-        deliverAwaitedKeys(body);
+    if (awaited_ && !awaited_->shown && isRequestLikeTab(active) && !awaited_->openBefore.contains(active.id))
+        showAwaitedRequest(body);
     // Hidden request tabs beyond the most recently used ones give up their content.
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const TabModel& tab = tabs[i];
@@ -665,7 +704,7 @@ void TabViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool TabViewWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (awaitedAfter_ && awaitedInput(watched, event)) return true;
+    if (awaited_ && awaitedInput(watched, event)) return true;
     if ((watched == viewport_ || watched == strip_ || watched == welcome_) &&
         event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/broadcast_channel.h"
 #include "core/cache/tab_caches.h"
 #include "core/clock.h"
 #include "core/shortcuts/shortcut_definitions.h"
@@ -52,9 +53,10 @@ struct TabViewDependencies {
     // keys do, and show them; none: the menu holds only its tab's rows.
     std::function<void(ShortcutAction)> runShortcut{};
     std::function<QString(ShortcutAction)> keysOf{};
-    // Puts the keyboard into the address field of a new request's content once it has loaded
-    // (asked again until it has); none: the content itself takes it.
-    std::function<void(QWidget* content)> focusNewRequest{};
+    // Puts the keyboard into the address field of a new request's content once the content has
+    // loaded (at once, or when its load ends while the subscription returned is held) and then
+    // calls `focused`; none: the content itself takes the keyboard at once.
+    std::function<Subscription(QWidget* content, std::function<void()> focused)> focusNewRequest{};
 };
 
 // The editor area: a strip with one header per open tab and the content of the selected tab
@@ -77,9 +79,12 @@ public:
     // The strip shown now (the newest one), if any.
     static TabViewWidget* current();
     // A new request was asked for ("New Request", the "+" tab): the keys typed before its tab
-    // shows are kept and go into its address field, as if it had been there at once.
+    // shows are kept and go into its address field, as if it had been there at once. When no tab
+    // comes of it, or another tab is shown first, they go where they were typed.
     static void awaitNewRequestStatic();
     void awaitNewRequest();
+    // Keys typed now are kept for a new request that has not taken them yet.
+    bool awaitsNewRequest() const { return awaited_.has_value(); }
     // Closes the active tab of the shown strip, asking first for unsaved content.
     static void closeActiveTabStatic();
     // Closes the active tab of the shown strip without asking.
@@ -127,7 +132,10 @@ private:
     void rebuildHeaders(const std::vector<TabModel>& tabs);
     void cleanupRemovedTabs(const std::vector<TabModel>& tabs);
     void showContentOf(const std::vector<TabModel>& tabs);
-    void deliverAwaitedKeys(QWidget* content);
+    void showAwaitedRequest(QWidget* content);
+    void awaitedFieldFocused(QWidget* content);
+    void deliverAwaitedKeys();
+    void giveBackAwaitedKeys();
     bool awaitedInput(QObject* watched, QEvent* event);
     void stopAwaiting();
     QWidget* buildContent(const TabModel& tab);
@@ -163,10 +171,24 @@ private:
     int currentIndex_ = 0;
     int previousActivePosition_ = -1;
     bool firstListShown_ = false;
-    // While a new request is awaited: the tabs open before it was asked for, and the keys since.
-    std::optional<std::set<std::int64_t>> awaitedAfter_{};
-    std::vector<std::unique_ptr<QKeyEvent>> awaitedKeys_{};
-    QPointer<QWidget> awaitedContent_{};  // shown, and about to take the keys
+    // A key kept for the new request, and the control it was typed into.
+    struct HeldKey {
+        std::unique_ptr<QKeyEvent> key;
+        QPointer<QWidget> typedInto;
+    };
+    // While a new request is awaited: the tabs open before it was asked for, the keys since, and
+    // the request's content once it shows.
+    struct AwaitedRequest {
+        std::set<std::int64_t> openBefore;
+        std::vector<HeldKey> keys{};
+        bool shown = false;
+        QPointer<QWidget> content{};
+        Subscription focusing{};  // until its address field has the keyboard
+        bool focused = false;     // its address field was given the keyboard
+        bool delivering = false;  // the keys go in once that focus change has settled
+    };
+    std::optional<AwaitedRequest> awaited_{};
+    Subscription openingFailures_;
     TabsState previous_ = TabsInitial{};
     int tabWidth_ = kMaxTabWidth;
     std::optional<int> heldWidth_{};
