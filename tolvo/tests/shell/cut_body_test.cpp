@@ -29,7 +29,10 @@ struct CutBody : RequestTabApp {
                                 {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));
         const Json parsed = reply.json();
         if (!parsed.is_object()) return Json{{"unreadableReply", reply.body}, {"status", reply.status}};
-        const Json text = parsed["result"]["content"][0]["text"];
+        // A reply without a text (an error, an answer of another shape) is handed back whole for
+        // the test to show: the reads below never assume a member is there.
+        const Json::json_pointer where("/result/content/0/text");
+        const Json text = parsed.contains(where) ? parsed.at(where) : Json();
         return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
     }
 };
