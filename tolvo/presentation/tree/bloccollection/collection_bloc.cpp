@@ -394,35 +394,48 @@ void CollectionBloc::on(const RefreshAfterRequestCreated& e) {
         return;
     }
     if (CollectionUtils::findNodeById(s->collectionModelList, e.nodeId)) return;
-    work([repo = deps_.repository, id = e.nodeId] { return repo->getNodeById(id); },
-         [this, e, workspaceId, fallBack](std::optional<db::Node> row) {
-             // The node joins the tree shown now: what changed while its row was read stays.
-             const auto* at = loaded();
-             if (!at) return add(e);
-             if (CollectionUtils::findNodeById(at->collectionModelList, e.nodeId)) return;
-             if (!row || row->deletedAt) {
-                 loadTree(
-                     workspaceId, false,
-                     [this, selected = at->selectedId](Tree tree) {
-                         emitState(CollectionLoaded::fresh(std::move(tree), selected));
-                     },
-                     fallBack);
-                 return;
-             }
-             auto item = treeItemFromRow(*row);
-             auto tree = CollectionUtils::addNodeToTree(at->collectionModelList, item, row->parentId);
-             if (row->parentId) {
-                 if (auto expanded = CollectionUtils::updateNodeInTree(
-                         tree, *row->parentId,
-                         [](const CollectionItemModel& p) { return p.copyWith({.isExpand = true}); }))
-                     tree = std::move(*expanded);
-                 work(
-                     [repo = deps_.repository, parent = *row->parentId] { repo->expandAncestorsBatchSilent({parent}); },
-                     [] {}, [](std::exception_ptr) {});
-             }
-             emitCopy([&](CollectionLoaded& next) { next.collectionModelList = std::move(tree); });
-         },
-         fallBack);
+    work(
+        [repo = deps_.repository, id = e.nodeId] {
+            auto row = repo->getNodeById(id);
+            // Its folder is stored open before the tree shows it open, and the tree cache learns
+            // of it: a reload that read the folder closed is read again instead of closing it.
+            if (row && !row->deletedAt && row->parentId) {
+                try {
+                    repo->expandAncestorsBatchSilent({*row->parentId});
+                    repo->invalidateTreeCache("node_expand");
+                } catch (const std::exception&) {
+                    // Shown open all the same; only the stored state stays closed.
+                }
+            }
+            return row;
+        },
+        [this, e, workspaceId, fallBack](std::optional<db::Node> row) {
+            // The node joins the tree shown now: what changed while its row was read stays. A
+            // reload may have brought it meanwhile; its folder opens all the same.
+            const auto* at = loaded();
+            if (!at) return add(e);
+            if (!row || row->deletedAt) {
+                loadTree(
+                    workspaceId, false,
+                    [this, selected = at->selectedId](Tree tree) {
+                        emitState(CollectionLoaded::fresh(std::move(tree), selected));
+                    },
+                    fallBack);
+                return;
+            }
+            auto tree =
+                CollectionUtils::findNodeById(at->collectionModelList, e.nodeId)
+                    ? at->collectionModelList.copy()
+                    : CollectionUtils::addNodeToTree(at->collectionModelList, treeItemFromRow(*row), row->parentId);
+            if (row->parentId) {
+                if (auto expanded = CollectionUtils::updateNodeInTree(
+                        tree, *row->parentId,
+                        [](const CollectionItemModel& p) { return p.copyWith({.isExpand = true}); }))
+                    tree = std::move(*expanded);
+            }
+            emitCopy([&](CollectionLoaded& next) { next.collectionModelList = std::move(tree); });
+        },
+        fallBack);
 }
 
 void CollectionBloc::on(const UpdateNodeRequestMethod& e) {
