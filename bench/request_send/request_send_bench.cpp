@@ -47,6 +47,7 @@ namespace {
 
 constexpr int kSends = 1000;
 constexpr std::int64_t kRequestNode = 2;
+constexpr std::int64_t kUnsavedSource = 77;  // the tab of a request in no collection
 const char* kBody = R"({"ok":true,"items":[1,2,3],"name":"bench"})";
 
 struct BenchDirectory {
@@ -205,17 +206,27 @@ struct TabWorld {
     }
     static RequestData draft() { return RequestData{.url = server().url("/items"), .method = "GET"}; }
 
+    // A request in no collection, as a new tab's before it is saved: its history is its response
+    // file alone.
+    bool unsaved = false;
+
     // One send as the tab makes it; true when its response reached the state.
     bool send(SendTimes& times) {
         const auto* before = std::get_if<LoadRequestResponse>(&execution->state());
         const ResponsePtr previous = before ? before->response : nullptr;
         const auto start = std::chrono::steady_clock::now();
-        execution->add(ExecuteRequest{.requestData = draft(),
-                                      .requestName = "Items",
-                                      .nodeId = kRequestNode,
-                                      .workspaceId = 1,
-                                      .breadcrumbPath = "Bench API / Items",
-                                      .executeScripts = true});
+        ExecuteRequest event{.requestData = draft(),
+                             .requestName = "Items",
+                             .nodeId = kRequestNode,
+                             .workspaceId = 1,
+                             .breadcrumbPath = "Bench API / Items",
+                             .executeScripts = true};
+        if (unsaved) {
+            event.nodeId.reset();
+            event.breadcrumbPath.reset();
+            event.ephemeralSourceId = kUnsavedSource;
+        }
+        execution->add(std::move(event));
         const bool shown = waitFor([&] {
             const auto* r = std::get_if<LoadRequestResponse>(&execution->state());
             return r && r->response != previous;
@@ -301,6 +312,14 @@ void BM_TabSendToResponse(benchmark::State& state) {
     TabWorld world;
     timesOf[1] = measureTabSends(state, world, [] { server().takeConnections(); });
     state.counters["connections"] = static_cast<double>(server().takeConnections());
+}
+
+// The sends of a request that is in no collection yet (a new tab's), which inherit nothing and
+// whose settings are the tab's own or the defaults.
+void BM_TabSendUnsaved(benchmark::State& state) {
+    TabWorld world;
+    world.unsaved = true;
+    measureTabSends(state, world);
 }
 
 // The same sends through a data source with the workspace's cookie jar, which reads the
@@ -483,6 +502,7 @@ void BM_Ratio(benchmark::State& state) {
 BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendToResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Iterations(1);
+BENCHMARK(BM_TabSendUnsaved)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithCookieJar)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);

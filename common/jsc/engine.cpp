@@ -153,6 +153,14 @@ JSValueRef Engine::get(JSObjectRef object, std::string_view name) const {
     return JSObjectGetProperty(context_, object, n.get(), nullptr);
 }
 
+void Engine::set(JSObjectRef object, const JsString& name, JSValueRef value) const {
+    JSObjectSetProperty(context_, object, name.get(), value, kJSPropertyAttributeNone, nullptr);
+}
+
+JSValueRef Engine::get(JSObjectRef object, const JsString& name) const {
+    return JSObjectGetProperty(context_, object, name.get(), nullptr);
+}
+
 void Engine::defineAccessor(JSObjectRef object, std::string_view name, NativeFunction getter, NativeFunction setter,
                             bool configurable) const {
     // The descriptor's keys, made engine strings once: accessors are defined for every request.

@@ -83,6 +83,9 @@ public:
     JSObjectRef newFunction(NativeFunction fn) const;
     void set(JSObjectRef object, std::string_view name, JSValueRef value) const;
     JSValueRef get(JSObjectRef object, std::string_view name) const;
+    // The same with a name made an engine string once, for names used again and again.
+    void set(JSObjectRef object, const JsString& name, JSValueRef value) const;
+    JSValueRef get(JSObjectRef object, const JsString& name) const;
     // Object.defineProperty with a getter and, when given, a setter.
     void defineAccessor(JSObjectRef object, std::string_view name, NativeFunction getter, NativeFunction setter,
                         bool configurable) const;

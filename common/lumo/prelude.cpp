@@ -51,10 +51,8 @@ const std::string& preludeFunctionText(ScriptKind kind) {
 }  // namespace tolvo::common::lumo
 
 namespace tolvo::common::lumo {
-namespace {
 
-// The code unit of the "\uXXXX" escape at `at` (the backslash), or -1.
-int escapedUnit(const std::string& s, std::size_t at) {
+int escapedUnit(std::string_view s, std::size_t at) {
     if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
@@ -72,8 +70,6 @@ int escapedUnit(const std::string& s, std::size_t at) {
     }
     return unit;
 }
-
-}  // namespace
 
 std::string withPairedSurrogates(std::string json) {
     if (json.find("\\u") == std::string::npos) return json;

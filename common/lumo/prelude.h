@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The lumo object that scripts see, one text for both programs: the desktop application runs it
 // before every script of a send, the console tool before every script of a run. It reads the
@@ -33,6 +34,8 @@ namespace tolvo::common::lumo {
 // U+FFFD, so that a parser that insists on well-formed text reads it: a script may hand any
 // string (a test name) into the state.
 std::string withPairedSurrogates(std::string json);
+// The code unit of the "\uXXXX" escape at `at` (the backslash) of JSON text, or -1.
+int escapedUnit(std::string_view json, std::size_t at);
 
 }  // namespace tolvo::common::lumo
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "common/text/ascii_case.h"
 #include "common/text/hex.h"
 #include "common/text/json_layout.h"
@@ -94,6 +98,71 @@ TEST(Utf8, ConvertsFromUtf16WithUnpairedSurrogatesReplaced) {
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
     EXPECT_EQ(fromUtf16(std::u16string_view(u"c\0d", 3)), std::string("c\0d", 3));
+}
+
+// Texts of ASCII runs of every length between pieces that are no ASCII (well formed or not, at
+// either end or alone): both conversions and the validity check give what going one code point at
+// a time gives.
+TEST(Utf8, ConvertsAsOneCodePointAtATimeWhereverAsciiRunsStartAndEnd) {
+    const auto oneAtATime16 = [](std::string_view text) {
+        std::u16string out;
+        for (std::size_t at = 0; at < text.size();) {
+            const auto r = decodeUtf8(text, at);
+            at += r.width;
+            if (r.rune >= 0x10000) {
+                out += static_cast<char16_t>(0xD800 + ((r.rune - 0x10000) >> 10));
+                out += static_cast<char16_t>(0xDC00 + ((r.rune - 0x10000) & 0x3FF));
+            } else {
+                out += static_cast<char16_t>(r.rune);
+            }
+        }
+        return out;
+    };
+    const auto oneAtATime8 = [](std::u16string_view units) {
+        std::string out;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            char32_t c = units[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                c = kReplacementRune;
+            appendUtf8(out, c);
+        }
+        return out;
+    };
+    const std::vector<std::string> pieces{"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",   "\xFF", "\xF0\x9F\x98",
+                                          "\xC0\xAF", "\xED\xA0\x80", std::string(1, '\0'), "\x7F"};
+    const std::vector<std::u16string> unitPieces{u"\u00E9",
+                                                 u"\u20AC",
+                                                 u"\U0001F600",
+                                                 std::u16string(1, 0xD800),
+                                                 std::u16string(1, 0xDC00),
+                                                 std::u16string(1, u'\0'),
+                                                 u"\u0080"};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        std::u16string units;
+        const auto parts = next(6);
+        for (std::uint32_t p = 0; p < parts; ++p) {
+            const std::string run(next(20), static_cast<char>('a' + next(26)));
+            text += run;
+            units += std::u16string(run.begin(), run.end());
+            if (next(3) > 0) text += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+            if (next(3) > 0) units += unitPieces[next(static_cast<std::uint32_t>(unitPieces.size()))];
+        }
+        EXPECT_EQ(toUtf16(text), oneAtATime16(text)) << testing::PrintToString(text);
+        EXPECT_EQ(fromUtf16(units), oneAtATime8(units)) << round;
+        EXPECT_EQ(fromUtf16(toUtf16(toValidUtf8(text))), toValidUtf8(text)) << testing::PrintToString(text);
+        bool valid = true;
+        for (std::size_t at = 0; at < text.size() && valid; at += decodeUtf8(text, at).width)
+            valid = decodeUtf8(text, at).valid;
+        EXPECT_EQ(isValidUtf8(text), valid) << testing::PrintToString(text);
+    }
 }
 
 TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {

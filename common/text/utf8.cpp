@@ -1,5 +1,8 @@
 #include "common/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tolvo::common {
 namespace {
 
@@ -86,6 +89,14 @@ void appendUtf8(std::string& out, char32_t r) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Eight bytes of ASCII at a time.
+        std::uint64_t word = 0;
+        while (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            i += sizeof word;
+        }
+        if (i >= text.size()) break;
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
@@ -117,10 +128,21 @@ std::string toValidUtf8(std::string_view text, Utf8Repair repair) {
     return out;
 }
 
+// Both conversions copy runs of ASCII, most of what scripts and JSON hold, a run at a time.
 std::u16string toUtf16(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+        if (end > at) {
+            const std::size_t from = units.size();
+            units.resize(from + (end - at));
+            char16_t* out = units.data() + from;
+            for (std::size_t i = at; i < end; ++i) *out++ = static_cast<unsigned char>(text[i]);
+            at = end;
+            if (at == text.size()) break;
+        }
         const auto r = decodeUtf8(text, at);
         at += r.width;
         char32_t cp = r.rune;
@@ -139,6 +161,16 @@ std::string fromUtf16(std::u16string_view units) {
     std::string out;
     out.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
+        std::size_t end = i;
+        while (end < units.size() && units[end] < 0x80) ++end;
+        if (end > i) {
+            const std::size_t from = out.size();
+            out.resize(from + (end - i));
+            char* to = out.data() + from;
+            for (std::size_t k = i; k < end; ++k) *to++ = static_cast<char>(units[k]);
+            i = end;
+            if (i == units.size()) break;
+        }
         char32_t c = units[i];
         const bool high = c >= 0xD800 && c <= 0xDBFF;
         if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {

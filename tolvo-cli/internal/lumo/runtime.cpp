@@ -9,6 +9,7 @@
 #include "common/lumo/prelude.h"
 #include "common/text/ascii_case.h"
 #include "internal/lumo/script_api.h"
+#include "internal/lumo/state_text.h"
 #include "internal/output/duration_text.h"
 
 namespace tolvo::cli::lumo {
@@ -102,93 +103,6 @@ void mergeRows(TextPairs& set, std::vector<std::string>& removed, const TextPair
             removed.push_back(name);
     }
 }
-
-// Builds the members of a script's state that the program reads and passes over the rest as it
-// parses: the console lines and the error are never read, and a pre-request script's state has
-// no tests to take, a post-response script's no request changes. Building values costs far more
-// than reading their text; the members built are as the whole text would have given them.
-class StateMembers {
-public:
-    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
-    using String = Json::string_t;
-
-    StateMembers(Json& out, bool post) : dom_(out, false), post_(post) {}
-
-    bool null() {
-        return scalar([&] { return dom_.null(); });
-    }
-    bool boolean(bool v) {
-        return scalar([&] { return dom_.boolean(v); });
-    }
-    bool number_integer(Json::number_integer_t v) {
-        return scalar([&] { return dom_.number_integer(v); });
-    }
-    bool number_unsigned(Json::number_unsigned_t v) {
-        return scalar([&] { return dom_.number_unsigned(v); });
-    }
-    bool number_float(Json::number_float_t v, const String& text) {
-        return scalar([&] { return dom_.number_float(v, text); });
-    }
-    bool string(String& v) {
-        return scalar([&] { return dom_.string(v); });
-    }
-    bool binary(Json::binary_t& v) {
-        return scalar([&] { return dom_.binary(v); });
-    }
-    bool start_object(std::size_t n) {
-        return open([&] { return dom_.start_object(n); });
-    }
-    bool start_array(std::size_t n) {
-        return open([&] { return dom_.start_array(n); });
-    }
-    bool end_object() {
-        return close([&] { return dom_.end_object(); });
-    }
-    bool end_array() {
-        return close([&] { return dom_.end_array(); });
-    }
-    bool key(String& name) {
-        if (skipping_) return true;
-        if (depth_ == kMemberDepth && !wanted(name)) {
-            skipping_ = true;  // the member's value, of whatever size
-            return true;
-        }
-        return dom_.key(name);
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    bool wanted(const String& name) const {
-        if (name == "unsetVariables" || name == "modifiedVariables" || name == "persistedVariables") return true;
-        if (post_) return name == "testResults";
-        return name == "modifiedRequest" || name == "modifiedBodyConfig" || name == "modifiedAuth" ||
-               name == "parentAuthModifications";
-    }
-    template <class Build>
-    bool scalar(Build build) {
-        if (!skipping_) return build();
-        if (depth_ == kMemberDepth) skipping_ = false;  // a skipped member's value was a single one
-        return true;
-    }
-    template <class Build>
-    bool open(Build build) {
-        ++depth_;
-        return skipping_ || build();
-    }
-    template <class Build>
-    bool close(Build build) {
-        --depth_;
-        if (!skipping_) return build();
-        if (depth_ == kMemberDepth) skipping_ = false;
-        return true;
-    }
-
-    Dom dom_;
-    bool post_;
-    int depth_ = 0;
-    bool skipping_ = false;
-    static constexpr int kMemberDepth = 1;  // inside the state object, where members are passed over
-};
 
 }  // namespace
 
@@ -307,9 +221,9 @@ std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
 
 void Runtime::takeState(const std::string& stateJson, bool post) {
     if (common::isJsonTooDeep(stateJson)) return;
-    Json state;
-    StateMembers members(state, post);
-    if (!Json::sax_parse(stateJson.begin(), stateJson.end(), &members) || !state.is_object()) return;
+    const auto read = readStateMembers(stateJson, post);
+    if (!read) return;
+    const Json& state = *read;
     for (const auto& name : textsOf(member(state, "unsetVariables"))) variables_.unset(name);
     for (const auto& [name, value] : pairsOf(member(state, "modifiedVariables"))) variables_.set(name, value);
     if (const Json* kept = member(state, "persistedVariables"))
@@ -363,11 +277,16 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
+    // The names every script's values go by, made engine strings once (never destroyed: engines may
+    // still run while the program ends).
+    static const jsc::JsString& variablesName = *new jsc::JsString("variables");
+    static const jsc::JsString& contextName = *new jsc::JsString("__ctx");
+    static const jsc::JsString& stateName = *new jsc::JsString("__state");
     const std::string context = scriptContextJson(request, response);
     const JSValueRef ctx = engine_.fromJson(context);
     if (ctx && JSValueIsObject(engine_.context(), ctx))
-        engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), "variables", variablesObject_);
-    engine_.set(engine_.global(), "__ctx", ctx ? ctx : engine_.null());
+        engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), variablesName, variablesObject_);
+    engine_.set(engine_.global(), contextName, ctx ? ctx : engine_.null());
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
     const auto start = Clock::now();
 
@@ -386,7 +305,7 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
     }
     // What the script did, also when it failed: the changes before the failure stay.
     engine_.call(reportUnsettled_, nullptr, {}, Clock::now() + kStateReadLimit);
-    const JSValueRef state = engine_.get(engine_.global(), "__state");
+    const JSValueRef state = engine_.get(engine_.global(), stateName);
     if (JSStringRef text = JSValueCreateJSONString(engine_.context(), state, 0, nullptr)) {
         takeState(common::lumo::withPairedSurrogates(jsc::fromJsString(text)), post);
         JSStringRelease(text);

@@ -116,6 +116,7 @@ void ImportedEntityStream::cancelSubscription() {
     cancelled_ = true;
     std::lock_guard lock(mutex_);
     queued_.clear();
+    decoded_.clear();
 }
 
 std::optional<std::int64_t> ImportedEntityStream::processId() const {
@@ -133,17 +134,18 @@ void ImportedEntityStream::push(Event event) {
 }
 
 void ImportedEntityStream::deliver() {
+    if (onWorker_) {
+        bool start = false;
+        {
+            std::lock_guard lock(mutex_);
+            start = listener_ && claimDecoding();
+        }
+        if (start) startDecoding();
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (!listener_ || deliveryPosted_ || queued_.empty()) return;
     deliveryPosted_ = true;
-    if (onWorker_) {
-        // The stream is released on the loop, where it was made: it may hold the child.
-        runInBackground([self = shared_from_this()]() mutable {
-            self->drainOnWorker();
-            postToEventLoop([keep = std::move(self)] {});
-        });
-        return;
-    }
     postToEventLoop([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.expired()) return;
         {
@@ -163,18 +165,78 @@ void ImportedEntityStream::deliver() {
     });
 }
 
-void ImportedEntityStream::drainOnWorker() {
+bool ImportedEntityStream::claimDecoding() {
+    if (decodingPosted_ || cancelled_ || queued_.empty() || decoded_.size() >= kDecodedAhead) return false;
+    decodingPosted_ = true;
+    return true;
+}
+
+void ImportedEntityStream::startDecoding() {
+    // The stream is released on the loop, where it was made: it may hold the child.
+    runInBackground([self = shared_from_this()]() mutable {
+        self->decodeOnWorker();
+        postToEventLoop([keep = std::move(self)] {});
+    });
+}
+
+void ImportedEntityStream::decodeOnWorker() {
     for (;;) {
         Event next;
         {
             std::lock_guard lock(mutex_);
-            if (cancelled_ || queued_.empty()) {
-                deliveryPosted_ = false;
+            if (cancelled_ || queued_.empty() || decoded_.size() >= kDecodedAhead) {
+                // The listener starts the decoding again once it has taken what is ahead.
+                decodingPosted_ = false;
                 return;
             }
             next = std::move(queued_.front());
             queued_.pop_front();
         }
+        if (auto* line = std::get_if<std::string>(&next)) {
+            try {
+                auto entity = ImportedEntity::tryDecodeLine(*line);
+                if (!entity) continue;
+                next = std::move(*entity);
+            } catch (const std::exception& e) {
+                next = std::make_exception_ptr(TolvoCliException(
+                    "convert", -1, std::string("NDJSON decode failed: ") + e.what() + "\nline: " + *line));
+            } catch (...) {
+                next = std::make_exception_ptr(
+                    TolvoCliException("convert", -1, "NDJSON decode failed: unknown error\nline: " + *line));
+            }
+        }
+        bool start = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) continue;
+            decoded_.push_back(std::move(next));
+            start = !deliveryPosted_;
+            deliveryPosted_ = true;
+        }
+        if (start) {
+            runInBackground([self = shared_from_this()]() mutable {
+                self->drainOnWorker();
+                postToEventLoop([keep = std::move(self)] {});
+            });
+        }
+    }
+}
+
+void ImportedEntityStream::drainOnWorker() {
+    for (;;) {
+        Event next;
+        bool decode = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_ || decoded_.empty()) {
+                deliveryPosted_ = false;
+                return;
+            }
+            next = std::move(decoded_.front());
+            decoded_.pop_front();
+            if (decoded_.size() <= kDecodedAhead / 2) decode = claimDecoding();
+        }
+        if (decode) startDecoding();
         dispatch(next);
     }
 }
@@ -196,6 +258,8 @@ void ImportedEntityStream::dispatch(Event& event) {
             return;
         }
         if (entity && listener_->onEntity) listener_->onEntity(std::move(*entity));
+    } else if (auto* decoded = std::get_if<ImportedEntity>(&event)) {
+        if (listener_->onEntity) listener_->onEntity(std::move(*decoded));
     } else if (auto* error = std::get_if<std::exception_ptr>(&event)) {
         if (listener_->onError) listener_->onError(*error);
     } else {

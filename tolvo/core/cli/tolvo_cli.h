@@ -114,7 +114,8 @@ private:
 
 // The entities of one `convert`, in output order, then the end. Events wait until `listen`.
 // The lines are decoded where they are delivered: on the event loop, or with `listenOnWorker` on
-// a worker, so that a large conversion never holds up the loop.
+// workers, so that a large conversion never holds up the loop. On workers the lines are decoded
+// on one while the listener takes the entities before them on another (a bounded number ahead).
 class ImportedEntityStream : public std::enable_shared_from_this<ImportedEntityStream> {
 public:
     struct Listener {
@@ -136,18 +137,25 @@ public:
 
 private:
     friend class TolvoCli;
-    // A line of output (decoded when delivered), a failure, or the end.
-    using Event = std::variant<std::string, std::exception_ptr, std::monostate>;
+    // A line of output (decoded when delivered), a failure, the end, or a line decoded ahead.
+    using Event = std::variant<std::string, std::exception_ptr, std::monostate, ImportedEntity>;
+    static constexpr std::size_t kDecodedAhead = 256;
     void push(Event event);
     void deliver();
     void dispatch(Event& event);
+    // With the mutex held: whether a worker is to start decoding (and is now counted as started).
+    bool claimDecoding();
+    void startDecoding();
+    void decodeOnWorker();
     void drainOnWorker();
 
     std::optional<Listener> listener_;
     bool onWorker_ = false;
     std::mutex mutex_;  // the queue and the delivery flag, which a worker shares with the loop
     std::deque<Event> queued_;
+    std::deque<Event> decoded_;  // on workers: decoded, waiting for the listener
     bool deliveryPosted_ = false;
+    bool decodingPosted_ = false;
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> done_ = false;
     std::shared_ptr<detail::CliChild> child_;

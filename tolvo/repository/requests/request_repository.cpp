@@ -163,6 +163,12 @@ PreparedExecution RequestRepository::prepared(RequestExecution execution, Execut
 }
 
 PreparedExecution RequestRepository::prepareExecution(const RequestExecution& execution) {
+    // A request outside the tree inherits nothing: with its settings resolved before, it needs no
+    // visit to the database worker at all.
+    if (!execution.nodeId)
+        if (auto settings = settings_->cachedEffectiveSettings(
+                {.workspaceId = execution.workspaceId, .ephemeralSourceId = execution.ephemeralSourceId}))
+            return prepared(execution, ExecutionReads{.settings = std::move(*settings)});
     const auto read = [&] { return prepared(execution, readForExecution(execution)); };
     // Each read is a statement of its own; made from the worker they need no hand-over each. Without
     // an open workspace every read reports its own failure and falls back, as it does alone.

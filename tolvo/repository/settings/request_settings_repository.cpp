@@ -72,8 +72,7 @@ RequestSettingsModel RequestSettingsRepository::getEffectiveSettings(const Effec
     if (!collectionId && query.requestId) collectionId = findCollectionIdForNode(*query.requestId);
     try {
         const auto db = database_();
-        const std::string key = "ws:" + idText(query.workspaceId) + "-req:" + idText(query.requestId) +
-                                "-col:" + idText(collectionId) + "-eph:" + idText(query.ephemeralSourceId);
+        const std::string key = cacheKey(query, collectionId);
         if (auto hit = cached(db, key)) return *hit;
         auto merged = resolve(query, collectionId);
         store(db, key, merged);
@@ -82,6 +81,22 @@ RequestSettingsModel RequestSettingsRepository::getEffectiveSettings(const Effec
         warn("getEffectiveSettings", "Error resolving effective settings", e);
         return getSystemSettings();
     }
+}
+
+std::optional<RequestSettingsModel> RequestSettingsRepository::cachedEffectiveSettings(
+    const EffectiveSettingsQuery& query) {
+    if (!query.collectionId && query.requestId) return std::nullopt;
+    try {
+        return cached(database_(), cacheKey(query, query.collectionId));
+    } catch (const std::exception&) {
+        return std::nullopt;  // no database: getEffectiveSettings says why
+    }
+}
+
+std::string RequestSettingsRepository::cacheKey(const EffectiveSettingsQuery& query,
+                                                std::optional<std::int64_t> collectionId) {
+    return "ws:" + idText(query.workspaceId) + "-req:" + idText(query.requestId) + "-col:" + idText(collectionId) +
+           "-eph:" + idText(query.ephemeralSourceId);
 }
 
 RequestSettingsModel RequestSettingsRepository::resolve(const EffectiveSettingsQuery& query,

@@ -35,6 +35,10 @@ public:
                               const Clock* clock);
 
     RequestSettingsModel getEffectiveSettings(const EffectiveSettingsQuery& query);
+    // What getEffectiveSettings would give from its cache alone, without a statement: none when the
+    // resolution is not cached, or when finding it would read the database (a request node names
+    // no collection until the walk up its branch).
+    std::optional<RequestSettingsModel> cachedEffectiveSettings(const EffectiveSettingsQuery& query);
     RequestSettingsModel getSystemSettings();
     RequestSettingsModel getGlobalSettings() { return getSystemSettings(); }
     void saveGlobalSettings(const RequestSettingsModel& settings);
@@ -76,6 +80,7 @@ private:
     void insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId,
                    std::optional<std::int64_t> collectionId, const RequestSettingsModel& settings);
     RequestSettingsModel resolve(const EffectiveSettingsQuery& query, std::optional<std::int64_t> collectionId);
+    static std::string cacheKey(const EffectiveSettingsQuery& query, std::optional<std::int64_t> collectionId);
     // The cached record for the key, after forgetting a cache of another database.
     std::optional<RequestSettingsModel> cached(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key);
     void store(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key,

@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "common/json/bounded_json.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
+#include "data/staged_upserts.h"
 #include "data/workspace_database.h"
 #include "model/body_fields.h"
 #include "model/request_data.h"
@@ -263,10 +267,91 @@ std::string idListJson(const std::vector<std::int64_t>& ids) {
 
 }  // namespace
 
+// The requests' staging: chunks queued by the stream's worker and written one at a time, in
+// order, on a pool thread (the rows' values made there, the statements on the database's worker),
+// so that the stream goes on while a chunk is written. Whoever waits for the staging to end writes
+// what is still queued itself: the wait never depends on a pool thread being free.
+struct GitImportProcessor::Staging {
+    std::shared_ptr<WorkspaceDatabase> database;
+    std::function<void(int)> onStaged;
+    db::StagedUpserts<db::NodesTable> rows;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<db::NodesCompanion>> queue;
+    bool writing = false;              // a chunk is being written (by one thread at a time)
+    bool scheduled = false;            // a pool task is on its way
+    std::optional<std::string> error;  // the first chunk that could not be staged
+
+    void add(std::vector<db::NodesCompanion> chunk, const std::shared_ptr<Staging>& self) {
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(chunk));
+        if (scheduled) return;
+        scheduled = true;
+        startOnThreadPool([self] {
+            while (self->writeNext(true)) {
+            }
+        });
+    }
+
+    // Writes the next queued chunk unless another thread is writing one; false when it did not.
+    bool writeNext(bool fromPool) {
+        std::vector<db::NodesCompanion> chunk;
+        {
+            std::lock_guard lock(mutex);
+            if (writing || queue.empty()) {
+                if (fromPool) scheduled = false;
+                return false;
+            }
+            chunk = std::move(queue.front());
+            queue.pop_front();
+            if (error) return true;
+            writing = true;
+        }
+        std::optional<std::string> failure;
+        try {
+            rows.stage(database->database(), chunk);
+        } catch (const std::exception& e) {
+            failure = "Could not save " + std::to_string(chunk.size()) + " request(s): " + e.what();
+        }
+        if (!failure && onStaged) onStaged(static_cast<int>(rows.size()));
+        {
+            std::lock_guard lock(mutex);
+            writing = false;
+            if (failure) error = std::move(failure);
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    // Until every queued chunk is written; the first that failed, if any.
+    std::optional<std::string> settle() {
+        for (;;) {
+            if (writeNext(false)) continue;
+            std::unique_lock lock(mutex);
+            if (!writing && queue.empty()) return error;
+            changed.wait(lock, [this] { return !writing; });
+        }
+    }
+};
+
 GitImportProcessor::GitImportProcessor(GitImportProcessorOptions options) : options_(std::move(options)) {
     if (!options_.database) throw std::invalid_argument("GitImportProcessor: a workspace database is required");
     if (!options_.newId) throw std::invalid_argument("GitImportProcessor: an id source is required");
     if (!options_.clock) throw std::invalid_argument("GitImportProcessor: a clock is required");
+    staging_ = std::make_shared<Staging>();
+    staging_->database = options_.database;
+    staging_->onStaged = options_.onStaged;
+}
+
+GitImportProcessor::~GitImportProcessor() {
+    if (!staging_) return;
+    staging_->settle();
+    try {
+        staging_->rows.drop(staging_->database->database());
+    } catch (const std::exception&) {
+        // The tables go with the connection.
+    }
 }
 
 std::int64_t GitImportProcessor::resolveIdByName(std::int64_t streamId, std::optional<std::int64_t> matched,
@@ -474,6 +559,13 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     c.createdAt = now;
     c.updatedAt = now;
     pendingRequests_.push_back(std::move(c));
+    if (pendingRequests_.size() >= kChunkSize) stagePendingRequests();
+}
+
+void GitImportProcessor::stagePendingRequests() {
+    if (pendingRequests_.empty()) return;
+    staging_->add(std::exchange(pendingRequests_, {}), staging_);
+    pendingRequests_.reserve(kChunkSize);
 }
 
 void GitImportProcessor::accumulateEnvironment(const ImportedEntity& e) {
@@ -726,6 +818,8 @@ void GitImportProcessor::reconcileDeletedVariables() {
 }
 
 ImportResult GitImportProcessor::flush() {
+    stagePendingRequests();
+    const auto notStaged = staging_->settle();
     placeCyclesAtTheirCollection();
     auto& wdb = *options_.database;
     auto nodes = [&](const db::NodesCompanion& c) { wdb.nodes().upsert(c); };
@@ -736,17 +830,25 @@ ImportResult GitImportProcessor::flush() {
         collectionNames.push_back(c.name.value());
     }
     written_ = 0;
-    toWrite_ = static_cast<int>(pendingCollections_.size() + pendingFolders_.size() + pendingRequests_.size() +
+    toWrite_ = static_cast<int>(pendingCollections_.size() + pendingFolders_.size() + staging_->rows.size() +
                                 pendingEnvironments_.size() + pendingVariables_.size() + pendingRunnerPresets_.size());
     const ImportResult before = result_;
     try {
         // A stream that broke off is a part of a file: none of it is written.
         if (streamBroken_) throw ChunkNotSaved("the file was not read to its end");
+        if (notStaged) throw ChunkNotSaved(*notStaged);
         // One import is one transaction: a process that ends half-way leaves nothing of it.
         wdb.database().transaction([&] {
             flushList(pendingCollections_, "collection", result_.collections, nodes);
             flushList(pendingFolders_, "folder", result_.folders, nodes);
-            flushList(pendingRequests_, "request", result_.requests, nodes);
+            const std::size_t requests = staging_->rows.size();
+            try {
+                staging_->rows.move(wdb.database());
+            } catch (const std::exception& e) {
+                throw ChunkNotSaved("Could not save " + std::to_string(requests) + " request(s): " + e.what());
+            }
+            result_.requests += static_cast<int>(requests);
+            if (requests > 0) reportWritten(requests);
             flushList(pendingEnvironments_, "environment", result_.environments,
                       [&](const db::EnvironmentsCompanion& c) { wdb.environments().upsert(c); });
             flushList(pendingVariables_, "environment variable", result_.variables,
@@ -774,6 +876,11 @@ ImportResult GitImportProcessor::flush() {
         pendingVariables_.clear();
         pendingRunnerPresets_.clear();
         keptVariableIds_.clear();
+    }
+    try {
+        staging_->rows.drop(wdb.database());
+    } catch (const std::exception&) {
+        // The staged rows go with the connection; nothing of them is visible.
     }
     return result_;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Turns the entity stream of one `tolvo-cli convert` into rows of the open workspace: each
-// entity is matched against the index of existing rows (an update in place) or gets a new id,
-// and the rows are written 200 to a transaction, parents before children. Nothing is removed:
+// entity is matched against the index of existing rows (an update in place) or gets a new id.
+// The requests, the bulk of a file, are staged 200 at a time while the stream runs (outside the
+// workspace's tables, see db::StagedUpserts); at the end one transaction writes every row, parents
+// before children, and is the only thing that makes any of them visible. Nothing is removed:
 // environment variables the stream no longer lists are marked deleted.
 
 #include <cstdint>
@@ -67,6 +69,9 @@ struct GitImportProcessorOptions {
     // After each chunk of rows is written (inside the import's one transaction): the rows
     // written so far and all the import writes.
     std::function<void(int written, int total)> onWritten{};
+    // After each chunk of requests is staged (on a worker, before that transaction): the requests
+    // staged so far.
+    std::function<void(int staged)> onStaged{};
 };
 
 class GitImportProcessor {
@@ -75,6 +80,10 @@ public:
     static constexpr std::size_t kChunkSize = 200;
 
     explicit GitImportProcessor(GitImportProcessorOptions options);
+    // Waits for a chunk being staged and drops what a processor that never wrote has staged.
+    ~GitImportProcessor();
+    GitImportProcessor(const GitImportProcessor&) = delete;
+    GitImportProcessor& operator=(const GitImportProcessor&) = delete;
 
     ExistingEntityIndex existingIndex;
 
@@ -84,7 +93,8 @@ public:
     Future<ImportResult> processStream(std::shared_ptr<ImportedEntityStream> stream,
                                        std::function<void(int taken)> onProgress = nullptr);
 
-    // Takes one entity into memory; throws only when a new id cannot be had.
+    // Takes one entity; every 200 requests go to a worker to be staged. Throws only when a new
+    // id cannot be had.
     void process(const ImportedEntity& entity);
     // Writes everything pending in one transaction: all of it, or on a failure none of it (the
     // result then counts nothing and names the failure). Blocks (call it from a worker).
@@ -112,6 +122,10 @@ private:
     void flushList(std::vector<Companion>& list, const char* label, int& counter, Write write);
     void reportWritten(std::size_t rows);
     void reconcileDeletedVariables();
+    // Hands the pending requests to the staging worker.
+    void stagePendingRequests();
+
+    struct Staging;
 
     GitImportProcessorOptions options_;
     ImportStreamChains chains_;
@@ -127,6 +141,7 @@ private:
     std::vector<db::EnvironmentsCompanion> pendingEnvironments_;
     std::vector<db::EnvironmentVariablesCompanion> pendingVariables_;
     std::vector<db::RunnerPresetsCompanion> pendingRunnerPresets_;
+    std::shared_ptr<Staging> staging_;
     ImportResult result_;
     int processedCount_ = 0;
     int written_ = 0;

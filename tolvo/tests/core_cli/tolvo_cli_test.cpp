@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -417,6 +419,67 @@ TEST_F(TolvoCliTest, ConvertReportsUndecodableLinesAndGoesOnThenTheExitCode) {
             }
         }
     }
+}
+
+TEST_F(TolvoCliTest, AListenerOnAWorkerSlowerThanTheDecodingGetsEveryEventInOrderOneAtATime) {
+    // Far more lines than are decoded ahead of the listener, with undecodable ones among them.
+    FakeCli fake(
+        "i=1\n"
+        "while [ $i -le 1500 ]; do\n"
+        "  echo \"{\\\"type\\\":\\\"request\\\",\\\"id\\\":$i,\\\"name\\\":\\\"R$i\\\"}\"\n"
+        "  if [ $((i % 400)) -eq 0 ]; then echo '[broken'; fi\n"
+        "  i=$((i + 1))\n"
+        "done\n");
+    auto events = [&](Listening listening, bool slow) {
+        struct Shared {
+            std::mutex mutex;
+            std::vector<std::string> log;
+            std::atomic<int> inside = 0;
+            bool overlapped = false;
+            bool done = false;
+        };
+        auto c = std::make_shared<Shared>();
+        auto note = [c, slow](std::string event) {
+            if (c->inside.fetch_add(1) != 0) c->overlapped = true;
+            if (slow) std::this_thread::sleep_for(std::chrono::microseconds(30));
+            {
+                std::lock_guard lock(c->mutex);
+                if (event == "done") c->done = true;
+                c->log.push_back(std::move(event));
+            }
+            c->inside.fetch_sub(1);
+        };
+        ImportedEntityStream::Listener listener{
+            .onEntity = [note](ImportedEntity e) { note(std::to_string(e.id.value_or(-1))); },
+            .onError = [note](std::exception_ptr) { note("error"); },
+            .onDone = [note] { note("done"); },
+        };
+        auto cli = cliIn(fake.folder());
+        auto stream = cli->convert(fake.folder() / "tolvo-cli");
+        if (listening == Listening::onAWorker)
+            stream->listenOnWorker(std::move(listener));
+        else
+            stream->listen(std::move(listener));
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                std::lock_guard lock(c->mutex);
+                return c->done;
+            },
+            kLimitMs));
+        std::lock_guard lock(c->mutex);
+        EXPECT_FALSE(c->overlapped) << "two events reached the listener at once";
+        return c->log;
+    };
+
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 1500; ++i) {
+        expected.push_back(std::to_string(i));
+        if (i % 400 == 0) expected.push_back("error");
+    }
+    expected.push_back("done");
+    EXPECT_EQ(events(Listening::onTheLoop, false), expected);
+    EXPECT_EQ(events(Listening::onAWorker, true), expected);
+    EXPECT_EQ(events(Listening::onAWorker, false), expected);
 }
 
 TEST_F(TolvoCliTest, AConversionPastItsLimitIsKilledAtOnceAfterTheEntitiesReadSoFar) {

@@ -60,6 +60,41 @@ TEST_F(GitImportProcessorTest, ParentsOutsideTheImportOrInACycleLandAtTheCollect
     EXPECT_FALSE(fx.db->nodes().selectFirst({.where = "id IN (1, 2, 3)"}));
 }
 
+TEST_F(GitImportProcessorTest, AnImportRefusedHalfWayShowsNothingAsDoneAndImportsWholeOnceItCan) {
+    // The workspace's connection refuses one request of several chunks when the import writes it.
+    fx.db->database().execute(
+        "CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON main.nodes WHEN NEW.name = 'Item 321' "
+        "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    constexpr int kRequests = 450;
+    auto importAll = [&] {
+        auto p = fx.processor(fx.index());
+        p->process(entity("collection", 1, "Shop"));
+        p->process(entity("folder", 2, "Items", {{"parentCollectionId", 1}}));
+        for (int i = 0; i < kRequests; ++i)
+            p->process(
+                entity("request", 10 + i, "Item " + std::to_string(i),
+                       {{"folderId", 2}, {"collectionId", 1}, {"url", "https://shop.test/" + std::to_string(i)}}));
+        return p->flush();
+    };
+
+    const auto refused = importAll();
+    EXPECT_EQ(refused.collections + refused.folders + refused.requests, 0);
+    EXPECT_TRUE(refused.collectionIds.empty());
+    ASSERT_EQ(refused.errors.size(), 1u);
+    EXPECT_EQ(refused.errors.front(), "Nothing was imported: Could not save 450 request(s): refused here");
+    EXPECT_TRUE(fx.db->nodes().select({}).empty());
+
+    fx.db->database().execute("DROP TRIGGER temp.refuse_one");
+    const auto whole = importAll();
+    EXPECT_TRUE(whole.errors.empty()) << whole.errors.front();
+    EXPECT_EQ(whole.requests, kRequests);
+    EXPECT_EQ(fx.nodes("request").size(), static_cast<std::size_t>(kRequests));
+    EXPECT_EQ(fx.node("Item 449")->parentId, std::optional<std::int64_t>(idOf("Items")));
+    // What was staged for either import is gone from the connection.
+    const auto left = fx.db->database().query("SELECT count(*) FROM temp.sqlite_master WHERE type = 'table'");
+    EXPECT_EQ(std::get<std::int64_t>(left.rows.front().front()), 0);
+}
+
 TEST_F(GitImportProcessorTest, AnEnvironmentImportedOverAnExistingOneKeepsTheDevicesCurrentValues) {
     auto env = db::EnvironmentsCompanion::insert("Staging", 1);
     env.id = 50;

@@ -1,5 +1,6 @@
 // An import whose process is killed while it writes leaves none of the file behind: the
-// collection is either all there or not at all.
+// collection is either all there or not at all, whether the kill comes while the requests are
+// staged (the file still streaming) or inside the transaction that writes them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -27,14 +28,21 @@ std::filesystem::path writeCollection(const testkit::TempDir& dir) {
     return dir.write("shop.postman_collection.json", doc.dump());
 }
 
-TEST(ImportKillTest, AProcessKilledWhileItWritesLeavesNoPartOfTheCollection) {
+struct KillPoint {
+    const char* kind;  // what the child counts: "staged" or "written"
+    const char* pauseAfter;
+};
+
+class ImportKillTest : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(ImportKillTest, AProcessKilledWhileItWritesLeavesNoPartOfTheCollection) {
+    const KillPoint point = GetParam();
     testkit::TempDir files;
     const auto file = writeCollection(files);
     WorkspaceFixture f;
     const std::string dir = f.dir.path().string();
     {
-        // Paused once the collection, its folder and the first requests are written.
-        testkit::InteractiveProcess child({TOLVO_IMPORT_CHILD, dir, file.string(), "202"});
+        testkit::InteractiveProcess child({TOLVO_IMPORT_CHILD, dir, file.string(), point.pauseAfter, point.kind});
         std::vector<std::string> lines;
         for (;;) {
             auto line = child.readLine(std::chrono::seconds(60));
@@ -43,7 +51,7 @@ TEST(ImportKillTest, AProcessKilledWhileItWritesLeavesNoPartOfTheCollection) {
             if (*line == "paused") break;
         }
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2].rfind("written ", 0), 0u) << lines[lines.size() - 2];
+        EXPECT_EQ(lines[lines.size() - 2].rfind(std::string(point.kind) + " ", 0), 0u) << lines[lines.size() - 2];
         ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
         EXPECT_EQ(child.wait(), std::optional<int>(-1));
     }
@@ -64,6 +72,12 @@ TEST(ImportKillTest, AProcessKilledWhileItWritesLeavesNoPartOfTheCollection) {
     EXPECT_EQ(db->nodes().select({.where = "type = 'request'"}).size(), static_cast<std::size_t>(kRequests));
     EXPECT_EQ(db->nodes().select({.where = "type = 'collection'"}).size(), 1u);
 }
+
+// The first chunk of requests staged while the file still streams; the collection, its folder and
+// every request written inside the import's transaction.
+INSTANTIATE_TEST_SUITE_P(KillPoints, ImportKillTest,
+                         ::testing::Values(KillPoint{"staged", "200"}, KillPoint{"written", "202"}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace
 }  // namespace tolvo::testing

@@ -29,10 +29,8 @@ struct CutBody : RequestTabApp {
                                 {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));
         const Json parsed = reply.json();
         if (!parsed.is_object()) return Json{{"unreadableReply", reply.body}, {"status", reply.status}};
-        // A reply without a text (an error, an answer of another shape) is handed back whole for
-        // the test to show: the reads below never assume a member is there.
-        const Json::json_pointer where("/result/content/0/text");
-        const Json text = parsed.contains(where) ? parsed.at(where) : Json();
+        // An error answer has no result: say what came instead of reading past it.
+        const Json text = parsed.value(Json::json_pointer("/result/content/0/text"), Json());
         return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json(reply.body);
     }
 };

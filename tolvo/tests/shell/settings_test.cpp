@@ -450,6 +450,51 @@ TEST_F(SettingsWindow, TheRequestDefaultsAreCheckedBeforeTheyAreStoredAndAStored
     EXPECT_TRUE(echo.requests().empty());
 }
 
+// An unsaved request's settings are resolved once and kept for its sends: each change of the
+// defaults must still reach the very next send.
+TEST_F(SettingsWindow, EachChangeOfTheDefaultsReachesTheNextSendOfAnUnsavedRequest) {
+    testkit::EchoServer echo;
+    echo.start();
+    start();
+    backToWindow();
+    auto* tab = newRequest();
+    const std::string url = echo.baseUrl() + "/defaults";
+    const auto tenantOfSend = [&](std::size_t n) {
+        const auto received = echo.requests();
+        return received.size() > n ? received[n].header("X-Tenant") : std::string("(not sent)");
+    };
+    ASSERT_TRUE(send(tab, url));
+    ASSERT_TRUE(send(tab, url));
+    EXPECT_EQ(tenantOfSend(1), "");
+
+    inSettings([&](SettingsDialog& dialog) {
+        auto* page = requestDefaults(dialog);
+        ASSERT_NE(page, nullptr);
+        showTab(*page, "Headers");
+        use(*page, QStringLiteral("addHeaderButton"));
+        type(*page, QStringLiteral("header_0NameInput"), QStringLiteral("X-Tenant"));
+        type(*page, QStringLiteral("header_0ValueInput"), QStringLiteral("acme"));
+        save(*page);
+        EXPECT_FALSE(page->hasUnsavedChanges());
+    });
+    backToWindow();
+    ASSERT_TRUE(send(tab, url));
+    EXPECT_EQ(tenantOfSend(2), "acme");
+
+    inSettings([&](SettingsDialog& dialog) {
+        auto* page = requestDefaults(dialog);
+        ASSERT_NE(page, nullptr);
+        showTab(*page, "Headers");
+        use(*page, QStringLiteral("header_0Enabled"));
+        save(*page);
+        EXPECT_FALSE(page->hasUnsavedChanges());
+    });
+    backToWindow();
+    ASSERT_TRUE(send(tab, url));
+    EXPECT_EQ(tenantOfSend(3), "") << "the header was turned off";
+    EXPECT_EQ(echo.requests().size(), 4u);
+}
+
 TEST_F(SettingsWindow, TheTotalTimeoutOfTheDefaultsEndsAnAnswerThatKeepsTrickling) {
     testkit::TrickleServer server;
     start();

@@ -2,11 +2,12 @@
 // the import processor, written to the local workspace's encrypted database), for tests that
 // end it from outside while it writes.
 //
-//   tolvo_import_child DATABASE_DIR FILE PAUSE_AFTER
+//   tolvo_import_child DATABASE_DIR FILE PAUSE_AFTER [staged|written]
 //
-// Prints "written N/M" after each chunk of rows; once N reaches PAUSE_AFTER it prints "paused"
-// and waits for a line on its standard input before it goes on. Prints "done R" (R requests
-// written) or "failed TEXT" at the end.
+// Prints "staged N" after each chunk of requests staged while the file streams, and "written N/M"
+// after each chunk of rows written in the import's transaction; once N of the named kind
+// ("written" unless told) reaches PAUSE_AFTER it prints "paused" and waits for a line on its
+// standard input before it goes on. Prints "done R" (R requests written) or "failed TEXT" at the end.
 #include <QCoreApplication>
 #include <atomic>
 #include <cstdio>
@@ -24,14 +25,15 @@
 using namespace tolvo;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: tolvo_import_child DATABASE_DIR FILE PAUSE_AFTER\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: tolvo_import_child DATABASE_DIR FILE PAUSE_AFTER [staged|written]\n";
         return 2;
     }
     QCoreApplication app(argc, argv);
     const std::filesystem::path dir = argv[1];
     const std::filesystem::path file = argv[2];
     const int pauseAfter = std::stoi(argv[3]);
+    const bool pauseStaged = argc == 5 && std::string(argv[4]) == "staged";
 
     DatabaseKeyService keys{[] { return DeviceIdentity{"test-device", "test-host"}; }, DatabaseLog::shared()};
     WorkspaceDatabase::Options options;
@@ -50,20 +52,28 @@ int main(int argc, char** argv) {
                                  .environment = [] { return WindowsProxyResolver::processEnvironment(); },
                                  .timers = &TimerFactory::system()});
     auto ids = std::make_shared<std::atomic<std::int64_t>>(1000);
-    bool paused = false;
+    std::atomic<bool> paused = false;
+    // Called on the thread that writes the chunk: the import stands still there until a line comes.
+    auto pause = [&paused, pauseAfter](int count) {
+        if (count < pauseAfter || paused.exchange(true)) return;
+        std::cout << "paused" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+    };
     GitImportProcessor processor(GitImportProcessorOptions{
         .database = db,
         .workspaceId = 1,
         .newId = [ids] { return ++*ids; },
         .clock = &Clock::system(),
         .onWritten =
-            [&paused, pauseAfter](int written, int total) {
+            [pause, pauseStaged](int written, int total) {
                 std::cout << "written " << written << "/" << total << std::endl;
-                if (paused || written < pauseAfter) return;
-                paused = true;
-                std::cout << "paused" << std::endl;
-                std::string line;
-                std::getline(std::cin, line);
+                if (!pauseStaged) pause(written);
+            },
+        .onStaged =
+            [pause, pauseStaged](int staged) {
+                std::cout << "staged " << staged << std::endl;
+                if (pauseStaged) pause(staged);
             },
     });
     processor.existingIndex = ImportUpsertUseCase(db).buildIndex(1);
