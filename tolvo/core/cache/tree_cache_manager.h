@@ -78,6 +78,9 @@ public:
     void stopBackgroundOperations();
 
     std::optional<std::int64_t> currentWorkspaceId() const { return currentWorkspace_; }
+    // How many invalidations there have been: a tree read begun at an earlier count may lack the
+    // write behind a later one.
+    std::uint64_t generation() const { return generation_; }
     SmartTreeCache& snapshot() { return cache_; }
 
     // Items with the placeholder id -1 are dropped with their subtrees.

@@ -31,6 +31,14 @@ std::string sha256Hex(const Bytes& bytes) {
 
 }  // namespace
 
+template <class F>
+auto ClientSecretService::whileAlive(F f) const {
+    return [alive = std::weak_ptr<const bool>(alive_), f = std::move(f)](auto&&... value) {
+        if (alive.expired()) throw FutureCancelled();
+        return f(std::forward<decltype(value)>(value)...);
+    };
+}
+
 ClientSecretService::ClientSecretService(CredentialStore& store, TimerFactory& timers, EncryptionLogger logger)
     : store_(store), timers_(timers), logger_(std::move(logger)) {}
 
@@ -52,70 +60,74 @@ Future<std::string> ClientSecretService::getSecretHash() {
     }
     if (!onEventLoopThread()) {
         Promise<std::string> answer;
-        postToEventLoop(
-            [this, answer] { getSecretHash().then([answer](const std::string& hash) { answer.resolve(hash); }); });
+        postToEventLoop([this, alive = std::weak_ptr<const bool>(alive_), answer] {
+            // Gone first: the answer's promise goes unsettled, so its future ends as cancelled.
+            if (alive.expired()) return;
+            getSecretHash().then([answer](const std::string& hash) { answer.resolve(hash); });
+        });
         return answer.future();
     }
-    return getOrCreateSecret().then([this](const Bytes& secret) {
+    return getOrCreateSecret().then(whileAlive([this](const Bytes& secret) {
         std::lock_guard lock(hashMutex_);
         if (!cachedHash_) {
             cachedHash_ = sha256Hex(secret);
             logger_.logEncryptionAction("client_secret_hash_computed");
         }
         return *cachedHash_;
-    });
+    }));
 }
 
 Future<Bytes> ClientSecretService::getOrCreateSecret() {
     if (pendingSecret_) return *pendingSecret_;
     auto secret = readOrCreate();
     pendingSecret_ = secret;
-    return secret.then([this](const Bytes& bytes) {
+    return secret.then(whileAlive([this](const Bytes& bytes) {
         pendingSecret_.reset();
         return bytes;
-    });
+    }));
 }
 
 Future<Bytes> ClientSecretService::readOrCreate() {
-    return store_.read(storageKey).then([this](const Result<std::optional<std::string>>& stored) -> Future<Bytes> {
-        if (!stored) {
-            logger_.logOperationError("client_secret_secure_storage", LogError(stored.error()));
-            return makeReadyFuture(inMemorySecret());
-        }
-        if (!*stored || (*stored)->empty()) return generateAndStoreSecret();
-        auto bytes = hexPairsToBytes(**stored);
-        if (!bytes) {
-            logger_.logOperationError("client_secret_secure_storage", LogError("Stored secret is not hexadecimal"));
-            return makeReadyFuture(inMemorySecret());
-        }
-        if (bytes->size() == kSecretLength) {
-            logger_.logEncryptionAction("client_secret_retrieved");
-            return makeReadyFuture(*bytes);
-        }
-        logger_.logOperationError("client_secret_validation",
-                                  LogError("Invalid secret length: " + std::to_string(bytes->size())));
-        return regenerateSecret();
-    });
+    return store_.read(storageKey)
+        .then(whileAlive([this](const Result<std::optional<std::string>>& stored) -> Future<Bytes> {
+            if (!stored) {
+                logger_.logOperationError("client_secret_secure_storage", LogError(stored.error()));
+                return makeReadyFuture(inMemorySecret());
+            }
+            if (!*stored || (*stored)->empty()) return generateAndStoreSecret();
+            auto bytes = hexPairsToBytes(**stored);
+            if (!bytes) {
+                logger_.logOperationError("client_secret_secure_storage", LogError("Stored secret is not hexadecimal"));
+                return makeReadyFuture(inMemorySecret());
+            }
+            if (bytes->size() == kSecretLength) {
+                logger_.logEncryptionAction("client_secret_retrieved");
+                return makeReadyFuture(*bytes);
+            }
+            logger_.logOperationError("client_secret_validation",
+                                      LogError("Invalid secret length: " + std::to_string(bytes->size())));
+            return regenerateSecret();
+        }));
 }
 
 Future<Bytes> ClientSecretService::generateAndStoreSecret() {
     auto secret = randomSecret();
     return store_.write(storageKey, common::hexLower(asText(secret)))
-        .then([this, secret](const Result<void>& written) -> Future<Bytes> {
+        .then(whileAlive([this, secret](const Result<void>& written) -> Future<Bytes> {
             if (!written) {
                 logger_.logOperationError("store_client_secret", LogError(written.error()));
                 inMemory_ = secret;
                 return makeReadyFuture(secret);
             }
-            return pause().then([this, secret] {
+            return pause().then(whileAlive([this, secret] {
                 logger_.logEncryptionAction("client_secret_generated");
                 return secret;
-            });
-        });
+            }));
+        }));
 }
 
 Future<Bytes> ClientSecretService::regenerateSecret() {
-    return clearSecret().then([this] { return generateAndStoreSecret(); });
+    return clearSecret().then(whileAlive([this] { return generateAndStoreSecret(); }));
 }
 
 Bytes ClientSecretService::inMemorySecret() {
@@ -133,13 +145,13 @@ Future<void> ClientSecretService::clearSecret() {
         cachedHash_.reset();
     }
     inMemory_.reset();
-    return store_.remove(storageKey).then([this](const Result<void>& removed) -> Future<void> {
+    return store_.remove(storageKey).then(whileAlive([this](const Result<void>& removed) -> Future<void> {
         if (!removed) {
             logger_.logOperationError("clear_client_secret", LogError(removed.error()));
             return makeReadyFuture();
         }
-        return pause().then([this] { logger_.logEncryptionAction("client_secret_cleared"); });
-    });
+        return pause().then(whileAlive([this] { logger_.logEncryptionAction("client_secret_cleared"); }));
+    }));
 }
 
 Future<void> ClientSecretService::pause() {

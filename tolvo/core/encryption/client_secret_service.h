@@ -40,6 +40,11 @@ private:
     Future<Bytes> regenerateSecret();
     Bytes inMemorySecret();
     Future<void> pause();
+    // `f` as a continuation that runs only while this service lives: the store's answers and the
+    // pauses come on the event loop, perhaps after the service has gone with its application;
+    // then the chain ends as cancelled.
+    template <class F>
+    auto whileAlive(F f) const;
 
     CredentialStore& store_;
     TimerFactory& timers_;
@@ -49,6 +54,7 @@ private:
     std::optional<std::string> cachedHash_;
     std::optional<Future<Bytes>> pendingSecret_;  // one secret for overlapping first calls
     std::vector<std::unique_ptr<Timer>> pauses_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace tolvo

@@ -66,6 +66,9 @@ public:
     void updateExpandTypeAll(bool expanded, std::optional<std::int64_t> workspaceId);
     void expandAncestorsBatchSilent(const std::vector<std::int64_t>& nodeIds);
     void invalidateTreeCache(const std::string& reason);
+    // The tree cache's count of invalidations so far (each write and refresh raises it); on the
+    // UI event loop, where the invalidations of writes made on a worker arrive.
+    std::uint64_t treeGeneration() { return cacheManager().generation(); }
     void startCacheManager();
     void stopCacheManager();
 

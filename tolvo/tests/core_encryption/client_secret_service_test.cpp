@@ -100,5 +100,35 @@ TEST_F(ClientSecretServiceTest, ClearingForgetsTheSecret) {
     EXPECT_NE(hash(), before);
 }
 
+// A store whose writes answer only when the test lets them, as a keychain that asks the user does.
+struct HeldWritesStore : InMemoryCredentialStore {
+    Future<Result<void>> write(const std::string&, const std::string&) override {
+        held.emplace_back();
+        return held.back().future();
+    }
+    std::vector<Promise<Result<void>>> held;
+};
+
+// The application goes (and its service with it) while the store is still writing a new secret:
+// its answer, coming later on the event loop, must not reach the service that has gone; whoever
+// waits for the secret hears that it was cancelled.
+TEST_F(ClientSecretServiceTest, AnAnswerOfTheStoreAfterTheServiceHasGoneIsLeftAloneAndItsCallerCancelled) {
+    HeldWritesStore slow;
+    FakeClock timers;
+    auto gone = std::make_unique<ClientSecretService>(slow, timers);
+    auto secret = gone->getOrCreateSecret();
+    for (int i = 0; i < 20 && slow.held.empty(); ++i) drainEvents();
+    ASSERT_EQ(slow.held.size(), 1u);
+    gone.reset();
+    slow.held.front().resolve(Result<void>{});
+    for (int i = 0; i < 20 && !secret.isReady(); ++i) {
+        drainEvents();
+        timers.advance(100ms);
+    }
+    ASSERT_TRUE(secret.isReady());
+    EXPECT_TRUE(isFutureCancelled(secret.error()));
+    EXPECT_EQ(timers.activeTimerCount(), 0) << "the service that had gone started its pause";
+}
+
 }  // namespace
 }  // namespace tolvo

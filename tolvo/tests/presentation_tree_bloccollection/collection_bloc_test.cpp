@@ -64,6 +64,43 @@ TEST_F(CollectionBlocTest, ANewRequestIsStoredWithDefaultsSelectedAndReportedAft
     EXPECT_EQ(node(*created)->requestData->method, "GET");
 }
 
+// A reload or a refresh of the tree that read the tree before a collection was added never hides
+// it afterwards: the read is held half-way while "Fresh" is added (and shown), then lets go.
+TEST_F(CollectionBlocTest, ANodeAddedWhileAnOlderReadOfTheTreeIsInFlightStaysInTheTree) {
+    struct Case {
+        const char* read;
+        CollectionBlocEvent event;
+        int heldCall;  // of the read's calls for the database, the first one that waits
+    };
+    const std::vector<Case> cases{
+        // The tree's rows are read, then the read waits before its look-up of the selection.
+        {"a reload that has read the tree", GetCollectionDataEvent{1, true}, 2},
+        // The tree comes from the cache at once; the reload waits reading the stored selection.
+        {"a reload of the cached tree", GetCollectionDataEvent{1, false}, 1},
+        {"a refresh of the tree shown that has read the tree", RefreshTreeSilently{}, 2},
+    };
+    for (const auto& [read, event, heldCall] : cases) {
+        SCOPED_TRACE(read);
+        load();
+        gate.close(heldCall);
+        bloc->add(event);
+        ASSERT_TRUE(probe->waitUntil([&] { return gate.holding(); }));
+        std::optional<std::int64_t> created;
+        bloc->add(AddNodeEvent{.name = "Fresh",
+                               .nodeType = NodeType::collection,
+                               .parentId = std::nullopt,
+                               .workspaceId = 1,
+                               .requestData = std::nullopt,
+                               .onCreated = [&](std::int64_t id) { created = id; }});
+        ASSERT_TRUE(probe->waitUntil([&] { return created && node(*created); }));
+        gate.open();
+        settle();
+        ASSERT_NE(loaded(), nullptr);
+        EXPECT_NE(node(*created), nullptr);
+        EXPECT_TRUE(exists(*created));
+    }
+}
+
 TEST_F(CollectionBlocTest, AFolderNeedsAParent) {
     load();
     bool called = false;

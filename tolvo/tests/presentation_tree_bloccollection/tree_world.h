@@ -4,6 +4,11 @@
 
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "services/sync_apply/auto_commit_service.h"
 #include "testing/bloc_probe.h"
@@ -14,10 +19,59 @@
 
 namespace tolvo::testing {
 
+// Holds one read of the database half-way, as a slow disk or a busy machine does: once closed,
+// the first thread that asks for the database is followed, and its calls from the `fromCall`th
+// on wait until the gate opens (its earlier calls have read what they read). Other threads pass.
+class DatabaseGate {
+public:
+    WorkspaceDatabaseGetter around(WorkspaceDatabaseGetter inner) {
+        return [this, inner = std::move(inner)] {
+            std::unique_lock lock(mutex_);
+            if (closed_) {
+                if (!followed_) followed_ = std::this_thread::get_id();
+                if (*followed_ == std::this_thread::get_id() && ++calls_ >= fromCall_) {
+                    held_ = true;
+                    changed_.notify_all();
+                    changed_.wait(lock, [this] { return !closed_; });
+                }
+            }
+            return inner();
+        };
+    }
+    void close(int fromCall) {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        held_ = false;
+        followed_.reset();
+        calls_ = 0;
+        fromCall_ = fromCall;
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        closed_ = false;
+        changed_.notify_all();
+    }
+    // A call of the followed thread is waiting.
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return held_ && closed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool held_ = false;
+    std::optional<std::thread::id> followed_;
+    int calls_ = 0;
+    int fromCall_ = 1;
+};
+
 // The tree state holder over a real encrypted workspace database (workspaces 1 and 2), an
 // auto-committing repository, a bus and sync events of its own, and a fake clock for its
-// debounces and the tree cache's timers.
+// debounces and the tree cache's timers. The repository reaches the database through `gate`.
 struct TreeWorld : TwoWorkspacesTest {
+    DatabaseGate gate;
     FakeClock clock;
     TabContentCache tabContent{clock};
     std::shared_ptr<CollectionRepository> repo;
@@ -29,16 +83,18 @@ struct TreeWorld : TwoWorkspacesTest {
     void SetUp() override {
         TwoWorkspacesTest::SetUp();
         SnowflakeIDGenerator::initializeOffline();
-        repo = makeAutoCommittingCollectionRepository(
-            fixedWorkspaceDatabase(db), CollectionRepositoryOptions{.userId = [] { return std::int64_t{0}; },
-                                                                    .tabContent = &tabContent,
-                                                                    .clock = &clock,
-                                                                    .timers = &clock});
+        repo =
+            makeAutoCommittingCollectionRepository(gate.around(fixedWorkspaceDatabase(db)),
+                                                   CollectionRepositoryOptions{.userId = [] { return std::int64_t{0}; },
+                                                                               .tabContent = &tabContent,
+                                                                               .clock = &clock,
+                                                                               .timers = &clock});
         bloc = std::make_unique<CollectionBloc>(CollectionBlocDependencies{
             .repository = repo, .collectionEvents = &bus, .syncEvents = &sync, .timers = &clock});
         probe = std::make_unique<BlocProbe<CollectionBloc>>(*bloc);
     }
     void TearDown() override {
+        gate.open();
         probe.reset();
         bloc.reset();
         if (auto* pool = QThreadPool::globalInstance())

@@ -255,7 +255,7 @@ void CollectionBloc::clearOperation() {
     });
 }
 
-void CollectionBloc::loadTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,
+void CollectionBloc::readTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,
                               std::function<void(std::exception_ptr)> onError) {
     auto fail = [onError](std::exception_ptr failure) {
         if (onError) onError(failure);
@@ -275,17 +275,37 @@ void CollectionBloc::loadTree(std::int64_t workspaceId, bool forceRefresh, std::
     });
 }
 
+void CollectionBloc::loadTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,
+                              std::function<void(std::exception_ptr)> onError) {
+    const auto begun = deps_.repository->treeGeneration();
+    readTree(
+        workspaceId, forceRefresh,
+        [this, workspaceId, forceRefresh, begun, onTree, onError](Tree tree) {
+            // A write made while the tree was read may be missing from it (a node just added,
+            // shown by then): such a tree is never shown, it is read again.
+            if (deps_.repository->treeGeneration() != begun)
+                return loadTree(workspaceId, forceRefresh, onTree, onError);
+            onTree(std::move(tree));
+        },
+        onError);
+}
+
 void CollectionBloc::loadTreeAndSelection(std::int64_t workspaceId, bool forceRefresh,
                                           std::function<void(Tree, std::optional<std::int64_t>)> onLoaded,
                                           std::function<void(std::exception_ptr)> onError) {
     auto fail = [onError](std::exception_ptr failure) {
         if (onError) onError(failure);
     };
-    loadTree(
+    const auto begun = deps_.repository->treeGeneration();
+    readTree(
         workspaceId, forceRefresh,
-        [this, workspaceId, onLoaded = std::move(onLoaded), fail](Tree tree) {
+        [this, workspaceId, forceRefresh, begun, onLoaded, onError, fail](Tree tree) {
             work([repo = deps_.repository, workspaceId] { return repo->getSelectedNode(workspaceId); },
-                 [onLoaded, tree = std::move(tree)](std::optional<SelectedNodeModel> selected) mutable {
+                 [this, workspaceId, forceRefresh, begun, onLoaded, onError,
+                  tree = std::move(tree)](std::optional<SelectedNodeModel> selected) mutable {
+                     // As in loadTree, up to the moment the tree would be shown.
+                     if (deps_.repository->treeGeneration() != begun)
+                         return loadTreeAndSelection(workspaceId, forceRefresh, onLoaded, onError);
                      onLoaded(std::move(tree), selected ? std::optional<std::int64_t>(selected->nodeId) : std::nullopt);
                  },
                  fail);
@@ -336,18 +356,13 @@ void CollectionBloc::on(const RefreshTreeSilently&) {
     if (!currentWorkspaceId_) return;
     const auto workspaceId = *currentWorkspaceId_;
     deps_.repository->invalidateTreeCache("silent_refresh");
-    loadTree(workspaceId, true, [this, workspaceId](Tree tree) {
+    loadTreeAndSelection(workspaceId, true, [this, workspaceId](Tree tree, std::optional<std::int64_t> selected) {
         if (currentWorkspaceId_ != workspaceId) return;
         if (loaded()) {
             emitCopy([&](CollectionLoaded& s) { s.collectionModelList = std::move(tree); });
             return;
         }
-        work([repo = deps_.repository, workspaceId] { return repo->getSelectedNode(workspaceId); },
-             [this, tree = std::move(tree)](std::optional<SelectedNodeModel> selected) mutable {
-                 emitState(CollectionLoaded::fresh(
-                     std::move(tree), selected ? std::optional<std::int64_t>(selected->nodeId) : std::nullopt));
-             },
-             [](std::exception_ptr) {});
+        emitState(CollectionLoaded::fresh(std::move(tree), selected));
     });
 }
 
@@ -379,34 +394,48 @@ void CollectionBloc::on(const RefreshAfterRequestCreated& e) {
         return;
     }
     if (CollectionUtils::findNodeById(s->collectionModelList, e.nodeId)) return;
-    const CollectionLoaded at = *s;
-    work([repo = deps_.repository, id = e.nodeId] { return repo->getNodeById(id); },
-         [this, at, workspaceId, fallBack](std::optional<db::Node> row) {
-             if (!row || row->deletedAt) {
-                 loadTree(
-                     workspaceId, false,
-                     [this, selected = at.selectedId](Tree tree) {
-                         emitState(CollectionLoaded::fresh(std::move(tree), selected));
-                     },
-                     fallBack);
-                 return;
-             }
-             auto item = treeItemFromRow(*row);
-             auto tree = CollectionUtils::addNodeToTree(at.collectionModelList, item, row->parentId);
-             if (row->parentId) {
-                 if (auto expanded = CollectionUtils::updateNodeInTree(
-                         tree, *row->parentId,
-                         [](const CollectionItemModel& p) { return p.copyWith({.isExpand = true}); }))
-                     tree = std::move(*expanded);
-                 work(
-                     [repo = deps_.repository, parent = *row->parentId] { repo->expandAncestorsBatchSilent({parent}); },
-                     [] {}, [](std::exception_ptr) {});
-             }
-             CollectionLoaded next = at;
-             next.collectionModelList = std::move(tree);
-             emitState(std::move(next));
-         },
-         fallBack);
+    work(
+        [repo = deps_.repository, id = e.nodeId] {
+            auto row = repo->getNodeById(id);
+            // Its folder is stored open before the tree shows it open, and the tree cache learns
+            // of it: a reload that read the folder closed is read again instead of closing it.
+            if (row && !row->deletedAt && row->parentId) {
+                try {
+                    repo->expandAncestorsBatchSilent({*row->parentId});
+                    repo->invalidateTreeCache("node_expand");
+                } catch (const std::exception&) {
+                    // Shown open all the same; only the stored state stays closed.
+                }
+            }
+            return row;
+        },
+        [this, e, workspaceId, fallBack](std::optional<db::Node> row) {
+            // The node joins the tree shown now: what changed while its row was read stays. A
+            // reload may have brought it meanwhile; its folder opens all the same.
+            const auto* at = loaded();
+            if (!at) return add(e);
+            if (!row || row->deletedAt) {
+                loadTree(
+                    workspaceId, false,
+                    [this, selected = at->selectedId](Tree tree) {
+                        emitState(CollectionLoaded::fresh(std::move(tree), selected));
+                    },
+                    fallBack);
+                return;
+            }
+            auto tree =
+                CollectionUtils::findNodeById(at->collectionModelList, e.nodeId)
+                    ? at->collectionModelList.copy()
+                    : CollectionUtils::addNodeToTree(at->collectionModelList, treeItemFromRow(*row), row->parentId);
+            if (row->parentId) {
+                if (auto expanded = CollectionUtils::updateNodeInTree(
+                        tree, *row->parentId,
+                        [](const CollectionItemModel& p) { return p.copyWith({.isExpand = true}); }))
+                    tree = std::move(*expanded);
+            }
+            emitCopy([&](CollectionLoaded& next) { next.collectionModelList = std::move(tree); });
+        },
+        fallBack);
 }
 
 void CollectionBloc::on(const UpdateNodeRequestMethod& e) {
@@ -598,11 +627,13 @@ void CollectionBloc::on(const SearchNode& e) {
         return;
     }
     if (!expandedIdsBeforeSearch_ && s && !s->isSearchActive) return;
-    loadTreeAndSelection(workspaceId, true, [this](Tree tree, std::optional<std::int64_t> selected) {
-        // The expansion is restored in a copy of the tree made on a worker.
+    loadTreeAndSelection(workspaceId, true, [this, e](Tree tree, std::optional<std::int64_t> selected) {
+        // The expansion is restored in a copy of the tree made on a worker; a write made
+        // meanwhile is read with the tree again.
         work([tree = std::move(tree), expanded = expandedIdsBeforeSearch_.value_or(std::set<std::int64_t>{}),
               selected] { return withExpansion(tree, expanded, selected); },
-             [this, selected](Tree restored) {
+             [this, e, selected, begun = deps_.repository->treeGeneration()](Tree restored) {
+                 if (deps_.repository->treeGeneration() != begun) return on(e);
                  expandedIdsBeforeSearch_.reset();
                  emitState(CollectionLoaded::fresh(std::move(restored), selected));
              },

@@ -105,13 +105,18 @@ private:
     // worker, so the UI loop does not copy a large tree.
     void setExpansion(std::optional<std::int64_t> nodeId, bool value);
 
-    // The workspace's tree through the tree cache; `onTree` on the UI loop.
+    // The workspace's tree through the tree cache; `onTree` on the UI loop. A tree read while a
+    // write was made (the tree cache was invalidated meanwhile) is read again before it is
+    // handed on, so that a read begun before a change never shows after it and hides it.
     void loadTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,
                   std::function<void(std::exception_ptr)> onError = {});
-    // The tree and the stored selection of the workspace.
+    // The tree and the stored selection of the workspace, read again as loadTree's.
     void loadTreeAndSelection(std::int64_t workspaceId, bool forceRefresh,
                               std::function<void(Tree, std::optional<std::int64_t>)> onLoaded,
                               std::function<void(std::exception_ptr)> onError = {});
+    // One read through the tree cache, handed on as it is.
+    void readTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,
+                  std::function<void(std::exception_ptr)> onError);
     void reloadRespectingSearch(bool isTabUpdateRequired = false);
     void processSelection(const SelectNode& e);
     void scheduleNoticeRefresh(const std::string& reason);
