@@ -52,6 +52,8 @@ namespace tolvo {
 
 namespace {
 
+constexpr int kFewestPoolThreads = 16;
+
 const AppLogger& log() {
     static const AppLogger logger = AppLogger::shared().scoped("lifecycle", "App");
     return logger;
@@ -92,6 +94,11 @@ TolvoApplication::~TolvoApplication() {
 void TolvoApplication::start() {
     auto& prefs = *options_.stores.preferences;
     // Before anything reads a process-wide accessor.
+    // Some work on the pool's workers waits for an answer from the UI loop, and the loop's painting
+    // waits on threads of that same pool. With one thread per CPU, a one-CPU machine stalls for good
+    // the first time both happen at once; a few threads keep either able to go on.
+    if (auto* pool = QThreadPool::globalInstance(); pool->maxThreadCount() < kFewestPoolThreads)
+        pool->setMaxThreadCount(kFewestPoolThreads);
     processObjects_ =
         std::make_unique<ProcessObjects>(options_.stores, options_.clock ? *options_.clock : Clock::system());
 
