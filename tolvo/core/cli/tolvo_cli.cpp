@@ -171,12 +171,16 @@ bool ImportedEntityStream::claimDecoding() {
     return true;
 }
 
-void ImportedEntityStream::startDecoding() {
+void ImportedEntityStream::onWorker(void (ImportedEntityStream::*step)()) {
     // The stream is released on the loop, where it was made: it may hold the child.
-    runInBackground([self = shared_from_this()]() mutable {
-        self->decodeOnWorker();
+    runInBackground([self = shared_from_this(), step]() mutable {
+        ((*self).*step)();
         postToEventLoop([keep = std::move(self)] {});
     });
+}
+
+void ImportedEntityStream::startDecoding() {
+    onWorker(&ImportedEntityStream::decodeOnWorker);
 }
 
 void ImportedEntityStream::decodeOnWorker() {
@@ -213,12 +217,7 @@ void ImportedEntityStream::decodeOnWorker() {
             start = !deliveryPosted_;
             deliveryPosted_ = true;
         }
-        if (start) {
-            runInBackground([self = shared_from_this()]() mutable {
-                self->drainOnWorker();
-                postToEventLoop([keep = std::move(self)] {});
-            });
-        }
+        if (start) onWorker(&ImportedEntityStream::drainOnWorker);
     }
 }
 

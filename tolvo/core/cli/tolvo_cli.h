@@ -145,6 +145,8 @@ private:
     void dispatch(Event& event);
     // With the mutex held: whether a worker is to start decoding (and is now counted as started).
     bool claimDecoding();
+    // Runs `step` on a worker, keeping the stream until it has ended.
+    void onWorker(void (ImportedEntityStream::*step)());
     void startDecoding();
     void decodeOnWorker();
     void drainOnWorker();
