@@ -4,7 +4,10 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "common/text/hex.h"
@@ -90,12 +93,49 @@ std::string randomBytes(std::size_t count) {
     return out;
 }
 
+namespace {
+
+// Random bytes for identifiers, drawn from the CSPRNG a block at a time: a conversion makes tens
+// of thousands of them, and one draw each cost more than all the rest of making one. Each byte
+// is handed out once; a forked child draws a block of its own instead of repeating what its
+// parent still holds.
+class IdentifierRandom {
+public:
+    void take(unsigned char* out, std::size_t count) {
+        const pid_t pid = ::getpid();
+        if (pid != owner_ || used_ + count > block_.size()) {
+            if (RAND_bytes(block_.data(), static_cast<int>(block_.size())) != 1)
+                throw std::runtime_error("secure random source failed");
+            owner_ = pid;
+            used_ = 0;
+        }
+        std::memcpy(out, block_.data() + used_, count);
+        used_ += count;
+    }
+
+private:
+    std::array<unsigned char, 4096> block_{};
+    std::size_t used_ = block_.size();
+    pid_t owner_ = 0;
+};
+
+}  // namespace
+
 std::string uuidV4() {
-    std::string b = randomBytes(16);
-    b[6] = static_cast<char>((static_cast<unsigned char>(b[6]) & 0x0F) | 0x40);
-    b[8] = static_cast<char>((static_cast<unsigned char>(b[8]) & 0x3F) | 0x80);
-    const std::string h = hexLower(b);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    thread_local IdentifierRandom random;
+    std::array<unsigned char, 16> b{};
+    random.take(b.data(), b.size());
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(36, '-');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;  // the dashes
+        out[at++] = kDigits[b[i] >> 4];
+        out[at++] = kDigits[b[i] & 0x0F];
+    }
+    return out;
 }
 
 }  // namespace tolvo::common

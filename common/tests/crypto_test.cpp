@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include "common/crypto/digest.h"
 #include "common/text/base64.h"
@@ -57,6 +62,37 @@ TEST(Uuid, IsVersionFourInLowerCase) {
         EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos) << u;
         EXPECT_EQ(u.find_first_of("ABCDEF"), std::string::npos);
     }
+}
+
+TEST(Uuid, NeverRepeatsAcrossManyDrawsOrAFork) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(seen.insert(uuidV4()).second) << "draw " << i;
+
+    // The parent holds random bytes it has not used yet; the child must not hand out the same.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string u = uuidV4();
+        const bool written = ::write(pipe[1], u.data(), u.size()) == static_cast<ssize_t>(u.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string fromChild(36, '\0');
+    std::size_t got = 0;
+    while (got < fromChild.size()) {
+        const auto n = ::read(pipe[0], fromChild.data() + got, fromChild.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, 36u);
+    const std::string fromParent = uuidV4();
+    EXPECT_NE(fromChild, fromParent);
+    EXPECT_FALSE(seen.contains(fromChild));
 }
 
 }  // namespace

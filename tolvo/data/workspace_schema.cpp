@@ -194,6 +194,10 @@ void setConnectionOptions(Connection& c) {
     c.execute("PRAGMA synchronous = NORMAL");
     c.execute("PRAGMA temp_store = MEMORY");
     c.query("PRAGMA mmap_size = 268435456");
+    // Every page read from an encrypted file is decrypted and checked, and reading a workspace's
+    // tree or its import index reads every row: a page cache that holds a large workspace (up to
+    // 64 MiB, filled only as pages are read) spares that work on every read after the first.
+    c.execute("PRAGMA cache_size = -65536");
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ AnalyzeResult invalid(const std::string& format, const std::string& error) {
     return r;
 }
 
-Result<ParseResult> readAs(const std::string& format, std::string_view data, bool& supported) {
+Result<ParseResult> readAs(const std::string& format, std::string_view data, const std::optional<Json>& document,
+                           bool& supported) {
     supported = true;
     if (format == "postman_env") return PostmanParser().ParseEnvironment(data);
     if (format == "tolvo_env") return TolvoEnvParser().Parse(data);
@@ -121,7 +122,7 @@ Result<ParseResult> readAs(const std::string& format, std::string_view data, boo
         supported = false;
         return fail("");
     }
-    return parser->Parse(data);
+    return document ? parser->ParseDocument(data, *document) : parser->Parse(data);
 }
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
@@ -140,13 +141,15 @@ AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from,
                                  const std::vector<std::string>& existingCollections,
                                  const std::vector<std::string>& existingEnvironments) {
     std::string format = from;
+    std::optional<Json> document;  // the input read as JSON by the detection, read once
     if (format.empty() || format == "auto") {
-        auto detected = FormatDetector().Detect(data);
+        auto detected = FormatDetector().Detect(data, document);
         if (!detected) return invalid("", "Format detection failed: " + detected.error());
         format = *detected;
     }
     bool supported = true;
-    auto parsed = readAs(format, data, supported);
+    auto parsed = readAs(format, data, document, supported);
+    document.reset();
     if (!supported) return invalid(format, "Unsupported format: " + format);
     if (!parsed) return invalid(format, parsed.error());
     const ParseResult& p = *parsed;

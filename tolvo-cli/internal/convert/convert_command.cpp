@@ -76,8 +76,9 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
     const std::string& data = std::get<std::string>(input);
 
     std::string format = flags.value("from");
+    std::optional<Json> document;  // the input read as JSON by the detection, read once
     if (format.empty() || format == "auto") {
-        auto detected = FormatDetector().Detect(data);
+        auto detected = FormatDetector().Detect(data, document);
         if (!detected) {
             ctx.err << "Error: could not auto-detect format: " << detected.error() << ". Use --from to specify.\n";
             return 2;
@@ -111,7 +112,8 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
                 << " not yet supported. Available: postman, openapi, insomnia, insomnia_v5, har, tolvo, curl\n";
         return 2;
     }
-    auto parsed = parser->Parse(data);
+    auto parsed = document ? parser->ParseDocument(data, *document) : parser->Parse(data);
+    document.reset();
     if (!parsed) {
         ctx.err << "Error parsing: " << parsed.error() << "\n";
         return 1;

@@ -115,6 +115,12 @@ Result<std::string> FormatDetector::detectYAMLFormat(std::string_view data) {
 }
 
 Result<std::string> FormatDetector::Detect(std::string_view data) const {
+    std::optional<Json> document;
+    return Detect(data, document);
+}
+
+Result<std::string> FormatDetector::Detect(std::string_view data, std::optional<Json>& document) const {
+    document.reset();
     data = withoutByteOrderMark(data);
     if (data.empty()) return fail("file is empty");
     if (isCurlFile(data)) return "curl";
@@ -124,7 +130,12 @@ Result<std::string> FormatDetector::Detect(std::string_view data) const {
         if (looksLikeYAML(data)) return detectYAMLFormat(data);
         return fail("invalid file content");
     }
-    const Json& o = *parsed;
+    auto format = formatOf(*parsed);
+    if (format) document = std::move(*parsed);
+    return format;
+}
+
+Result<std::string> FormatDetector::formatOf(const Json& o) {
     if (isTolvoCollection(o) || isTolvoWorkspace(o)) return "tolvo";
     if (isTolvoEnvironment(o)) return "tolvo_env";
     if (isPostmanCollection(o)) return "postman";

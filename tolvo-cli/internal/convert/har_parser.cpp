@@ -273,8 +273,17 @@ bool HARParser::CanParse(std::string_view data) const {
 }
 
 Result<ParseResult> HARParser::Parse(std::string_view data) const {
+    Json doc;
     try {
-        const Json doc = parseJsonOrThrow(data);
+        doc = parseJsonOrThrow(data);
+    } catch (const DecodeError& e) {
+        return fail(std::string("failed to parse JSON: ") + e.what());
+    }
+    return ParseDocument(data, doc);
+}
+
+Result<ParseResult> HARParser::ParseDocument(std::string_view, const Json& doc) const {
+    try {
         if (!doc.is_null()) requireObject(doc, "HAR file");
         const Json* log = objectOf(doc, "log");
         const Json empty = Json::object();

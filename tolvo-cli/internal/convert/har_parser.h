@@ -11,6 +11,7 @@ public:
     bool CanParse(std::string_view data) const override;
     std::string Format() const override { return "har"; }
     Result<ParseResult> Parse(std::string_view data) const override;
+    Result<ParseResult> ParseDocument(std::string_view data, const Json& doc) const override;
 };
 
 std::string sanitizePageTitle(const std::string& title);

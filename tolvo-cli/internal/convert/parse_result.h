@@ -43,6 +43,12 @@ public:
     virtual bool CanParse(std::string_view data) const = 0;
     virtual std::string Format() const = 0;
     virtual Result<ParseResult> Parse(std::string_view data) const = 0;
+    // The same for `data` already read as JSON: `document` is what parseJson gave for it. An
+    // importer of JSON takes it instead of reading the text again; the others read `data`.
+    virtual Result<ParseResult> ParseDocument(std::string_view data, const nlohmann::ordered_json& document) const {
+        (void)document;
+        return Parse(data);
+    }
 };
 
 }  // namespace tolvo::cli::convert

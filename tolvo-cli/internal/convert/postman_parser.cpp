@@ -579,8 +579,17 @@ bool PostmanParser::CanParse(std::string_view data) const {
 }
 
 Result<ParseResult> PostmanParser::Parse(std::string_view data) const {
+    Json doc;
     try {
-        const Json doc = parseJsonOrThrow(data);
+        doc = parseJsonOrThrow(data);
+    } catch (const DecodeError& e) {
+        return fail(std::string("failed to parse JSON content: ") + e.what());
+    }
+    return ParseDocument(data, doc);
+}
+
+Result<ParseResult> PostmanParser::ParseDocument(std::string_view, const Json& doc) const {
+    try {
         checkCollection(doc);
         const Json* info = objectOf(doc, "info");
         const std::string name = info ? textOf(*info, "name") : std::string();

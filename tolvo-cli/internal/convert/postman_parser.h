@@ -11,6 +11,7 @@ public:
     bool CanParse(std::string_view data) const override;
     std::string Format() const override { return "postman"; }
     Result<ParseResult> Parse(std::string_view data) const override;
+    Result<ParseResult> ParseDocument(std::string_view data, const Json& doc) const override;
     Result<ParseResult> ParseEnvironment(std::string_view data) const;
 };
 

@@ -418,12 +418,16 @@ bool TolvoParser::CanParse(std::string_view data) const {
 Result<ParseResult> TolvoParser::Parse(std::string_view data) const {
     auto doc = parseJson(data);
     if (!doc) return fail("failed to parse tolvo file: " + doc.error());
-    if (doc->is_null()) return parseSingleCollection(Json::object());
-    if (!doc->is_object())
-        return fail("failed to parse tolvo file: cannot read document: expected an object, found " + kindName(*doc));
-    const auto collections = doc->find("collections");
-    if (collections != doc->end() && collections->is_array()) return parseWorkspaceBundle(*doc);
-    return parseSingleCollection(*doc);
+    return ParseDocument(data, *doc);
+}
+
+Result<ParseResult> TolvoParser::ParseDocument(std::string_view, const Json& doc) const {
+    if (doc.is_null()) return parseSingleCollection(Json::object());
+    if (!doc.is_object())
+        return fail("failed to parse tolvo file: cannot read document: expected an object, found " + kindName(doc));
+    const auto collections = doc.find("collections");
+    if (collections != doc.end() && collections->is_array()) return parseWorkspaceBundle(doc);
+    return parseSingleCollection(doc);
 }
 
 Result<ParseResult> TolvoEnvParser::Parse(std::string_view data) const {

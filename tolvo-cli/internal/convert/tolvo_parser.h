@@ -11,6 +11,7 @@ public:
     bool CanParse(std::string_view data) const override;
     std::string Format() const override { return "tolvo"; }
     Result<ParseResult> Parse(std::string_view data) const override;
+    Result<ParseResult> ParseDocument(std::string_view data, const Json& doc) const override;
 };
 
 // Reads the product's own environment files.
