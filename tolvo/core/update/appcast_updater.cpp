@@ -75,17 +75,17 @@ void AppcastUpdater::setAutomaticCheckInterval(int seconds) {
 }
 
 void AppcastUpdater::checkForUpdates(bool inBackground) {
-    check().then([this, inBackground](const Outcome& o) {
+    check().then(lifetime_.guard([this, inBackground](const Outcome& o) {
         if (o.kind == Outcome::Kind::refused || o.kind == Outcome::Kind::failed) {
             consoleDiagnostic("[AutoUpdate] " + o.message);
         }
         if (onOutcome_) onOutcome_(o, inBackground);
-    });
+    }));
 }
 
 Future<Outcome> AppcastUpdater::check() {
     if (feedUrl_.empty()) return makeReadyFuture(outcome(Outcome::Kind::failed, "No update feed is set"));
-    return fetch_(feedUrl_).then([this](const Result<std::string>& feed) -> Future<Outcome> {
+    return fetch_(feedUrl_).then(lifetime_.guard([this](const Result<std::string>& feed) -> Future<Outcome> {
         if (!feed)
             return makeReadyFuture(outcome(Outcome::Kind::failed, "Feed download failed: " + feed.error().message));
         auto items = Appcast::parse(*feed);
@@ -98,19 +98,20 @@ Future<Outcome> AppcastUpdater::check() {
                                            newest->version));
         }
         AppcastItem item = *newest;
-        return fetch_(item.downloadUrl).then([this, item](const Result<std::string>& package) -> Future<Outcome> {
-            if (!package) {
-                return makeReadyFuture(
-                    outcome(Outcome::Kind::failed, "Update download failed: " + package.error().message, item.version));
-            }
-            if (!verifyEd25519(*publicKey_, item.edSignature, *package)) {
-                return makeReadyFuture(outcome(Outcome::Kind::refused,
-                                               "Update " + item.version + " refused: its signature is not valid",
-                                               item.version));
-            }
-            return installVerified(item, *package);
-        });
-    });
+        return fetch_(item.downloadUrl)
+            .then(lifetime_.guard([this, item](const Result<std::string>& package) -> Future<Outcome> {
+                if (!package) {
+                    return makeReadyFuture(outcome(Outcome::Kind::failed,
+                                                   "Update download failed: " + package.error().message, item.version));
+                }
+                if (!verifyEd25519(*publicKey_, item.edSignature, *package)) {
+                    return makeReadyFuture(outcome(Outcome::Kind::refused,
+                                                   "Update " + item.version + " refused: its signature is not valid",
+                                                   item.version));
+                }
+                return installVerified(item, *package);
+            }));
+    }));
 }
 
 Future<Outcome> AppcastUpdater::installVerified(const AppcastItem& item, const std::string& package) {
