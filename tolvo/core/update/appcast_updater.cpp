@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 
 #include "core/logging/console_diagnostics.h"
+#include "core/stopped_transfers.h"
 
 namespace tolvo {
 
@@ -16,6 +17,11 @@ using Outcome = AppcastUpdater::Outcome;
 size_t collect(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
+}
+
+// A download still under way when the application quits ends with the quit.
+int stopWithQuit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return StoppedTransfers::now() ? 1 : 0;
 }
 
 Result<std::string> curlGet(const std::string& url) {
@@ -29,6 +35,8 @@ Result<std::string> curlGet(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopWithQuit);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

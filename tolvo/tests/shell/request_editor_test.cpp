@@ -681,5 +681,25 @@ TEST_F(RequestEditor, ANewRequestFromTheWelcomeScreenIsSentThenSavedIntoTheChose
     EXPECT_EQ(fieldText(tab).toStdString(), url("/echo?q=1&r=2"));
 }
 
+// A stored request keeps its edits as they are typed, once the typing pauses. Quitting before
+// that (the URL finished and the window closed at once) keeps the edit too: the next start shows
+// it.
+TEST_F(RequestEditor, AnEditTypedJustBeforeQuittingIsThereAtTheNextStart) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/echo");
+    TabContentWidget* tab = openStoredRequest(request, "Quick");
+    ASSERT_NE(tab, nullptr);
+    const std::int64_t node = tab->tabBloc().tabContentId();
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("?late=1"), false);
+    stop();
+    start();
+    const RequestData saved = app->services().requests->getPersisted(node);
+    EXPECT_EQ(saved.url, url("/echo"));
+    std::vector<std::string> params;
+    for (const auto& p : saved.params) params.push_back(p.key + "=" + p.value);
+    EXPECT_EQ(params, (Rows{"late=1"}));
+}
+
 }  // namespace
 }  // namespace tolvo::testing
