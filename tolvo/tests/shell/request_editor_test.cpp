@@ -284,8 +284,10 @@ TEST_F(RequestEditor, SavingABinaryResponseWritesTheBytesReceivedAndAFailedWrite
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().toStdString(), EditorServer::bytes());
 
-    // A place no file can be written to, whatever the user's rights.
-    target = "/proc/version";
+    // A place no file can be written to, whatever the user's rights: below a file. Not a file of
+    // /proc: the picker would be left there for the next one of the process, whose listing of it
+    // reads /proc/kmsg to tell its type, and that read never ends for root.
+    target = (dir.path() / "response.png" / "response.png").string();
     const std::size_t notices = shownInfoBars(tab).size();
     click(panel->downloadButton());
     ASSERT_TRUE(waitFor([&] { return shownInfoBars(tab).size() > notices; }));
