@@ -586,6 +586,26 @@ TEST_F(RequestEditor, AnAddressTypedAtOnceAfterAskingForANewRequestGoesWhollyInt
     }
 }
 
+// In the address field Ctrl+N stays with the field, as in every text input: no "New..." dialog
+// opens over what is being typed, and the text stays as typed. The window's other keys still act
+// from there: Ctrl+Enter sends what the field holds.
+TEST_F(RequestEditor, CtrlNInTheAddressFieldOpensNoDialogAndCtrlEnterFromItSends) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    const QString typed = q(url("/from-the-field"));
+    typeInto(field, typed);
+    press(Qt::Key_N, Qt::ControlModifier);
+    drainEvents();
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
+    EXPECT_EQ(fieldText(tab), typed);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const std::size_t before = server.requests().size();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() > before; }));
+    EXPECT_EQ(server.requests().back().path, "/from-the-field");
+}
+
 // A new request that cannot be made (no tab id to be had): the keys typed for it go where they
 // were typed, and none stays held, whichever way it was asked for.
 TEST_F(RequestEditor, KeysTypedForANewRequestThatCannotBeMadeGoWhereTheyWereTypedAndNoneStaysHeld) {

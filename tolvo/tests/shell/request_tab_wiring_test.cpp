@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "core/cache/tab_operation_queue.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
@@ -438,6 +439,86 @@ TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
     EXPECT_TRUE(waitFor([&] { return closedView.isNull(); }));
     EXPECT_EQ(again->subTabs()->currentIndex(), TabContentWidget::kHeadersTab);
     EXPECT_TRUE(again->responseMinimized());
+}
+
+// A tab row write that the tab operation queue has not finished: the queue is still busy with
+// the rows of earlier tabs, as on a loaded machine.
+struct HeldTabWrite : TabOperation {
+    Promise<Result<void>> done;
+    Future<Result<void>> execute() override { return done.future(); }
+    std::string description() const override { return "Held tab write"; }
+};
+
+// Ctrl+Shift+T right after a tab was closed brings that tab back, once, while tab rows are still
+// being written: when the closed tab's removal waits behind earlier writes, and when the tab was
+// closed before its own row was written. Either way the stored rows end as the strip shows them
+// (what the next start shows), without the closed tab coming back by itself.
+TEST_F(RequestTabWiring, ATabReopenedRightAfterItsCloseComesBackOnceWhileTabRowsAreStillWritten) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    TabsBloc& holder = *app->holders().tabs;
+    DebouncedTabManager& rows = DebouncedTabManager::instance();
+    const auto shownIds = [&] {
+        std::vector<std::int64_t> ids;
+        for (TabHeader* header : strip->headers()) ids.push_back(header->tab().id);
+        return ids;
+    };
+    const auto storedIds = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& tab : app->services().tabEntries->fetchTabs(workspaceId())) ids.push_back(tab.id);
+        return ids;
+    };
+    const auto closeShownTab = [&] {
+        const std::size_t before = strip->headers().size();
+        TabHeader* header = strip->headers().back();
+        header->closeButton()->show();  // it shows under the pointer
+        click(header->closeButton());
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == before - 1; }));
+    };
+    const auto reopenByKeys = [&] {
+        WindowsOsApp::requestAppFocus();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    const struct {
+        const char* when;
+        bool beforeItsRowIsWritten;
+    } cases[] = {{"its removal waits behind earlier writes", false}, {"closed before its row was written", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(waitFor([&] { return holder.pendingWritesDone(); }));
+        auto held = std::make_shared<HeldTabWrite>();
+        if (c.beforeItsRowIsWritten) rows.scheduleOperation(held);
+        RequestData request;
+        request.url = url("/echo");
+        request.method = "POST";
+        TabContentWidget* tab = openStoredRequest(request, c.when);
+        ASSERT_NE(tab, nullptr);
+        const std::size_t open = strip->headers().size();
+        const std::int64_t source = strip->headers().back()->tab().sourceId;
+        if (!c.beforeItsRowIsWritten) {
+            ASSERT_TRUE(waitFor([&] { return holder.pendingWritesDone(); }));
+            rows.scheduleOperation(held);
+        }
+        ASSERT_NO_FATAL_FAILURE(closeShownTab());
+        if (c.beforeItsRowIsWritten) {
+            held->done.resolve(Result<void>());
+            ASSERT_TRUE(waitFor([&] { return holder.pendingWritesDone(); }));
+            EXPECT_EQ(storedIds(), shownIds()) << "the closed tab's row was written after its removal";
+        } else {
+            // The removal has left its pause and waits in the queue.
+            ASSERT_TRUE(waitFor([&] { return rows.pendingRemovalIds().empty(); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(reopenByKeys());
+        if (!c.beforeItsRowIsWritten) held->done.resolve(Result<void>());
+        TabContentWidget* again = shownTab(open);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->tabContentId(), source);
+        EXPECT_EQ(strip->headers().back()->tab().sourceId, source);
+        ASSERT_TRUE(waitFor([&] { return holder.pendingWritesDone(); }));
+        EXPECT_EQ(strip->headers().back()->tab().method, "POST");
+        EXPECT_EQ(strip->headers().size(), open);
+        EXPECT_EQ(storedIds(), shownIds());
+    }
 }
 
 TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {

@@ -3,6 +3,7 @@
 namespace tolvo {
 
 Future<Result<void>> TabEntryRowWriter::upsertTab(const TabUpsert& tab) {
+    if (tab.tabId && closed_ && closed_(*tab.tabId)) return makeReadyFuture(Result<void>());
     return runInBackground([repository = repository_, tab]() -> Result<void> {
         repository->upsertTab(tab.skipExistingLookup, tab.workspaceId, tab.tabName, tab.tabType, tab.sourceId,
                               tab.breadcrumbText, tab.responseFilePath,

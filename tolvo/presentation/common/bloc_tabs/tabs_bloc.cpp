@@ -110,7 +110,9 @@ TabsBloc::TabsBloc(TabsBlocDependencies deps, QObject* parent)
       deps_(validated(std::move(deps))),
       log_(TabLogger::shared()),
       trace_(AppLogger::shared().scoped("ui", "Tab")),
-      writer_(std::make_shared<TabEntryRowWriter>(deps_.tabEntries)) {
+      writer_(std::make_shared<TabEntryRowWriter>(
+          deps_.tabEntries,
+          [self = QPointer<TabsBloc>(this)](std::int64_t tabId) { return self && self->rowClosed(tabId); })) {
     tabSwitchSaver_ = DebouncedAsyncSaver::createForTabSwitch(
         [this](SaverValues values) { return persistActiveTab(std::move(values)); }, "tabSwitch", *deps_.timers);
     collectionSubscription_ =
@@ -381,7 +383,9 @@ public:
             if (!holder) return makeReadyFuture(Result<void>());
             // A row of the same source closed moments ago goes first, so the upsert cannot find it.
             return flush().then([tab, tabEntries, holder, onStored, value = *stored]() -> Future<Result<void>> {
-                if (!holder) return makeReadyFuture(Result<void>());
+                // Closed while it waited: its removal may have run already, and a row written
+                // now would bring the tab back at the next start.
+                if (!holder || holder->rowClosed(tab.id)) return makeReadyFuture(Result<void>());
                 auto write = runInBackground([tab, tabEntries, value]() -> Result<void> {
                     tabEntries->upsertTab(false, tab.workspaceId, tab.tabName, tab.tabType, tab.sourceId,
                                           value.breadcrumb, tab.responseFilePath,
@@ -413,6 +417,42 @@ private:
     QPointer<TabsBloc> holder_;
     std::function<Future<void>()> flushRemovals_;
     std::function<void(const Stored&)> onStored_;
+};
+
+// The new row of a reopened tab, written in the tab operation queue behind the writes queued
+// before it (the closed tab's removal among them), so that the stored order is the shown one.
+// `onWritten` hears whether the row was written.
+class ReopenTabRow : public TabOperation {
+public:
+    ReopenTabRow(TabModel entry, std::int64_t tabId, std::shared_ptr<TabEntryRepository> tabEntries,
+                 std::function<void(bool)> onWritten)
+        : entry_(std::move(entry)),
+          tabId_(tabId),
+          tabEntries_(std::move(tabEntries)),
+          onWritten_(std::move(onWritten)) {}
+
+    std::string description() const override {
+        return "Reopen tab " + entry_.tabName + " (sourceId=" + std::to_string(entry_.sourceId) + ")";
+    }
+
+    Future<Result<void>> execute() override {
+        auto write = runInBackground([entry = entry_, tabId = tabId_, tabEntries = tabEntries_]() -> Result<void> {
+            tabEntries->upsertTab(true, entry.workspaceId, entry.tabName, entry.tabType, entry.sourceId,
+                                  entry.breadcrumbText, entry.responseFilePath,
+                                  TabEntryRepository::UpsertOptions{.method = entry.method, .tabId = tabId});
+            return {};
+        });
+        return write.then([onWritten = onWritten_](const Result<void>& written) -> Result<void> {
+            onWritten(static_cast<bool>(written));
+            return {};
+        });
+    }
+
+private:
+    TabModel entry_;
+    std::int64_t tabId_;
+    std::shared_ptr<TabEntryRepository> tabEntries_;
+    std::function<void(bool)> onWritten_;
 };
 
 }  // namespace
@@ -603,6 +643,7 @@ void TabsBloc::cleanUpAfter(const TabModel& tab) {
 }
 
 void TabsBloc::scheduleRowRemoval(std::int64_t tabId) {
+    closedRows_.insert(tabId);
     deps_.debouncedTabs->scheduleTabRemoval(tabId, writer_);
 }
 
@@ -682,20 +723,32 @@ void TabsBloc::reopen(TabModel entry) {
         closedTabs_.push_back(std::move(entry));
         return;
     }
-    auto putBack = [this, entry](std::exception_ptr) { closedTabs_.push_back(entry); };
-    work(
-        [repository = deps_.tabEntries, entry, tabId] {
-            return repository->upsertTab(true, entry.workspaceId, entry.tabName, entry.tabType, entry.sourceId,
-                                         entry.breadcrumbText, entry.responseFilePath,
-                                         TabEntryRepository::UpsertOptions{.method = "GET", .tabId = tabId});
-        },
-        [this, putBack](std::int64_t newId) {
-            if (!currentWorkspaceId_) return putBack(nullptr);
-            setActiveTabId(newId);
-            fetchTabsWithCache(
-                *currentWorkspaceId_, true, [this](TabList tabs) { emitState(LoadTabList{std::move(tabs)}); }, putBack);
-        },
-        putBack);
+    QPointer<TabsBloc> self(this);
+    deps_.debouncedTabs->scheduleOperation(
+        std::make_shared<ReopenTabRow>(entry, tabId, deps_.tabEntries, [self, entry, tabId](bool written) {
+            if (!self) return;
+            if (!written) return self->closedTabs_.push_back(entry);
+            self->showReopened(entry, tabId);
+        }));
+}
+
+// The tabs shown now, with the reopened one after them and active. Not the stored rows: the
+// rows of tabs opened or closed moments ago may still wait in the queue.
+void TabsBloc::showReopened(TabModel entry, std::int64_t tabId) {
+    const auto* open = tabs();
+    if (!open || currentWorkspaceId_ != entry.workspaceId) return;  // the next read shows it
+    TabList list = *open;
+    std::int64_t order = 0;
+    for (auto& tab : list) {
+        order = std::max(order, tab.tabOrder);
+        tab.isActive = false;
+    }
+    entry.id = tabId;
+    entry.tabOrder = order + 1;
+    entry.isActive = true;
+    list.push_back(std::move(entry));
+    setActiveTabId(tabId);
+    showTabs(std::move(list));
 }
 
 void TabsBloc::on(const CloseAllTabsEvent& e) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/broadcast_channel.h"
@@ -75,6 +76,9 @@ public:
     const std::vector<TabModel>& closedTabs() const { return closedTabs_; }
     // The open tabs, or none outside a list state.
     const std::vector<TabModel>* tabs() const;
+    // Whether the tab of this id was closed (its row removed or to be removed): a row write for
+    // it that comes later is dropped.
+    bool rowClosed(std::int64_t tabId) const { return closedRows_.contains(tabId); }
 
     // Each `AddTabEvent` that opened nothing, after its handler has returned.
     BroadcastChannel<TabOpeningFailed>& openingFailures() { return openingFailures_; }
@@ -136,6 +140,7 @@ private:
     void storeActiveTabNow(std::int64_t tabId);
     void reopenNextClosedTab();
     void reopen(TabModel entry);
+    void showReopened(TabModel entry, std::int64_t tabId);
 
     Future<Result<void>> persistActiveTab(SaverValues values);
     void setActiveTabId(std::optional<std::int64_t> id);
@@ -154,6 +159,7 @@ private:
     // The tab the newest switch asked for, until anything else changes the active tab.
     std::optional<std::int64_t> requestedActiveTabId_{};
     std::vector<TabModel> closedTabs_{};
+    std::unordered_set<std::int64_t> closedRows_{};  // ids of the tabs closed, never reused
     Subscription collectionSubscription_;
     Subscription environmentSubscription_;
     Subscription historySubscription_;
