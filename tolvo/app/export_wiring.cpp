@@ -49,11 +49,15 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
         if (!loaded || !services.scripts) return makeReadyFuture(std::optional<CurlHierarchyVariables>());
         const NodeScriptsService* scripts = &services.scripts->nodeScriptsService();
         return runInBackground([scripts, database = services.scripts->databaseGetter(), nodeId, request,
-                                collections = services.collections, jar = services.cookieInterceptor,
+                                runtime = services.scripts->runtimeVariables(), collections = services.collections,
+                                jar = services.cookieInterceptor,
                                 workspaceId = loaded->workspace.id]() -> std::optional<CurlHierarchyVariables> {
             const auto hierarchy = scripts->loadScriptsHierarchy(*database(), nodeId, workspaceId);
             CurlHierarchyVariables out;
             for (const auto& [name, value] : hierarchy.resolvedVariables()) out.values[name] = value;
+            // What scripts set for the session, over the stored values, as the next send reads them.
+            if (runtime)
+                for (const auto& [name, value] : runtime->forWorkspace(workspaceId)) out.values[name] = value;
             out.environmentActive = hierarchy.activeEnvironmentId.has_value();
             if (collections)
                 out.context = curlRequestContext(request, nodeId, workspaceId, out.values, *collections, jar.get());

@@ -28,9 +28,11 @@ void GlyphView::setGlyph(char32_t code) {
     update();
 }
 
+// In the middle of the view: a view given a box larger than its glyph (a tile, a badge) shows it
+// centred there, not in its top left corner.
 void GlyphView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGlyph(painter, QRectF(0, 0, size_, size_), code_, color_);
+    paintGlyph(painter, QRectF((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_), code_, color_);
 }
 
 TextLabel::TextLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {

@@ -9,7 +9,7 @@
 
 namespace tolvo {
 
-// A glyph of a fixed size in one colour.
+// A glyph of a fixed size in one colour, centred in the view.
 class GlyphView : public QWidget {
 public:
     GlyphView(char32_t code, int size, QWidget* parent = nullptr);

@@ -280,10 +280,14 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                 pump(100);
                 tab->subTabs()->setCurrentIndex(subTab);
                 tab->send();
+                // Until the response is stored, or the send failed (a file that is not there,
+                // variables that are no JSON): a failure stores nothing to wait for.
                 runEventLoopUntil(
                     [tab] {
-                        const auto* r = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
-                        return r && r->responseFilePath;
+                        const auto& state = tab->executionBloc().state();
+                        if (const auto* r = std::get_if<LoadRequestResponse>(&state))
+                            return r->responseFilePath.has_value();
+                        return std::holds_alternative<RequestExecutionFailure>(state);
                     },
                     10000);
                 runEventLoopUntil([tab] { return tab->responsePanel()->bloc().idle(); }, 5000);

@@ -4,9 +4,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSlider>
+#include <filesystem>
+#include <fstream>
 
 #include "app/settings_area.h"
 #include "core/cli/cli_installation.h"
@@ -50,9 +51,22 @@ struct SettingsGalleryWorld {
         CollectionRepositoryOptions{
             .userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent, .clock = &clock, .timers = &clock});
     CollectionEventBus collectionEvents;
-    // The CLI helper over this program as its "bundled" binary and an install folder off PATH.
+    // A small stand-in for the bundled console tool: the helper reads every byte of it on each
+    // check, and this program (a debug build of some 200 MB) took seconds a sheet.
+    static std::filesystem::path bundledCli() {
+        static const std::filesystem::path file = [] {
+            const auto folder = std::filesystem::temp_directory_path() / "tolvo-gallery-cli";
+            std::filesystem::create_directories(folder);
+            const auto path = folder / "tolvo-cli";
+            std::ofstream(path, std::ios::trunc) << "#!/bin/sh\necho tolvo-cli 1.4.0\n";
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            return path;
+        }();
+        return file;
+    }
+    // The CLI helper over that stand-in as its "bundled" binary and an install folder off PATH.
     CliHelperInstallationService cliInstallation{
-        {.bundledBinary = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); },
+        {.bundledBinary = [] { return bundledCli(); },
          .installDirectory = std::filesystem::temp_directory_path() / "tolvo-gallery-bin",
          .pathVariable = [] { return std::string(); },
          .version = [] { return makeReadyFuture(std::string("tolvo-cli 1.4.0")); }}};
@@ -204,7 +218,7 @@ Sheet whitelistSheet() {
                 QWidget* window = backdrop(760, 780);
                 CliHelperState state;
                 state.status = CliHelperStatus::blockedByPolicy;
-                state.bundledBinaryPath = QCoreApplication::applicationFilePath().toStdString();
+                state.bundledBinaryPath = SettingsGalleryWorld::bundledCli().string();
                 state.bundledSha256 = CliHelperInstallationService::sha256Of(state.bundledBinaryPath);
                 auto* dialog = new CliWhitelistInstructionsDialog(
                     state, {.reader = &reader, .timers = &world().clock, .openSecuritySettings = [] {}}, window);

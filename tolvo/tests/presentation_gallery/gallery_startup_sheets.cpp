@@ -112,6 +112,15 @@ QWidget* backdrop(int width, int height) {
     return window;
 }
 
+// The splash screen once its entrance (a fade of 800 ms) has ended.
+QWidget* splashWindow(SplashScreen* screen) {
+    fullWindow(screen);
+    QWidget* column = screen->findChild<QWidget*>(QStringLiteral("splashColumn"));
+    runEventLoopUntil([column] { return column && column->graphicsEffect() == nullptr; }, 5000);
+    pump(100);
+    return screen;
+}
+
 template <class B>
 void settle(B& bloc) {
     runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
@@ -120,20 +129,20 @@ void settle(B& bloc) {
 std::vector<Sheet> startupSheets() {
     return {
         {QStringLiteral("splash-screen"),
-         [](QWidget*&) { return fullWindow(new SplashScreen(splashWorld().deps()), 2500); }},
+         [](QWidget*&) { return splashWindow(new SplashScreen(splashWorld().deps())); }},
         {QStringLiteral("splash-screen-damaged-database"),
          [](QWidget*&) {
              static DamagedDatabaseWorld damaged;
              auto* screen = new SplashScreen(damaged.deps());
              settle(damaged.auth);  // no session: the screen asks for local mode, which finds the file damaged
-             return fullWindow(screen, 2500);
+             return splashWindow(screen);
          }},
         {QStringLiteral("splash-screen-unwritable-folder"),
          [](QWidget*&) {
              static UnwritableFolderWorld unwritable;
              auto* screen = new SplashScreen(unwritable.deps());
              settle(unwritable.auth);
-             return fullWindow(screen, 2500);
+             return splashWindow(screen);
          }},
         {QStringLiteral("initialization-screen"),
          [](QWidget*&) {

@@ -1,6 +1,7 @@
 #include "presentation/widgets/layout_controls.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QMenu>
 #include <QWidgetAction>
 
@@ -13,6 +14,36 @@ namespace tolvo {
 namespace {
 
 using LayoutTest = WidgetFixture;
+
+// A glyph given a box larger than itself (a tile behind it, a badge) shows in the middle of that
+// box: its ink lies where the same glyph drawn alone lies, moved by half the room left over.
+TEST_F(LayoutTest, AGlyphInABoxLargerThanItselfShowsInTheMiddle) {
+    const auto inkOf = [](GlyphView& view) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no background: only the ink
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    const struct {
+        char32_t glyph;
+        int size, box;
+    } cases[] = {{glyph::kSave, 18, 36}, {glyph::kShield, 16, 32}, {glyph::kShield, 20, 40}, {glyph::kSave, 16, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " in " << c.box);
+        GlyphView alone(c.glyph, c.size);
+        alone.setColor(Qt::black);
+        GlyphView boxed(c.glyph, c.size);
+        boxed.setColor(Qt::black);
+        boxed.setFixedSize(c.box, c.box);
+        const QRect expected = inkOf(alone).translated((c.box - c.size) / 2, (c.box - c.size) / 2);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(inkOf(boxed), expected);
+    }
+}
 
 TEST_F(LayoutTest, ResizablePanesRespectTheirMinimums) {
     auto* top = new QWidget;

@@ -117,5 +117,59 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     EXPECT_EQ(content[0]["text"].get<std::string>(), expected);
 }
 
+// A token that a login script keeps for the session (not stored) goes into the command as it goes
+// into the next send: the command sends what that send sent.
+TEST_F(CurlExport, TheCommandCarriesTheValueALoginScriptKeptForTheSession) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "{{token}}";
+    collections.updateNodeAuth(collection, bearer.toMap().dump());
+    RequestData login;
+    login.method = "POST";
+    login.url = url("/login?s3ss10n");
+    login.auth.type = AuthType::none;
+    login.postscript = "lumo.collectionVariables.set('token', lumo.response.json().query);";
+    RequestData me;
+    me.method = "GET";
+    me.url = url("/me");
+    me.auth.type = AuthType::inheritFromParent;
+    const struct {
+        const char* name;
+        std::int64_t node;
+    } requests[] = {{"Login", collections.createRequestInCollection("Login", collection, login, workspaceId())},
+                    {"Me", collections.createRequestInCollection("Me", collection, me, workspaceId())}};
+    std::optional<testkit::RecordedRequest> sent;
+    TabContentWidget* tab = nullptr;
+    for (const auto& [name, node] : requests) {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{
+            .workspaceId = workspaceId(), .tabName = name, .tabType = TabType::apiRequest, .sourceId = node});
+        tab = shownTab(before + 1);
+        ASSERT_NE(tab, nullptr);
+        sent = send(tab);
+        ASSERT_TRUE(sent);
+    }
+    EXPECT_EQ(sent->header("Authorization"), "Bearer s3ss10n") << "the send reads the token the script kept";
+
+    std::string command;
+    answer = [&](QDialog& dialog) {
+        auto* curl = dynamic_cast<CurlExportDialog*>(&dialog);
+        ASSERT_NE(curl, nullptr);
+        EXPECT_TRUE(waitFor([&] { return curl->shownCommand().contains(QStringLiteral("Bearer s3ss10n")); }))
+            << curl->shownCommand().toStdString();
+        command = curl->shownCommand().toStdString();
+        dialog.reject();
+    };
+    click(tab->findChild<QWidget*>(QStringLiteral("requestCurlExportButton")));
+    ASSERT_TRUE(waitFor([&] { return !command.empty(); }));
+    answer = {};
+    const auto ran = runWithCurl(command);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;
+}
+
 }  // namespace
 }  // namespace tolvo::testing
