@@ -758,6 +758,9 @@ void UnifiedImportDialog::startImport() {
         return;
     }
     rebuild();
+    // The conversion and the index read begin now, while the first step shows; the import itself
+    // starts when the step is over. A dialog closed before then imports nothing.
+    prepared_ = import_->prepare(files_, infos_);
     after(std::chrono::milliseconds(200), [this] {
         progress_ = 5;
         progressMessage_ = QStringLiteral("Preparing import...");
@@ -781,7 +784,8 @@ void UnifiedImportDialog::startImport() {
                 },
                 [this, alive](int taken) {
                     if (!alive.expired()) showEntitiesRead(taken);
-                })
+                },
+                std::move(prepared_))
             .then(this, [this](const FileImportOutcome& outcome) { finishImport(outcome); })
             .onError(this, [this](std::exception_ptr failure) {
                 error_ = QStringLiteral("Unexpected error: ") + q(exceptionMessage(failure));

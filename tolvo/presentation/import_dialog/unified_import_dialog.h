@@ -149,7 +149,8 @@ private:
     int fileEntities_ = 0;  // what its analysis counted
     std::chrono::steady_clock::time_point lastCount_{};
     std::unique_ptr<Timer> pause_;
-    int shownWidth_ = 0;  // of the progress bar's fill, where its next move starts
+    PreparedImport prepared_;  // the import's first steps, begun at the press
+    int shownWidth_ = 0;       // of the progress bar's fill, where its next move starts
     ImportResourceType currentType_ = ImportResourceType::unknown;
     std::optional<QString> error_;
 

@@ -143,133 +143,159 @@ Future<std::vector<ImportFileInfo>> FileImport::analyzeFiles(std::vector<ImportF
         });
 }
 
-Future<FileImportOutcome> FileImport::importFiles(
-    std::vector<ImportFileRef> files, std::vector<ImportFileInfo> analyses,
-    std::function<void(int, int, const ImportFileRef&, ImportResourceType)> onFile,
-    std::function<void(int)> onProgress) {
+namespace {
+
+std::vector<std::size_t> validFiles(const std::vector<ImportFileRef>& files,
+                                    const std::vector<ImportFileInfo>& analyses) {
     std::vector<std::size_t> valid;
     for (std::size_t i = 0; i < analyses.size() && i < files.size(); ++i)
         if (analyses[i].valid) valid.push_back(i);
-    auto services = services_;
-    const Clock::TimePoint started = services.clock->now();
-    // The first file's conversion runs while the index is read: its entities wait for the
-    // processor, which needs the index.
-    struct FirstConversion {
-        std::shared_ptr<ImportedEntityStream> stream;
-        std::exception_ptr failure;
-    };
-    auto first = std::make_shared<FirstConversion>();
+    return valid;
+}
+
+// The first file's conversion, begun while the index is read: its entities wait in the stream
+// for the processor, which needs the index.
+struct FirstConversion {
+    std::shared_ptr<ImportedEntityStream> stream;
+    std::exception_ptr failure;
+};
+
+}  // namespace
+
+struct ImportHead {
+    std::shared_ptr<FirstConversion> first;
+    Future<std::shared_ptr<std::vector<ExistingEntityIndex>>> indexes;
+};
+
+PreparedImport FileImport::prepare(const std::vector<ImportFileRef>& files,
+                                   const std::vector<ImportFileInfo>& analyses) {
+    const auto valid = validFiles(files, analyses);
+    auto head = std::make_shared<ImportHead>();
+    head->first = std::make_shared<FirstConversion>();
     if (!valid.empty()) {
         try {
-            first->stream = services.cli->convert(files[valid.front()].path);
+            head->first->stream = services_.cli->convert(files[valid.front()].path);
         } catch (...) {
-            first->failure = std::current_exception();
+            head->first->failure = std::current_exception();
         }
     }
     // The index of a large workspace holds tens of thousands of names: it is read, and copied for
     // each file's processor, on a worker, so that the UI loop only moves it.
-    return runInBackground([db = services.database, id = services.workspaceId, files = valid.size()] {
-               auto indexes = std::make_shared<std::vector<ExistingEntityIndex>>();
-               auto index = ImportUpsertUseCase(db).buildIndex(id);
-               for (std::size_t i = 1; i < files; ++i) indexes->push_back(index);
-               indexes->push_back(std::move(index));
-               return indexes;
-           })
-        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress, started,
-               first](const std::shared_ptr<std::vector<ExistingEntityIndex>>& indexes) {
-            struct Run {
-                FileImportOutcome outcome;
-                std::size_t k = 0;
-                std::unique_ptr<GitImportProcessor> processor;
-            };
-            auto run = std::make_shared<Run>();
-            Promise<FileImportOutcome> done;
-            auto step = std::make_shared<std::function<void()>>();
-            *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
-                if (run->k >= valid.size()) {
-                    if (services.recordHistory && !valid.empty()) {
-                        try {
-                            services.recordHistory(importHistoryEntry(run->outcome, services.workspaceId, uuidV4(),
-                                                                      started, services.clock->now()));
-                        } catch (const std::exception&) {
-                            // The import stands also when its record does not.
-                        }
+    head->indexes = runInBackground([db = services_.database, id = services_.workspaceId, files = valid.size()] {
+        auto indexes = std::make_shared<std::vector<ExistingEntityIndex>>();
+        auto index = ImportUpsertUseCase(db).buildIndex(id);
+        for (std::size_t i = 1; i < files; ++i) indexes->push_back(index);
+        indexes->push_back(std::move(index));
+        return indexes;
+    });
+    return head;
+}
+
+Future<FileImportOutcome> FileImport::importFiles(
+    std::vector<ImportFileRef> files, std::vector<ImportFileInfo> analyses,
+    std::function<void(int, int, const ImportFileRef&, ImportResourceType)> onFile, std::function<void(int)> onProgress,
+    PreparedImport prepared) {
+    const auto valid = validFiles(files, analyses);
+    auto services = services_;
+    const Clock::TimePoint started = services.clock->now();
+    if (!prepared) prepared = prepare(files, analyses);
+    auto first = prepared->first;
+    return prepared->indexes.then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile,
+                                   onProgress, started,
+                                   first](const std::shared_ptr<std::vector<ExistingEntityIndex>>& indexes) {
+        struct Run {
+            FileImportOutcome outcome;
+            std::size_t k = 0;
+            std::unique_ptr<GitImportProcessor> processor;
+        };
+        auto run = std::make_shared<Run>();
+        Promise<FileImportOutcome> done;
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
+            if (run->k >= valid.size()) {
+                if (services.recordHistory && !valid.empty()) {
+                    try {
+                        services.recordHistory(importHistoryEntry(run->outcome, services.workspaceId, uuidV4(), started,
+                                                                  services.clock->now()));
+                    } catch (const std::exception&) {
+                        // The import stands also when its record does not.
                     }
-                    done.resolve(run->outcome);
-                    return;
                 }
-                ExistingEntityIndex& index = (*indexes)[run->k];
-                const std::size_t at = valid[run->k++];
-                const ImportFileRef& file = files[at];
-                if (onFile)
-                    onFile(static_cast<int>(run->k), static_cast<int>(valid.size()), file, analyses[at].resourceType);
-                auto again = [weakStep] {
-                    if (auto s = weakStep.lock()) (*s)();
-                };
-                try {
-                    run->processor = std::make_unique<GitImportProcessor>(
-                        GitImportProcessorOptions{.database = services.database,
-                                                  .workspaceId = services.workspaceId,
-                                                  .newId = services.newId,
-                                                  .clock = services.clock});
-                    run->processor->existingIndex = std::move(index);
-                    const std::string format =
-                        analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string();
-                    // The stream goes to the processor alone (it releases it when its reading is over).
-                    std::shared_ptr<ImportedEntityStream> stream;
-                    if (run->k == 1) {
-                        if (first->failure) std::rethrow_exception(std::exchange(first->failure, nullptr));
-                        stream = std::move(first->stream);
-                    }
-                    if (!stream) stream = services.cli->convert(file.path);
-                    run->processor->processStream(std::move(stream), onProgress)
-                        .then([run, again, name = file.name, format](const ImportResult& r) {
-                            releaseOnWorker(std::move(run->processor));
-                            run->outcome.files.push_back({.name = name,
-                                                          .format = format,
-                                                          .collections = r.collections,
-                                                          .folders = r.folders,
-                                                          .requests = r.requests,
-                                                          .environments = r.environments,
-                                                          .errors = r.errors});
-                            if (!r.errors.empty()) {
-                                ++run->outcome.failures;
-                                run->outcome.errors.insert(run->outcome.errors.end(), r.errors.begin(), r.errors.end());
-                            } else {
-                                run->outcome.collectionIds.insert(run->outcome.collectionIds.end(),
-                                                                  r.collectionIds.begin(), r.collectionIds.end());
-                                run->outcome.collectionNames.insert(run->outcome.collectionNames.end(),
-                                                                    r.collectionNames.begin(), r.collectionNames.end());
-                                if (r.collectionsChanged()) run->outcome.collectionsImported = true;
-                                if (r.environmentsChanged()) run->outcome.environmentsImported = true;
-                                run->outcome.warnings.insert(run->outcome.warnings.end(), r.warnings.begin(),
-                                                             r.warnings.end());
-                                ++run->outcome.successes;
-                            }
-                            again();
-                        })
-                        .onError([run, again, name = file.name, format](std::exception_ptr failure) {
-                            releaseOnWorker(std::move(run->processor));
+                done.resolve(run->outcome);
+                return;
+            }
+            ExistingEntityIndex& index = (*indexes)[run->k];
+            const std::size_t at = valid[run->k++];
+            const ImportFileRef& file = files[at];
+            if (onFile)
+                onFile(static_cast<int>(run->k), static_cast<int>(valid.size()), file, analyses[at].resourceType);
+            auto again = [weakStep] {
+                if (auto s = weakStep.lock()) (*s)();
+            };
+            try {
+                run->processor =
+                    std::make_unique<GitImportProcessor>(GitImportProcessorOptions{.database = services.database,
+                                                                                   .workspaceId = services.workspaceId,
+                                                                                   .newId = services.newId,
+                                                                                   .clock = services.clock});
+                run->processor->existingIndex = std::move(index);
+                const std::string format =
+                    analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string();
+                // The stream goes to the processor alone (it releases it when its reading is over).
+                std::shared_ptr<ImportedEntityStream> stream;
+                if (run->k == 1) {
+                    if (first->failure) std::rethrow_exception(std::exchange(first->failure, nullptr));
+                    stream = std::move(first->stream);
+                }
+                if (!stream) stream = services.cli->convert(file.path);
+                run->processor->processStream(std::move(stream), onProgress)
+                    .then([run, again, name = file.name, format](const ImportResult& r) {
+                        releaseOnWorker(std::move(run->processor));
+                        run->outcome.files.push_back({.name = name,
+                                                      .format = format,
+                                                      .collections = r.collections,
+                                                      .folders = r.folders,
+                                                      .requests = r.requests,
+                                                      .environments = r.environments,
+                                                      .errors = r.errors});
+                        if (!r.errors.empty()) {
                             ++run->outcome.failures;
-                            const std::string error = "Failed to import " + name + ": " + exceptionMessage(failure);
-                            run->outcome.errors.push_back(error);
-                            run->outcome.files.push_back({.name = name, .format = format, .errors = {error}});
-                            again();
-                        });
-                } catch (const std::exception& e) {
-                    ++run->outcome.failures;
-                    const std::string error = "Failed to import " + file.name + ": " + e.what();
-                    run->outcome.errors.push_back(error);
-                    run->outcome.files.push_back(
-                        {.name = file.name,
-                         .format = analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string(),
-                         .errors = {error}});
-                    postToEventLoop(again);
-                }
-            };
-            (*step)();
-            return done.future().then([step, run](const FileImportOutcome& o) { return o; });
-        });
+                            run->outcome.errors.insert(run->outcome.errors.end(), r.errors.begin(), r.errors.end());
+                        } else {
+                            run->outcome.collectionIds.insert(run->outcome.collectionIds.end(), r.collectionIds.begin(),
+                                                              r.collectionIds.end());
+                            run->outcome.collectionNames.insert(run->outcome.collectionNames.end(),
+                                                                r.collectionNames.begin(), r.collectionNames.end());
+                            if (r.collectionsChanged()) run->outcome.collectionsImported = true;
+                            if (r.environmentsChanged()) run->outcome.environmentsImported = true;
+                            run->outcome.warnings.insert(run->outcome.warnings.end(), r.warnings.begin(),
+                                                         r.warnings.end());
+                            ++run->outcome.successes;
+                        }
+                        again();
+                    })
+                    .onError([run, again, name = file.name, format](std::exception_ptr failure) {
+                        releaseOnWorker(std::move(run->processor));
+                        ++run->outcome.failures;
+                        const std::string error = "Failed to import " + name + ": " + exceptionMessage(failure);
+                        run->outcome.errors.push_back(error);
+                        run->outcome.files.push_back({.name = name, .format = format, .errors = {error}});
+                        again();
+                    });
+            } catch (const std::exception& e) {
+                ++run->outcome.failures;
+                const std::string error = "Failed to import " + file.name + ": " + e.what();
+                run->outcome.errors.push_back(error);
+                run->outcome.files.push_back(
+                    {.name = file.name,
+                     .format = analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string(),
+                     .errors = {error}});
+                postToEventLoop(again);
+            }
+        };
+        (*step)();
+        return done.future().then([step, run](const FileImportOutcome& o) { return o; });
+    });
 }
 
 ImportHistoryEntry importHistoryEntry(const FileImportOutcome& outcome, std::int64_t workspaceId, std::string importId,

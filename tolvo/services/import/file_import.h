@@ -75,6 +75,12 @@ struct FileImportServices {
 ImportHistoryEntry importHistoryEntry(const FileImportOutcome& outcome, std::int64_t workspaceId, std::string importId,
                                       Clock::TimePoint started, Clock::TimePoint ended);
 
+// The first steps of an import begun ahead of it: the first valid file's conversion and the
+// read of the workspace's index. Dropped unused, it leaves nothing behind: the conversion's
+// entities are never taken and nothing is written.
+struct ImportHead;
+using PreparedImport = std::shared_ptr<ImportHead>;
+
 class FileImport {
 public:
     explicit FileImport(FileImportServices services);
@@ -84,10 +90,15 @@ public:
 
     // Imports the files whose analysis is valid. `onFile(k, n, file, type)` before the k-th of n;
     // `onProgress(taken)` as the entities of the current file arrive.
+    // `prepared`, when given, is what `prepare` gave for the same files and analyses.
     Future<FileImportOutcome> importFiles(
         std::vector<ImportFileRef> files, std::vector<ImportFileInfo> analyses,
         std::function<void(int, int, const ImportFileRef&, ImportResourceType)> onFile,
-        std::function<void(int)> onProgress = nullptr);
+        std::function<void(int)> onProgress = nullptr, PreparedImport prepared = nullptr);
+
+    // Begins what `importFiles` of these files does first, so that it runs while the caller
+    // still waits to start the import.
+    PreparedImport prepare(const std::vector<ImportFileRef>& files, const std::vector<ImportFileInfo>& analyses);
 
     // Writes existing_names.json into a new "tolvo_import_" folder; none on any failure.
     static std::optional<std::filesystem::path> writeExistingNamesFile(const ExistingEntityIndex& index);

@@ -190,6 +190,66 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
 }
 
+// The import's first steps begin at the press, while the dialog's first step shows: a dialog
+// closed then leaves nothing imported and nothing in the history, and the next import is whole.
+TEST_F(ImportEntries, ADialogClosedWhileItsFirstStepShowsImportsNothing) {
+    const auto notes = files.write("notes.postman_collection.json", kCollection);
+    std::string otherText = kCollection;
+    otherText.replace(otherText.find("\"Notes\""), 7, "\"Other\"");
+    const auto other = files.write("other.postman_collection.json", otherText);
+    int round = 0;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        if (++round == 2) {
+            drop(dialog, {other});
+            pressImport(dialog);
+            return;
+        }
+        drop(dialog, {notes});
+        ButtonWidget* import = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                import = buttonWidget(*dialog.actionRow(), QStringLiteral("import button Import"));
+                return import && import->props().onPressed;
+            },
+            kLimitMs));
+        click(import);
+        ASSERT_TRUE(dialog.isImporting());
+        auto* title = dialog.findChild<DialogTitleBar*>(QStringLiteral("importTitleBar"));
+        ASSERT_NE(title, nullptr);
+        click(title->closeButton());
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+        EXPECT_FALSE(*dialog.answer());
+    };
+    start();
+    openFileImport();
+    ASSERT_EQ(round, 1);
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    std::vector<std::string> names;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            names.clear();
+            if (const auto* loaded = std::get_if<CollectionLoaded>(&app->holders().collections->state()))
+                for (const auto& c : loaded->collectionModelList.get()) names.push_back(c.name);
+            return std::find(names.begin(), names.end(), "Other") != names.end();
+        },
+        kLimitMs));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Notes"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Other"), 1);
+
+    QStringList history;
+    inHistory = [&](ImportHistoryDialog& dialog) {
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.bloc().idle(); }, kLimitMs));
+        history = dialog.shownFileLines();
+    };
+    auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
+    click(button);
+    EXPECT_EQ(history, (QStringList{QStringLiteral(
+                           "other.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll \u00B7 1 req")}));
+}
+
 TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
     const auto good = files.write("notes.postman_collection.json", kCollection);
     const auto spoilt = files.write("other.postman_collection.json", kCollection);
