@@ -273,13 +273,7 @@ bool HARParser::CanParse(std::string_view data) const {
 }
 
 Result<ParseResult> HARParser::Parse(std::string_view data) const {
-    Json doc;
-    try {
-        doc = parseJsonOrThrow(data);
-    } catch (const DecodeError& e) {
-        return fail(std::string("failed to parse JSON: ") + e.what());
-    }
-    return ParseDocument(data, doc);
+    return parseJsonThen(data, "failed to parse JSON: ", [&](const Json& doc) { return ParseDocument(data, doc); });
 }
 
 Result<ParseResult> HARParser::ParseDocument(std::string_view, const Json& doc) const {

@@ -31,6 +31,18 @@ struct DecodeError : std::runtime_error {
 Result<Json> parseJson(std::string_view text);
 // The same, throwing DecodeError.
 Json parseJsonOrThrow(std::string_view text);
+// Parses the text and hands the document to `parse`; a text that is no JSON fails with
+// `failure` followed by the reason.
+template <typename F>
+auto parseJsonThen(std::string_view text, std::string_view failure, F&& parse) -> decltype(parse(Json())) {
+    Json doc;
+    try {
+        doc = parseJsonOrThrow(text);
+    } catch (const DecodeError& e) {
+        return fail(std::string(failure) + e.what());
+    }
+    return parse(doc);
+}
 
 std::string kindName(const Json& value);
 

@@ -579,13 +579,8 @@ bool PostmanParser::CanParse(std::string_view data) const {
 }
 
 Result<ParseResult> PostmanParser::Parse(std::string_view data) const {
-    Json doc;
-    try {
-        doc = parseJsonOrThrow(data);
-    } catch (const DecodeError& e) {
-        return fail(std::string("failed to parse JSON content: ") + e.what());
-    }
-    return ParseDocument(data, doc);
+    return parseJsonThen(data,
+                         "failed to parse JSON content: ", [&](const Json& doc) { return ParseDocument(data, doc); });
 }
 
 Result<ParseResult> PostmanParser::ParseDocument(std::string_view, const Json& doc) const {

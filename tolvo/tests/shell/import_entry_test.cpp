@@ -74,6 +74,21 @@ struct ImportEntries : testing::RunningApplication {
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }
+    // The file lines the import history shows once its control in the collections section is clicked.
+    QStringList historyShownByItsButton() {
+        QStringList lines;
+        inHistory = [&](ImportHistoryDialog& history) {
+            EXPECT_TRUE(runEventLoopUntil([&] { return history.bloc().idle(); }, kLimitMs));
+            lines = history.shownFileLines();
+        };
+        auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
+        EXPECT_NE(button, nullptr);
+        if (!button) return lines;
+        EXPECT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
+        click(button);
+        inHistory = nullptr;
+        return lines;
+    }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
@@ -175,16 +190,7 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
     EXPECT_TRUE(secrets.contains(QStringLiteral("\u2022 apiToken"))) << secrets.toStdString();
 
     // The collections section's history control lists the import with its two files.
-    QStringList files;
-    inHistory = [&](ImportHistoryDialog& history) {
-        ASSERT_TRUE(runEventLoopUntil([&] { return history.bloc().idle(); }, kLimitMs));
-        files = history.shownFileLines();
-    };
-    auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
-    click(button);
-    EXPECT_EQ(files,
+    EXPECT_EQ(historyShownByItsButton(),
               (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
                                           "\u00B7 1 req"),
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
@@ -237,17 +243,9 @@ TEST_F(ImportEntries, ADialogClosedWhileItsFirstStepShowsImportsNothing) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "Notes"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Other"), 1);
 
-    QStringList history;
-    inHistory = [&](ImportHistoryDialog& dialog) {
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.bloc().idle(); }, kLimitMs));
-        history = dialog.shownFileLines();
-    };
-    auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
-    click(button);
-    EXPECT_EQ(history, (QStringList{QStringLiteral(
-                           "other.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll \u00B7 1 req")}));
+    EXPECT_EQ(historyShownByItsButton(),
+              (QStringList{QStringLiteral(
+                  "other.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll \u00B7 1 req")}));
 }
 
 TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
