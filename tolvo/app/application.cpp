@@ -25,8 +25,11 @@
 #include "app/tab_area.h"
 #include "core/auth/deep_link_handler.h"
 #include "core/auth/local_link_source.h"
+#include "core/debounced_async_saver.h"
+#include "core/event_loop.h"
 #include "core/logging/app_logger.h"
 #include "core/logging/collection_logger.h"
+#include "core/stopped_transfers.h"
 #include "core/theme/theme_persistence.h"
 #include "data/database_manager.h"
 #include "log_shipping/loki_logger.h"
@@ -495,6 +498,16 @@ void TolvoApplication::onWorkspaceCleared() {
 void TolvoApplication::shutDown() {
     if (shutDown_ || !services_) return;
     shutDown_ = true;
+    // Sends still under way end now, as cancelled: a server that never answers would hold its
+    // worker, and the services its job uses, past the wait for the workers below.
+    const StoppedTransfers quitting;
+    // Edits still waiting out their delay (a URL typed just now) go to their writers, which the
+    // wait for the workers below lets finish; keys typed last may still be queued for their state
+    // holders, so those are delivered first.
+    guarded("Failed to store the pending edits", [] {
+        drainEvents();
+        DebouncedAsyncSaver::saveAllPending();
+    });
     // A tab closed or switched to just before quitting is written before the databases close;
     // otherwise the next start would bring the closed tab back.
     guarded("Failed to store the open tabs", [this] {
@@ -532,7 +545,8 @@ void TolvoApplication::shutDown() {
     expiredListener_.reset();
     // Work still running on the pool's workers uses services and stores of this application, so
     // they go only once it has ended. The loop keeps turning meanwhile: some of that work waits
-    // for an answer from it.
+    // for an answer from it. Transfers end at once (above), so the limit is only a net for work
+    // that never ends.
     guarded("Failed to wait for background work", [] {
         QDeadlineTimer limit(std::chrono::seconds(10));
         while (!QThreadPool::globalInstance()->waitForDone(10) && !limit.hasExpired())

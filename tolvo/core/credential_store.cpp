@@ -48,29 +48,29 @@ void FallbackCredentialStore::fallBack(const Error& why) {
 
 Future<Result<std::optional<std::string>>> FallbackCredentialStore::read(const std::string& key) {
     if (fallen_.load()) return memory_.read(key);
-    return primary_.read(key).then([this, key](const Result<std::optional<std::string>>& answer) {
+    return primary_.read(key).then(lifetime_.guard([this, key](const Result<std::optional<std::string>>& answer) {
         if (answer || fallen_.load()) return fallen_.load() ? memory_.read(key) : makeReadyFuture(answer);
         fallBack(answer.error());
         return memory_.read(key);
-    });
+    }));
 }
 
 Future<Result<void>> FallbackCredentialStore::write(const std::string& key, const std::string& value) {
     if (fallen_.load()) return memory_.write(key, value);
-    return primary_.write(key, value).then([this, key, value](const Result<void>& answer) {
+    return primary_.write(key, value).then(lifetime_.guard([this, key, value](const Result<void>& answer) {
         if (answer && !fallen_.load()) return makeReadyFuture(answer);
         if (!answer) fallBack(answer.error());
         return memory_.write(key, value);
-    });
+    }));
 }
 
 Future<Result<void>> FallbackCredentialStore::remove(const std::string& key) {
     if (fallen_.load()) return memory_.remove(key);
-    return primary_.remove(key).then([this, key](const Result<void>& answer) {
+    return primary_.remove(key).then(lifetime_.guard([this, key](const Result<void>& answer) {
         if (answer && !fallen_.load()) return makeReadyFuture(answer);
         if (!answer) fallBack(answer.error());
         return memory_.remove(key);
-    });
+    }));
 }
 
 }  // namespace tolvo

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/future.h"
+#include "core/lifetime.h"
 
 namespace tolvo {
 
@@ -60,6 +61,9 @@ private:
     InMemoryCredentialStore memory_;
     std::atomic<bool> fallen_{false};
     std::once_flag told_;
+    // The system store answers on the event loop, perhaps after this store has gone: the call
+    // then ends as cancelled.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo

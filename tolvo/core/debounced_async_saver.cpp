@@ -1,5 +1,8 @@
 #include "core/debounced_async_saver.h"
 
+#include <mutex>
+#include <set>
+
 #include "core/logging/app_logger.h"
 
 namespace tolvo {
@@ -9,6 +12,16 @@ namespace {
 const AppLogger& saverLog() {
     static const AppLogger logger = AppLogger::shared().scoped("service", "DebouncedAsyncSaver");
     return logger;
+}
+
+std::mutex& liveMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<DebouncedAsyncSaver*>& live() {
+    static std::set<DebouncedAsyncSaver*> savers;
+    return savers;
 }
 
 void logSaveFailure(const std::string& saver, const std::string& error) {
@@ -46,7 +59,32 @@ DebouncedAsyncSaver::DebouncedAsyncSaver(std::chrono::milliseconds delay, SaveAc
     : delay_(delay),
       save_(std::move(save)),
       name_(std::move(name)),
-      timer_(timers.createTimer(TimerMode::singleShot, [this] { flush(); })) {}
+      timer_(timers.createTimer(TimerMode::singleShot, [this] { flush(); })) {
+    std::lock_guard lock(liveMutex());
+    live().insert(this);
+}
+
+DebouncedAsyncSaver::~DebouncedAsyncSaver() {
+    std::lock_guard lock(liveMutex());
+    live().erase(this);
+}
+
+void DebouncedAsyncSaver::saveAllPending() {
+    std::vector<DebouncedAsyncSaver*> pending;
+    {
+        std::lock_guard lock(liveMutex());
+        for (auto* saver : live())
+            if (saver->hasPending()) pending.push_back(saver);
+    }
+    // A save may end another saver's owner: each is looked up again before it is flushed.
+    for (auto* saver : pending) {
+        {
+            std::lock_guard lock(liveMutex());
+            if (!live().contains(saver)) continue;
+        }
+        saver->saveImmediately();
+    }
+}
 
 std::unique_ptr<DebouncedAsyncSaver> DebouncedAsyncSaver::createForTextField(SaveAction save, std::string name,
                                                                              TimerFactory& timers) {

@@ -43,6 +43,9 @@ public:
 
     DebouncedAsyncSaver(std::chrono::milliseconds delay, SaveAction save, std::string name = "DebouncedAsyncSaver",
                         TimerFactory& timers = TimerFactory::system());
+    ~DebouncedAsyncSaver();
+    DebouncedAsyncSaver(const DebouncedAsyncSaver&) = delete;
+    DebouncedAsyncSaver& operator=(const DebouncedAsyncSaver&) = delete;
 
     static std::unique_ptr<DebouncedAsyncSaver> createForTextField(SaveAction save, std::string name = "textField",
                                                                    TimerFactory& timers = TimerFactory::system());
@@ -57,6 +60,10 @@ public:
     void cancelPendingOperations();
 
     bool hasPending() const { return !pending_.empty(); }
+    // Starts the save of what every saver still holds, on the event loop thread, where savers
+    // live. The quit calls it before it waits for the workers: an edit typed just before quitting
+    // would otherwise wait out its delay and be lost with the application.
+    static void saveAllPending();
     std::chrono::milliseconds delay() const { return delay_; }
 
 private:

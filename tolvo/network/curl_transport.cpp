@@ -17,6 +17,7 @@
 #include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
+#include "core/stopped_transfers.h"
 #include "network/request_building.h"
 #include "network/trusted_roots.h"
 
@@ -155,7 +156,7 @@ bool exceeded(SteadyClock::time_point since, std::chrono::milliseconds limit, St
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
     auto& ex = *static_cast<Exchange*>(user);
     const auto now = SteadyClock::now();
-    if (ex.options->cancel && ex.options->cancel->isCancelled()) {
+    if ((ex.options->cancel && ex.options->cancel->isCancelled()) || StoppedTransfers::now()) {
         ex.abort = AbortReason::cancelled;
         return 1;
     }
@@ -580,7 +581,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     if (auto bad = checkRequestText(request)) return std::unexpected(std::move(*bad));
     HttpTransferScope* scope = &transfer;
     const TransferOptions& o = scope->options();
-    if (o.cancel && o.cancel->isCancelled())
+    if ((o.cancel && o.cancel->isCancelled()) || StoppedTransfers::now())
         return std::unexpected(transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request));
 
     // Only a transfer that shares the pool takes a kept handle, and gives its own back.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/stopped_transfers.h"
 #include "network/curl_transport.h"
 #include "network/dio_settings_configurator.h"
 
@@ -13,7 +14,7 @@ RetryInterceptor::RetryInterceptor(HttpClient* client, Sleeper sleeper)
 void RetryInterceptor::sleepUnlessCancelled(std::chrono::milliseconds delay, const CancelTokenPtr& cancel) {
     const auto until = std::chrono::steady_clock::now() + delay;
     while (std::chrono::steady_clock::now() < until) {
-        if (cancel && cancel->isCancelled()) return;
+        if ((cancel && cancel->isCancelled()) || StoppedTransfers::now()) return;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
     }

@@ -31,14 +31,6 @@ std::string sha256Hex(const Bytes& bytes) {
 
 }  // namespace
 
-template <class F>
-auto ClientSecretService::whileAlive(F f) const {
-    return [alive = std::weak_ptr<const bool>(alive_), f = std::move(f)](auto&&... value) {
-        if (alive.expired()) throw FutureCancelled();
-        return f(std::forward<decltype(value)>(value)...);
-    };
-}
-
 ClientSecretService::ClientSecretService(CredentialStore& store, TimerFactory& timers, EncryptionLogger logger)
     : store_(store), timers_(timers), logger_(std::move(logger)) {}
 
@@ -60,14 +52,14 @@ Future<std::string> ClientSecretService::getSecretHash() {
     }
     if (!onEventLoopThread()) {
         Promise<std::string> answer;
-        postToEventLoop([this, alive = std::weak_ptr<const bool>(alive_), answer] {
+        postToEventLoop([this, alive = lifetime_.watch(), answer] {
             // Gone first: the answer's promise goes unsettled, so its future ends as cancelled.
             if (alive.expired()) return;
             getSecretHash().then([answer](const std::string& hash) { answer.resolve(hash); });
         });
         return answer.future();
     }
-    return getOrCreateSecret().then(whileAlive([this](const Bytes& secret) {
+    return getOrCreateSecret().then(lifetime_.guard([this](const Bytes& secret) {
         std::lock_guard lock(hashMutex_);
         if (!cachedHash_) {
             cachedHash_ = sha256Hex(secret);
@@ -81,7 +73,7 @@ Future<Bytes> ClientSecretService::getOrCreateSecret() {
     if (pendingSecret_) return *pendingSecret_;
     auto secret = readOrCreate();
     pendingSecret_ = secret;
-    return secret.then(whileAlive([this](const Bytes& bytes) {
+    return secret.then(lifetime_.guard([this](const Bytes& bytes) {
         pendingSecret_.reset();
         return bytes;
     }));
@@ -89,7 +81,7 @@ Future<Bytes> ClientSecretService::getOrCreateSecret() {
 
 Future<Bytes> ClientSecretService::readOrCreate() {
     return store_.read(storageKey)
-        .then(whileAlive([this](const Result<std::optional<std::string>>& stored) -> Future<Bytes> {
+        .then(lifetime_.guard([this](const Result<std::optional<std::string>>& stored) -> Future<Bytes> {
             if (!stored) {
                 logger_.logOperationError("client_secret_secure_storage", LogError(stored.error()));
                 return makeReadyFuture(inMemorySecret());
@@ -113,13 +105,13 @@ Future<Bytes> ClientSecretService::readOrCreate() {
 Future<Bytes> ClientSecretService::generateAndStoreSecret() {
     auto secret = randomSecret();
     return store_.write(storageKey, common::hexLower(asText(secret)))
-        .then(whileAlive([this, secret](const Result<void>& written) -> Future<Bytes> {
+        .then(lifetime_.guard([this, secret](const Result<void>& written) -> Future<Bytes> {
             if (!written) {
                 logger_.logOperationError("store_client_secret", LogError(written.error()));
                 inMemory_ = secret;
                 return makeReadyFuture(secret);
             }
-            return pause().then(whileAlive([this, secret] {
+            return pause().then(lifetime_.guard([this, secret] {
                 logger_.logEncryptionAction("client_secret_generated");
                 return secret;
             }));
@@ -127,7 +119,7 @@ Future<Bytes> ClientSecretService::generateAndStoreSecret() {
 }
 
 Future<Bytes> ClientSecretService::regenerateSecret() {
-    return clearSecret().then(whileAlive([this] { return generateAndStoreSecret(); }));
+    return clearSecret().then(lifetime_.guard([this] { return generateAndStoreSecret(); }));
 }
 
 Bytes ClientSecretService::inMemorySecret() {
@@ -145,12 +137,12 @@ Future<void> ClientSecretService::clearSecret() {
         cachedHash_.reset();
     }
     inMemory_.reset();
-    return store_.remove(storageKey).then(whileAlive([this](const Result<void>& removed) -> Future<void> {
+    return store_.remove(storageKey).then(lifetime_.guard([this](const Result<void>& removed) -> Future<void> {
         if (!removed) {
             logger_.logOperationError("clear_client_secret", LogError(removed.error()));
             return makeReadyFuture();
         }
-        return pause().then(whileAlive([this] { logger_.logEncryptionAction("client_secret_cleared"); }));
+        return pause().then(lifetime_.guard([this] { logger_.logEncryptionAction("client_secret_cleared"); }));
     }));
 }
 

@@ -9,6 +9,7 @@
 #include "core/bytes.h"
 #include "core/credential_store.h"
 #include "core/future.h"
+#include "core/lifetime.h"
 #include "core/logging/encryption_logger.h"
 #include "core/timer.h"
 
@@ -40,11 +41,6 @@ private:
     Future<Bytes> regenerateSecret();
     Bytes inMemorySecret();
     Future<void> pause();
-    // `f` as a continuation that runs only while this service lives: the store's answers and the
-    // pauses come on the event loop, perhaps after the service has gone with its application;
-    // then the chain ends as cancelled.
-    template <class F>
-    auto whileAlive(F f) const;
 
     CredentialStore& store_;
     TimerFactory& timers_;
@@ -54,7 +50,9 @@ private:
     std::optional<std::string> cachedHash_;
     std::optional<Future<Bytes>> pendingSecret_;  // one secret for overlapping first calls
     std::vector<std::unique_ptr<Timer>> pauses_;
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // The store's answers and the pauses come on the event loop, perhaps after the service has
+    // gone with its application: its continuations run only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo

@@ -83,15 +83,15 @@ Future<Json> McpDedupCache::run(const std::string& key, const std::function<Futu
     }
     inFlight_[key] = running;
     return running
-        .then([this, key](const Json& reply) {
+        .then(lifetime_.guard([this, key](const Json& reply) {
             store(key, reply);
             inFlight_.erase(key);
             return reply;
-        })
-        .onError([this, key](std::exception_ptr error) -> Json {
+        }))
+        .onError(lifetime_.guard([this, key](std::exception_ptr error) -> Json {
             inFlight_.erase(key);
             std::rethrow_exception(error);
-        });
+        }));
 }
 
 void McpDedupCache::store(const std::string& key, Json reply) {

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/future.h"
+#include "core/lifetime.h"
 #include "core/mcp/mcp_protocol.h"
 
 namespace tolvo::mcp {
@@ -64,6 +65,8 @@ private:
     std::map<std::string, Future<Json>> inFlight_;
     std::map<std::string, Entry> finished_;
     std::vector<std::string> order_;  // keys in the order they were first stored
+    // A request may still be running when its server goes: its end then leaves the cache alone.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo::mcp

@@ -57,7 +57,7 @@ Future<std::optional<MonitoringConfig>> MonitoringCredentialService::processMoni
     if (cached_ && cachedInput_ == monitoringData) return makeReadyFuture(R(cached_));
     if (!secretHash_) return makeReadyFuture(R());
     try {
-        return secretHash_().then([this, monitoringData](const Result<std::string>& hash) -> R {
+        return secretHash_().then(lifetime_.guard([this, monitoringData](const Result<std::string>& hash) -> R {
             if (!hash) return std::nullopt;
             auto config = decrypt(monitoringData, *hash);
             if (config) {
@@ -65,7 +65,7 @@ Future<std::optional<MonitoringConfig>> MonitoringCredentialService::processMoni
                 cachedInput_ = monitoringData;
             }
             return config;
-        });
+        }));
     } catch (...) {
         return makeReadyFuture(R());
     }

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/future.h"
+#include "core/lifetime.h"
 
 namespace tolvo {
 
@@ -44,6 +45,9 @@ private:
     SecretHashSource secretHash_;
     std::optional<MonitoringConfig> cached_;
     std::optional<std::string> cachedInput_;
+    // The secret's digest may come after the service has gone: nothing is cached then, and the
+    // caller's future is cancelled.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo

@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 
 #include "core/logging/console_diagnostics.h"
+#include "core/stopped_transfers.h"
 
 namespace tolvo {
 
@@ -16,6 +17,11 @@ using Outcome = AppcastUpdater::Outcome;
 size_t collect(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
+}
+
+// A download still under way when the application quits ends with the quit.
+int stopWithQuit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return StoppedTransfers::now() ? 1 : 0;
 }
 
 Result<std::string> curlGet(const std::string& url) {
@@ -29,6 +35,8 @@ Result<std::string> curlGet(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopWithQuit);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -75,17 +83,17 @@ void AppcastUpdater::setAutomaticCheckInterval(int seconds) {
 }
 
 void AppcastUpdater::checkForUpdates(bool inBackground) {
-    check().then([this, inBackground](const Outcome& o) {
+    check().then(lifetime_.guard([this, inBackground](const Outcome& o) {
         if (o.kind == Outcome::Kind::refused || o.kind == Outcome::Kind::failed) {
             consoleDiagnostic("[AutoUpdate] " + o.message);
         }
         if (onOutcome_) onOutcome_(o, inBackground);
-    });
+    }));
 }
 
 Future<Outcome> AppcastUpdater::check() {
     if (feedUrl_.empty()) return makeReadyFuture(outcome(Outcome::Kind::failed, "No update feed is set"));
-    return fetch_(feedUrl_).then([this](const Result<std::string>& feed) -> Future<Outcome> {
+    return fetch_(feedUrl_).then(lifetime_.guard([this](const Result<std::string>& feed) -> Future<Outcome> {
         if (!feed)
             return makeReadyFuture(outcome(Outcome::Kind::failed, "Feed download failed: " + feed.error().message));
         auto items = Appcast::parse(*feed);
@@ -98,19 +106,20 @@ Future<Outcome> AppcastUpdater::check() {
                                            newest->version));
         }
         AppcastItem item = *newest;
-        return fetch_(item.downloadUrl).then([this, item](const Result<std::string>& package) -> Future<Outcome> {
-            if (!package) {
-                return makeReadyFuture(
-                    outcome(Outcome::Kind::failed, "Update download failed: " + package.error().message, item.version));
-            }
-            if (!verifyEd25519(*publicKey_, item.edSignature, *package)) {
-                return makeReadyFuture(outcome(Outcome::Kind::refused,
-                                               "Update " + item.version + " refused: its signature is not valid",
-                                               item.version));
-            }
-            return installVerified(item, *package);
-        });
-    });
+        return fetch_(item.downloadUrl)
+            .then(lifetime_.guard([this, item](const Result<std::string>& package) -> Future<Outcome> {
+                if (!package) {
+                    return makeReadyFuture(outcome(Outcome::Kind::failed,
+                                                   "Update download failed: " + package.error().message, item.version));
+                }
+                if (!verifyEd25519(*publicKey_, item.edSignature, *package)) {
+                    return makeReadyFuture(outcome(Outcome::Kind::refused,
+                                                   "Update " + item.version + " refused: its signature is not valid",
+                                                   item.version));
+                }
+                return installVerified(item, *package);
+            }));
+    }));
 }
 
 Future<Outcome> AppcastUpdater::installVerified(const AppcastItem& item, const std::string& package) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/future.h"
+#include "core/lifetime.h"
 #include "core/platform/update_installer.h"
 #include "core/timer.h"
 #include "core/update/appcast.h"
@@ -60,6 +61,9 @@ private:
     int intervalSeconds_ = 0;
     std::unique_ptr<Timer> schedule_;
     std::function<void(const Outcome&, bool)> onOutcome_;
+    // A feed or package may arrive after the updater has gone with the process objects: the
+    // check then ends as cancelled.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <thread>
 
 #include "common/text/ascii_case.h"
+#include "core/stopped_transfers.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -30,7 +30,7 @@ AppTokenInterceptor::AppTokenInterceptor(std::shared_ptr<AppDioClient> retryClie
       retryClient_(std::move(retryClient)),
       callbacks_(std::move(callbacks)),
       bus_(bus),
-      sleeper_(sleeper ? std::move(sleeper) : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
+      sleeper_(sleeper ? std::move(sleeper) : &StoppedTransfers::sleepUnlessStopped) {}
 
 bool AppTokenInterceptor::isAuthEndpoint(const std::string& path) {
     static constexpr std::array fragments{

@@ -8,6 +8,7 @@
 
 #include "common/json/bounded_json.h"
 #include "core/reserved_host.h"
+#include "core/stopped_transfers.h"
 
 namespace tolvo {
 
@@ -28,6 +29,7 @@ struct Exchange {
     curl_off_t lastUp = -1, lastDown = -1;
     SteadyClock::time_point lastActivity = SteadyClock::now();
     std::optional<BackendErrorKind> stalled;
+    bool stopped = false;  // ended by the application's quit
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -52,6 +54,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     (void)dlTotal;
     auto* ex = static_cast<Exchange*>(user);
+    if (StoppedTransfers::now()) {
+        ex->stopped = true;
+        return 1;
+    }
     const auto now = SteadyClock::now();
     if (ulNow != ex->lastUp || dlNow != ex->lastDown) {
         ex->lastUp = ulNow;
@@ -85,6 +91,10 @@ BackendError transportError(const BackendRequest& request, BackendErrorKind kind
     return e;
 }
 
+BackendError stoppedError(const BackendRequest& request) {
+    return transportError(request, BackendErrorKind::cancel, "The request was cancelled: Tolvo is quitting");
+}
+
 BackendErrorKind kindOfCurlFailure(CURLcode code) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
@@ -110,6 +120,7 @@ BackendResult CurlBackendTransport::perform(const BackendRequest& request) {
     if (!namesUsableHost(request.url()))
         return std::unexpected(
             transportError(request, BackendErrorKind::connectionError, "No backend is set up for this copy of Tolvo"));
+    if (StoppedTransfers::now()) return std::unexpected(stoppedError(request));
     initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return std::unexpected(transportError(request, BackendErrorKind::unknown, "Cannot start a transfer"));
@@ -154,6 +165,7 @@ BackendResult CurlBackendTransport::perform(const BackendRequest& request) {
     }
 
     const CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK && ex.stopped) return std::unexpected(stoppedError(request));
     if (code == CURLE_ABORTED_BY_CALLBACK && ex.stalled) {
         const bool sending = *ex.stalled == BackendErrorKind::sendTimeout;
         const auto limit = sending ? request.timeouts.send : request.timeouts.receive;

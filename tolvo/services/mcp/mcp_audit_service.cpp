@@ -85,7 +85,9 @@ void McpAuditService::logResourceList(std::int64_t count, std::optional<std::str
 
 void McpAuditService::logResourceRead(ResourceRead entry) {
     ++*inFlight_;  // the row is written once its collection is known
-    entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
+    auto collection = entry.collectionId;
+    collection.then([self = shared_from_this(), this,
+                     entry = std::move(entry)](const std::optional<std::int64_t>& collectionId) mutable {
         auto row = baseRow("resource_read", "resources/read", entry.requestId);
         row.workspaceId = entry.workspaceId;
         row.resourceUri = std::optional<std::string>(entry.uri);
@@ -100,7 +102,9 @@ void McpAuditService::logResourceRead(ResourceRead entry) {
 
 void McpAuditService::logToolCall(ToolCall entry) {
     ++*inFlight_;  // the row is written once its collection is known
-    entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
+    auto collection = entry.collectionId;
+    collection.then([self = shared_from_this(), this,
+                     entry = std::move(entry)](const std::optional<std::int64_t>& collectionId) mutable {
         auto row = baseRow("tool_call", "tools/call", entry.requestId);
         row.workspaceId = entry.workspaceId;
         row.toolName = std::optional<std::string>(entry.toolName);
@@ -118,14 +122,21 @@ void McpAuditService::logToolCall(ToolCall entry) {
         } else {
             row.detailsJson = std::optional<std::string>();
         }
+        // The body as received stays on this machine, but not its secrets: a login's
+        // "access_token", a profile's "pin" read "[REDACTED]" here as they would for an agent.
+        // Masking reads the whole body, which may be 100 MB: it is done by the insert's job,
+        // not here on the loop that answered the call.
+        RowCompletion maskBody;
         if (entry.extras) {
-            // The body as received stays on this machine, but not its secrets: a login's
-            // "access_token", a profile's "pin" read "[REDACTED]" here as they would for an agent.
-            row.originalBody = truncateBody(
-                entry.extras->originalBody ? std::optional<std::string>(keptBody(*entry.extras->originalBody, secrets))
-                                           : std::nullopt);
             row.sanitizedBody = truncateBody(entry.extras->sanitizedBody);
             row.fieldsReplaced = entry.extras->fieldsReplaced;
+            if (entry.extras->originalBody) {
+                maskBody = [body = std::move(entry.extras->originalBody), secrets](db::McpAuditLogsCompanion& kept) {
+                    kept.originalBody = truncateBody(keptBody(*body, secrets));
+                };
+            } else {
+                row.originalBody = std::optional<std::string>();
+            }
         }
         if (entry.extras && entry.extras->confirmation) {
             // The user's answer, as a row of its own beside the call it decided.
@@ -140,22 +151,24 @@ void McpAuditService::logToolCall(ToolCall entry) {
             answer.detailsJson = std::optional<std::string>(wireText(details));
             write(std::move(answer));
         }
-        write(std::move(row));
+        write(std::move(row), std::move(maskBody));
         --*inFlight_;
     });
 }
 
-Future<void> McpAuditService::write(db::McpAuditLogsCompanion row) {
+Future<void> McpAuditService::write(db::McpAuditLogsCompanion row, RowCompletion complete) {
     ++*inFlight_;
     auto repository = repository_;
     // One insert after another, so that the rows keep the order in which they were logged.
-    auto inserting = runInBackground([repository, row, previous = lastInsert_]() mutable {
-        try {
-            previous.wait();
-        } catch (...) {
-        }
-        repository->insert(row);
-    });
+    auto inserting =
+        runInBackground([repository, row, complete = std::move(complete), previous = lastInsert_]() mutable {
+            try {
+                previous.wait();
+            } catch (...) {
+            }
+            if (complete) complete(row);
+            repository->insert(row);
+        });
     lastInsert_ = inserting;
     auto done =
         inserting

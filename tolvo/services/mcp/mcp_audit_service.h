@@ -48,7 +48,9 @@ public:
     static std::optional<std::string> truncateBody(const std::optional<std::string>& body);
 
 private:
-    Future<void> write(db::McpAuditLogsCompanion row);
+    // Fills in what is costly to make (a masked body) on the insert's worker, just before the insert.
+    using RowCompletion = std::function<void(db::McpAuditLogsCompanion&)>;
+    Future<void> write(db::McpAuditLogsCompanion row, RowCompletion complete = {});
     db::McpAuditLogsCompanion baseRow(const char* kind, const char* method, std::optional<std::string> requestId) const;
 
     std::shared_ptr<McpAuditRepository> repository_;

@@ -47,7 +47,9 @@ struct BatchPushUseCase::Run {
 };
 
 BatchPushUseCase::BatchPushUseCase(std::shared_ptr<BatchSyncApiService> api, WorkspaceDatabaseGetter getter)
-    : api_(std::move(api)), db_(getter), status_(getter), logger_(AppLogger::shared().scoped("sync", "BatchPush")) {}
+    : api_(std::move(api)),
+      store_(std::make_shared<const Store>(Store{WorkspaceDatabaseAccess(getter), LocalSyncDataSource(getter),
+                                                 AppLogger::shared().scoped("sync", "BatchPush")})) {}
 
 std::vector<db::Node> BatchPushUseCase::sortFoldersByHierarchy(const std::vector<db::Node>& folders) {
     if (folders.size() < 2) return folders;
@@ -102,8 +104,8 @@ std::vector<std::vector<BatchPushChange>> BatchPushUseCase::chunked(const std::v
     return chunks;
 }
 
-BatchPushUseCase::Plan BatchPushUseCase::plan(std::int64_t workspaceId) const {
-    auto db = db_();
+BatchPushUseCase::Plan BatchPushUseCase::plan(const Store& store, std::int64_t workspaceId) {
+    auto db = store.db();
     std::vector<db::Node> kept;
     for (auto& node : db->getNodesPendingPush(workspaceId)) {
         if (node.type == "collection" || node.parentId) kept.push_back(std::move(node));
@@ -130,9 +132,9 @@ Future<Result<BatchPushResult>> BatchPushUseCase::call(const std::string& access
     auto run = std::make_shared<Run>();
     run->accessToken = accessToken;
     run->workspaceId = workspaceId;
-    runInBackground([this, workspaceId]() -> Result<Plan> {
-        return plan(workspaceId);
-    }).then([this, run, onProgress = std::move(onProgress)](const Result<Plan>& planned) {
+    runInBackground([store = store_, workspaceId]() -> Result<Plan> {
+        return plan(*store, workspaceId);
+    }).then(lifetime_.guard([this, run, onProgress = std::move(onProgress)](const Result<Plan>& planned) {
         if (!planned) {
             run->promise.resolve(std::unexpected(planned.error()));
             return;
@@ -145,7 +147,7 @@ Future<Result<BatchPushResult>> BatchPushUseCase::call(const std::string& access
         if (onProgress) onProgress("pushing", 0, static_cast<std::int64_t>(run->plan.keptCount));
         run->chunks = chunked(run->plan.changes);
         sendNext(run);
-    });
+    }));
     return run->promise.future();
 }
 
@@ -155,9 +157,9 @@ void BatchPushUseCase::sendNext(const std::shared_ptr<Run>& run) {
             run->promise.resolve(run->result);
             return;
         }
-        runInBackground([this, run]() -> Result<std::monostate> {
-            status_.updateLastPushAt(run->workspaceId);
-            status_.incrementPushCount(run->workspaceId, run->result.acceptedCount);
+        runInBackground([store = store_, run]() -> Result<std::monostate> {
+            store->status.updateLastPushAt(run->workspaceId);
+            store->status.incrementPushCount(run->workspaceId, run->result.acceptedCount);
             return std::monostate{};
         }).then([run](const Result<std::monostate>& done) {
             if (!done) {
@@ -170,35 +172,35 @@ void BatchPushUseCase::sendNext(const std::shared_ptr<Run>& run) {
     }
     const auto& chunk = run->chunks[run->next++];
     api_->batchPush(run->accessToken, BatchPushRequest{chunk}, run->workspaceId)
-        .then([this, run, chunk](const Result<BatchPushResponse>& answer) {
+        .then(lifetime_.guard([store = store_, run, chunk](const Result<BatchPushResponse>& answer) {
             if (!answer) return makeReadyFuture(Result<std::monostate>(std::unexpected(answer.error())));
-            return runInBackground([this, run, chunk, response = *answer]() -> Result<std::monostate> {
-                record(*run, chunk, response);
+            return runInBackground([store, run, chunk, response = *answer]() -> Result<std::monostate> {
+                record(*store, *run, chunk, response);
                 return std::monostate{};
             });
-        })
-        .then([this, run](const Result<std::monostate>& recorded) {
+        }))
+        .then(lifetime_.guard([this, run](const Result<std::monostate>& recorded) {
             if (!recorded) {
                 run->promise.resolve(std::unexpected(recorded.error()));
                 return;
             }
             sendNext(run);
-        });
+        }));
 }
 
-void BatchPushUseCase::record(Run& run, const std::vector<BatchPushChange>& chunk,
-                              const BatchPushResponse& answer) const {
+void BatchPushUseCase::record(const Store& store, Run& run, const std::vector<BatchPushChange>& chunk,
+                              const BatchPushResponse& answer) {
     std::map<std::int64_t, const BatchPushChange*> sent;
     for (const auto& change : chunk) sent.emplace(change.id, &change);
-    auto db = db_();
+    auto db = store.db();
     BatchPushResult counted;
     db->transaction([&] {
         for (const auto& result : answer.results) {
             const auto change = sent.find(result.id);
             if (!result.isApplied() || change == sent.end()) {
                 if (change == sent.end()) {
-                    logger_.warning("Ignoring a push verdict for a change that was not sent",
-                                    {.function = "record", .metadata = LogMetadata{{"node_id", result.id}}});
+                    store.logger.warning("Ignoring a push verdict for a change that was not sent",
+                                         {.function = "record", .metadata = LogMetadata{{"node_id", result.id}}});
                     continue;
                 }
                 ++counted.rejectedCount;

@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/future.h"
+#include "core/lifetime.h"
 #include "core/logging/app_logger.h"
 #include "data/tables/nodes_table.h"
 #include "repository/common/workspace_database_getter.h"
@@ -52,16 +53,25 @@ private:
         std::map<std::int64_t, db::DateTime> readAt;  // updated_at of each node when its change was built
     };
     struct Run;
+    // What the steps on workers use. They hold it, never the use case: a push answered after
+    // the application has gone must not reach the use case that went with it.
+    struct Store {
+        WorkspaceDatabaseAccess db;
+        LocalSyncDataSource status;
+        AppLogger logger;
+    };
 
-    Plan plan(std::int64_t workspaceId) const;
+    static Plan plan(const Store& store, std::int64_t workspaceId);
     // Records one chunk's verdicts in one transaction; adds to `run`'s counts.
-    void record(Run& run, const std::vector<BatchPushChange>& chunk, const BatchPushResponse& answer) const;
+    static void record(const Store& store, Run& run, const std::vector<BatchPushChange>& chunk,
+                       const BatchPushResponse& answer);
     void sendNext(const std::shared_ptr<Run>& run);
 
     std::shared_ptr<BatchSyncApiService> api_;
-    WorkspaceDatabaseAccess db_;
-    LocalSyncDataSource status_;
-    AppLogger logger_;
+    std::shared_ptr<const Store> store_;
+    // The server's answers come on the event loop: the next step starts only while the use case
+    // lives, and once it has gone the run's future is cancelled.
+    Lifetime lifetime_;
 };
 
 }  // namespace tolvo

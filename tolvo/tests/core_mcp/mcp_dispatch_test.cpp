@@ -129,6 +129,26 @@ TEST_F(McpDispatchTest, AnIdenticalRepeatWaitsForTheFirstDeliveryThatIsStillRunn
     EXPECT_EQ(held->calls, 1);
 }
 
+// The application quits while a request's operation still runs (a tool waiting on a slow server):
+// the server, and its cache of replies with it, goes first. The operation's late end must not
+// reach the cache that went; whoever waited on it hears that it was cancelled.
+TEST(McpDedupCacheTest, AnOperationThatEndsAfterTheCacheHasGoneLeavesItAloneAndItsCallerCancelled) {
+    FakeClock clock;
+    for (const bool fails : {false, true}) {
+        auto cache = std::make_unique<McpDedupCache>(clock);
+        Promise<Json> operation;
+        const auto reply = cache->run("session|tools/call|1|{}", [&] { return operation.future(); });
+        cache.reset();
+        if (fails) {
+            operation.reject(std::make_exception_ptr(std::runtime_error("down")));
+        } else {
+            operation.resolve(Json{{"ok", true}});
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return reply.isReady(); }, 10000));
+        EXPECT_TRUE(isFutureCancelled(reply.error())) << (fails ? "failed" : "answered");
+    }
+}
+
 TEST_F(McpDispatchTest, ARequestThatNothingAnswersTimesOutWithAnError) {
     auto pending =
         runInBackground([p = port()] { return blockingPost(p, message(42, "tools/call", callParams("held"))); });

@@ -213,5 +213,31 @@ TEST(DebugSettingsTest, StoredEnvironmentIsDroppedAndBuildNumbersDecideBackdrops
     WindowsVersionHelper::resetForTesting();
 }
 
+// The process objects go, and the updater with them, while the feed is still downloading: the
+// feed, arriving later on the event loop, reaches nothing that went; the check ends as cancelled,
+// no outcome is handed on and no package is fetched.
+TEST_F(UpdaterTest, AFeedThatArrivesAfterTheUpdaterHasGoneIsLeftAloneAndTheCheckCancelled) {
+    Promise<Result<std::string>> download;
+    int fetches = 0;
+    int outcomes = 0;
+    auto updater = std::make_unique<AppcastUpdater>("1.0.0", installer, dir.path(), clock, [&](const std::string&) {
+        ++fetches;
+        return download.future();
+    });
+    updater->setAppcastUrl(server.baseUrl() + "/stable/appcast.xml");
+    ASSERT_TRUE(updater->setEdDsaPublicKey(key.publicKey()).has_value());
+    updater->setOutcomeHandler([&](const AppcastUpdater::Outcome&, bool) { ++outcomes; });
+    const auto checked = updater->check();
+    updater->checkForUpdates(true);
+    updater.reset();
+    download.resolve(appcast(key.sign(package)));
+    ASSERT_TRUE(runEventLoopUntil([&] { return checked.isReady(); }, 10000));
+    drainEvents();
+    EXPECT_TRUE(isFutureCancelled(checked.error()));
+    EXPECT_EQ(outcomes, 0);
+    EXPECT_EQ(fetches, 2) << "only the two feeds";
+    EXPECT_TRUE(installer->installed.empty());
+}
+
 }  // namespace
 }  // namespace tolvo

@@ -205,5 +205,29 @@ TEST_F(BatchPushUseCaseTest, AFailedChunkFailsThePushWithoutRecordingIt) {
     EXPECT_FALSE(db->getOrCreateSyncStatus(kWorkspace).lastPushAt.has_value());
 }
 
+// The application goes, and its use case with it, while a chunk is at the server: the answer,
+// coming later on the event loop, records nothing and reaches nothing that went; whoever waits
+// for the push hears that it was cancelled, and the next push sends the change again.
+TEST_F(BatchPushUseCaseTest, AnAnswerAfterTheUseCaseHasGoneIsLeftAloneAndItsCallerCancelled) {
+    const std::string path = "/api/v1/workspaces/1/sync/batch-push";
+    pending(1, "collection", std::nullopt);
+    backend.holdNext("POST", path);
+    auto gone = std::make_unique<BatchPushUseCase>(api, fixedWorkspaceDatabase(db));
+    const auto pushed = gone->call(token, {}, kWorkspace);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !backend.requestsTo("POST", path).empty(); }, 30000));
+    gone.reset();
+    backend.releaseHeld();
+    ASSERT_TRUE(runEventLoopUntil([&] { return pushed.isReady() && nothingLeftToRun(); }, 30000));
+    EXPECT_TRUE(isFutureCancelled(pushed.error()));
+    EXPECT_EQ(row(1).syncStatus, "pending_push");
+    EXPECT_EQ(db->getOrCreateSyncStatus(kWorkspace).totalChangesPushed, 0);
+
+    const auto again = run();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->acceptedCount, 1);
+    EXPECT_EQ(row(1).syncStatus, "synced");
+    EXPECT_EQ(backend.requestsTo("POST", path).size(), 2u);
+}
+
 }  // namespace
 }  // namespace tolvo::testing

@@ -284,8 +284,10 @@ TEST_F(RequestEditor, SavingABinaryResponseWritesTheBytesReceivedAndAFailedWrite
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().toStdString(), EditorServer::bytes());
 
-    // A place no file can be written to, whatever the user's rights.
-    target = "/proc/version";
+    // A place no file can be written to, whatever the user's rights: below a file. Not a file of
+    // /proc: the picker would be left there for the next one of the process, whose listing of it
+    // reads /proc/kmsg to tell its type, and that read never ends for root.
+    target = (dir.path() / "response.png" / "response.png").string();
     const std::size_t notices = shownInfoBars(tab).size();
     click(panel->downloadButton());
     ASSERT_TRUE(waitFor([&] { return shownInfoBars(tab).size() > notices; }));
@@ -699,6 +701,26 @@ TEST_F(RequestEditor, ANewRequestFromTheWelcomeScreenIsSentThenSavedIntoTheChose
     for (const auto& p : saved.params) params.push_back(p.key + "=" + p.value);
     EXPECT_EQ(params, (Rows{"q=1", "r=2"}));
     EXPECT_EQ(fieldText(tab).toStdString(), url("/echo?q=1&r=2"));
+}
+
+// A stored request keeps its edits as they are typed, once the typing pauses. Quitting before
+// that (the URL finished and the window closed at once) keeps the edit too: the next start shows
+// it.
+TEST_F(RequestEditor, AnEditTypedJustBeforeQuittingIsThereAtTheNextStart) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/echo");
+    TabContentWidget* tab = openStoredRequest(request, "Quick");
+    ASSERT_NE(tab, nullptr);
+    const std::int64_t node = tab->tabBloc().tabContentId();
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("?late=1"), false);
+    stop();
+    start();
+    const RequestData saved = app->services().requests->getPersisted(node);
+    EXPECT_EQ(saved.url, url("/echo"));
+    std::vector<std::string> params;
+    for (const auto& p : saved.params) params.push_back(p.key + "=" + p.value);
+    EXPECT_EQ(params, (Rows{"late=1"}));
 }
 
 }  // namespace

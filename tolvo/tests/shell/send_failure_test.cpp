@@ -3,9 +3,12 @@
 // failure with no status; and an agent reading the history through the MCP server counts no
 // server error that never happened.
 #include <QLabel>
+#include <QThreadPool>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "core/mcp/mcp_server.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
@@ -25,6 +28,40 @@ std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// Takes every request to "/never" and answers none until it goes: no time-out of its own ends a
+// send to it.
+class NeverAnswers : public testkit::LoopbackServer {
+public:
+    NeverAnswers() {
+        http().Get("/never", [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            arrived_.push_back(req.target);
+            gone_.wait(lock, [this] { return going_; });
+            res.status = 204;
+        });
+        start();
+    }
+    ~NeverAnswers() {
+        {
+            std::lock_guard lock(mutex_);
+            going_ = true;
+        }
+        gone_.notify_all();
+        stop();
+    }
+    // The targets of the requests that arrived, in order.
+    std::vector<std::string> arrived() {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable gone_;
+    std::vector<std::string> arrived_;
+    bool going_ = false;
+};
 
 struct SendFailures : RequestTabApp {
     // Clicks Send and waits until the outcome is shown and stored.
@@ -145,6 +182,36 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
         EXPECT_EQ(sample["statusCode"], 0) << sample;
         EXPECT_NE(sample["errorSnippet"], "(no body available)") << sample;
     }
+}
+
+// The user edits a stored request, sends it at once to a server that never answers and quits
+// while it waits: the send ends with the quit, not by its own time-outs (half a minute), so no
+// worker outlives the quit's wait for them (and the services its job uses); the edit, typed too
+// short a time ago to have been written yet, is there at the next start, as the server received
+// it.
+TEST_F(SendFailures, QuittingWhileASendWaitsOnASilentServerEndsTheSendAndKeepsTheEditJustTyped) {
+    NeverAnswers silent;
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = silent.baseUrl() + "/never";
+    TabContentWidget* tab = openStoredRequest(request, "Silent");
+    ASSERT_NE(tab, nullptr);
+    const std::int64_t node = tab->tabBloc().tabContentId();
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("?q=1"), false);
+    click(tab->sendButton());
+    ASSERT_TRUE(waitFor([&] { return silent.arrived().size() == 1; }));
+    EXPECT_TRUE(std::holds_alternative<RequestExecutionLoading>(tab->executionBloc().state()));
+
+    app->shutDown();
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "a worker outlived the quit's wait";
+
+    stop();
+    start();
+    const RequestData saved = app->services().requests->getPersisted(node);
+    EXPECT_EQ(saved.url, silent.baseUrl() + "/never");
+    ASSERT_EQ(saved.params.size(), 1u);
+    EXPECT_EQ(saved.params[0].key + "=" + saved.params[0].value, "q=1");
+    EXPECT_EQ(silent.arrived(), std::vector<std::string>{"/never?q=1"}) << "what was sent, once";
 }
 
 }  // namespace
