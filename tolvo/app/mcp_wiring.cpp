@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/application.h"
+#include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/bloc/environments/environment_sync_bloc.h"
 #include "services/context/workspace_context_manager.h"
 #include "services/mcp/mcp_confirmation.h"
@@ -91,19 +92,21 @@ void McpWiring::start(bool withoutWorkspace) {
         },
         .capabilities =
             [this](const mcp::McpLifecycleInputs& in) {
-                auto deps = mcp::McpToolDependencies{.collections = in.collections,
-                                                     .environments = in.environments,
-                                                     .requests = services_.requests,
-                                                     .resolver = nullptr,
-                                                     .workspaceId = in.workspaceId,
-                                                     .ui = ui_,
-                                                     .history = in.history,
-                                                     .activeEnvironmentId = in.activeEnvironmentId,
-                                                     .cli = nullptr,
-                                                     .runs = runs_,
-                                                     .runQueue = nullptr,
-                                                     .clock = nullptr,
-                                                     .cookies = services_.cookies};
+                auto deps = mcp::McpToolDependencies{
+                    .collections = in.collections,
+                    .environments = in.environments,
+                    .requests = services_.requests,
+                    .resolver = nullptr,
+                    .workspaceId = in.workspaceId,
+                    .ui = ui_,
+                    .history = in.history,
+                    .activeEnvironmentId = in.activeEnvironmentId,
+                    .cli = nullptr,
+                    .runs = runs_,
+                    .runQueue = nullptr,
+                    .clock = nullptr,
+                    .cookies = services_.cookies,
+                    .sessionVariables = services_.scripts ? services_.scripts->runtimeVariables() : nullptr};
                 return mcp::buildMcpAppCapabilities(std::move(deps));
             },
         .withoutWorkspace = withoutWorkspace});

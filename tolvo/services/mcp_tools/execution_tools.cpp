@@ -175,15 +175,18 @@ Json requestIdProperty() {
                           "path. Omit to list available requests.");
 }
 
-// The variables of the node's collection, folders and itself over the active environment.
+// The variables of the node's collection, folders and itself over the active environment, and
+// over those what scripts kept for the session, as the app's own sends read them.
 OrderedTextMap hierarchyVariables(const McpToolDependencies& deps, std::int64_t nodeId, std::int64_t ws,
                                   const char* component, const std::string& warning) {
+    OrderedTextMap out;
     try {
-        return NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws).resolvedVariables();
+        out = NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws).resolvedVariables();
     } catch (const std::exception&) {
         logger(component).warning(warning);
-        return {};
     }
+    if (deps.sessionVariables) out.merge(deps.sessionVariables->forWorkspace(ws));
+    return out;
 }
 
 // Variables an agent may see resolved: neither named like a secret nor an environment secret.

@@ -14,6 +14,7 @@
 #include "core/mcp/mcp_hooks.h"
 #include "core/mcp/mcp_protocol.h"
 #include "data/sql_value.h"
+#include "features/scripts/domain/services/script_runtime_variables.h"
 #include "services/mcp/mcp_confirmation.h"
 
 namespace tolvo {
@@ -53,6 +54,9 @@ struct McpToolDependencies {
     const Clock* clock = nullptr;
     // The workspace's cookie jar, where the cookies of a sent cURL command are kept; none keeps them nowhere.
     std::shared_ptr<ICookieRepository> cookies{};
+    // What scripts set for the session and did not store; every later send of the workspace reads
+    // these over the stored values. None leaves the stored values alone.
+    const ScriptRuntimeVariables* sessionVariables = nullptr;
 };
 
 // A tool made of its description and one function.

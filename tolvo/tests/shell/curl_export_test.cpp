@@ -6,6 +6,7 @@
 #include "core/mcp/mcp_server.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "repository/cookies/cookie_repository.h"
+#include "services/mcp/mcp_settings.h"
 #include "testing/comparable_request.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -33,6 +34,24 @@ struct CurlExport : RequestTabApp {
         EXPECT_TRUE(waitFor([&] { return !command.empty(); }));
         answer = {};
         return command;
+    }
+    // The text an agent's call of `tool` on the app's MCP server answers with.
+    std::string agentsAnswer(const std::string& tool, const Json& arguments) {
+        auto& mcp = mcp::McpServer::instance();
+        EXPECT_TRUE(waitFor([&] { return mcp.isRunning(); }));
+        if (!mcp.port()) return {};
+        using namespace mcp::testsupport;
+        const auto init = post(*mcp.port(), message(1, "initialize",
+                                                    Json{{"protocolVersion", "2025-06-18"},
+                                                         {"capabilities", Json::object()},
+                                                         {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto session = init.header("Mcp-Session-Id");
+        EXPECT_FALSE(session.empty()) << init.body;
+        const auto reply = post(*mcp.port(), message(2, "tools/call", Json{{"name", tool}, {"arguments", arguments}}),
+                                {{"Mcp-Session-Id", session}});
+        const auto text = reply.json().value(Json::json_pointer("/result/content/0/text"), Json());
+        EXPECT_TRUE(text.is_string()) << reply.body;
+        return text.is_string() ? text.get<std::string>() : std::string();
     }
     // What the server received from the command, run by the curl program.
     std::optional<testkit::RecordedRequest> runWithCurl(const std::string& command) {
@@ -92,21 +111,6 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;
 
     // The agent gets the same command with the credentials it may not read redacted.
-    auto& mcp = mcp::McpServer::instance();
-    ASSERT_TRUE(waitFor([&] { return mcp.isRunning(); }));
-    using namespace mcp::testsupport;
-    const auto init = post(*mcp.port(), message(1, "initialize",
-                                                Json{{"protocolVersion", "2025-06-18"},
-                                                     {"capabilities", Json::object()},
-                                                     {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
-    const auto session = init.header("Mcp-Session-Id");
-    ASSERT_FALSE(session.empty()) << init.body;
-    const auto reply =
-        post(*mcp.port(),
-             message(2, "tools/call", Json{{"name", "export_as_curl"}, {"arguments", {{"id", std::to_string(node)}}}}),
-             {{"Mcp-Session-Id", session}});
-    const auto content = reply.json()["result"]["content"];
-    ASSERT_TRUE(content.is_array() && !content.empty()) << reply.body;
     std::string expected = command;
     for (const auto& [secret, shown] : {std::pair{"Bearer col-token", "Bearer [REDACTED]"},
                                         std::pair{"-b session=jar-value", "-b \"session=[REDACTED]\""}}) {
@@ -114,15 +118,18 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
         ASSERT_NE(at, std::string::npos) << secret << " in " << command;
         expected.replace(at, std::string(secret).size(), shown);
     }
-    EXPECT_EQ(content[0]["text"].get<std::string>(), expected);
+    EXPECT_EQ(agentsAnswer("export_as_curl", Json{{"id", std::to_string(node)}}), expected);
 }
 
-// A token that a login script keeps for the session (not stored) goes into the command as it goes
-// into the next send: the command sends what that send sent.
-TEST_F(CurlExport, TheCommandCarriesTheValueALoginScriptKeptForTheSession) {
+// What a login script keeps for the session (not stored), a token and the account it names, goes
+// into the command as it goes into the next send: the dialog's command sends what that send sent,
+// the agent's is the same with the token left a placeholder, and the agent's own send sends it too.
+TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
+    preferences.setBool(mcp::McpSettings::kAutoApproveActionsKey, true);
     ASSERT_NE(openNewRequest(), nullptr);
     auto& collections = *app->services().collections;
     const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    collections.updateShareWithAI(collection, true);
     Auth bearer;
     bearer.type = AuthType::bearer;
     bearer.token = "{{token}}";
@@ -131,10 +138,13 @@ TEST_F(CurlExport, TheCommandCarriesTheValueALoginScriptKeptForTheSession) {
     login.method = "POST";
     login.url = url("/login?s3ss10n");
     login.auth.type = AuthType::none;
-    login.postscript = "lumo.collectionVariables.set('token', lumo.response.json().query);";
+    login.postscript =
+        "const q = lumo.response.json().query;"
+        "lumo.collectionVariables.set('token', q);"
+        "lumo.collectionVariables.set('account', q.toUpperCase());";
     RequestData me;
     me.method = "GET";
-    me.url = url("/me");
+    me.url = url("/accounts/{{account}}/me");
     me.auth.type = AuthType::inheritFromParent;
     const struct {
         const char* name;
@@ -153,6 +163,7 @@ TEST_F(CurlExport, TheCommandCarriesTheValueALoginScriptKeptForTheSession) {
         ASSERT_TRUE(sent);
     }
     EXPECT_EQ(sent->header("Authorization"), "Bearer s3ss10n") << "the send reads the token the script kept";
+    EXPECT_EQ(sent->target, "/accounts/S3SS10N/me");
 
     std::string command;
     answer = [&](QDialog& dialog) {
@@ -169,6 +180,23 @@ TEST_F(CurlExport, TheCommandCarriesTheValueALoginScriptKeptForTheSession) {
     const auto ran = runWithCurl(command);
     ASSERT_TRUE(ran);
     EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;
+
+    const auto meId = std::to_string(requests[1].node);
+    std::string expected = command;
+    const auto at = expected.find("Bearer s3ss10n");
+    ASSERT_NE(at, std::string::npos) << command;
+    // A variable named like a secret stays a placeholder for an agent, as a stored one does.
+    expected.replace(at, std::string("Bearer s3ss10n").size(), "Bearer {{token}}");
+    const auto agents = agentsAnswer("export_as_curl", Json{{"id", meId}});
+    EXPECT_EQ(agents, expected);
+    EXPECT_EQ(agents.find("s3ss10n"), std::string::npos) << "the token stays hidden from the agent";
+
+    const std::size_t before = server.requests().size();
+    const auto summary = Json::parse(agentsAnswer("send_request", Json{{"id", meId}}), nullptr, false);
+    EXPECT_EQ(summary.value("statusCode", 0), 200) << summary.dump();
+    ASSERT_EQ(server.requests().size(), before + 1);
+    EXPECT_EQ(testkit::comparable(server.requests().back(), false), testkit::comparable(*sent, false))
+        << "the agent's send sends what the tab's sent";
 }
 
 }  // namespace
