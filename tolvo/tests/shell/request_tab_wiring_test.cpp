@@ -387,6 +387,41 @@ TEST_F(RequestTabWiring, TheHistoryPanelShowsEachSendByTheUrlItWentToQueryInclud
     EXPECT_EQ(row->accessibleName(), q(url("/items?page=2&per_page=5")));
 }
 
+// The side panel keeps the history section while another one is shown: coming back, it lists the
+// sends made meanwhile, newest first.
+TEST_F(RequestTabWiring, TheHistoryPanelShownAgainListsTheSendsMadeWhileItWasAway) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/items?round=1");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+
+    auto* historyItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemHistory"));
+    auto* collectionsItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemCollections"));
+    ASSERT_TRUE(historyItem && collectionsItem);
+    const auto shownUrls = [&] {
+        std::vector<std::string> out;
+        for (auto* row : homePage()->findChildren<QWidget*>(QStringLiteral("historyItemUrl")))
+            if (row->isVisible()) out.push_back(row->accessibleName().toStdString());
+        return out;
+    };
+    click(historyItem);
+    ASSERT_TRUE(waitFor([&] { return shownUrls() == std::vector{url("/items?round=1")}; }))
+        << ::testing::PrintToString(shownUrls());
+
+    click(collectionsItem);
+    ASSERT_TRUE(waitFor([&] { return shownUrls().empty(); }));
+    typeInto(tab->urlField()->lineEdit(), q(url("/items?round=2")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    click(historyItem);
+    EXPECT_TRUE(waitFor([&] {
+        return shownUrls() == std::vector{url("/items?round=2"), url("/items?round=1")};
+    })) << ::testing::PrintToString(shownUrls());
+}
+
 // A body cut at the size the application keeps is too large for the stored file, which keeps the
 // response without it: read back from the history, the response still says it was cut.
 TEST_F(RequestTabWiring, AResponseCutAtTheSizeLimitSaysSoLiveAndReadBackFromTheHistory) {
