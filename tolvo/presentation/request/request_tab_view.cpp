@@ -961,6 +961,11 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
             // A saved history item: its stored response heads the list of its new request.
             response_->showPanel();
             response_->panel()->setInputs(historyPanelInputs(historyResponse_), isVisible(), responseMinimized_);
+        } else if (!response_->showsPanel()) {
+            // A send cancelled: nothing runs any more, and the panel shows the request's earlier
+            // responses again instead of the loading view.
+            response_->showPanel();
+            response_->panel()->setInputs(historyPanelInputs({}), isVisible(), responseMinimized_);
         }
         return;
     }
