@@ -262,7 +262,8 @@ std::string methodOfNode(const db::Node* node) {
     return method.empty() ? "GET" : common::asciiUpper(method);
 }
 
-std::string McpDiscoveryHelper::collectionDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId) {
+std::string McpDiscoveryHelper::collectionDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId,
+                                                        std::string_view parameter) {
     const auto nodes = McpWorkspaceNodes::load(collections, workspaceId);
     const auto shared = nodes.sharedCollections();
     if (shared.empty()) return std::string(kNoneShared) + "it to MCP tools.";
@@ -276,11 +277,12 @@ std::string McpDiscoveryHelper::collectionDiscoveryText(CollectionRepository& co
         out += "\n";
     }
     out += "\nPlease call this tool again with a collection name or ID.\n";
-    out += "Example: { \"collection_id\": " + quoted(shared.front()->name) + " }\n";
+    out += "Example: { \"" + std::string(parameter) + "\": " + quoted(shared.front()->name) + " }\n";
     return out;
 }
 
-std::string McpDiscoveryHelper::requestDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId) {
+std::string McpDiscoveryHelper::requestDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId,
+                                                     std::string_view parameter) {
     const auto nodes = McpWorkspaceNodes::load(collections, workspaceId);
     const auto shared = nodes.sharedCollections();
     if (shared.empty()) return std::string(kNoneShared) + "requests to MCP tools.";
@@ -300,7 +302,7 @@ std::string McpDiscoveryHelper::requestDiscoveryText(CollectionRepository& colle
         out += "\n";
     }
     out += "Please call this tool again with a request name or ID.\n";
-    out += "Example: { \"request_id\": \"<request name>\" }\n";
+    out += "Example: { \"" + std::string(parameter) + "\": \"<request name>\" }\n";
     return out;
 }
 

@@ -85,8 +85,12 @@ struct NodeSummaryFlags {
 // The listing a tool answers with when the agent left out its collection or request.
 class McpDiscoveryHelper {
 public:
-    static std::string collectionDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId);
-    static std::string requestDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId);
+    // `parameter` is the argument of the calling tool that names the collection or request: the
+    // example shows it, so that a client that follows the example is understood.
+    static std::string collectionDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId,
+                                               std::string_view parameter = "collection_id");
+    static std::string requestDiscoveryText(CollectionRepository& collections, std::int64_t workspaceId,
+                                            std::string_view parameter = "request_id");
 };
 
 // The upper-cased "method" of a node's request JSON; "GET" whenever it cannot be read.

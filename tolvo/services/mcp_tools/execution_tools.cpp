@@ -271,7 +271,7 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws, "id"));
             auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
             auto& target = std::get<StoredRequest>(resolved);
@@ -330,7 +330,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws, "id"));
             std::int64_t id = 0;
             try {
                 id = deps.resolver->resolveRequest(idArg, ws);
@@ -494,7 +494,7 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
         const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
         return tool::offLoop([deps, idArg, options, active, ws = *workspace] {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws, "id"));
             auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
             const auto& target = std::get<StoredRequest>(resolved);

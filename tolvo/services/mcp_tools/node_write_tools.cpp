@@ -563,7 +563,7 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
         const auto changes = nodeChanges(args, true);
         auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<NamedNode> {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws, "id"));
             try {
                 const auto id = deps.resolver->resolveCollection(idArg, ws);
                 if (auto problem = updateNameTooLong(args)) return *problem;
@@ -702,7 +702,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
         const auto rawName = tool::text(args, "name").value_or("");
         auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<RequestTarget> {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws, "id"));
             std::int64_t id = 0;
             try {
                 id = deps.resolver->resolveRequest(idArg, ws);
@@ -878,8 +878,9 @@ std::shared_ptr<McpTool> deleteTool(const McpToolDependencies& deps, const std::
         auto target = runInBackground([deps, kind, idArg, collection, ws = *workspace]() -> Step<DeleteTarget> {
             auto& repo = *deps.collections;
             if (idArg.empty()) {
-                return McpToolResult::text(kind == "collection" ? McpDiscoveryHelper::collectionDiscoveryText(repo, ws)
-                                                                : McpDiscoveryHelper::requestDiscoveryText(repo, ws));
+                return McpToolResult::text(kind == "collection"
+                                               ? McpDiscoveryHelper::collectionDiscoveryText(repo, ws, "id")
+                                               : McpDiscoveryHelper::requestDiscoveryText(repo, ws, "id"));
             }
             try {
                 std::int64_t id = 0;

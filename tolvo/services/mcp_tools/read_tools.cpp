@@ -219,7 +219,8 @@ std::shared_ptr<McpTool> getRequest(const McpToolDependencies& deps) {
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
         const auto id = tool::nonEmpty(args, "id");
         return tool::offLoop([deps, ws = *workspace, id] {
-            if (id.empty()) return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+            if (id.empty())
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws, "id"));
             auto nodeId = deps.resolver->sharedNodeById(id);
             if (!nodeId) {
                 try {

@@ -175,7 +175,8 @@ std::shared_ptr<McpTool> saveReadinessReport(const McpToolDependencies& deps) {
         };
         auto checked = runInBackground([deps, args, idArg, ws]() -> std::variant<McpToolResult, Checked> {
             if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws));
+                return McpToolResult::text(
+                    McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws, "collectionId"));
             ReportToSave report;
             try {
                 report.collectionId = deps.resolver->resolveCollection(idArg, ws);

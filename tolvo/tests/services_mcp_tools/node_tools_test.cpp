@@ -2,6 +2,8 @@
 // workspace database, with the user's answers given through the application's dialogs.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "mcp_tools_fixture.h"
 #include "utils/collection_utils.h"
 
@@ -118,6 +120,36 @@ TEST_F(NodeToolsTest, ReadToolsShowOnlyTheSharedCollectionsWithEverySecretMasked
     const auto collection = Json::parse(r[8].get<std::string>());
     EXPECT_EQ(collection["auth"]["token"], "[REDACTED]");
     EXPECT_FALSE(collection.contains("request"));
+}
+
+// A tool called without its collection or request lists them and shows how to call it again. A
+// client that follows the example, with an ID from the listing, gets an answer and not the
+// listing once more: the example names the argument that this tool reads.
+TEST_F(NodeToolsTest, TheListingsExampleNamesTheArgumentTheToolReads) {
+    struct Case {
+        std::string tool;
+        std::string id;
+    };
+    const std::vector<Case> cases{
+        {"get_request", "12"},      {"export_as_curl", "12"},         {"get_response_timeline", "12"},
+        {"update_request", "12"},   {"list_readiness_reports", "10"}, {"save_readiness_report", "10"},
+        {"update_collection", "10"}};
+    Json listings = Json::array();
+    for (const auto& c : cases) listings.push_back(Json{{"name", c.tool}});
+    const auto listed = results(session(listings));
+    Json followed = Json::array();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto text = listed[i].get<std::string>();
+        std::smatch example;
+        ASSERT_TRUE(std::regex_search(text, example, std::regex(R"re(Example: \{ "([^"]+)": )re"))) << text;
+        followed.push_back(Json{{"name", cases[i].tool}, {"arguments", {{example[1].str(), cases[i].id}}}});
+    }
+    const auto answered = results(session(followed));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto text = answered[i].get<std::string>();
+        EXPECT_FALSE(text.starts_with("No request specified") || text.starts_with("No collection specified"))
+            << cases[i].tool << " with " << followed[i]["arguments"].dump() << ": " << text;
+    }
 }
 
 TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
