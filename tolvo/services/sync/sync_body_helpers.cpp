@@ -226,7 +226,8 @@ std::string prettyPrintJson(const std::string& content) {
 
 std::string prettyPrintXml(const std::string& content) {
     pugi::xml_document doc;
-    if (!doc.load_string(content.c_str(), pugi::parse_default | pugi::parse_declaration)) return content;
+    // Comments, the document type and an element holding only blanks are part of the body.
+    if (!doc.load_string(content.c_str(), pugi::parse_full | pugi::parse_ws_pcdata_single)) return content;
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration);
     auto text = out.str();

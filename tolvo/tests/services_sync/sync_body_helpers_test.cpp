@@ -76,6 +76,21 @@ TEST(SyncBodyHelpersTest, PrettyPrintingJsonKeepsEveryTokenAsWritten) {
     }
 }
 
+// A pulled XML body is indented with everything it held: its declaration, comments, document
+// type and an element that holds only blanks.
+TEST(SyncBodyHelpersTest, PrettyPrintingXmlKeepsCommentsDoctypeAndBlankText) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"(<?xml version="1.0" encoding="UTF-8"?><a><b>1</b></a>)",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>1</b>\n</a>"},
+        {"<!DOCTYPE a><a><!-- keep --><b> </b></a>", "<!DOCTYPE a>\n<a>\n  <!-- keep -->\n  <b> </b>\n</a>"},
+        {"<p>Hello <b>World</b> again</p>", "<p>Hello <b>World</b> again</p>"},
+    };
+    for (const auto& [typed, shown] : cases) {
+        auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "XML"}, {"rawContent", typed}});
+        EXPECT_EQ(back["rawContent"], shown) << typed;
+    }
+}
+
 TEST(SyncBodyHelpersTest, PlainPulledRawTextTakesModeFromContentType) {
     auto body = SyncBodyHelpers::buildLocalBody("hello", "application/json", "raw");
     EXPECT_EQ(body["rawContent"], "hello");

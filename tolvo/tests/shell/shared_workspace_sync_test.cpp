@@ -678,10 +678,24 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     backend.stop();
 }
 
-// A raw JSON body saved in one profile is sent by the other with every token as it was typed: the
-// layout may change, but not a number wider than a double, an exponent, a trailing zero or a key
-// given twice. What the API receives from each copy's "Send" is compared.
-TEST_F(SharedWorkspaceSyncTest, ARawJsonBodySentFromTheOtherProfileCarriesEveryTokenAsTyped) {
+// A raw body saved in one profile is sent by the other with everything it held: the layout may
+// change, but not a number wider than a double, an exponent, a trailing zero or a key given
+// twice of a JSON body, nor a comment, the document type or a blank element of an XML body. What
+// the API receives from each copy's "Send" is compared.
+TEST_F(SharedWorkspaceSyncTest, ARawBodySentFromTheOtherProfileKeepsEverythingItHeld) {
+    struct Case {
+        std::string mode;
+        std::string typed;
+        std::string pulled;
+    };
+    const std::vector<Case> cases{
+        {"JSON",
+         R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b","n":[0.1000000000000000055,{}]})",
+         "{\n  \"id\": 12345678901234567890123,\n  \"price\": 1.10,\n  \"e\": 1E2,\n  \"tag\": \"a\",\n  \"tag\": "
+         "\"b\",\n  \"n\": [\n    0.1000000000000000055,\n    {}\n  ]\n}"},
+        {"XML", R"(<!DOCTYPE order><order><!-- gift --><note> </note><id>7</id></order>)",
+         "<!DOCTYPE order>\n<order>\n  <!-- gift -->\n  <note> </note>\n  <id>7</id>\n</order>"},
+    };
     testkit::EchoServer api;
     api.start();
     backend.start();
@@ -691,15 +705,26 @@ TEST_F(SharedWorkspaceSyncTest, ARawJsonBodySentFromTheOtherProfileCarriesEveryT
     openWorkspace(shared.organization, shared.workspace);
     if (HasFatalFailure()) return;
 
-    const std::string typed =
-        R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b","n":[0.1000000000000000055,{}]})";
-    RequestData request{.url = api.baseUrl() + "/orders", .method = "POST"};
-    request.body = Body{.type = BodyType::raw, .rawContent = typed, .rawMode = "JSON"};
     const auto shop = add("Shop", NodeType::collection);
-    const auto orders = add("Orders", NodeType::request, shop, request);
-    const auto sentBody = [&](std::int64_t id) -> std::optional<std::string> {
-        auto* tab = openRequest(id, "Orders");
-        if (!tab) return std::nullopt;
+    std::vector<std::int64_t> requests;
+    for (const auto& c : cases) {
+        RequestData request{.url = api.baseUrl() + "/orders", .method = "POST"};
+        request.body = Body{.type = BodyType::raw, .rawContent = c.typed, .rawMode = c.mode};
+        requests.push_back(add(c.mode, NodeType::request, shop, request));
+    }
+    const auto sentBody = [&](std::int64_t id, const std::string& name) -> std::optional<std::string> {
+        openRequest(id, name);
+        // The strip may still show the tab opened before; the send goes from this request's own.
+        TabContentWidget* tab = nullptr;
+        const bool shown = runEventLoopUntil(
+            [&] {
+                auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                tab = strip ? dynamic_cast<TabContentWidget*>(strip->shownContent()) : nullptr;
+                return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading &&
+                       tab->tabBloc().state().draft.body.rawMode == name;
+            },
+            kLimitMs);
+        if (!shown) return std::nullopt;
         const auto before = api.requests().size();
         clickOn(tab->sendButton());
         if (!runEventLoopUntil([&] { return api.requests().size() > before; }, kLimitMs)) {
@@ -708,7 +733,7 @@ TEST_F(SharedWorkspaceSyncTest, ARawJsonBodySentFromTheOtherProfileCarriesEveryT
         }
         return api.requests().back().body;
     };
-    EXPECT_EQ(sentBody(orders), typed);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(sentBody(requests[i], cases[i].mode), cases[i].typed);
     EXPECT_TRUE(completed(syncNow()));
     close();
 
@@ -716,13 +741,9 @@ TEST_F(SharedWorkspaceSyncTest, ARawJsonBodySentFromTheOtherProfileCarriesEveryT
     openWorkspace(shared.organization, shared.workspace);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(completed(syncNow()));
-    ASSERT_TRUE(showsTree({"Shop/Orders"})) << ::testing::PrintToString(tree());
-    const auto received = sentBody(orders);
-    ASSERT_TRUE(received);
-    std::string tokens;
-    for (char c : *received)
-        if (c != ' ' && c != '\n') tokens += c;
-    EXPECT_EQ(tokens, typed) << *received;
+    ASSERT_TRUE(showsTree({"Shop/JSON", "Shop/XML"})) << ::testing::PrintToString(tree());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(sentBody(requests[i], cases[i].mode), cases[i].pulled) << cases[i].mode;
     close();
     backend.stop();
 }
