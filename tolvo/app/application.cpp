@@ -38,6 +38,7 @@
 #include "network/trusted_roots.h"
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/auth/account_state_dialogs.h"
+#include "presentation/common/response_viewer/response_viewer_bloc.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/environment/environments_list_view.h"
@@ -241,7 +242,9 @@ void TolvoApplication::buildStateHolders() {
         .timers = &TimerFactory::system(),
     });
     holders_.environmentSync = buildEnvironmentSyncBloc(s);
-    holders_.variableSuggestions = std::make_unique<VariableSuggestionSources>(s.environments, *holders_.environments);
+    holders_.variableSuggestions = std::make_unique<VariableSuggestionSources>(
+        s.environments, *holders_.environments, s.scriptRuntimeVariables.get(),
+        currentWorkspaceIdOf(*holders_.currentWorkspace));
     listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
     holders_.history = buildHistoryBloc(s, *holders_.tabs, HistoryEventBus::instance());
     recentHistory_ = std::make_unique<HistoryRecentItems>(*holders_.history);

@@ -85,7 +85,8 @@ VariableInputServices variableInputs(EnhancedThemeManager& theme, VariableSugges
             .timers = &TimerFactory::system(),
             .clock = &Clock::system(),
             .search = variables ? &variables->search() : nullptr,
-            .environments = variables};
+            .environments = variables,
+            .session = variables};
 }
 
 void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,

@@ -1,5 +1,10 @@
 #include "app/variable_suggestions.h"
 
+#include <atomic>
+
+#include "core/event_loop.h"
+#include "features/scripts/domain/services/script_runtime_variables.h"
+
 namespace tolvo {
 namespace {
 
@@ -15,8 +20,9 @@ ActiveEnvironment activeOf(const EnvironmentListState& state, std::optional<std:
 }  // namespace
 
 VariableSuggestionSources::VariableSuggestionSources(std::shared_ptr<EnvironmentRepository> environments,
-                                                     EnvironmentBloc& list)
-    : list_(list), search_(std::move(environments)) {}
+                                                     EnvironmentBloc& list, ScriptRuntimeVariables* session,
+                                                     std::function<std::optional<std::int64_t>()> workspaceId)
+    : list_(list), search_(std::move(environments)), session_(session), workspaceId_(std::move(workspaceId)) {}
 
 VariableSuggestionSources::~VariableSuggestionSources() = default;
 
@@ -33,6 +39,27 @@ Subscription VariableSuggestionSources::listenActiveEnvironment(
 
 std::optional<std::int64_t> VariableSuggestionSources::activeEnvironmentId() const {
     return activeEnvironment().id;
+}
+
+OrderedTextMap VariableSuggestionSources::sessionVariables() const {
+    const auto workspace = workspaceId_ ? workspaceId_() : std::nullopt;
+    return session_ && workspace ? session_->forWorkspace(*workspace) : OrderedTextMap{};
+}
+
+// The values change on the worker of a send; the listener hears of it on the UI loop, and not
+// once its subscription has ended.
+Subscription VariableSuggestionSources::listenSessionVariables(std::function<void()> listener) {
+    if (!session_) return {};
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    auto changes = std::make_shared<Subscription>(session_->listen([alive, listener](std::int64_t) {
+        postToEventLoop([alive, listener] {
+            if (*alive) listener();
+        });
+    }));
+    return Subscription([alive, changes] {
+        *alive = false;
+        changes->cancel();
+    });
 }
 
 }  // namespace tolvo

@@ -21,6 +21,7 @@ VariableOptionsFeed::VariableOptionsFeed(QWidget* host, VariableInputServices se
             services_.search->add(LoadEnvironmentVariables{lastEnvironment_.id});
         }
     }
+    if (services_.session) session_ = services_.session->listenSessionVariables([this] { merge(); });
     host_->installEventFilter(this);
     attachScope();
     merge();
@@ -82,6 +83,7 @@ void VariableOptionsFeed::merge() {
         scoped = services_.hierarchy->hierarchyVariables();
     }
     options_ = mergeVariableOptions(loaded ? loaded->options : VariableOptions{}, scoped);
+    if (services_.session) options_ = withSessionValues(std::move(options_), services_.session->sessionVariables());
     resolved_ = resolvedNamesOf(options_);
     emit changed();
 }

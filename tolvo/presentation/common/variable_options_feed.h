@@ -24,11 +24,13 @@ struct VariableInputServices {
     EnvironmentVarSearchBloc* search = nullptr;       // the application's one
     ActiveEnvironmentSource* environments = nullptr;  // followed to load the active environment's variables
     HierarchyVariablesSource* hierarchy = nullptr;    // the request tab's, when the input stands in one
+    SessionVariablesSource* session = nullptr;        // what scripts kept for the session
 };
 
 // The options an input offers and the names it colours as known: the variable search's state
 // merged with the variables of the scope the input stands in (a scope provider above it, else
-// the request tab's hierarchy). It also asks the variable search to load the active
+// the request tab's hierarchy), with the values scripts kept for the session over them, as a
+// send resolves them. It also asks the variable search to load the active
 // environment when that changes.
 class VariableOptionsFeed : public QObject {
     Q_OBJECT
@@ -65,6 +67,7 @@ private:
     Subscription search_;
     Subscription environments_;
     Subscription hierarchy_;
+    Subscription session_;
     QPointer<VariableScopeProvider> scope_;
     QMetaObject::Connection scopeConnection_;
     bool attached_ = false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/broadcast_channel.h"
+#include "features/scripts/data/models/ordered_text_map.h"
 #include "presentation/common/bloc/request_url_option_model.h"
 
 namespace tolvo {
@@ -34,6 +35,16 @@ public:
     virtual ~HierarchyVariablesSource() = default;
     virtual VariableOptions hierarchyVariables() const = 0;
     [[nodiscard]] virtual Subscription listenHierarchyVariables(std::function<void()> listener) = 0;
+};
+
+// The values scripts kept for the session in the current workspace, which every send lays over
+// the stored variables of the same name.
+class SessionVariablesSource {
+public:
+    virtual ~SessionVariablesSource() = default;
+    virtual OrderedTextMap sessionVariables() const = 0;
+    // Called on the UI loop after the values changed.
+    [[nodiscard]] virtual Subscription listenSessionVariables(std::function<void()> listener) = 0;
 };
 
 // A value that tells its listeners when it is set (for hosts that hold the state themselves).

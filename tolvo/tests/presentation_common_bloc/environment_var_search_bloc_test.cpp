@@ -143,5 +143,45 @@ TEST(VariableOptionsTest, ScopedVariablesHideEnvironmentOnesAndGoLast) {
     EXPECT_EQ(resolved.size(), static_cast<qsizetype>(builtIns.size() + 1));
 }
 
+// The values scripts kept for the session show where a send uses them: a secret environment
+// variable stays masked behind its flag and keeps its initial value; a name stored nowhere is an
+// environment variable with that current value.
+TEST(VariableOptionsTest, TheSessionsValuesShowOverTheOptionsOfTheirNames) {
+    EnvironmentVariableModel secret;
+    secret.variableKey = "token";
+    secret.initialValue = "stored-initial";
+    secret.currentValue = "stored-current";
+    secret.type = "secret";
+    const VariableOptions options{RequestUrlOptionModel::fromEnvironmentVariable(secret),
+                                  RequestUrlOptionModel::fromScopedVariable(
+                                      QStringLiteral("account"), QStringLiteral("a-1"), QStringLiteral("Collection"))};
+    OrderedTextMap session;
+    session.set("token", "s3ss10n");
+    session.set("account", "a-2");
+    session.set("fresh", "new");
+    const auto shown = withSessionValues(options, session);
+    struct Expected {
+        const char* name;
+        std::optional<QString> value;
+        std::optional<QString> initialValue;
+        const char* scope;
+        bool isSecret;
+    };
+    const std::vector<Expected> expected{
+        {"token", QStringLiteral("s3ss10n"), QStringLiteral("stored-initial"), "Environment", true},
+        {"account", QStringLiteral("a-2"), std::nullopt, "Collection", false},
+        {"fresh", QStringLiteral("new"), std::nullopt, "Environment", false},
+    };
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(shown[i].name, QString::fromStdString(expected[i].name));
+        EXPECT_EQ(shown[i].value, expected[i].value);
+        EXPECT_EQ(shown[i].initialValue, expected[i].initialValue);
+        EXPECT_EQ(shown[i].scope, QString::fromLatin1(expected[i].scope));
+        EXPECT_EQ(shown[i].isSecret, expected[i].isSecret);
+    }
+}
+
 }  // namespace
 }  // namespace tolvo::testing

@@ -13,8 +13,10 @@
 #include "app/process_objects.h"
 #include "app_fixture.h"
 #include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/environment_variable_tooltip.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_view_tab.h"
+#include "presentation/common/variable_highlight_text_editing_controller.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_progress_view.h"
@@ -146,7 +148,9 @@ struct ScriptJourney : testing::DrivenApplication {
     // Opens the request in its tab; its Send button once it can be pressed.
     QWidget* openForSending(std::int64_t id, const std::string& path) {
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = id == login ? "Login" : "Items",
+                                             .tabName = id == login   ? "Login"
+                                                        : id == items ? "Items"
+                                                                      : "Me",
                                              .tabType = TabType::apiRequest,
                                              .sourceId = id,
                                              .method = id == login ? "POST" : "GET"});
@@ -296,6 +300,73 @@ TEST_F(ScriptJourney, ATokenALoginScriptKeepsIsSentByEveryLaterSendAndRunInRunti
     panel = sendFromTree(items, "/items");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(server.itemsAuthorization().back(), "Bearer");
+}
+
+// "Runtime Only": the editors of a tab open before the login know the token its script kept for
+// the session. The URL field colours {{token}} as known, its hover card says the value, and that
+// is the value the send carries; a later login's value reaches the open tab as well.
+TEST_F(ScriptJourney, TheEditorsKnowATokenALoginScriptKeptForTheSessionWithTheValueASendUses) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi());
+    RequestData get;
+    get.method = "GET";
+    get.url = "{{baseUrl}}/items?session={{token}}";
+    get.auth.type = AuthType::inheritFromParent;
+    const std::int64_t me = app->services().collections->createRequestInCollection("Me", folder, get, workspaceId());
+    app->holders().collections->add(RefreshAfterRequestCreated{.nodeId = me, .parentId = folder});
+    const std::string path = "session={{token}}";
+
+    ASSERT_NE(openForSending(me, path), nullptr);
+    auto* url = static_cast<EnvironmentVariableSuggestBox*>(
+        strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField")));
+    ASSERT_NE(url, nullptr);
+    const auto tokenColour = [&] {
+        const QString text = url->lineEdit()->text();
+        for (const auto& piece : url->highlighter()->pieces())
+            if (text.mid(piece.start, piece.length) == QStringLiteral("{{token}}")) return piece.kind;
+        return std::optional<VariableReferenceKind>();
+    };
+    // The pointer rests over {{token}}: the card that shows.
+    const auto hoverToken = [&]() -> EnvironmentVariableTooltipContent* {
+        QLineEdit* input = url->lineEdit();
+        QTest::mouseMove(input, QPoint(1, 1));
+        const int at = static_cast<int>(input->text().indexOf(QStringLiteral("{{token}}"))) + 3;
+        int x = 0;
+        while (x < input->width() && input->cursorPositionAt(QPoint(x, input->height() / 2)) < at) ++x;
+        QTest::mouseMove(input, QPoint(x, input->height() / 2));
+        EXPECT_TRUE(waitLong([&] { return url->hoverCard() && url->hoverCard()->card(); }));
+        return url->hoverCard() ? url->hoverCard()->card() : nullptr;
+    };
+    EXPECT_EQ(tokenColour(), VariableReferenceKind::undefined) << "nothing holds a token yet";
+    const auto hasToken = [](EnvironmentVariableSuggestBox* field, const std::string& value) {
+        return field && std::ranges::any_of(field->options(), [&](const RequestUrlOptionModel& o) {
+                   return o.name == QStringLiteral("token") && o.value == QString::fromStdString(value);
+               });
+    };
+
+    for (const std::string token : {"tok-1", "tok-2"}) {
+        SCOPED_TRACE(token);
+        ASSERT_NE(sendFromTree(login, "/login"), nullptr);
+        // The login's own tab, shown all along, hears of the new value.
+        auto* loginUrl = static_cast<EnvironmentVariableSuggestBox*>(
+            strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField")));
+        EXPECT_TRUE(waitLong([&] { return hasToken(loginUrl, token); }));
+        ASSERT_NE(openForSending(me, path), nullptr);
+        ASSERT_EQ(strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField")), url)
+            << "the tab open before the login";
+        EXPECT_TRUE(waitLong([&] { return hasToken(url, token); }));
+        EXPECT_EQ(tokenColour(), VariableReferenceKind::defined);
+        auto* card = hoverToken();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->option().scope, QStringLiteral("Environment"));
+        EXPECT_EQ(card->valueLabel(), QStringLiteral("Current"));
+        const std::string shown = card->valueText().toStdString();
+        EXPECT_EQ(shown, token);
+
+        ASSERT_NE(sendFromTree(me, path), nullptr);
+        const auto received = server.requests().back();
+        EXPECT_EQ(received.query, "session=" + shown);
+        EXPECT_EQ(received.header("Authorization"), "Bearer " + shown);
+    }
 }
 
 // "Persist to Database": the token is written to the active environment (which had no such

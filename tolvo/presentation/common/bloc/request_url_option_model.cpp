@@ -54,6 +54,21 @@ VariableOptions mergeVariableOptions(const VariableOptions& environment, const V
     return out;
 }
 
+VariableOptions withSessionValues(VariableOptions options, const OrderedTextMap& session) {
+    for (const auto& [name, value] : session) {
+        const QString key = QString::fromStdString(name);
+        const QString kept = QString::fromStdString(value);
+        bool shown = false;
+        for (auto& o : options) {
+            if (!o.isVariable || o.name != key) continue;
+            o.value = kept;
+            shown = true;
+        }
+        if (!shown) options.push_back({key, kept, std::nullopt, QStringLiteral("Environment"), false, true});
+    }
+    return options;
+}
+
 QSet<QString> resolvedNamesOf(const VariableOptions& options) {
     QSet<QString> names;
     for (const auto& o : options)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/scripts/data/models/ordered_text_map.h"
 #include "features/scripts/domain/services/built_in_functions_service.h"
 #include "repository/environments/environment_models.h"
 
@@ -37,6 +38,11 @@ VariableOptions builtInFunctionOptions();
 // ones (collection, folders, request). A scoped variable hides an environment variable or a
 // built-in function of the same name.
 VariableOptions mergeVariableOptions(const VariableOptions& environment, const VariableOptions& scoped);
+
+// The values scripts kept for the session over `options`, as a send resolves them: the variable
+// option of the same name shows the kept value (keeping its scope, initial value and secret
+// flag); a name no option has is added as an environment variable with that current value.
+VariableOptions withSessionValues(VariableOptions options, const OrderedTextMap& session);
 
 // The names that count as resolved: every variable, and every name beginning with "$".
 QSet<QString> resolvedNamesOf(const VariableOptions& options);

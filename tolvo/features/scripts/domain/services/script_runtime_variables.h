@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/broadcast_channel.h"
 #include "features/scripts/data/models/ordered_text_map.h"
 
 namespace tolvo {
@@ -22,8 +23,11 @@ public:
     void remember(std::int64_t workspaceId, const OrderedTextMap& values);
     // Names a script stored elsewhere or removed: the stored value shows again.
     void forget(std::int64_t workspaceId, const std::vector<std::string>& names);
+    // Told the workspace whose values changed, on the thread that changed them.
+    [[nodiscard]] Subscription listen(std::function<void(std::int64_t workspaceId)> listener);
 
 private:
+    BroadcastChannel<std::int64_t> changes_;
     mutable std::mutex mutex_;
     std::map<std::int64_t, OrderedTextMap> values_;
 };
