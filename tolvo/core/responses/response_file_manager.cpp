@@ -1,5 +1,7 @@
 #include "core/responses/response_file_manager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QStandardPaths>
 #include <cerrno>
@@ -106,8 +108,12 @@ void ResponseFileManager::install(ResponseFileManager* object) {
     InstalledInstance<ResponseFileManager>::install(object);
 }
 
+// Responses hold what servers answered: tokens, cookies, personal data. The directory and its
+// files are for their owner only, also when an earlier version left the directory open to others.
 fs::path ResponseFileManager::getResponsesDirectory() const {
     fs::create_directories(directory_);
+    std::error_code ignored;
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace, ignored);
     return directory_;
 }
 
@@ -143,10 +149,16 @@ fs::path ResponseFileManager::writeNewFile(const std::string& content) const {
     // Two saves within one millisecond must not share a file: create exclusively.
     for (int n = 0; n < 1000; ++n) {
         const fs::path path = dir / (n == 0 ? base : stem + "_" + std::to_string(n) + ".json");
-        FILE* f = std::fopen(path.c_str(), "wbx");
-        if (!f) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
             if (errno == EEXIST) continue;
             throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+        }
+        FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            const int error = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(error));
         }
         const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
         const bool closed = std::fclose(f) == 0;

@@ -80,6 +80,23 @@ TEST_F(ResponseFilesTest, FullFileHasMarkerMetadataLineAndBodyAndReadsBack) {
     EXPECT_FALSE(load(empty)->contains("body"));
 }
 
+// What a server answered (tokens, cookies) is readable by its owner only, also in a responses
+// directory an earlier version made open to everyone.
+TEST_F(ResponseFilesTest, FilesAndTheirDirectoryAreForTheirOwnerOnly) {
+    const auto own = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    const auto full = manager.saveResponse(response(std::string("{\"token\":\"t-1\"}")));
+    const auto metadataOnly = manager.saveResponseMetadataOnly(response(std::string("x")));
+    for (const auto& path : {full, metadataOnly}) EXPECT_EQ(own(path), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(own(dir.path() / "responses"), fs::perms::owner_all);
+
+    fs::permissions(dir.path() / "responses", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+    const auto later = manager.saveResponse(response(std::string("later")));
+    EXPECT_EQ(own(dir.path() / "responses"), fs::perms::owner_all);
+    EXPECT_EQ(own(later), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(load(later)->at("body"), "later");
+}
+
 TEST_F(ResponseFilesTest, NamesStayUniqueWithinOneMillisecond) {
     std::set<fs::path> paths;
     for (int i = 0; i < 3; ++i) paths.insert(manager.saveResponse(response(std::string("b") + char('0' + i))));
