@@ -153,11 +153,11 @@ void Database::notifyWatches(const std::set<std::string>& changed) {
     }
 }
 
-void Database::runInTransaction(const std::function<void()>& body) {
+void Database::runInTransaction(const std::function<void()>& body, bool deferred) {
     Connection& conn = connection();
     const bool outermost = transactionDepth_ == 0;
     const std::string savepoint = "tolvo_sp_" + std::to_string(transactionDepth_);
-    conn.execute(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT " + savepoint);
+    conn.execute(outermost ? (deferred ? "BEGIN" : "BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint);
     ++transactionDepth_;
     try {
         body();
@@ -177,6 +177,9 @@ void Database::runInTransaction(const std::function<void()>& body) {
         throw;
     }
     --transactionDepth_;
+    // A statement that failed inside may have ended the transaction (an I/O error rolls it back);
+    // the body caught that failure and gives its own outcome, with nothing left to commit.
+    if (outermost && deferred && !conn.inTransaction()) return;
     try {
         conn.execute(outermost ? "COMMIT" : "RELEASE " + savepoint);
     } catch (...) {
