@@ -19,6 +19,7 @@
 #include "presentation/tree/node_auth_bloc.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/utils/permission_helper.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "repository/agent_readiness/agent_readiness_repository.h"
 #include "repository/mcp_audit/mcp_audit_repository.h"
@@ -26,7 +27,6 @@
 #include "windows_os_app.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -130,7 +130,8 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
         .graphql = {.introspection = &GraphQLIntrospectionService::instance(),
                     .cache = &GraphQLSchemaCache::instance()},
         .pickFile = [](QWidget* context) -> std::optional<QString> {
-            const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("Select File"));
+            const QString path =
+                FileChoosers::openFile(context, QStringLiteral("selectFileChooser"), QStringLiteral("Select File"));
             return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
         },
         .authResolver = std::make_shared<AuthResolver>(repositoryAuthNodeLookup(services.collections)),

@@ -1,10 +1,10 @@
 #include "presentation/dialogs/file_picker_service.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <exception>
 
 #include "core/logging/app_logger.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/layout_controls.h"
 
 namespace tolvo {
@@ -19,9 +19,9 @@ const AppLogger& logger() {
 
 std::vector<PickedFile> FilePickerService::pickImportFile() {
     try {
-        const QString path =
-            QFileDialog::getOpenFileName(parent_, QStringLiteral("Select Cookie File to Import"), {},
-                                         QStringLiteral("Cookie files (*.json *.txt *.csv *.cookies)"));
+        const QString path = FileChoosers::openFile(parent_, QStringLiteral("cookieImportChooser"),
+                                                    QStringLiteral("Select Cookie File to Import"),
+                                                    QStringLiteral("Cookie files (*.json *.txt *.csv *.cookies)"));
         if (path.isEmpty()) return {};
         return {PickedFile{path, QFileInfo(path).fileName()}};
     } catch (const std::exception& e) {
@@ -34,8 +34,8 @@ std::optional<QString> FilePickerService::saveExportFile(CookieExportFormat form
     try {
         const QString filter =
             format == CookieExportFormat::json ? QStringLiteral("JSON (*.json)") : QStringLiteral("Text (*.txt)");
-        const QString path =
-            QFileDialog::getSaveFileName(parent_, QStringLiteral("Save Cookie Export"), suggestedName, filter);
+        const QString path = FileChoosers::saveFile(parent_, QStringLiteral("cookieExportChooser"),
+                                                    QStringLiteral("Save Cookie Export"), suggestedName, filter);
         if (path.isEmpty()) return std::nullopt;
         logger().debug("File saved to: " + path.toStdString(), {.function = "saveExportFile"});
         return path;

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/selection_controls.h"
 
@@ -140,8 +140,9 @@ CurlExportServices platformCurlExportServices(const Clock* clock, TimerFactory* 
     return {.loadVariables = {},
             .chooseSavePath = [](QWidget* parent, const QString& title,
                                  const QString& suggested) -> std::optional<QString> {
-                const QString path = QFileDialog::getSaveFileName(
-                    parent, title, suggested, QStringLiteral("Text (*.txt);;cURL (*.curl);;Shell script (*.sh)"));
+                const QString path =
+                    FileChoosers::saveFile(parent, QStringLiteral("curlExportSaveChooser"), title, suggested,
+                                           QStringLiteral("Text (*.txt);;cURL (*.curl);;Shell script (*.sh)"));
                 if (path.isEmpty()) return std::nullopt;
                 return path;
             },

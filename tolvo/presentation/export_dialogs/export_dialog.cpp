@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/selection_controls.h"
 #include "services/export/yaml_export_folder.h"
 
@@ -78,8 +78,8 @@ constexpr OptionRow kCollectionOptions[] = {
 
 std::optional<QString> ExportSaveDialog::save(QWidget* parent, const QString& title, const QString& suggestedName,
                                               const QString& extension, const QByteArray& bytes) {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, title, suggestedName, QStringLiteral("%1 (*.%1)").arg(extension));
+    const QString path = FileChoosers::saveFile(parent, QStringLiteral("exportSaveChooser"), title, suggestedName,
+                                                QStringLiteral("%1 (*.%1)").arg(extension));
     if (path.isEmpty()) return std::nullopt;
     if (!bytes.isEmpty()) {
         QFile file(path);
@@ -117,7 +117,7 @@ ExportDialog::ExportDialog(ExportDialogTarget target, ExportDialogServices servi
     if (!services_.clock) services_.clock = &Clock::system();
     if (!services_.chooseFolder)
         services_.chooseFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-            const QString folder = QFileDialog::getExistingDirectory(parent, title);
+            const QString folder = FileChoosers::folder(parent, QStringLiteral("exportFolderChooser"), title);
             if (folder.isEmpty()) return std::nullopt;
             return folder;
         };

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/logging/app_logger.h"
 #include "core/required.h"
@@ -184,10 +186,32 @@ HistoryView::HistoryView(HistoryViewDependencies deps, QWidget* parent)
     connect(deps_.tabs, &BlocBase::changed, this, [this] { refreshRows(); });
     lastState_ = deps_.history->state();
     render();
-    // The history is read again each time the panel is shown.
+    // The history is read again each time the panel is shown (showEvent), the first time here.
     QTimer::singleShot(0, this, [this] {
         if (const auto id = workspaceId()) deps_.history->add(GetHistoryEvent{*id});
     });
+}
+
+void HistoryView::showEvent(QShowEvent* event) {
+    Themed<QWidget>::showEvent(event);
+    // The side panel keeps this view while another section is shown: the sends made meanwhile are
+    // read when it comes back. A show of the whole window is not a new showing of the panel.
+    if (event->spontaneous()) return;
+    if (!std::exchange(shownBefore_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) reload();
+    });
+}
+
+// Reads the history again, through the search the panel shows if there is one.
+void HistoryView::reload() {
+    const auto id = workspaceId();
+    if (!id) return;
+    const auto* loaded = std::get_if<HistoryLoaded>(&deps_.history->state());
+    if (loaded && loaded->workspaceId == *id && loaded->isSearching && loaded->searchQuery)
+        deps_.history->add(SearchHistoryEvent{*id, *loaded->searchQuery});
+    else
+        deps_.history->add(GetHistoryEvent{*id});
 }
 
 HistoryView::~HistoryView() {

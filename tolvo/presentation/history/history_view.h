@@ -74,12 +74,14 @@ public:
     void openContextMenu(std::int64_t id, const QPoint& globalPos);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void onThemeChanged() override;
 
 private:
+    void reload();
     void render();
     void refreshRows();
     QWidget* buildList(const HistoryLoaded& loaded, QWidget* parent);
@@ -105,6 +107,7 @@ private:
     QPointer<QMenu> menu_;
     std::set<std::string> collapsed_;
     std::optional<HistoryState> lastState_;
+    bool shownBefore_ = false;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;

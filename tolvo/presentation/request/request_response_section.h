@@ -25,6 +25,7 @@ public:
     void showLoadingText(const QString& text);
     void showFailure(const RequestExecutionFailure& failure);
     void showPanel();
+    bool showsPanel() const { return currentWidget() == panel_; }
     // A received response written to the file the user picks: its bytes as received, named
     // "response." with the extension of its content type.
     void download(const ResponseWithMetrics& response);

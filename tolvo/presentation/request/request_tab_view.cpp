@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "common/text/ascii_case.h"
 #include "core/event_loop.h"
@@ -355,7 +357,12 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
             setResponseMinimized(kept->isResponseMinimized && tab_.tabType != TabType::historyItem);
         }
     tabSubscription_ = tabBloc_->listen([this](const RequestTabState& state) { render(state); });
-    executionSubscription_ = execution_->listen([this](const RequestExecutionState& state) { renderExecution(state); });
+    executionSubscription_ = execution_->listen([this](const RequestExecutionState& state) {
+        const bool wasSending = std::exchange(sending_, std::holds_alternative<RequestExecutionLoading>(state));
+        renderExecution(state);
+        // The response may have set or removed cookies: the Cookie header listed is read again.
+        if (wasSending && !sending_) tabBloc_->refreshAutoHeadersSoon();
+    });
     loadHistoryResponse();
     registerActions();
     nodeEvents_ = services_.tab.events->listen([this](const CollectionEvent& event) { handleNodeEvent(event); });
@@ -560,8 +567,10 @@ QWidget* TabContentWidget::buildEditors() {
         cookies_ = new ActionTextButton(
             QStringLiteral("Cookies"),
             [this] {
-                if (const auto workspace = workspaceId(); workspace && *workspace > 0)
+                if (const auto workspace = workspaceId(); workspace && *workspace > 0) {
                     services_.openCookies(this, *workspace);
+                    tabBloc_->refreshAutoHeadersSoon();
+                }
             },
             theme().accentColor().normal, box);
         cookies_->setObjectName(QStringLiteral("requestCookiesButton"));
@@ -913,6 +922,12 @@ void TabContentWidget::renderHeaders(const RequestTabState& state, bool reload) 
     headers_->setKeyMarks(headerRowMarks(state.draft, automatic));
 }
 
+void TabContentWidget::showEvent(QShowEvent* event) {
+    Themed<QWidget>::showEvent(event);
+    // A send from another tab may have changed the cookie jar while this one was hidden.
+    if (!event->spontaneous()) tabBloc_->refreshAutoHeadersSoon();
+}
+
 void TabContentWidget::renderExecution(const RequestExecutionState& state) {
     const bool loading = std::holds_alternative<RequestExecutionLoading>(state);
     send_->setProps({.text = loading ? QStringLiteral("Cancel") : QStringLiteral("Send"),
@@ -946,6 +961,11 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
             // A saved history item: its stored response heads the list of its new request.
             response_->showPanel();
             response_->panel()->setInputs(historyPanelInputs(historyResponse_), isVisible(), responseMinimized_);
+        } else if (!response_->showsPanel()) {
+            // A send cancelled: nothing runs any more, and the panel shows the request's earlier
+            // responses again instead of the loading view.
+            response_->showPanel();
+            response_->panel()->setInputs(historyPanelInputs({}), isVisible(), responseMinimized_);
         }
         return;
     }

@@ -211,6 +211,7 @@ public:
 
 protected:
     void onThemeChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildRequestLine();
@@ -302,6 +303,7 @@ private:
     KeyValueTable* headers_ = nullptr;
     ButtonWidget* autoHeadersToggle_ = nullptr;
     bool showAutoHeaders_ = false;  // the headers table lists the automatic headers too
+    bool sending_ = false;          // a send of this tab is under way
     BodyScreen* body_ = nullptr;
     QSplitter* splitter_ = nullptr;
     RequestResponseSection* response_ = nullptr;

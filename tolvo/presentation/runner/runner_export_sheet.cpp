@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QToolButton>
@@ -17,6 +16,7 @@
 #include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/info_bar_notice.h"
 
 namespace tolvo {
@@ -88,7 +88,7 @@ void RunnerExportSheet::show(QWidget* context, const QString& collectionName, co
     QPointer<QWidget> guard(context);
     const QString title = QStringLiteral("Select export folder");
     const auto chosen = services.pickFolder ? services.pickFolder(context, title) : [&]() -> std::optional<QString> {
-        const QString path = QFileDialog::getExistingDirectory(context, title);
+        const QString path = FileChoosers::folder(context, QStringLiteral("runnerExportFolderChooser"), title);
         return path.isEmpty() ? std::nullopt : std::optional(path);
     }();
     if (!chosen || chosen->isEmpty() || !guard) return;

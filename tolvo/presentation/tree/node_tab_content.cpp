@@ -891,10 +891,15 @@ void NodeTabContent::renderScripts(const CollectionLoaded& s) {
     if (!pageWidget_ || !s.scriptsLoaded || s.scriptsNodeId != nodeId_) return;
     const auto console =
         s.nodeConsoleEntries.contains(nodeId_) ? s.nodeConsoleEntries.at(nodeId_) : std::vector<ConsoleEntry>{};
-    // A reload from outside (a sync) starts the panel afresh on the stored texts; the page's own
-    // edits leave it alone.
-    if (!scriptsPanel_ || syncRevision_ != s.syncRevision) {
-        syncRevision_ = s.syncRevision;
+    // The page's own edits go from the editors to the state, which may lag a key just typed: the
+    // editors take the state's texts when the panel is made and when a reload from outside (a
+    // sync) changed them, which starts the panel afresh; a reload for the variables alone, or a
+    // state that lags, leaves the editors as they are.
+    const std::pair<std::string, std::string> texts{s.scriptsPreScript.value_or(""), s.scriptsPostScript.value_or("")};
+    const bool replaced = scriptsPanel_ && syncRevision_ != s.syncRevision && texts != panelScripts_;
+    syncRevision_ = s.syncRevision;
+    panelScripts_ = texts;
+    if (!scriptsPanel_ || replaced) {
         delete scriptsPanel_.data();
         scriptsPanel_ =
             new ScriptsTabView({.theme = &theme(), .timers = deps_.timers},
@@ -911,8 +916,11 @@ void NodeTabContent::renderScripts(const CollectionLoaded& s) {
                                pageWidget_);
         scriptsPanel_->setEnabled(canEdit());
         static_cast<QVBoxLayout*>(pageWidget_->layout())->insertWidget(0, scriptsPanel_, 1);
+        scriptsPanel_->setInputs(texts.first, texts.second, console, false);
+    } else {
+        scriptsPanel_->setInputs(scriptsPanel_->editor(ScriptKind::preRequest)->text().toStdString(),
+                                 scriptsPanel_->editor(ScriptKind::postResponse)->text().toStdString(), console, false);
     }
-    scriptsPanel_->setInputs(s.scriptsPreScript.value_or(""), s.scriptsPostScript.value_or(""), console, false);
     scriptsError_->setVisible(s.scriptsSaveError.has_value());
     if (s.scriptsSaveError) scriptsError_->setText(QString::fromStdString(*s.scriptsSaveError));
 }

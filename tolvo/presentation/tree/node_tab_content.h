@@ -193,6 +193,8 @@ private:
     // Variables and Scripts: each made afresh when the node's stored data was reloaded from outside.
     QPointer<VariablesEditorView> variablesEditor_;
     QPointer<ScriptsTabView> scriptsPanel_;
+    // The node's texts in the state the scripts panel last rendered (pre, post).
+    std::pair<std::string, std::string> panelScripts_;
     QPointer<TextLabel> scriptsError_;
     bool running_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +23,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -481,8 +481,8 @@ const QStringList& FileDropZone::importExtensions() {
 std::vector<PickedFile> openFilesWithPlatformDialog(QWidget* parent, const QStringList& extensions) {
     QStringList patterns;
     for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        parent, QString(), QString(), QStringLiteral("Import files (%1)").arg(patterns.join(u' ')));
+    const QStringList paths = FileChoosers::openFiles(parent, QStringLiteral("importFilesChooser"), QString(),
+                                                      QStringLiteral("Import files (%1)").arg(patterns.join(u' ')));
     std::vector<PickedFile> files;
     for (const QString& path : paths) files.push_back({path, QFileInfo(path).fileName()});
     return files;

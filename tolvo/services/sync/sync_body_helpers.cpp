@@ -177,9 +177,51 @@ std::string parseBinaryFilePath(const std::optional<std::string>& bodyData) {
     return *bodyData;
 }
 
+// The JSON text laid out over lines with an indent of two spaces. Only the blanks between tokens
+// change: strings and numbers stay as written, so a number wider than a double, a trailing zero
+// or a key given twice reaches the server as the user typed it. Text that is no JSON stays as it is.
 std::string prettyPrintJson(const std::string& content) {
-    auto parsed = common::parseJson<ojson>(content, false);
-    return parsed.is_discarded() ? content : parsed.dump(2);
+    if (common::jsonDepthExceededAt(content, common::kMaxJsonDepth) || !nlohmann::json::accept(content)) return content;
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::string out;
+    out.reserve(content.size() * 2);
+    std::size_t depth = 0;
+    auto newLine = [&] {
+        out += '\n';
+        out.append(depth * 2, ' ');
+    };
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (isBlank(c)) continue;
+        if (c == '"') {
+            const std::size_t start = i++;
+            while (i < content.size() && content[i] != '"') i += content[i] == '\\' ? 2 : 1;
+            out.append(content, start, i - start + 1);
+        } else if (c == '{' || c == '[') {
+            std::size_t next = i + 1;
+            while (next < content.size() && isBlank(content[next])) ++next;
+            out += c;
+            if (next < content.size() && (content[next] == '}' || content[next] == ']')) {
+                out += content[next];
+                i = next;
+            } else {
+                ++depth;
+                newLine();
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+            newLine();
+            out += c;
+        } else if (c == ',') {
+            out += c;
+            newLine();
+        } else if (c == ':') {
+            out += ": ";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string prettyPrintXml(const std::string& content) {

@@ -399,6 +399,55 @@ TEST_F(CollectionBlocTest, ScriptEditsAreStoredOnceTheTypingRests) {
     EXPECT_THAT(*loaded()->scriptsSaveError, ::testing::StartsWith("Failed to save the post-response script"));
 }
 
+// A reload of the page's node (a send's script stored a variable of it) while an edit of the page
+// is not stored yet: the edit stays what the page shows, the rest comes from the row, and what
+// the page shows is what ends up stored. A held edit waits half-way through its write.
+TEST_F(CollectionBlocTest, AReloadKeepsThePagesEditsThatAreNotStoredYet) {
+    const std::string outsideList = R"([{"key":"token","value":"tok-1"}])";
+    const std::string pageList = R"([{"key":"mine","value":"1"}])";
+    struct Case {
+        const char* edit;
+        CollectionBlocEvent event;
+        bool held;  // the edit's write waits while the page reloads
+        std::string preScript;
+        std::string variables;
+        bool freshVariablesEditor;
+    };
+    const std::vector<Case> cases{
+        {"a script edit that rests", UpdateNodePreScript{2, "typed()"}, false, "typed()", outsideList, true},
+        {"a script edit being written", UpdateNodePreScript{2, "typed()"}, true, "typed()", outsideList, true},
+        {"a variables list being written", UpdateNodeVariables{2, pageList}, true, "outside()", pageList, false},
+    };
+    for (const auto& [edit, event, held, preScript, variables, freshVariablesEditor] : cases) {
+        SCOPED_TRACE(edit);
+        db->database().execute("UPDATE nodes SET prescript = '', variables_data = '[]' WHERE id = 2");
+        load();
+        send(LoadNodeScriptsAndVariables{2, false});
+        if (held) gate.close(1);
+        bloc->add(event);
+        if (held) {
+            // A script is written once its typing rests.
+            clock.advance(std::chrono::milliseconds(500));
+            ASSERT_TRUE(probe->waitUntil([&] { return gate.holding(); }));
+        }
+        const int revision = loaded()->syncRevision;
+        db->database().execute("UPDATE nodes SET prescript = 'outside()', variables_data = ? WHERE id = 2",
+                               {outsideList});
+        bloc->add(LoadNodeScriptsAndVariables{2, false});
+        EXPECT_TRUE(probe->waitUntil([&] {
+            return loaded()->scriptsPreScript == preScript && loaded()->scriptsVariablesData == variables;
+        })) << "shown: "
+            << loaded()->scriptsPreScript.value_or("") << " " << loaded()->scriptsVariablesData.value_or("");
+        EXPECT_EQ(loaded()->syncRevision != revision, freshVariablesEditor);
+        gate.open();
+        pass(std::chrono::milliseconds(500));
+        EXPECT_EQ(stored(2).prescript, preScript);
+        EXPECT_EQ(stored(2).variablesData, variables);
+        EXPECT_EQ(loaded()->scriptsPreScript, preScript);
+        EXPECT_EQ(loaded()->scriptsVariablesData, variables);
+    }
+}
+
 TEST_F(CollectionBlocTest, AVariablesEditOfAnotherNodeTakesTheSlotWithThatNodesScripts) {
     db->database().execute("UPDATE nodes SET prescript = 'col()', postscript = 'colPost()' WHERE id = 1");
     db->database().execute("UPDATE nodes SET prescript = 'folder()' WHERE id = 2");

@@ -54,6 +54,28 @@ TEST(SyncBodyHelpersTest, RawBodiesRoundTripByMode) {
     EXPECT_EQ(SyncBodyHelpers::prettyPrintRawContent(big, "JSON"), big);
 }
 
+// A pulled JSON body is laid out again, but each token stays as typed: re-encoding a parsed value
+// would round a wide number, drop an exponent or a trailing zero and keep only one of two keys.
+TEST(SyncBodyHelpersTest, PrettyPrintingJsonKeepsEveryTokenAsWritten) {
+    struct Case {
+        std::string typed;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {R"({"id":12345678901234567890123,"price":1.10,"e":1E2})",
+         "{\n  \"id\": 12345678901234567890123,\n  \"price\": 1.10,\n  \"e\": 1E2\n}"},
+        {R"({"tag":"a","tag":"b"})", "{\n  \"tag\": \"a\",\n  \"tag\": \"b\"\n}"},
+        {R"( [ {} , [ ] , "a,b:{\"c\"}" , -0.0 ] )", "[\n  {},\n  [],\n  \"a,b:{\\\"c\\\"}\",\n  -0.0\n]"},
+        {R"({"a":"caf\u00e9 \/"})", "{\n  \"a\": \"caf\\u00e9 \\/\"\n}"},
+        {R"({"a":})", R"({"a":})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncBodyHelpers::prettyPrintRawContent(c.typed, "JSON"), c.shown) << c.typed;
+        auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "JSON"}, {"rawContent", c.typed}});
+        EXPECT_EQ(back["rawContent"], c.shown) << c.typed;
+    }
+}
+
 TEST(SyncBodyHelpersTest, PlainPulledRawTextTakesModeFromContentType) {
     auto body = SyncBodyHelpers::buildLocalBody("hello", "application/json", "raw");
     EXPECT_EQ(body["rawContent"], "hello");

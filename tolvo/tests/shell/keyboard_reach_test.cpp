@@ -54,28 +54,19 @@ struct KeyboardReach : testing::DrivenApplication {
     }
 };
 
-// Answers the platform's file picker when it opens: its name filters are kept, then `pick` is
-// chosen (nothing chosen: the picker is cancelled).
+// Answers the file chooser the way a user does: its name filters are kept, then `pick` is chosen
+// (nothing chosen: the chooser is cancelled).
 struct FilePicker {
     QString pick;
     int opened = 0;
     QStringList filters;
-    QTimer watch;
-    QPointer<QFileDialog> answered;
 
-    FilePicker() {
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == answered) return;
-            answered = dialog;
-            ++opened;
-            filters = dialog->nameFilters();
-            if (pick.isEmpty()) return dialog->reject();
-            dialog->selectFile(pick);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        watch.start();
+    void answer(QFileDialog& dialog) {
+        ++opened;
+        filters = dialog.nameFilters();
+        if (pick.isEmpty()) return dialog.reject();
+        dialog.selectFile(pick);
+        static_cast<QDialog&>(dialog).accept();
     }
 };
 
@@ -89,6 +80,7 @@ TEST_F(KeyboardReach, TheImportDialogIsWorkedByKeysFromItsPickerToItsCurlTab) {
     FilePicker picker;
     bool done = false;
     answer = [&](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) return picker.answer(*files);
         auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog);
         ASSERT_NE(import, nullptr) << dialog.objectName().toStdString();
         FileDropZone* zone = nullptr;

@@ -297,6 +297,52 @@ TEST_F(RequestEditor, SavingABinaryResponseWritesTheBytesReceivedAndAFailedWrite
               (std::vector<QString>{QStringLiteral("saveResponseDialog"), QStringLiteral("saveResponseDialog")}));
 }
 
+// The binary body's file chooser is answered like any other dialog: cancelled, no file is taken;
+// a file chosen there is what the server receives, byte for byte.
+TEST_F(RequestEditor, TheFileChosenForABinaryBodyIsTheBodySent) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Binary"));
+    auto* browse = tab->findChild<QWidget*>(QStringLiteral("binaryBrowse"));
+    auto* shownName = tab->findChild<QLabel*>(QStringLiteral("binaryFileName"));
+    ASSERT_TRUE(browse && shownName);
+    ASSERT_TRUE(waitFor([&] { return browse->isVisible(); }));
+
+    testkit::TempDir dir;
+    const auto file = dir.path() / "upload.bin";
+    const std::string bytes("\x00\xff\xfe{\"a\":1}\r\n\xc3", 13);
+    std::ofstream(file, std::ios::binary) << bytes;
+    struct Case {
+        const char* what;
+        std::string pick;  // empty: the chooser is cancelled
+    };
+    for (const Case& c : {Case{"cancelled", ""}, Case{"chosen", file.string()}}) {
+        SCOPED_TRACE(c.what);
+        answer = [&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr) << dialog.objectName().toStdString();
+            EXPECT_EQ(files->accessibleName(), QStringLiteral("Select File"));
+            if (c.pick.empty()) return dialog.reject();
+            files->selectFile(q(c.pick));
+            dialog.accept();
+        };
+        dialogs.clear();
+        click(browse);
+        EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("selectFileChooser")});
+        EXPECT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.binaryFilePath == c.pick; }));
+    }
+    answer = {};
+    ASSERT_TRUE(waitFor([&] { return shownName->isVisible(); }));
+    EXPECT_EQ(shownName->text(), QStringLiteral("upload.bin"));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_EQ(sent->body, bytes);
+}
+
 TEST_F(RequestEditor, TheJsonBodyViewChangesNoToken) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);

@@ -71,6 +71,10 @@ public:
                     return sink.write(chunk.data(), std::min(length, chunk.size()));
                 });
         });
+        http().Get("/set-cookie", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Set-Cookie", "sid=" + req.get_param_value("sid") + "; Path=/");
+            res.set_content("{}", "application/json");
+        });
         http().Get("/.*", echo);
         http().Post("/.*", echo);
         http().Put("/.*", echo);

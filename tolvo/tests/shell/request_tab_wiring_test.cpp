@@ -388,6 +388,41 @@ TEST_F(RequestTabWiring, TheHistoryPanelShowsEachSendByTheUrlItWentToQueryInclud
     EXPECT_EQ(row->accessibleName(), q(url("/items?page=2&per_page=5")));
 }
 
+// The side panel keeps the history section while another one is shown: coming back, it lists the
+// sends made meanwhile, newest first.
+TEST_F(RequestTabWiring, TheHistoryPanelShownAgainListsTheSendsMadeWhileItWasAway) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/items?round=1");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+
+    auto* historyItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemHistory"));
+    auto* collectionsItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemCollections"));
+    ASSERT_TRUE(historyItem && collectionsItem);
+    const auto shownUrls = [&] {
+        std::vector<std::string> out;
+        for (auto* row : homePage()->findChildren<QWidget*>(QStringLiteral("historyItemUrl")))
+            if (row->isVisible()) out.push_back(row->accessibleName().toStdString());
+        return out;
+    };
+    click(historyItem);
+    ASSERT_TRUE(waitFor([&] { return shownUrls() == std::vector{url("/items?round=1")}; }))
+        << ::testing::PrintToString(shownUrls());
+
+    click(collectionsItem);
+    ASSERT_TRUE(waitFor([&] { return shownUrls().empty(); }));
+    typeInto(tab->urlField()->lineEdit(), q(url("/items?round=2")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    click(historyItem);
+    EXPECT_TRUE(waitFor([&] {
+        return shownUrls() == std::vector{url("/items?round=2"), url("/items?round=1")};
+    })) << ::testing::PrintToString(shownUrls());
+}
+
 // A body cut at the size the application keeps is too large for the stored file, which keeps the
 // response without it: read back from the history, the response still says it was cut.
 TEST_F(RequestTabWiring, AResponseCutAtTheSizeLimitSaysSoLiveAndReadBackFromTheHistory) {
@@ -673,6 +708,69 @@ TEST_F(RequestTabWiring, TheAddCookieFormScrollsOnlyInAWindowTooSmallForIt) {
         ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
         backToWindow();
     }
+}
+
+// The Cookie header the headers table lists is the one the next send carries, whatever changed the
+// jar since the list was made: this tab's response, a send from another tab, a cookie switched off
+// in the manager.
+TEST_F(RequestTabWiring, TheListedCookieHeaderIsTheOneTheNextSendCarries) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/set-cookie?sid=one")));
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    const auto listed = [&]() -> std::string {
+        for (const auto& lead : tab->headersTable()->leadRows())
+            if (lead.key == "Cookie") return lead.value;
+        return "(none)";
+    };
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->leadRows().size() >= 2; }));
+    EXPECT_EQ(listed(), "(none)");
+
+    ASSERT_TRUE(send(tab));
+    EXPECT_TRUE(waitFor([&] { return listed() == "sid=one"; })) << listed();
+    auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Cookie"), "sid=one");
+
+    click(strip->addButton());
+    TabContentWidget* other = shownTab(2);
+    ASSERT_NE(other, nullptr);
+    typeInto(other->urlField()->lineEdit(), q(url("/set-cookie?sid=two")));
+    ASSERT_TRUE(send(other));
+    click(strip->headers()[0]);
+    ASSERT_TRUE(waitFor([&] { return strip->shownContent() == tab; }));
+    EXPECT_TRUE(waitFor([&] { return listed() == "sid=two"; })) << listed();
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Cookie"), "sid=two");
+    ASSERT_TRUE(waitFor([&] { return listed() == "sid=one"; })) << listed();
+
+    // Switched off in the manager, the cookie is neither listed nor sent.
+    answer = [&](QDialog& dialog) {
+        auto* manager = dynamic_cast<SimpleCookieManagerDialog*>(&dialog);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(waitFor([&] { return manager->sections().size() == 1; }));
+        click(manager->sections()[0]->header());
+        ASSERT_TRUE(waitFor([&] {
+            const auto sections = manager->sections();
+            return sections.size() == 1 && sections[0]->rows().size() == 1 &&
+                   sections[0]->rows()[0]->enabledBox()->isVisible();
+        }));
+        click(manager->sections()[0]->rows()[0]->enabledBox());
+        ASSERT_TRUE(waitFor([&] {
+            const auto sections = manager->sections();
+            return sections.size() == 1 && sections[0]->rows().size() == 1 && !sections[0]->rows()[0]->cookie().enabled;
+        }));
+        dialog.reject();
+    };
+    click(tab->cookiesButton());
+    answer = {};
+    EXPECT_TRUE(waitFor([&] { return listed() == "(none)"; })) << listed();
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Cookie"), "");
 }
 
 // Ctrl+Return in the URL field sends the request once: the field's own Return and the window's

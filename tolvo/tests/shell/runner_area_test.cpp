@@ -195,12 +195,10 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
         envLines = QApplication::clipboard()->text();
         click(sheet.button(QStringLiteral("export_close")));
     };
-    whenReady([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
-              [&] {
-                  auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                  picker->setDirectory(QString::fromStdString(out.path().string()));
-                  QMetaObject::invokeMethod(picker, "accept");
-              });
+    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+        d.accept();
+    };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
     drainEvents();
     ASSERT_FALSE(envLines.isEmpty());
@@ -404,12 +402,10 @@ TEST_F(RunnerArea, NegativeTestsPassAndTheExportedSuiteRunsAsItsRunWithLineSays)
         command = shown->text();
         click(sheet.button(QStringLiteral("export_close")));
     };
-    whenReady([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
-              [&] {
-                  auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                  picker->setDirectory(QString::fromStdString(out.path().string()));
-                  QMetaObject::invokeMethod(picker, "accept");
-              });
+    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+        d.accept();
+    };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
     drainEvents();
     const auto suite = out.path() / "ci-smoke";

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
@@ -18,6 +19,7 @@
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/scripts/console_output_view.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/settings/script_settings_page.h"
 #include "testing/loopback_server.h"
@@ -33,6 +35,10 @@ class LoginServer : public testkit::LoopbackServer {
 public:
     LoginServer() {
         http().Post("/login", [this](const httplib::Request&, httplib::Response& res) {
+            while (holdLogins) {
+                loginHeld = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             res.set_content(nlohmann::json{{"token", "tok-" + std::to_string(++logins_)}}.dump(), "application/json");
         });
         http().Get("/items", [this](const httplib::Request& req, httplib::Response& res) {
@@ -45,6 +51,7 @@ public:
         });
         start();
     }
+    ~LoginServer() { holdLogins = false; }
     // What the server received at /items, as the Authorization header of each.
     std::vector<std::string> itemsAuthorization() const {
         std::vector<std::string> out;
@@ -52,6 +59,10 @@ public:
             if (r.path == "/items") out.push_back(r.header("Authorization"));
         return out;
     }
+
+    // While set, a login waits for its answer (`loginHeld` tells that one is waiting).
+    std::atomic<bool> holdLogins{false};
+    std::atomic<bool> loginHeld{false};
 
 private:
     std::atomic<int> logins_{0};
@@ -132,8 +143,8 @@ struct ScriptJourney : testing::DrivenApplication {
         ASSERT_TRUE(waitLong([&] { return list.activeEnvironmentId() == environment; }));
     }
 
-    // Opens the request in its tab and presses its Send; the panel of its answer.
-    OptimizedResponseViewer* sendFromTree(std::int64_t id, const std::string& path) {
+    // Opens the request in its tab; its Send button once it can be pressed.
+    QWidget* openForSending(std::int64_t id, const std::string& path) {
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
                                              .tabName = id == login ? "Login" : "Items",
                                              .tabType = TabType::apiRequest,
@@ -149,6 +160,11 @@ struct ScriptJourney : testing::DrivenApplication {
             return send && send->isVisible() && send->isEnabled() && url &&
                    url->lineEdit()->text().toStdString().ends_with(path);
         }));
+        return send;
+    }
+    // Opens the request in its tab and presses its Send; the panel of its answer.
+    OptimizedResponseViewer* sendFromTree(std::int64_t id, const std::string& path) {
+        QWidget* send = openForSending(id, path);
         if (!send) return nullptr;
         const auto before = server.requests().size();
         pointAndClick(send);
@@ -161,8 +177,8 @@ struct ScriptJourney : testing::DrivenApplication {
         }));
         return panel;
     }
-    // Runs the collection or the folder from the Runner page of its tab, every request selected.
-    RunnerProgress runFromTab(std::int64_t node) {
+    // Opens the collection's or the folder's tab; its content once it is shown.
+    NodeTabContent* openNodeTab(std::int64_t node) {
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
                                              .tabName = node == collection ? "Collection" : "Protected",
                                              .tabType = node == collection ? TabType::collection : TabType::folder,
@@ -174,6 +190,11 @@ struct ScriptJourney : testing::DrivenApplication {
             tab = active && strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
             return tab && tab->isVisible() && tab->subTabButton(NodeTabContent::runner);
         }));
+        return tab;
+    }
+    // Runs the collection or the folder from the Runner page of its tab, every request selected.
+    RunnerProgress runFromTab(std::int64_t node) {
+        NodeTabContent* tab = openNodeTab(node);
         if (!tab) return {};
         pointAndClick(tab->subTabButton(NodeTabContent::runner));
         QWidget* create = nullptr;
@@ -297,6 +318,71 @@ TEST_F(ScriptJourney, ATokenALoginScriptKeepsIsWrittenToTheEnvironmentInPersistT
     ASSERT_NE(strip, nullptr);
     ASSERT_NE(sendFromTree(items, "/items"), nullptr);
     EXPECT_EQ(server.itemsAuthorization().back(), "Bearer tok-2");
+    ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Runtime Only")));
+}
+
+// "Persist to Database": a script typed into the collection's editor while a send's script
+// stores a collection variable. The page reads the stored variable while the typed text still
+// waits to be saved: the editor keeps the text and the keys, and the text is what is stored,
+// after a restart too.
+TEST_F(ScriptJourney, AScriptTypedWhileASendStoresACollectionVariableIsKeptAndStored) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi("lumo.collectionVariables.set('token', lumo.response.json().token)"));
+    ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Persist to Database")));
+    const auto storedNode = [&] { return app->services().collections->getNodeById(collection).value(); };
+
+    // The login goes out; its answer waits while the collection's script is typed.
+    server.holdLogins = true;
+    pointAndClick(openForSending(login, "/login"));
+    ASSERT_TRUE(waitLong([&] { return server.loginHeld.load(); }));
+    NodeTabContent* tab = openNodeTab(collection);
+    ASSERT_NE(tab, nullptr);
+    pointAndClick(tab->subTabButton(NodeTabContent::scripts));
+    const auto editor = [&]() -> CodeForgeEditor* {
+        auto* scripts = findWidget<ScriptsTabView>(tab);
+        return scripts ? scripts->editor(ScriptKind::preRequest) : nullptr;
+    };
+    ASSERT_TRUE(waitLong([&] { return editor() && editor()->isVisible(); }));
+    pointAndClick(editor()->control());
+    ASSERT_TRUE(waitLong([&] { return QApplication::focusWidget() == editor()->control(); }));
+    QString typed;
+    const auto type = [&](const QString& keys) {
+        for (const QChar key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!editor() || focus != editor()->control()) return false;
+            QTest::keyClick(focus, key.toLatin1());
+            typed += key;
+        }
+        return true;
+    };
+    ASSERT_TRUE(type(QStringLiteral("// typed while the login ran ")));
+
+    // The answer comes; the keys go on, each well within the rest before a save, until the page
+    // shows the token the login's script stored.
+    server.holdLogins = false;
+    const auto tokenShown = [&] {
+        return tree() && tree()->scriptsNodeId == collection && tree()->scriptsVariablesData &&
+               tree()->scriptsVariablesData->find("tok-1") != std::string::npos;
+    };
+    for (int key = 0; key < 3000 && !tokenShown(); ++key) {
+        ASSERT_TRUE(type(QStringLiteral("x"))) << "the keys went elsewhere after " << typed.toStdString();
+        runEventLoopUntil(tokenShown, 20);
+    }
+    ASSERT_TRUE(tokenShown());
+    EXPECT_NE(storedNode().variablesData.find("tok-1"), std::string::npos);
+    EXPECT_TRUE(type(QStringLiteral(" and after"))) << "the keys went elsewhere after " << typed.toStdString();
+    EXPECT_EQ(editor()->text(), typed);
+    EXPECT_TRUE(waitLong([&] { return storedNode().prescript == typed.toStdString(); }))
+        << "stored: " << storedNode().prescript;
+    EXPECT_EQ(editor()->text(), typed);
+
+    stop();
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(storedNode().prescript, typed.toStdString());
+    tab = openNodeTab(collection);
+    ASSERT_NE(tab, nullptr);
+    pointAndClick(tab->subTabButton(NodeTabContent::scripts));
+    EXPECT_TRUE(waitLong([&] { return editor() && editor()->text() == typed; }));
     ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Runtime Only")));
 }
 

@@ -184,6 +184,50 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
     }
 }
 
+// Cancelled while the server has not answered, the send is over on the screen too: the button
+// reads "Send" again and the response pane leaves "Sending request..." for the panel, with the
+// request's earlier response when it has one.
+TEST_F(SendFailures, ACancelledSendLeavesTheLoadingViewForThePanel) {
+    NeverAnswers silent;
+    TabContentWidget* fresh = openNewRequest();
+    ASSERT_NE(fresh, nullptr);
+    RequestData request;
+    request.url = url("/echo");
+    TabContentWidget* answered = openStoredRequest(request, "Answered before");
+    ASSERT_NE(answered, nullptr);
+    ASSERT_TRUE(send(answered));
+    ASSERT_TRUE(stored(answered));
+
+    struct Case {
+        const char* what;
+        TabContentWidget* tab;
+        QString status;  // what the panel's status shows after the cancel
+    };
+    for (const Case& c :
+         {Case{"a new request", fresh, QString()}, Case{"one with a response", answered, QStringLiteral("200 OK")}}) {
+        SCOPED_TRACE(c.what);
+        click(strip->headers()[c.tab == fresh ? 0 : 1]);
+        ASSERT_TRUE(waitFor([&] { return strip->shownContent() == c.tab; }));
+        typeInto(c.tab->urlField()->lineEdit(), QString::fromStdString(silent.baseUrl() + "/never"));
+        const std::size_t before = silent.arrived().size();
+        click(c.tab->sendButton());
+        ASSERT_TRUE(waitFor([&] { return silent.arrived().size() == before + 1; }));
+        ASSERT_TRUE(waitFor([&] { return c.tab->loadingText()->isVisible(); }));
+        EXPECT_EQ(c.tab->sendButton()->props().text, QStringLiteral("Cancel"));
+
+        click(c.tab->sendButton());
+        EXPECT_TRUE(waitFor([&] { return c.tab->responsePanel()->isVisible(); }));
+        EXPECT_FALSE(c.tab->loadingText()->isVisible());
+        EXPECT_EQ(c.tab->sendButton()->props().text, QStringLiteral("Send"));
+        auto* status = c.tab->responsePanel()->statusBadge();
+        if (c.status.isEmpty())
+            EXPECT_FALSE(status->isVisible());
+        else
+            EXPECT_TRUE(waitFor([&] { return status->isVisible() && status->text() == c.status; }))
+                << status->text().toStdString();
+    }
+}
+
 // The user edits a stored request, sends it at once to a server that never answers and quits
 // while it waits: the send ends with the quit, not by its own time-outs (half a minute), so no
 // worker outlives the quit's wait for them (and the services its job uses); the edit, typed too

@@ -28,6 +28,7 @@
 #include "presentation/widgets/selection_controls.h"
 #include "sign_in_fixture.h"
 #include "testing/interactive_process.h"
+#include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "windows_os_app.h"
@@ -312,12 +313,13 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         return std::nullopt;
     }
     // Adds a collection or a request under `parent` as the tree's "New" entries do.
-    std::int64_t add(const std::string& name, NodeType type, std::optional<std::int64_t> parent = std::nullopt) {
+    std::int64_t add(const std::string& name, NodeType type, std::optional<std::int64_t> parent = std::nullopt,
+                     std::optional<RequestData> request = std::nullopt) {
         std::optional<std::int64_t> created;
         std::optional<std::string> failed;
         const auto workspace = std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
-        std::optional<RequestData> request;
-        if (type == NodeType::request) request = RequestData{.url = "https://shop.example/" + name, .method = "GET"};
+        if (type == NodeType::request && !request)
+            request = RequestData{.url = "https://shop.example/" + name, .method = "GET"};
         app->holders().collections->add(AddNodeEvent{.name = name,
                                                      .nodeType = type,
                                                      .parentId = parent,
@@ -672,6 +674,55 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     EXPECT_TRUE(runEventLoopUntil(holdsWhatWasTyped, kLimitMs)) << storedRequest(list).dump();
     EXPECT_TRUE(runEventLoopUntil([&] { return storedVariables(staging) == variables; }, kLimitMs))
         << ::testing::PrintToString(storedVariables(staging));
+    close();
+    backend.stop();
+}
+
+// A raw JSON body saved in one profile is sent by the other with every token as it was typed: the
+// layout may change, but not a number wider than a double, an exponent, a trailing zero or a key
+// given twice. What the API receives from each copy's "Send" is compared.
+TEST_F(SharedWorkspaceSyncTest, ARawJsonBodySentFromTheOtherProfileCarriesEveryTokenAsTyped) {
+    testkit::EchoServer api;
+    api.start();
+    backend.start();
+    if (HasFatalFailure()) return;
+    const auto shared = shareAWorkspace();
+    if (HasFatalFailure() || shared.workspace == 0) return;
+    openWorkspace(shared.organization, shared.workspace);
+    if (HasFatalFailure()) return;
+
+    const std::string typed =
+        R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b","n":[0.1000000000000000055,{}]})";
+    RequestData request{.url = api.baseUrl() + "/orders", .method = "POST"};
+    request.body = Body{.type = BodyType::raw, .rawContent = typed, .rawMode = "JSON"};
+    const auto shop = add("Shop", NodeType::collection);
+    const auto orders = add("Orders", NodeType::request, shop, request);
+    const auto sentBody = [&](std::int64_t id) -> std::optional<std::string> {
+        auto* tab = openRequest(id, "Orders");
+        if (!tab) return std::nullopt;
+        const auto before = api.requests().size();
+        clickOn(tab->sendButton());
+        if (!runEventLoopUntil([&] { return api.requests().size() > before; }, kLimitMs)) {
+            ADD_FAILURE() << "nothing sent; stored: " << storedRequest(id).dump();
+            return std::nullopt;
+        }
+        return api.requests().back().body;
+    };
+    EXPECT_EQ(sentBody(orders), typed);
+    EXPECT_TRUE(completed(syncNow()));
+    close();
+
+    open(bob);
+    openWorkspace(shared.organization, shared.workspace);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(completed(syncNow()));
+    ASSERT_TRUE(showsTree({"Shop/Orders"})) << ::testing::PrintToString(tree());
+    const auto received = sentBody(orders);
+    ASSERT_TRUE(received);
+    std::string tokens;
+    for (char c : *received)
+        if (c != ' ' && c != '\n') tokens += c;
+    EXPECT_EQ(tokens, typed) << *received;
     close();
     backend.stop();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +23,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
-#include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/skeleton/skeletons.h"
@@ -118,13 +117,8 @@ std::optional<QString> NativeResponseSaveDialog::askSavePath(QWidget* parent, co
                                                              const QStringList& extensions) {
     QStringList filters;
     for (const QString& e : extensions) filters << e.toUpper() + QStringLiteral(" (*.") + e + u')';
-    QFileDialog dialog(parent, title, proposedName, filters.join(QStringLiteral(";;")));
-    dialog.setObjectName(QStringLiteral("saveResponseDialog"));
-    dialog.setAccessibleName(title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (ModalDialogs::exec(dialog) != QDialog::Accepted) return std::nullopt;
-    const QString path = dialog.selectedFiles().value(0);
+    const QString path = FileChoosers::saveFile(parent, QStringLiteral("saveResponseDialog"), title, proposedName,
+                                                filters.join(QStringLiteral(";;")));
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

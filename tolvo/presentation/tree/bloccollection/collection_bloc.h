@@ -123,6 +123,9 @@ private:
     // Takes the script slot over for `nodeId`, reading its other texts when the slot held
     // another node, then applies `change`.
     void withScriptSlot(std::int64_t nodeId, std::function<void(CollectionLoaded&)> change);
+    // The node's row with the page's edits that are not stored yet laid over it: a script that
+    // rests or is being written, and the variables list being written or waiting for it.
+    db::Node withUnsavedEdits(db::Node row) const;
     void scheduleScriptSave(std::int64_t nodeId, bool pre, std::string text);
     void saveScriptsNow();
     void writeNodeVariables(std::int64_t nodeId, std::string variablesData);
@@ -141,9 +144,12 @@ private:
     std::optional<std::set<std::int64_t>> expandedIdsBeforeSearch_;
     // Script edits waiting out their rest: node id and pre (true) or post, to the text.
     std::map<std::pair<std::int64_t, bool>, std::string> pendingScripts_;
-    // Variables are written one list at a time per node; while one is written only the newest
-    // list waits, so a burst of edits always ends with the last one stored.
-    std::set<std::int64_t> variablesWriting_;
+    // Script texts on their way to the database, by the same key: the newest one of each.
+    std::map<std::pair<std::int64_t, bool>, std::string> savingScripts_;
+    // Variables are written one list at a time per node (node id to the list being written);
+    // while one is written only the newest list waits, so a burst of edits always ends with the
+    // last one stored.
+    std::map<std::int64_t, std::string> variablesWriting_;
     std::map<std::int64_t, std::string> pendingVariables_;
     std::unique_ptr<Timer> scriptTimer_;
     std::vector<Subscription> subscriptions_;

@@ -128,12 +128,18 @@ void CollectionBloc::on(const GetNodeInfo& e) {
          });
 }
 
+// A reload (after a send's script stored a variable, or a sync) shows the stored row, except
+// where the page holds an edit that is not stored yet: that edit is what the page shows, and
+// what is stored next.
 void CollectionBloc::on(const LoadNodeScriptsAndVariables& e) {
     work([repo = deps_.repository, id = e.nodeId] { return repo->getNodeById(id); },
-         [this, e](std::optional<db::Node> row) {
-             if (!row) return;
+         [this, e](std::optional<db::Node> stored) {
+             if (!stored) return;
+             const auto row = std::optional<db::Node>(withUnsavedEdits(std::move(*stored)));
              if (const auto* s = loaded()) {
-                 const bool changed = s->scriptsNodeId == e.nodeId && s->scriptsVariablesData != row->variablesData;
+                 // The variables page's editor already holds a list it is writing.
+                 const bool changed = s->scriptsNodeId == e.nodeId && !variablesWriting_.contains(e.nodeId) &&
+                                      s->scriptsVariablesData != row->variablesData;
                  emitCopy([&](CollectionLoaded& next) {
                      next.scriptsNodeId = e.nodeId;
                      next.scriptsPreScript = row->prescript;
@@ -165,6 +171,7 @@ void CollectionBloc::withScriptSlot(std::int64_t nodeId, std::function<void(Coll
     // The slot holds another node: its texts are never mixed with this node's.
     work([repo = deps_.repository, nodeId] { return repo->getNodeById(nodeId); },
          [this, nodeId, change](std::optional<db::Node> row) {
+             if (row) row = withUnsavedEdits(std::move(*row));
              emitCopy([&](CollectionLoaded& next) {
                  next.scriptsNodeId = nodeId;
                  next.scriptsPreScript = row ? std::optional<std::string>(row->prescript) : std::nullopt;
@@ -193,6 +200,23 @@ void CollectionBloc::on(const UpdateNodePostScript& e) {
     scheduleScriptSave(e.nodeId, false, e.postScript);
 }
 
+db::Node CollectionBloc::withUnsavedEdits(db::Node row) const {
+    for (const bool pre : {true, false}) {
+        const std::pair key{row.id, pre};
+        const std::string* text = nullptr;
+        if (const auto it = pendingScripts_.find(key); it != pendingScripts_.end())
+            text = &it->second;
+        else if (const auto saving = savingScripts_.find(key); saving != savingScripts_.end())
+            text = &saving->second;
+        if (text) (pre ? row.prescript : row.postscript) = *text;
+    }
+    if (const auto it = pendingVariables_.find(row.id); it != pendingVariables_.end())
+        row.variablesData = it->second;
+    else if (const auto writing = variablesWriting_.find(row.id); writing != variablesWriting_.end())
+        row.variablesData = writing->second;
+    return row;
+}
+
 // Typing in a script editor sends an edit per key; the store waits until the typing rests.
 void CollectionBloc::scheduleScriptSave(std::int64_t nodeId, bool pre, std::string text) {
     pendingScripts_[{nodeId, pre}] = std::move(text);
@@ -203,19 +227,27 @@ void CollectionBloc::saveScriptsNow() {
     auto batch = std::exchange(pendingScripts_, {});
     for (auto& [key, text] : batch) {
         const auto [nodeId, pre] = key;
+        savingScripts_[key] = text;
+        // Once written (or refused) the text no longer waits, unless a newer one is on its way.
+        const auto done = [this, key, text] {
+            if (const auto it = savingScripts_.find(key); it != savingScripts_.end() && it->second == text)
+                savingScripts_.erase(it);
+        };
         work(
             [repo = deps_.repository, nodeId, pre, text] {
                 const bool stored =
                     pre ? repo->updateNodePreScript(nodeId, text) : repo->updateNodePostScript(nodeId, text);
                 if (!stored) throw std::runtime_error(kUnexpected);
             },
-            [this, nodeId] {
+            [this, nodeId, done] {
+                done();
                 log().logSyncDisabled();
                 emitCopy([&](CollectionLoaded& s) {
                     if (s.scriptsNodeId == nodeId) s.scriptsSaveError.reset();
                 });
             },
-            [this, nodeId, pre](std::exception_ptr failure) {
+            [this, nodeId, pre, done](std::exception_ptr failure) {
+                done();
                 (pre ? log().logPreScriptUpdateFailed(LogError(errorDetail(failure)))
                      : log().logPostScriptUpdateFailed(LogError(errorDetail(failure))));
                 emitCopy([&](CollectionLoaded& s) {
@@ -237,13 +269,14 @@ void CollectionBloc::on(const UpdateNodeVariables& e) {
 }
 
 void CollectionBloc::writeNodeVariables(std::int64_t nodeId, std::string variablesData) {
-    variablesWriting_.insert(nodeId);
+    variablesWriting_[nodeId] = variablesData;
     work(
         [repo = deps_.repository, nodeId, variablesData] {
             repo->updateNodeVariables(nodeId, variablesData);
             return repo->getNodeById(nodeId);
         },
         [this, nodeId, variablesData](std::optional<db::Node> row) {
+            if (row) row = withUnsavedEdits(std::move(*row));
             emitCopy([&](CollectionLoaded& s) {
                 if (s.scriptsNodeId != nodeId) {
                     s.scriptsPreScript = row ? std::optional<std::string>(row->prescript) : std::nullopt;
