@@ -1,7 +1,8 @@
 // Whole-run throughput of the request runner against a loopback server: 2,000 and 20,000
 // requests with a post-response test each, run sequentially and with a parallel limit of 8,
 // next to a bare libcurl loop over the same requests, each mode after an untimed first run. The server counts the
-// connections each run opened, so connection reuse shows next to the speed.
+// connections each run opened, so connection reuse shows next to the speed; each in-process row
+// also gives the process's user and system CPU, context switches and page faults per request.
 //
 // Then the whole program: tolvo-cli on a YAML collection directory, on a runner preset of that
 // directory (`run --preset`, sequential and 8 at once) and on the same requests as a payload on
@@ -105,9 +106,29 @@ std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
     return size * n;
 }
 
+// What the process spent beside the wall time over one timed run, per request: user and system
+// CPU, context switches (a thread giving up its processor to wait, and one taken off it), and page
+// faults. The loopback server's threads are in the process too, alike for every mode.
+struct Usage {
+    rusage at{};
+    Usage() { getrusage(RUSAGE_SELF, &at); }
+    static double ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+    void report(benchmark::State& state, int requests) const {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        const double n = requests;
+        state.counters["user us/req"] = (ms(now.ru_utime) - ms(at.ru_utime)) * 1e3 / n;
+        state.counters["sys us/req"] = (ms(now.ru_stime) - ms(at.ru_stime)) * 1e3 / n;
+        state.counters["waits/req"] = static_cast<double>(now.ru_nvcsw - at.ru_nvcsw) / n;
+        state.counters["preempted/req"] = static_cast<double>(now.ru_nivcsw - at.ru_nivcsw) / n;
+        state.counters["faults/req"] = static_cast<double>(now.ru_minflt - at.ru_minflt) / n;
+    }
+};
+
 void BM_BareCurlLoop(benchmark::State& state) {
     const int requests = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        const Usage usage;
         const auto start = Clock::now();
         CURL* h = curl_easy_init();
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
@@ -118,6 +139,7 @@ void BM_BareCurlLoop(benchmark::State& state) {
         }
         curl_easy_cleanup(h);
         figures[requests].bare = secondsSince(start) / requests;
+        usage.report(state, requests);
     }
     server().takeConnections();
     state.counters["req/s"] = 1 / figures[requests].bare;
@@ -139,10 +161,12 @@ void runWith(benchmark::State& state, const std::string& mode) {
     server().takeConnections();
     for (auto _ : state) {
         runner::RunContext ctx;
+        const Usage usage;
         const auto start = Clock::now();
         std::size_t passed = 0;
         const auto outcome = r.Run(ctx, [&passed](const runner::RequestResult& res) { passed += res.Tests.size(); });
         perRequest = secondsSince(start) / requests;
+        usage.report(state, requests);
         if (outcome.summary.Success != requests || passed != static_cast<std::size_t>(requests))
             state.SkipWithError("requests or tests failed");
         benchmark::DoNotOptimize(passed);

@@ -206,6 +206,17 @@ struct TabWorld {
     }
     static RequestData draft() { return RequestData{.url = server().url("/items"), .method = "GET"}; }
 
+    // The reads a send of the stored request makes when nothing of them is kept, as the tab makes
+    // them: in one read transaction, whether its hierarchy has scripts and its variables, then its
+    // inherited auth and settings.
+    void readsOfAStoredSend() const {
+        const auto& nodeScripts = scripts->nodeScriptsService();
+        db->database().readTransaction([&] {
+            if (!nodeScripts.hierarchyWithoutScripts(*db, kRequestNode, 1)) return;
+            (void)requests->readForExecution({.request = draft(), .workspaceId = 1, .nodeId = kRequestNode});
+        });
+    }
+
     // A request in no collection, as a new tab's before it is saved: its history is its response
     // file alone.
     bool unsaved = false;
@@ -289,13 +300,7 @@ struct Recording {
                                   .response = RequestRepository::storedResponseOf(*sample),
                                   .breadcrumbPath = "Bench API / Items"};
         (void)world.requests->saveRequestResponse(recorded);
-        const auto& nodeScripts = world.scripts->nodeScriptsService();
-        world.db->database().run([&](db::Connection&) {
-            if (nodeScripts.hierarchyHasScripts(*world.db, kRequestNode)) return;
-            (void)nodeScripts.loadScriptsHierarchy(*world.db, kRequestNode, 1);
-            (void)world.requests->readForExecution(
-                {.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
-        });
+        world.readsOfAStoredSend();
     }
     // Runs it on a pool worker and waits for it in the event loop; false when it never ended.
     bool runOnPool() const {
@@ -431,22 +436,15 @@ void BM_DatabaseVisitFromPool(benchmark::State& state) {
 
 // The reads a send of the stored request makes before it goes out when nothing of them is kept:
 // whether its hierarchy has scripts, its variables, inherited auth and settings, in one visit to
-// the database worker.
+// the database worker (see TabWorld::readsOfAStoredSend).
 void BM_StoredRequestReads(benchmark::State& state) {
     TabWorld world;
-    const auto& nodeScripts = world.scripts->nodeScriptsService();
     double perSend = 0;
     for (auto _ : state) {
         bool done = false;
         startOnThreadPool([&] {
             const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kSends; ++i)
-                world.db->database().run([&](db::Connection&) {
-                    if (nodeScripts.hierarchyHasScripts(*world.db, kRequestNode)) return;
-                    (void)nodeScripts.loadScriptsHierarchy(*world.db, kRequestNode, 1);
-                    (void)world.requests->readForExecution(
-                        {.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
-                });
+            for (int i = 0; i < kSends; ++i) world.readsOfAStoredSend();
             perSend =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
             postToEventLoop([&done] { done = true; });

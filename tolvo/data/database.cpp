@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include <atomic>
+#include <map>
 
 #include "data/database_changes.h"
 
@@ -8,10 +9,26 @@ namespace tolvo::db {
 
 namespace {
 std::atomic<std::uint64_t> committedChangeCount{0};
+
+struct TableChanges {
+    std::mutex mutex;
+    std::map<std::string, std::uint64_t, std::less<>> counts;
+};
+TableChanges& tableChanges() {
+    static auto& changes = *new TableChanges;  // read by threads that may outlive main
+    return changes;
+}
 }  // namespace
 
 std::uint64_t committedChanges() {
     return committedChangeCount.load(std::memory_order_acquire);
+}
+
+std::uint64_t committedChangesTo(std::string_view table) {
+    auto& changes = tableChanges();
+    std::lock_guard lock(changes.mutex);
+    const auto found = changes.counts.find(table);
+    return found == changes.counts.end() ? 0 : found->second;
 }
 
 WatchSubscription& WatchSubscription::operator=(WatchSubscription&& other) noexcept {
@@ -127,6 +144,11 @@ void Database::afterJob() {
 }
 
 void Database::notifyWatches(const std::set<std::string>& changed) {
+    {
+        auto& changes = tableChanges();
+        std::lock_guard lock(changes.mutex);
+        for (const auto& table : changed) ++changes.counts[table];
+    }
     committedChangeCount.fetch_add(1, std::memory_order_acq_rel);
     std::vector<std::shared_ptr<WatchSubscription::State>> watches;
     {
@@ -153,11 +175,11 @@ void Database::notifyWatches(const std::set<std::string>& changed) {
     }
 }
 
-void Database::runInTransaction(const std::function<void()>& body) {
+void Database::runInTransaction(const std::function<void()>& body, bool deferred) {
     Connection& conn = connection();
     const bool outermost = transactionDepth_ == 0;
     const std::string savepoint = "tolvo_sp_" + std::to_string(transactionDepth_);
-    conn.execute(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT " + savepoint);
+    conn.execute(outermost ? (deferred ? "BEGIN" : "BEGIN IMMEDIATE") : "SAVEPOINT " + savepoint);
     ++transactionDepth_;
     try {
         body();
@@ -177,6 +199,9 @@ void Database::runInTransaction(const std::function<void()>& body) {
         throw;
     }
     --transactionDepth_;
+    // A statement that failed inside may have ended the transaction (an I/O error rolls it back);
+    // the body caught that failure and gives its own outcome, with nothing left to commit.
+    if (outermost && deferred && !conn.inTransaction()) return;
     try {
         conn.execute(outermost ? "COMMIT" : "RELEASE " + savepoint);
     } catch (...) {

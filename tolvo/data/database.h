@@ -70,6 +70,13 @@ public:
     template <class F>
     auto transaction(F&& body) -> std::invoke_result_t<F&>;
 
+    // Runs `body` in one deferred transaction (a savepoint when one is already open): its reads
+    // all see the file as it was at the first of them, and the file's locks are taken once for
+    // them all instead of once a statement. It takes no write lock until the body writes; a write
+    // commits with it, and an exception rolls back what the body wrote and is passed on.
+    template <class F>
+    auto readTransaction(F&& body) -> std::invoke_result_t<F&>;
+
     // Runs `fn` with the connection on the worker.
     template <class F>
     auto run(F&& fn) -> std::invoke_result_t<F&, Connection&>;
@@ -89,7 +96,9 @@ private:
     Connection& connection();
     void afterJob();
     void notifyWatches(const std::set<std::string>& changed);
-    void runInTransaction(const std::function<void()>& body);
+    template <class F>
+    auto inTransaction(F& body, bool deferred) -> std::invoke_result_t<F&>;
+    void runInTransaction(const std::function<void()>& body, bool deferred);
 
     Opener opener_;
     std::mutex mutex_;
@@ -146,13 +155,23 @@ auto Database::run(F&& fn) -> std::invoke_result_t<F&, Connection&> {
 
 template <class F>
 auto Database::transaction(F&& body) -> std::invoke_result_t<F&> {
+    return inTransaction(body, false);
+}
+
+template <class F>
+auto Database::readTransaction(F&& body) -> std::invoke_result_t<F&> {
+    return inTransaction(body, true);
+}
+
+template <class F>
+auto Database::inTransaction(F& body, bool deferred) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
     return run([&](Connection&) -> R {
         if constexpr (std::is_void_v<R>) {
-            runInTransaction([&] { body(); });
+            runInTransaction([&] { body(); }, deferred);
         } else {
             std::optional<R> result;
-            runInTransaction([&] { result.emplace(body()); });
+            runInTransaction([&] { result.emplace(body()); }, deferred);
             return std::move(*result);
         }
     });

@@ -163,23 +163,23 @@ struct RequestExecutionBloc::StoredSend {
     std::exception_ptr failure{};  // the reads of the send failed: nothing is kept
 };
 
-// Inside one job of the database worker: none when the request's hierarchy has scripts.
+// Inside one read transaction of the database worker: none when the request's hierarchy has scripts.
 std::optional<RequestExecutionBloc::StoredSend> RequestExecutionBloc::readStoredSend(
     const std::shared_ptr<WorkspaceDatabase>& db, const NodeScriptsService& nodeScripts, RequestRepository& requests,
     const ExecuteRequest& e) {
     // Taken first: a write that lands after it makes what follows stale.
     const std::uint64_t changeCount = db::committedChanges();
-    if (nodeScripts.hierarchyHasScripts(*db, *e.nodeId)) return std::nullopt;
+    const auto loaded = nodeScripts.hierarchyWithoutScripts(*db, *e.nodeId, e.workspaceId);
+    if (!loaded) return std::nullopt;
     StoredSend out{.kept = {.database = db,
                             .changeCount = changeCount,
                             .nodeId = *e.nodeId,
                             .workspaceId = e.workspaceId,
                             .environmentId = e.environmentId,
                             .ephemeralSourceId = e.ephemeralSourceId}};
-    const auto loaded = nodeScripts.loadScriptsHierarchy(*db, *e.nodeId, e.workspaceId);
-    out.kept.hasVariables = loaded.hasVariables();
+    out.kept.hasVariables = loaded->hasVariables();
     if (out.kept.hasVariables)
-        for (const auto& [name, value] : loaded.resolvedVariables()) out.kept.variables[name] = value;
+        for (const auto& [name, value] : loaded->resolvedVariables()) out.kept.variables[name] = value;
     // The reads of the event the request is sent as (see plainEventOf); they depend on none of
     // its texts.
     RequestExecution forReads = plainExecution(e, nullptr, {});
@@ -285,7 +285,7 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
             if (!db) throw StateError(kNoWorkspaceLoadedMessage);
             if (e.nodeId && !hasDraftScripts) {
                 auto stored =
-                    db->database().run([&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, e); });
+                    db->database().readTransaction([&] { return readStoredSend(db, *nodeScripts, *requests, e); });
                 executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
                                      std::string(stored ? "false" : "true"));
                 if (stored && stored->failure)
@@ -405,8 +405,8 @@ std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
         if (rereadFor) {
             try {
                 if (const auto db = getDatabase()) {
-                    auto stored = db->database().run(
-                        [&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, *rereadFor); });
+                    auto stored = db->database().readTransaction(
+                        [&] { return readStoredSend(db, *nodeScripts, *requests, *rereadFor); });
                     if (stored && !stored->failure) out.fresh = std::move(stored->kept);
                 }
             } catch (const std::exception&) {

@@ -134,7 +134,25 @@ std::vector<HttpCookieModel> CookieRepository::getAllCookies() {
 std::vector<HttpCookieModel> CookieRepository::getCookiesForDomains(const std::vector<std::string>& domains,
                                                                     std::int64_t workspaceId) {
     return reading(
-        "getCookiesForDomains", [&] { return table_()->selectEnabledForDomains(domains, workspaceId); },
+        "getCookiesForDomains",
+        [&] {
+            const auto table = table_();
+            const auto store = table->store();
+            if (!store) return table->selectEnabledForDomains(domains, workspaceId);
+            {
+                std::lock_guard lock(keptMutex_);
+                if (kept_ && kept_->store.lock() == store && kept_->workspaceId == workspaceId &&
+                    kept_->domains == domains && kept_->writes == table->writesSoFar())
+                    return kept_->rows;
+            }
+            // Taken before the read: a write that lands after it makes the rows read stale.
+            const std::uint64_t writes = table->writesSoFar();
+            auto rows = table->selectEnabledForDomains(domains, workspaceId);
+            std::lock_guard lock(keptMutex_);
+            kept_ = KeptRows{
+                .store = store, .writes = writes, .workspaceId = workspaceId, .domains = domains, .rows = rows};
+            return rows;
+        },
         std::vector<HttpCookieModel>{});
 }
 

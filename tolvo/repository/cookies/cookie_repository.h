@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tolvo {
 
@@ -58,6 +60,18 @@ private:
     TableGetter table_;
     IdGenerator ids_;
     ChangeListener onChange_;
+
+    // The rows the last look-up of a send read, while nothing has written to their table since:
+    // a send after a send goes out without a visit to the database.
+    struct KeptRows {
+        std::weak_ptr<const void> store;
+        std::uint64_t writes = 0;
+        std::int64_t workspaceId = 0;
+        std::vector<std::string> domains;
+        std::vector<HttpCookieModel> rows;
+    };
+    std::mutex keptMutex_;
+    std::optional<KeptRows> kept_;
 };
 
 }  // namespace tolvo

@@ -3,6 +3,7 @@
 #include "model/cookies/http_cookie_model.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
                                                                  std::int64_t workspaceId) = 0;
     virtual std::optional<HttpCookieModel> selectById(std::int64_t id) = 0;
     virtual std::vector<HttpCookieModel> selectByWorkspace(std::int64_t workspaceId) = 0;
+
+    // What the rows live in, and a count that grows with every write to them (by any writer), taken
+    // before a read: rows read from the same store stay what it holds while the count is the same.
+    // None for a table that cannot tell; its rows are read for every call.
+    virtual std::shared_ptr<const void> store() const { return nullptr; }
+    virtual std::uint64_t writesSoFar() const { return 0; }
 };
 
 }  // namespace tolvo

@@ -1,5 +1,7 @@
 #include "repository/cookies/workspace_cookie_table.h"
 
+#include "data/database_changes.h"
+
 namespace tolvo {
 namespace {
 
@@ -124,6 +126,10 @@ std::optional<HttpCookieModel> WorkspaceCookieTable::selectById(std::int64_t id)
     auto rows = select({"id = ?", {id}});
     if (rows.empty()) return std::nullopt;
     return rows.front();
+}
+
+std::uint64_t WorkspaceCookieTable::writesSoFar() const {
+    return db::committedChangesTo(db::CookiesTable::name);
 }
 
 std::vector<HttpCookieModel> WorkspaceCookieTable::selectByWorkspace(std::int64_t workspaceId) {

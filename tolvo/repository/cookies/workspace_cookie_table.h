@@ -29,6 +29,8 @@ public:
                                                          std::int64_t workspaceId) override;
     std::optional<HttpCookieModel> selectById(std::int64_t id) override;
     std::vector<HttpCookieModel> selectByWorkspace(std::int64_t workspaceId) override;
+    std::shared_ptr<const void> store() const override { return database_; }
+    std::uint64_t writesSoFar() const override;
 
 private:
     std::vector<HttpCookieModel> select(db::Query query);

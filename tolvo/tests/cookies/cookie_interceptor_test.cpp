@@ -227,6 +227,44 @@ TEST_F(CookieInterceptorTest, ErrorResponsesStillStoreTheirCookies) {
     EXPECT_THAT(storedNames(), ElementsAre("tried@127.0.0.2/"));
 }
 
+// Sends one after another read the jar once while nothing writes to it; every change of the jar,
+// by whichever writer, reaches the very next send.
+TEST_F(CookieInterceptorTest, EveryChangeOfTheJarReachesTheVeryNextSend) {
+    const auto sent = [&] { return echo(client.send(request(a.url("/api/items"))))["cookie"].get<std::string>(); };
+    echo(client.send(request(a.url("/login", {setCookie("sid=1")}))));
+    EXPECT_EQ(sent(), "sid=1");
+    EXPECT_EQ(sent(), "sid=1");
+    // Other tables written between two sends (history, the tree) leave the jar as it is.
+    jar.database->nodes().insert(tolvo::testing::nodeRow(7, 1, "collection"));
+    EXPECT_EQ(sent(), "sid=1");
+
+    const std::int64_t sid = jar.rows().at(0).id.value();
+    ASSERT_TRUE(jar.repository->updateCookieEnabledStatus(sid, false));
+    EXPECT_EQ(sent(), "");
+    ASSERT_TRUE(jar.repository->updateCookieEnabledStatus(sid, true));
+    EXPECT_EQ(sent(), "sid=1");
+
+    // The server sets it again: the next send carries the new value.
+    echo(client.send(request(a.url("/renew", {setCookie("sid=2")}))));
+    EXPECT_EQ(sent(), "sid=2");
+
+    // Another connection to the same workspace file (as the rest of the application holds) adds one.
+    const auto other = jar.files->open();
+    auto added = testkit::cookie("theme", "dark", "127.0.0.2");
+    added.id = 900;
+    WorkspaceCookieTable(other).insert(added);
+    EXPECT_EQ(sent(), "sid=2; theme=dark");
+
+    // A statement of its own on the table (as a sync or an import writes).
+    jar.database->database().execute("UPDATE cookies SET value = 'x' WHERE name = 'theme'");
+    EXPECT_EQ(sent(), "sid=2; theme=x");
+
+    ASSERT_EQ(jar.repository->deleteCookie(sid), 1);
+    EXPECT_EQ(sent(), "theme=x");
+    ASSERT_EQ(jar.repository->batchDeleteCookies({900}), 1);
+    EXPECT_EQ(sent(), "");
+}
+
 TEST(CookieInterceptorParsing, SetCookieValues) {
     using I = CookieInterceptor;
     const std::string host = "shop.example.com";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "features/scripts/domain/services/node_scripts_service.h"
 #include "scripts_workspace_fixture.h"
 
@@ -87,6 +89,81 @@ TEST_F(NodeScripts, WalksStopOnALoopAndPassOverOtherTypes) {
     ASSERT_EQ(h.folders.size(), 2u);
     EXPECT_FALSE(service.hierarchyHasScripts(*db, 400));
 }
+
+// A send reads the hierarchy once for the script check and its variables: what it finds is what
+// the check and the load find on their own, for every shape of hierarchy.
+struct SendReadCase {
+    const char* name;
+    std::function<void(testing::ScriptsWorkspaceTest&)> shape;
+    std::int64_t node = 400;
+    bool scripts = false;
+};
+
+db::NodesCompanion requestJson(std::string text) {
+    db::NodesCompanion c;
+    c.requestJson = std::optional<std::string>(std::move(text));
+    return c;
+}
+
+const SendReadCase kSendReadCases[] = {
+    {"VariablesAtEveryLevel",
+     [](auto& t) {
+         t.setColumns(100, scripts("", " ", R"([{"key":"a","value":"1"}])"));
+         t.setColumns(200, scripts("\n", "", R"([{"key":"a","value":"2"},{"key":"b","value":"2"}])"));
+         t.setColumns(300, scripts("", "", R"([{"key":"off","value":"x","isEnabled":0}])"));
+         t.addEnvironmentVariable(2, "a", "0", "0");
+     }},
+    {"ScriptInTheRequestsJson", [](auto& t) { t.setColumns(400, requestJson(R"J({"preScript":"lumo.log(1)"})J")); },
+     400, true},
+    {"BlankScriptsInTheJsonOverScriptsInTheColumns",
+     [](auto& t) {
+         t.setColumns(400, scripts("column()", "column()"));
+         t.setColumns(400, requestJson(R"({"prescript":" ","postscript":"","variablesData":"[{\"key\":\"r\"}]"})"));
+     }},
+    {"JsonThatDoesNotDecodeAndScriptsInTheColumns",
+     [](auto& t) {
+         t.setColumns(400, scripts("", "column()"));
+         t.setColumns(400, requestJson("{"));
+     },
+     400, true},
+    {"PostResponseScriptInAFolder", [](auto& t) { t.setColumns(200, scripts("", "lumo.test('x', true)")); }, 400, true},
+    {"PreRequestScriptInTheCollection", [](auto& t) { t.setColumns(100, scripts("c()", "")); }, 400, true},
+    {"LoopInTheParents",
+     [](auto& t) {
+         db::NodesCompanion loop;
+         loop.parentId = std::optional<std::int64_t>(300);
+         t.setColumns(200, loop);
+     }},
+    {"CollectionOfAnotherSpellingPassedOver",
+     [](auto& t) {
+         db::NodesCompanion upper;
+         upper.type = std::string("Collection");
+         t.setColumns(100, upper);
+     }},
+    {"FolderWithScriptsOfItsOwn", [](auto& t) { t.setColumns(300, scripts("f()", "")); }, 300, true},
+    {"FolderWithoutScripts", [](auto&) {}, 300},
+    {"NodeThatIsNotThere", [](auto&) {}, 999},
+};
+
+struct SendReads : testing::ScriptsWorkspaceTest, ::testing::WithParamInterface<SendReadCase> {};
+
+TEST_P(SendReads, FindWhatTheScriptCheckAndTheHierarchyLoadFind) {
+    GetParam().shape(*this);
+    const NodeScriptsService service;
+    const std::int64_t node = GetParam().node;
+    const bool hasScripts = service.hierarchyHasScripts(*db, node);
+    EXPECT_EQ(hasScripts, GetParam().scripts);
+    const auto read = db->database().readTransaction([&] { return service.hierarchyWithoutScripts(*db, node, 1); });
+    if (hasScripts) {
+        EXPECT_FALSE(read);
+        return;
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, service.loadScriptsHierarchy(*db, node, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hierarchies, SendReads, ::testing::ValuesIn(kSendReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvo

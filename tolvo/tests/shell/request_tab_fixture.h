@@ -29,7 +29,7 @@ namespace tolvo::testing {
 
 // Answers /echo... with what it received, /bytes with 65,792 bytes of every value, /tokens with
 // JSON whose tokens a parser would re-encode, /found with a 302 that names no place to go, /huge
-// with a text body 4 KB longer than the application keeps of a response.
+// with a text body 4 KB longer than the application keeps of a response, /sign-in with a cookie.
 class EditorServer : public testkit::LoopbackServer {
 public:
     static std::string bytes() {
@@ -57,6 +57,10 @@ public:
             res.set_content(kTokens, "application/json");
         });
         http().Get("/found", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+        http().Get("/sign-in", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "sid=abc; Path=/");
+            res.set_content("{}", "application/json");
+        });
         http().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
             constexpr std::size_t kChunk = 1 << 20;
             constexpr std::size_t kLength = kDefaultResponseBodyCapBytes + 4096;

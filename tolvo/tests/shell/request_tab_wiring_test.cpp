@@ -566,6 +566,66 @@ TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {
     EXPECT_EQ(dialogs.back(), QStringLiteral("cookieManagerDialog"));
 }
 
+// A cookie the server sets goes back with the tab's next sends; turned off in the cookie manager
+// by pointer it is left out of the very next send, and turned on again it goes back with the next.
+TEST_F(RequestTabWiring, ACookieTurnedOffInTheManagerIsLeftOutOfTheVeryNextSend) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    TabContentWidget* signIn = openStoredRequest(RequestData{.url = url("/sign-in"), .method = "GET"});
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(send(signIn));
+    ASSERT_TRUE(stored(signIn));
+    TabContentWidget* tab = openStoredRequest(RequestData{.url = url("/items"), .method = "GET"});
+    ASSERT_NE(tab, nullptr);
+    const auto cookieSent = [&]() -> std::optional<std::string> {
+        const auto sent = send(tab);
+        if (!sent || !stored(tab)) return std::nullopt;
+        return sent->header("Cookie");
+    };
+    EXPECT_EQ(cookieSent(), "sid=abc");
+    EXPECT_EQ(cookieSent(), "sid=abc");
+
+    // Clicks the row's box in the manager and waits until the row shows the cookie `enabled`.
+    const auto turn = [&](bool enabled) {
+        answer = [&](QDialog& dialog) {
+            auto* manager = dynamic_cast<SimpleCookieManagerDialog*>(&dialog);
+            ASSERT_NE(manager, nullptr);
+            // The manager lists the jar by domain; a closed domain opens by a click on its header.
+            CookieRow* row = nullptr;
+            const auto shownRow = [&] {
+                row = nullptr;
+                for (auto* section : manager->sections())
+                    for (auto* r : section->rows())
+                        if (r->cookie().name == "sid" && r->enabledBox()->isVisible()) row = r;
+                return row != nullptr;
+            };
+            ASSERT_TRUE(waitFor([&] {
+                const auto sections = manager->sections();
+                return sections.size() == 1 && sections.front()->header()->isVisible();
+            }));
+            if (!shownRow()) click(manager->sections().front()->header());
+            ASSERT_TRUE(waitFor(shownRow));
+            const QPoint at = row->enabledBox()->rect().center();
+            QTest::mouseMove(row->enabledBox(), at);
+            QTest::mouseClick(row->enabledBox(), Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_TRUE(waitFor([&] {
+                for (auto* section : manager->sections())
+                    for (auto* r : section->rows())
+                        if (r->cookie().name == "sid") return r->cookie().enabled == enabled;
+                return false;
+            }));
+        };
+        dialogs.clear();
+        click(tab->cookiesButton());
+        ASSERT_TRUE(waitFor([&] { return !dialogs.empty() && QApplication::activeModalWidget() == nullptr; }));
+        answer = {};
+        backToWindow();
+    };
+    ASSERT_NO_FATAL_FAILURE(turn(false));
+    EXPECT_EQ(cookieSent(), "");
+    ASSERT_NO_FATAL_FAILURE(turn(true));
+    EXPECT_EQ(cookieSent(), "sid=abc");
+}
+
 // The Add Cookie form, opened from the cookie manager by pointer, fits its dialog in a window of
 // the usual size: no scroll bar over a form that fits. Only in the smallest window zoomed in does
 // it scroll, inside the window, with its buttons in sight. Either way the fields of a row stand

@@ -44,6 +44,13 @@ bool isRequestWithJson(const db::Node& row) {
     return common::asciiLower(row.type) == "request" && row.requestJson && !row.requestJson->empty();
 }
 
+// The scripts of the nodes above are their columns.
+bool anyAncestorHasScripts(const NodeAncestry& ancestry) {
+    for (const auto& ancestor : ancestry.rows)
+        if (!isBlankScript(ancestor.prescript) || !isBlankScript(ancestor.postscript)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool HierarchyNodeScripts::hasPreScript() const {
@@ -106,24 +113,50 @@ OrderedTextMap NodeScriptsService::parseVariablesData(const std::optional<std::s
     }
 }
 
-HierarchyNodeScripts NodeScriptsService::loadNodeScripts(WorkspaceDatabase& db, std::int64_t nodeId) const {
+HierarchyNodeScripts NodeScriptsService::scriptsOfRow(const db::Node& row) const {
     HierarchyNodeScripts out;
-    out.nodeId = nodeId;
-    const auto row = readNode(db, nodeId);
-    if (!row) return out;
-    out.name = row->name;
-    if (isRequestWithJson(*row)) {
-        if (const auto fromJson = scriptsFromRequestJson(*row->requestJson)) {
+    out.nodeId = row.id;
+    out.name = row.name;
+    if (isRequestWithJson(row)) {
+        if (const auto fromJson = scriptsFromRequestJson(*row.requestJson)) {
             out.prescript = fromJson->prescript;
             out.postscript = fromJson->postscript;
             out.variables = parseVariablesData(fromJson->variablesData);
             return out;
         }
     }
-    out.prescript = row->prescript;
-    out.postscript = row->postscript;
-    out.variables = parseVariablesData(row->variablesData);
+    out.prescript = row.prescript;
+    out.postscript = row.postscript;
+    out.variables = parseVariablesData(row.variablesData);
     return out;
+}
+
+HierarchyNodeScripts NodeScriptsService::loadNodeScripts(WorkspaceDatabase& db, std::int64_t nodeId) const {
+    const auto row = readNode(db, nodeId);
+    if (!row) return HierarchyNodeScripts{.nodeId = nodeId};
+    return scriptsOfRow(*row);
+}
+
+void NodeScriptsService::reportLoadFailure(const std::exception& e) const {
+    log_.error(
+        "Error loading hierarchy",
+        {.function = "loadScriptsHierarchy", .error = LogError(e), .metadata = LogMetadata{{"stackTrace", e.what()}}});
+}
+
+// The rows of the walk up are the ancestors' own: they are not read again.
+ScriptsHierarchy NodeScriptsService::hierarchyOf(WorkspaceDatabase& db, HierarchyNodeScripts request,
+                                                 const NodeAncestry& ancestry, std::int64_t workspaceId) const {
+    ScriptsHierarchy h;
+    h.collectionId = ancestry.collectionId;
+    for (auto row = ancestry.rows.rbegin(); row != ancestry.rows.rend(); ++row) {
+        if (ancestry.collectionId && row->id == *ancestry.collectionId) h.collection = scriptsOfRow(*row);
+        if (row->type == "folder") h.folders.push_back(scriptsOfRow(*row));
+    }
+    h.request = std::move(request);
+    const ActiveEnvironment env = readActiveEnvironment(db, workspaceId);
+    h.activeEnvironmentId = env.id;
+    h.environmentVariables = env.variables;
+    return h;
 }
 
 ScriptsHierarchy NodeScriptsService::loadScriptsHierarchy(WorkspaceDatabase& db, std::int64_t nodeId,
@@ -134,20 +167,9 @@ ScriptsHierarchy NodeScriptsService::loadScriptsHierarchy(WorkspaceDatabase& db,
             log_.warning("Node " + std::to_string(nodeId) + " not found", {.function = "loadScriptsHierarchy"});
             return {};
         }
-        const NodeAncestry ancestry = walkUp(db, row->parentId, nodeId);
-        ScriptsHierarchy h;
-        h.collectionId = ancestry.collectionId;
-        if (ancestry.collectionId) h.collection = loadNodeScripts(db, *ancestry.collectionId);
-        for (const auto id : ancestry.folderIds) h.folders.push_back(loadNodeScripts(db, id));
-        h.request = loadNodeScripts(db, nodeId);
-        const ActiveEnvironment env = readActiveEnvironment(db, workspaceId);
-        h.activeEnvironmentId = env.id;
-        h.environmentVariables = env.variables;
-        return h;
+        return hierarchyOf(db, scriptsOfRow(*row), walkUp(db, row->parentId, nodeId), workspaceId);
     } catch (const std::exception& e) {
-        log_.error("Error loading hierarchy", {.function = "loadScriptsHierarchy",
-                                               .error = LogError(e),
-                                               .metadata = LogMetadata{{"stackTrace", e.what()}}});
+        reportLoadFailure(e);
         return {};
     }
 }
@@ -195,9 +217,25 @@ bool NodeScriptsService::hierarchyHasScripts(WorkspaceDatabase& db, std::int64_t
     if (nodeHasScripts(db, nodeId)) return true;
     const auto row = readNode(db, nodeId);
     if (!row) return false;
-    for (const auto& ancestor : walkUp(db, row->parentId, nodeId).rows)
-        if (!isBlankScript(ancestor.prescript) || !isBlankScript(ancestor.postscript)) return true;
-    return false;
+    return anyAncestorHasScripts(walkUp(db, row->parentId, nodeId));
+}
+
+// The reads that fail here fail the check, as hierarchyHasScripts; the loading after it reports and
+// gives an empty hierarchy, as loadScriptsHierarchy.
+std::optional<ScriptsHierarchy> NodeScriptsService::hierarchyWithoutScripts(WorkspaceDatabase& db, std::int64_t nodeId,
+                                                                            std::int64_t workspaceId) const {
+    const auto row = readNode(db, nodeId);
+    if (!row) return loadScriptsHierarchy(db, nodeId, workspaceId);
+    HierarchyNodeScripts request = scriptsOfRow(*row);
+    if (request.hasPreScript() || request.hasPostScript()) return std::nullopt;
+    const NodeAncestry ancestry = walkUp(db, row->parentId, nodeId);
+    if (anyAncestorHasScripts(ancestry)) return std::nullopt;
+    try {
+        return hierarchyOf(db, std::move(request), ancestry, workspaceId);
+    } catch (const std::exception& e) {
+        reportLoadFailure(e);
+        return ScriptsHierarchy{};
+    }
 }
 
 }  // namespace tolvo

@@ -11,6 +11,8 @@
 
 namespace tolvo {
 
+struct NodeAncestry;
+
 // The scripts and enabled variables of one node.
 struct HierarchyNodeScripts {
     std::int64_t nodeId = 0;
@@ -54,9 +56,18 @@ public:
                                              std::optional<std::int64_t> workspaceId) const;
     bool nodeHasScripts(WorkspaceDatabase& db, std::int64_t nodeId) const;
     bool hierarchyHasScripts(WorkspaceDatabase& db, std::int64_t nodeId) const;
+    // What a send of the request reads before it goes out: none when the request or a node above
+    // it has a script (as hierarchyHasScripts), else its hierarchy (as loadScriptsHierarchy), with
+    // each row read once.
+    std::optional<ScriptsHierarchy> hierarchyWithoutScripts(WorkspaceDatabase& db, std::int64_t nodeId,
+                                                            std::int64_t workspaceId) const;
 
 private:
     OrderedTextMap parseVariablesData(const std::optional<std::string>& text) const;
+    HierarchyNodeScripts scriptsOfRow(const db::Node& row) const;
+    void reportLoadFailure(const std::exception& e) const;
+    ScriptsHierarchy hierarchyOf(WorkspaceDatabase& db, HierarchyNodeScripts request, const NodeAncestry& ancestry,
+                                 std::int64_t workspaceId) const;
     AppLogger log_ = AppLogger().scoped("execution", "Scripts");
 };
 
