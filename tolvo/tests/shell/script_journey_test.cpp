@@ -347,7 +347,9 @@ TEST_F(ScriptJourney, TheEditorsKnowATokenALoginScriptKeptForTheSessionWithTheVa
     // The pointer rests over {{token}}: the card that shows.
     const auto hoverToken = [&]() -> EnvironmentVariableTooltipContent* {
         QLineEdit* input = url->lineEdit();
-        QTest::mouseMove(input, QPoint(1, 1));
+        // The pointer leaves the field first, so that the card is this hover's.
+        QTest::mouseMove(strip->headers().front(), strip->headers().front()->rect().center());
+        EXPECT_TRUE(waitLong([&] { return !url->hoverCard() || !url->hoverCard()->card(); }));
         const int at = static_cast<int>(input->text().indexOf(QStringLiteral("{{token}}"))) + 3;
         int x = 0;
         while (x < input->width() && input->cursorPositionAt(QPoint(x, input->height() / 2)) < at) ++x;
