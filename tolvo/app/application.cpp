@@ -32,6 +32,7 @@
 #include "core/stopped_transfers.h"
 #include "core/theme/theme_persistence.h"
 #include "data/database_manager.h"
+#include "features/scripts/domain/services/script_runtime_variables.h"
 #include "log_shipping/loki_logger.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
@@ -245,6 +246,13 @@ void TolvoApplication::buildStateHolders() {
     holders_.variableSuggestions = std::make_unique<VariableSuggestionSources>(
         s.environments, *holders_.environments, s.scriptRuntimeVariables.get(),
         currentWorkspaceIdOf(*holders_.currentWorkspace));
+    // A value a script kept for an environment counts while that environment is the active one.
+    listeners_.push_back(holders_.variableSuggestions->listenActiveEnvironment(
+        [runtime = s.scriptRuntimeVariables.get(),
+         workspace = currentWorkspaceIdOf(*holders_.currentWorkspace)](const ActiveEnvironment& active) {
+            const auto id = workspace();
+            if (runtime && id && active.loaded) runtime->setActiveEnvironment(*id, active.id);
+        }));
     listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
     holders_.history = buildHistoryBloc(s, *holders_.tabs, HistoryEventBus::instance());
     recentHistory_ = std::make_unique<HistoryRecentItems>(*holders_.history);

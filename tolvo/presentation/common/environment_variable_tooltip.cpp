@@ -200,11 +200,20 @@ void EnvironmentVariableTooltipController::updateState(std::optional<QSet<QStrin
                                                        VariableOptions options) {
     resolved_ = std::move(resolvedNames);
     options_ = std::move(options);
-    if (card_ && shownName_) {
-        const bool present = std::any_of(options_.begin(), options_.end(),
-                                         [&](const RequestUrlOptionModel& o) { return o.name == *shownName_; });
-        if (!present) hideTooltip();
-    }
+    if (!card_ || !shownName_) return;
+    const auto option = std::find_if(options_.begin(), options_.end(),
+                                     [&](const RequestUrlOptionModel& o) { return o.name == *shownName_; });
+    if (option == options_.end()) return hideTooltip();
+    // A shown card says what a send uses now: a new value (or scope) of its name renews it in place.
+    const bool resolved = isResolvedVariable(*shownName_, resolved_);
+    if (*option == card_->option() && resolved == card_->isResolved()) return;
+    const QPoint at = card_->pos();
+    const bool overCard = overCard_;
+    card_->removeEventFilter(this);
+    card_->hide();
+    card_->deleteLater();
+    placeCard(*option, resolved, at);
+    overCard_ = overCard;
 }
 
 std::optional<QString> EnvironmentVariableTooltipController::variableAt(const QString& text, int offset) {
@@ -253,13 +262,17 @@ void EnvironmentVariableTooltipController::show(const QString& name, const QPoin
     if (option == options_.end() || !host_) return;
     hideTooltip();
     shownName_ = name;
-    const bool resolved = isResolvedVariable(name, resolved_);
     QWidget* window = host_->window();
-    card_ = new EnvironmentVariableTooltipContent(*option, resolved, window);
+    placeCard(*option, isResolvedVariable(name, resolved_),
+              placeHoverCard(window->mapFromGlobal(globalPosition), window->size()));
+}
+
+void EnvironmentVariableTooltipController::placeCard(const RequestUrlOptionModel& option, bool resolved, QPoint at) {
+    card_ = new EnvironmentVariableTooltipContent(option, resolved, host_->window());
     card_->setAttribute(Qt::WA_Hover);
     card_->installEventFilter(this);
     card_->adjustSize();
-    card_->move(placeHoverCard(window->mapFromGlobal(globalPosition), window->size()));
+    card_->move(at);
     card_->show();
     card_->raise();
 }

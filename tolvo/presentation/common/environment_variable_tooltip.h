@@ -84,6 +84,8 @@ protected:
 
 private:
     void show(const QString& name, const QPoint& globalPosition);
+    // A new card for `option` at `at` (window coordinates).
+    void placeCard(const RequestUrlOptionModel& option, bool resolved, QPoint at);
     void startDismissTimer();
 
     QPointer<QWidget> host_;

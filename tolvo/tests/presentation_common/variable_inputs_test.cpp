@@ -199,6 +199,38 @@ TEST_F(SuggestBoxTest, ARestingPointerOverASecretShowsItsCardWithEyes) {
     EXPECT_FALSE(box->hoverCard()->card());
 }
 
+// A card already shown follows its name's option: a new value (a script kept one, say) shows in
+// place; a name gone takes the card with it.
+TEST_F(SuggestBoxTest, AShownCardSaysTheValueItsNameHasNow) {
+    HierarchyVariablesValue hierarchy;
+    const auto scoped = [](const char* value) {
+        return VariableOptions{RequestUrlOptionModel::fromScopedVariable(q("account"), q(value), q("Collection"))};
+    };
+    hierarchy.set(scoped("a-1"));
+    make({.text = q("{{account}}")}, &hierarchy);
+    QLineEdit* input = box->lineEdit();
+    input->setCursorPosition(0);
+    int x = 0;
+    while (x < input->width() && input->cursorPositionAt(QPoint(x, input->height() / 2)) < 3) ++x;
+    QTest::mouseMove(input, QPoint(x, input->height() / 2));
+    rest(300ms);
+    ASSERT_TRUE(box->hoverCard());
+    rest(300ms);
+    auto* card = box->hoverCard()->card();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->valueText(), q("a-1"));
+    const QPoint at = card->pos();
+    hierarchy.set(scoped("a-2"));
+    drainEvents();
+    card = box->hoverCard()->card();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->valueText(), q("a-2"));
+    EXPECT_EQ(card->pos(), at);
+    hierarchy.set({});
+    drainEvents();
+    EXPECT_FALSE(box->hoverCard()->card());
+}
+
 TEST_F(SuggestBoxTest, TheCardOfABuiltInFunctionHasAValueRowOnly) {
     make({.text = q("{{$timestamp}}")});
     auto* hover = new EnvironmentVariableTooltipController(box, clock, box->highlighter()->resolvedVariableNames(),

@@ -17,6 +17,8 @@
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_view_tab.h"
 #include "presentation/common/variable_highlight_text_editing_controller.h"
+#include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_progress_view.h"
@@ -254,6 +256,23 @@ struct ScriptJourney : testing::DrivenApplication {
         ASSERT_TRUE(chosen);
         ASSERT_NO_FATAL_FAILURE(backToWindow());
     }
+    // Alt+E opens the environment picker; a click on row `row` (0: "No Environment") makes
+    // `environmentId` the active one.
+    void chooseEnvironment(int row, std::int64_t environmentId) {
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        WindowsOsApp::requestAppFocus();
+        press(Qt::Key_E, Qt::AltModifier);
+        EnvironmentPickerPopover* picker = nullptr;
+        ASSERT_TRUE(waitLong([&] {
+            HierarchicalContextSelector* selector = nullptr;  // no meta-object of its own
+            for (QWidget* w : QApplication::allWidgets())
+                if (!selector) selector = dynamic_cast<HierarchicalContextSelector*>(w);
+            picker = selector ? selector->environmentPicker() : nullptr;
+            return picker && picker->isVisible() && picker->itemCount() > row && picker->rowOf(row);
+        }));
+        pointAndClick(picker->rowOf(row));
+        ASSERT_TRUE(waitLong([&] { return app->holders().environments->activeEnvironmentId() == environmentId; }));
+    }
     // The current value of the environment's live variable `key`, as stored.
     std::optional<std::string> storedEnvironmentValue(const std::string& key) {
         const auto db = app->services().workspaceDatabase();
@@ -328,7 +347,9 @@ TEST_F(ScriptJourney, TheEditorsKnowATokenALoginScriptKeptForTheSessionWithTheVa
     // The pointer rests over {{token}}: the card that shows.
     const auto hoverToken = [&]() -> EnvironmentVariableTooltipContent* {
         QLineEdit* input = url->lineEdit();
-        QTest::mouseMove(input, QPoint(1, 1));
+        // The pointer leaves the field first, so that the card is this hover's.
+        QTest::mouseMove(strip->headers().front(), strip->headers().front()->rect().center());
+        EXPECT_TRUE(waitLong([&] { return !url->hoverCard() || !url->hoverCard()->card(); }));
         const int at = static_cast<int>(input->text().indexOf(QStringLiteral("{{token}}"))) + 3;
         int x = 0;
         while (x < input->width() && input->cursorPositionAt(QPoint(x, input->height() / 2)) < at) ++x;
@@ -367,6 +388,49 @@ TEST_F(ScriptJourney, TheEditorsKnowATokenALoginScriptKeptForTheSessionWithTheVa
         EXPECT_EQ(received.query, "session=" + shown);
         EXPECT_EQ(received.header("Authorization"), "Bearer " + shown);
     }
+}
+
+// "Runtime Only": the token the login's script set on the environment Dev counts while Dev is the
+// active environment. Switched to Staging by the picker, the send carries Staging's own token and
+// the editors show it; back on Dev, the kept token goes out again.
+TEST_F(ScriptJourney, ATokenKeptForOneEnvironmentIsNotSentUnderAnother) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi());
+    auto& environments = *app->services().environments;
+    const std::int64_t staging = environments.insertEnvironment("Staging", workspaceId());
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"baseUrl", server.baseUrl()}, {"token", "staging-own"}}) {
+        auto row = db::EnvironmentVariablesCompanion::insert(staging, workspaceId());
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        environments.insertEnvironmentVariable(row);
+    }
+    auto& list = *app->holders().environments;
+    list.add(GetEnvironments{workspaceId(), true});
+    ASSERT_TRUE(waitLong([&] {
+        return std::ranges::any_of(list.currentEnvironments(), [&](const auto& e) { return e.id == staging; });
+    }));
+    const auto shownToken = [&] {
+        auto* url = static_cast<EnvironmentVariableSuggestBox*>(
+            strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField")));
+        for (const auto& o : url->options())
+            if (o.name == QStringLiteral("token")) return o.value.value_or(QString()).toStdString();
+        return std::string();
+    };
+
+    ASSERT_NE(sendFromTree(login, "/login"), nullptr);
+    ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer tok-1");
+
+    ASSERT_NO_FATAL_FAILURE(chooseEnvironment(2, staging));
+    ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer staging-own");
+    EXPECT_TRUE(waitLong([&] { return shownToken() == "staging-own"; })) << shownToken();
+
+    ASSERT_NO_FATAL_FAILURE(chooseEnvironment(1, environment));
+    ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer tok-1");
+    EXPECT_TRUE(waitLong([&] { return shownToken() == "tok-1"; })) << shownToken();
 }
 
 // "Persist to Database": the token is written to the active environment (which had no such

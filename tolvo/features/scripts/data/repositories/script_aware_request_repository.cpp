@@ -240,7 +240,7 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
         run.workspaceId = args.workspaceId;
         ScriptAwareExecutionResult result = service_->execute(run);
         persistVariables(result, args.workspaceId);
-        keepForTheSession(result, args.workspaceId);
+        keepForTheSession(result, args.workspaceId, run.environmentId);
         persistParentAuth(result, hierarchy.collectionId, run.folderId);
         return result;
     } catch (const std::exception& e) {
@@ -250,18 +250,24 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
 
 // With "Runtime Only" every value the scripts set is kept for the later sends and runs; with
 // "Persist to Database" those stored in a scope are read from there, and only the others are kept.
-void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionResult& result,
-                                                     std::int64_t workspaceId) const {
+// A value set on the environment is kept for the environment the send ran with.
+void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionResult& result, std::int64_t workspaceId,
+                                                     std::optional<std::int64_t> environmentId) const {
     if (!runtime_) return;
     OrderedTextMap set;
     std::vector<std::string> stored;
+    std::vector<std::string> onEnvironment;
     const auto add = [&](const auto& combined) {
         if (!combined) return;
         set.merge(combined->modifiedVariables);
         for (const auto& r : combined->results)
-            for (const auto& [scope, vars] : r.result.persistedVariables)
-                if (scope.kind() != VariablePersistenceScope::Kind::runtime)
-                    for (const auto& [name, value] : vars) stored.push_back(name);
+            for (const auto& [scope, vars] : r.result.persistedVariables) {
+                if (scope.kind() == VariablePersistenceScope::Kind::runtime) continue;
+                for (const auto& [name, value] : vars) {
+                    stored.push_back(name);
+                    if (scope.kind() == VariablePersistenceScope::Kind::environment) onEnvironment.push_back(name);
+                }
+            }
     };
     add(result.preScriptResult);
     add(result.postScriptResult);
@@ -270,7 +276,13 @@ void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionR
             [&](const std::string& name) { return std::find(stored.begin(), stored.end(), name) != stored.end(); });
         runtime_->forget(workspaceId, stored);
     }
-    runtime_->remember(workspaceId, set);
+    OrderedTextMap any;
+    OrderedTextMap environment;
+    for (const auto& [name, value] : set)
+        (std::find(onEnvironment.begin(), onEnvironment.end(), name) != onEnvironment.end() ? environment : any)
+            .set(name, value);
+    runtime_->remember(workspaceId, any);
+    runtime_->rememberForEnvironment(workspaceId, environmentId, environment);
 }
 
 void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionResult& result,

@@ -72,7 +72,8 @@ private:
     void persistVariables(const ScriptAwareExecutionResult& result, std::int64_t workspaceId) const;
     void persistParentAuth(const ScriptAwareExecutionResult& result, std::optional<std::int64_t> collectionId,
                            std::optional<std::int64_t> folderId) const;
-    void keepForTheSession(const ScriptAwareExecutionResult& result, std::int64_t workspaceId) const;
+    void keepForTheSession(const ScriptAwareExecutionResult& result, std::int64_t workspaceId,
+                           std::optional<std::int64_t> environmentId) const;
 
     WorkspaceDatabaseGetter database_;
     std::shared_ptr<ScriptAwareRequestExecutionService> service_;

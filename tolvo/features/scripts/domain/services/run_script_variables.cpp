@@ -30,7 +30,14 @@ void RunScriptVariables::requestRan(std::int64_t workspaceId, std::int64_t reque
                                     const std::map<std::string, Values>& kept) const {
     OrderedTextMap session = ordered(set);
     if (settings_.variablePersistenceMode() != VariablePersistenceMode::persist || kept.empty()) {
-        runtime_.remember(workspaceId, session);
+        // A value set on the environment is kept for the environment the run resolves with.
+        OrderedTextMap any;
+        OrderedTextMap environment;
+        const auto onEnvironment = kept.find("environment");
+        for (const auto& [name, value] : session)
+            (onEnvironment != kept.end() && onEnvironment->second.contains(name) ? environment : any).set(name, value);
+        runtime_.remember(workspaceId, any);
+        runtime_.rememberForEnvironment(workspaceId, runtime_.activeEnvironment(workspaceId), environment);
         return;
     }
     try {
