@@ -10,9 +10,16 @@ namespace {
 
 // Every walk below recurses once per level, and so does writing the answer: a body nested deeper
 // than the parser takes (common::kMaxJsonDepth) is refused before it is walked.
-std::string tooDeepText(const char* what) {
-    return std::string(what) + " nested deeper than " + std::to_string(common::kMaxJsonDepth) + " levels.";
+std::string tooDeepText(const char* what, std::size_t limit = common::kMaxJsonDepth) {
+    return std::string(what) + " nested deeper than " + std::to_string(limit) + " levels.";
 }
+
+// The answer is read back by JSON parsers with the same limit, so it may not nest deeper than a
+// body may. A difference holds its values three levels down (the answer, its list, the entry).
+constexpr std::size_t kAnswerLevelsAboveAValue = 3;
+constexpr std::size_t kMaxComparedDepth = common::kMaxJsonDepth - kAnswerLevelsAboveAValue;
+// The schema's root node is the answer's second level.
+constexpr std::size_t kSchemaRootLevel = 2;
 
 std::string typeName(const Json& v) {
     if (v.is_null()) return "null";
@@ -87,16 +94,24 @@ std::string stringFormat(const std::string& s) {
     return "text";
 }
 
-Json schemaOf(const Json& v) {
+// The schema node of `v`, itself at `level` of the answer. An array's item node is one level below
+// its own, an object's property nodes two; a node whose children would nest deeper than the answer
+// may keeps its type and says it was cut ("truncated").
+Json schemaOf(const Json& v, std::size_t level) {
     Json out = Json::object();
     out["type"] = typeName(v);
+    const std::size_t childLevel = level + (v.is_object() ? 2 : 1);
+    if ((v.is_array() || v.is_object()) && childLevel > common::kMaxJsonDepth) {
+        out["truncated"] = true;
+        return out;
+    }
     if (v.is_string()) {
         out["format"] = stringFormat(v.get_ref<const std::string&>());
     } else if (v.is_array()) {
         if (v.empty()) {
             out["items"] = Json{{"type", "unknown"}};
         } else {
-            out["items"] = schemaOf(v.front());
+            out["items"] = schemaOf(v.front(), childLevel);
             out["length"] = v.size();
             const auto first = typeName(v.front());
             for (const auto& e : v) {
@@ -110,7 +125,7 @@ Json schemaOf(const Json& v) {
         Json properties = Json::object();
         Json keys = Json::array();
         for (const auto& [key, value] : v.items()) {
-            properties[key] = schemaOf(value);
+            properties[key] = schemaOf(value, childLevel);
             keys.push_back(key);
         }
         out["properties"] = std::move(properties);
@@ -207,7 +222,7 @@ std::shared_ptr<McpTool> inferSchema() {
             return tool::ready(McpToolResult::error("Body is not valid JSON: " + parseMessage(text)));
         }
         Json out = Json::object();
-        out["schema"] = schemaOf(parsed);
+        out["schema"] = schemaOf(parsed, kSchemaRootLevel);
         out["note"] =
             "This is a lightweight structural inference, not a full JSON Schema. Use it to understand shape, not "
             "to validate.";
@@ -235,8 +250,8 @@ std::shared_ptr<McpTool> compareResponses() {
         const Json* texts[2] = {&a, &b};
         for (int i = 0; i < 2; ++i) {
             const auto& text = texts[i]->get_ref<const std::string&>();
-            if (common::isJsonTooDeep(text))
-                return tool::ready(McpToolResult::error(tooDeepText("One of the bodies is")));
+            if (common::isJsonTooDeep(text, kMaxComparedDepth))
+                return tool::ready(McpToolResult::error(tooDeepText("One of the bodies is", kMaxComparedDepth)));
             parsed[i] = common::parseJson<Json>(text, false);
             if (parsed[i].is_discarded()) {
                 return tool::ready(McpToolResult::error("One of the bodies is not valid JSON: " + parseMessage(text)));

@@ -1,6 +1,7 @@
 // infer_schema and compare_responses through the official client library.
 #include <gtest/gtest.h>
 
+#include "common/json/bounded_json.h"
 #include "mcp_tools_fixture.h"
 
 namespace tolvo::mcp {
@@ -94,6 +95,57 @@ TEST_F(JsonShapeToolsTest, DifferencesCarryTheirPathsInOrder) {
     EXPECT_EQ(r[3]["differences"][0]["path"], "$");
     EXPECT_EQ(r[4].get<std::string>().rfind("!One of the bodies is not valid JSON: ", 0), 0u) << r[4];
     EXPECT_EQ(r[5], "!Both \"body_a\" and \"body_b\" are required and must be strings.");
+}
+
+// An object level takes two levels of the schema and a compared value sits three levels down the
+// answer: an answer our own parser (or an agent's with the same limit) refuses is no answer.
+TEST_F(JsonShapeToolsTest, AnswersAboutDeepBodiesAreNoDeeperThanABodyMayBe) {
+    const auto nested = [](const std::string& open, const std::string& close, std::size_t levels) {
+        std::string text;
+        for (std::size_t i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (std::size_t i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    const auto out = session(Json::array({
+        infer(nested(R"({"token":)", "}", 252)),
+        infer(nested("[", "]", 256)),
+        infer(nested(R"({"k":)", "}", 3)),
+        compare(nested("[", "]", 253), "{}"),
+        compare(nested("[", "]", 254), "{}"),
+        compare("{}", nested(R"({"k":)", "}", 254)),
+    }));
+    const auto& results = out["results"];
+    ASSERT_EQ(results.size(), 6u);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i]["isError"].get<bool>()) continue;
+        EXPECT_TRUE(common::tryParseJson<Json>(results[i]["text"].get<std::string>())) << "answer " << i;
+    }
+    // The schema goes down as far as the answer may, and its last node says it was cut there.
+    auto node = Json::parse(results[0]["text"].get<std::string>())["schema"];
+    std::size_t described = 0;
+    while (node.contains("properties")) {
+        EXPECT_EQ(node["requiredKeys"], Json::array({"token"}));
+        node = node["properties"]["token"];
+        ++described;
+    }
+    EXPECT_EQ(described, 127u);
+    EXPECT_EQ(node.dump(), R"({"type":"object","truncated":true})");
+    auto items = Json::parse(results[1]["text"].get<std::string>())["schema"];
+    std::size_t arrays = 0;
+    for (; items.contains("items"); items = items["items"]) ++arrays;
+    EXPECT_EQ(arrays, 254u);
+    EXPECT_EQ(items.value("truncated", false), true);
+    EXPECT_EQ(Json::parse(results[2]["text"].get<std::string>())["schema"].dump().find("truncated"),
+              std::string::npos)
+        << "a shallow body is described whole";
+
+    // A compared value is kept whole, so a body that could not be is refused.
+    const auto whole = Json::parse(results[3]["text"].get<std::string>());
+    EXPECT_EQ(whole["differences"][0]["type"], "type_changed");
+    EXPECT_EQ(whole["differences"][0]["before"], Json::parse(nested("[", "]", 253)));
+    EXPECT_EQ(results[4]["text"], "One of the bodies is nested deeper than 253 levels.");
+    EXPECT_EQ(results[5]["text"], "One of the bodies is nested deeper than 253 levels.");
 }
 
 }  // namespace
