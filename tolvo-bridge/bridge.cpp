@@ -26,6 +26,12 @@ bool isInitializeRequest(const json& request) {
     return method != request.end() && method->is_string() && *method == "initialize";
 }
 
+bool isInitializedNotification(const json& request) {
+    const auto method = request.find("method");
+    return !request.contains("id") && method != request.end() && method->is_string() &&
+           *method == "notifications/initialized";
+}
+
 // A notification carries a method and no id; the client expects no answer to it, not even an error.
 bool isNotification(const json& request) {
     return !request.contains("id");
@@ -192,9 +198,20 @@ void Bridge::writeReply(const json&, const std::string& line) {
     }
 }
 
+// A session the bridge opened again has been told notifications/initialized already: the
+// client's own one, posted late or again after a lost connection, would tell it twice.
+std::expected<Reply, Error> Bridge::post(std::string_view message, bool isInitialized) {
+    if (isInitialized && transport_.sessionAnnounced()) {
+        log::debug("The new session is initialized already; the client's notifications/initialized is not sent again");
+        return Reply();
+    }
+    return transport_.send(message);
+}
+
 std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
     const auto request = parseObject(message);
     const bool isInitialize = request && isInitializeRequest(*request);
+    const bool isInitialized = request && isInitializedNotification(*request);
 
     {
         std::lock_guard lock(recovery_);
@@ -207,7 +224,7 @@ std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
     }
 
     const auto generation = transport_.sessionGeneration();
-    auto reply = transport_.send(message);
+    auto reply = post(message, isInitialized);
     std::optional<Error> lastError;
     if (reply) {
         if (isInitialize || !*reply || !isNotInitializedError(**reply)) return reply;
@@ -221,7 +238,7 @@ std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
             }
         }
         if (renewed) {
-            reply = transport_.send(message);
+            reply = post(message, isInitialized);
             if (reply) return reply;
             lastError = reply.error();
         }
@@ -231,7 +248,7 @@ std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
     // The server may have acted on the message already: sending it again could repeat its effect.
     if (lastError && lastError->mayHaveReachedServer) return std::unexpected(*lastError);
     std::lock_guard lock(recovery_);
-    return reconnectAndResend(message, isInitialize, lastError, generation);
+    return reconnectAndResend(message, isInitialize, isInitialized, lastError, generation);
 }
 
 // After an application restart on the same port the stream is refused for our
@@ -244,10 +261,11 @@ void Bridge::reinitializeIfStreamRefused(bool isInitialize) {
 }
 
 std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message, bool isInitialize,
-                                                       std::optional<Error> lastError, std::uint64_t generation) {
+                                                       bool isInitialized, std::optional<Error> lastError,
+                                                       std::uint64_t generation) {
     if (transport_.sessionGeneration() != generation) {
         // Another request reconnected while this one waited: it is sent on the new session.
-        auto reply = transport_.send(message);
+        auto reply = post(message, isInitialized);
         if (reply) return reply;
         lastError = reply.error();
         if (lastError->mayHaveReachedServer) return std::unexpected(*lastError);
@@ -273,7 +291,7 @@ std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message,
                 continue;
             }
         }
-        auto reply = transport_.send(message);
+        auto reply = post(message, isInitialized);
         if (reply) {
             if (!isInitialize) log::info("Reconnected successfully");
             return reply;

@@ -65,7 +65,8 @@ private:
     void writeError(const nlohmann::json* request, int code, const std::string& text);
     void startWorker(std::function<void()> work, bool counted);
     void joinFinishedWorkers(bool all);
-    std::expected<Reply, Error> reconnectAndResend(std::string_view message, bool isInitialize,
+    std::expected<Reply, Error> post(std::string_view message, bool isInitialized);
+    std::expected<Reply, Error> reconnectAndResend(std::string_view message, bool isInitialize, bool isInitialized,
                                                    std::optional<Error> lastError, std::uint64_t generation);
     void reinitializeIfStreamRefused(bool isInitialize);
 

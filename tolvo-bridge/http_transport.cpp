@@ -69,6 +69,11 @@ void HttpTransport::takeSessionId(const std::string& sessionId) {
     log::debug("Session ID: " + log::shortId(sessionId));
 }
 
+bool HttpTransport::sessionAnnounced() {
+    std::lock_guard lock(mu_);
+    return !sessionID_.empty() && sessionID_ == announcedSessionID_;
+}
+
 std::uint64_t HttpTransport::sessionGeneration() {
     std::lock_guard lock(mu_);
     return sessionGeneration_;
@@ -111,6 +116,10 @@ std::expected<void, Error> HttpTransport::reinitialize() {
     if (!*reply) return std::unexpected(Error{"re-initialize returned empty response"});
     if (auto notified = send(kInitializedNotification); !notified) {
         return std::unexpected(wrapError("notifications/initialized failed: ", notified.error()));
+    }
+    {
+        std::lock_guard lock(mu_);
+        announcedSessionID_ = sessionID_;
     }
     log::info("Session re-initialized successfully");
     return {};

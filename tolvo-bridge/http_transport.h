@@ -51,6 +51,9 @@ public:
 
     // Replays the cached initialize (and notifications/initialized) to get a new session.
     std::expected<void, Error> reinitialize();
+    // True while the current session is one reinitialize() opened and announced as initialized:
+    // a client's own notifications/initialized would tell it a second time.
+    bool sessionAnnounced();
     // Counts the re-initialisations begun: a sender that failed on an older session knows that
     // another one has renewed it meanwhile.
     std::uint64_t sessionGeneration();
@@ -66,6 +69,7 @@ private:
     std::string initRequest_;
     std::function<void()> sseCancelFunc_;
     std::string refusedSessionID_;
+    std::string announcedSessionID_;
     std::uint64_t sessionGeneration_ = 0;
 };
 

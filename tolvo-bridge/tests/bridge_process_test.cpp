@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <ranges>
 
 #include "testing/fake_mcp_server.h"
 #include "testing/interactive_process.h"
@@ -305,9 +306,11 @@ TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
     EXPECT_EQ(reply["result"]["session"], sessions.back());
 
     const auto posts = postRequests();
+    std::string seen;
+    for (const auto& p : posts) seen += p.header("Mcp-Session-Id").substr(0, 8) + " " + p.body + "\n";
     ASSERT_GE(posts.size(), 3u);
-    EXPECT_EQ(posts[posts.size() - 3].body, replayed.dump());
-    EXPECT_EQ(posts[posts.size() - 2].body, R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    EXPECT_EQ(posts[posts.size() - 3].body, replayed.dump()) << seen;
+    EXPECT_EQ(posts[posts.size() - 2].body, R"({"jsonrpc":"2.0","method":"notifications/initialized"})") << seen;
 
     // Standard error is read apart from standard output: wait for the last line before looking at the rest.
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Reconnected successfully\n"));
@@ -325,6 +328,25 @@ TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
     // The event stream follows to the new session; the replayed initialize's reply never reaches the client.
     ASSERT_TRUE(server.waitForStreams(1));
     expectForwarded("notifications/resources/list_changed");
+    expectCleanExit();
+}
+
+// The client's notifications/initialized finds the app gone: the bridge opens a new session on the
+// new port, which its replayed handshake has announced already; the new session hears it once.
+TEST_F(BridgeProcessTest, ANewSessionIsAnnouncedInitializedOnceWhenTheClientsNotificationCameLate) {
+    server.start();
+    launch();
+    const json init = initializeRequest(1, "client");
+    EXPECT_EQ(call(init)["id"], 1);
+    const auto before = postRequests().size();
+    server.restartOnNewPort();
+    bridge->writeLine(kInitialized.dump());
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Reconnected successfully\n"));
+    EXPECT_EQ(call(rpc(2, "tools/list"))["result"]["session"], server.sessionIds().back());
+
+    std::vector<std::string> after;
+    for (const auto& p : postRequests() | std::views::drop(before)) after.push_back(p.body);
+    EXPECT_EQ(after, (std::vector<std::string>{init.dump(), kInitialized.dump(), rpc(2, "tools/list").dump()}));
     expectCleanExit();
 }
 
