@@ -136,8 +136,7 @@ TEST_F(JsonShapeToolsTest, AnswersAboutDeepBodiesAreNoDeeperThanABodyMayBe) {
     for (; items.contains("items"); items = items["items"]) ++arrays;
     EXPECT_EQ(arrays, 254u);
     EXPECT_EQ(items.value("truncated", false), true);
-    EXPECT_EQ(Json::parse(results[2]["text"].get<std::string>())["schema"].dump().find("truncated"),
-              std::string::npos)
+    EXPECT_EQ(Json::parse(results[2]["text"].get<std::string>())["schema"].dump().find("truncated"), std::string::npos)
         << "a shallow body is described whole";
 
     // A compared value is kept whole, so a body that could not be is refused.

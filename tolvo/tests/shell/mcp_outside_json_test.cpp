@@ -128,8 +128,10 @@ TEST_F(McpOutsideJson, AResponseNestedAHundredThousandDeepIsStoredAndSummarisedA
                 std::string(tool) == "infer_schema" ? Json{{"body", deep}} : Json{{"body_a", deep}, {"body_b", "[]"}};
             const auto shaped = call(tool, args, 30 + round);
             EXPECT_TRUE(shaped["result"]["isError"].get<bool>()) << tool;
-            EXPECT_NE(shaped["result"]["content"][0]["text"].get<std::string>().find("nested deeper than 256"),
-                      std::string::npos)
+            // A compared value is kept whole three levels down the answer.
+            const auto limit =
+                std::string(tool) == "infer_schema" ? "nested deeper than 256" : "nested deeper than 253";
+            EXPECT_NE(shaped["result"]["content"][0]["text"].get<std::string>().find(limit), std::string::npos)
                 << shaped.dump().substr(0, 300);
         }
         ASSERT_TRUE(serving());
