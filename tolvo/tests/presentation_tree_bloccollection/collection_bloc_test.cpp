@@ -448,6 +448,40 @@ TEST_F(CollectionBlocTest, AReloadKeepsThePagesEditsThatAreNotStoredYet) {
     }
 }
 
+// A page's scripts, variables and console are no part of the tree: a reload of the tree keeps them,
+// also one that ends after the page asked for them (a page that asked would wait for ever), and
+// only another workspace's tree leaves them out.
+TEST_F(CollectionBlocTest, AReloadOfTheTreeKeepsTheNodeDataAPageShows) {
+    db->database().execute("UPDATE nodes SET prescript = 'folder()', variables_data = '[]' WHERE id = 2");
+    const auto shown = [&] {
+        return loaded() && loaded()->scriptsLoaded && loaded()->scriptsNodeId == 2 &&
+               loaded()->scriptsPreScript == "folder()" && loaded()->nodeConsoleEntries.contains(2);
+    };
+    for (const bool askedWhileReading : {false, true}) {
+        SCOPED_TRACE(askedWhileReading ? "asked while the tree was read" : "asked before the reload");
+        load();
+        if (!askedWhileReading) send(LoadNodeScriptsAndVariables{2, false});
+        send(AddNodeConsoleEntries{2, {ConsoleEntry(ConsoleLevel::log, "from the folder's script")}});
+        // The reload waits after reading the tree's rows, before the stored selection.
+        gate.close(2);
+        bloc->add(GetCollectionDataEvent{1, true});
+        ASSERT_TRUE(probe->waitUntil([&] { return gate.holding(); }));
+        if (askedWhileReading) {
+            bloc->add(LoadNodeScriptsAndVariables{2, false});
+            ASSERT_TRUE(probe->waitUntil(shown));
+        }
+        gate.open();
+        settle();
+        EXPECT_TRUE(shown());
+        EXPECT_NE(node(5), nullptr) << "the reload's tree is shown";
+    }
+    load(2);
+    ASSERT_NE(loaded(), nullptr);
+    EXPECT_FALSE(loaded()->scriptsLoaded);
+    EXPECT_FALSE(loaded()->scriptsNodeId);
+    EXPECT_TRUE(loaded()->nodeConsoleEntries.empty());
+}
+
 TEST_F(CollectionBlocTest, AVariablesEditOfAnotherNodeTakesTheSlotWithThatNodesScripts) {
     db->database().execute("UPDATE nodes SET prescript = 'col()', postscript = 'colPost()' WHERE id = 1");
     db->database().execute("UPDATE nodes SET prescript = 'folder()' WHERE id = 2");

@@ -517,7 +517,8 @@ TEST_F(ScriptJourney, AScriptTypedWhileASendStoresACollectionVariableIsKeptAndSt
     tab = openNodeTab(collection);
     ASSERT_NE(tab, nullptr);
     pointAndClick(tab->subTabButton(NodeTabContent::scripts));
-    EXPECT_TRUE(waitLong([&] { return editor() && editor()->text() == typed; }));
+    EXPECT_TRUE(waitLong([&] { return editor() && editor()->text() == typed; }))
+        << (editor() ? "the editor holds: " + editor()->text().toStdString() : std::string("no editor"));
     ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Runtime Only")));
 }
 

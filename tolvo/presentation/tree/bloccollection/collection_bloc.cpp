@@ -231,6 +231,35 @@ void CollectionBloc::scheduleNoticeRefresh(const std::string& reason) {
 
 // ---- helpers ----
 
+void CollectionBloc::emitState(CollectionState next) {
+    if (auto* s = std::get_if<CollectionLoaded>(&next)) {
+        if (nodeData_ && nodeData_->workspaceId == currentWorkspaceId_) {
+            const auto& kept = nodeData_->fields;
+            if (!s->scriptsLoaded) {
+                s->scriptsNodeId = kept.scriptsNodeId;
+                s->scriptsPreScript = kept.scriptsPreScript;
+                s->scriptsPostScript = kept.scriptsPostScript;
+                s->scriptsVariablesData = kept.scriptsVariablesData;
+                s->scriptsLoaded = kept.scriptsLoaded;
+                s->scriptsSaveError = kept.scriptsSaveError;
+                s->syncRevision = kept.syncRevision;
+            }
+            if (s->nodeConsoleEntries.empty()) s->nodeConsoleEntries = kept.nodeConsoleEntries;
+        }
+        CollectionLoaded fields;
+        fields.scriptsNodeId = s->scriptsNodeId;
+        fields.scriptsPreScript = s->scriptsPreScript;
+        fields.scriptsPostScript = s->scriptsPostScript;
+        fields.scriptsVariablesData = s->scriptsVariablesData;
+        fields.scriptsLoaded = s->scriptsLoaded;
+        fields.scriptsSaveError = s->scriptsSaveError;
+        fields.syncRevision = s->syncRevision;
+        fields.nodeConsoleEntries = s->nodeConsoleEntries;
+        nodeData_ = NodeData{currentWorkspaceId_, std::move(fields)};
+    }
+    Bloc::emitState(std::move(next));
+}
+
 void CollectionBloc::emitCopy(const std::function<void(CollectionLoaded&)>& change) {
     const auto* s = loaded();
     if (!s) return;

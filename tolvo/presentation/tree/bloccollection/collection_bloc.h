@@ -97,6 +97,10 @@ private:
     void on(const ClearNodeConsoleEntries& e);
 
     const CollectionLoaded* loaded() const { return std::get_if<CollectionLoaded>(&state()); }
+    // Every state goes out through here. A tree read afresh keeps the node data the pages show
+    // (the scripts and variables of one node, the nodes' consoles): they are no part of the tree,
+    // and a page that asked for them while the tree was read would otherwise wait for ever.
+    void emitState(CollectionState next);
     // Emits a copy of the loaded state changed by `change`; nothing outside a loaded state.
     void emitCopy(const std::function<void(CollectionLoaded&)>& change);
     void markOperation(CollectionOperationType type, std::int64_t nodeId);
@@ -144,6 +148,12 @@ private:
     std::optional<std::set<std::int64_t>> expandedIdsBeforeSearch_;
     // Script edits waiting out their rest: node id and pre (true) or post, to the text.
     std::map<std::pair<std::int64_t, bool>, std::string> pendingScripts_;
+    // The node data of the last loaded state, and the workspace it belongs to.
+    struct NodeData {
+        std::optional<std::int64_t> workspaceId;
+        CollectionLoaded fields;
+    };
+    std::optional<NodeData> nodeData_;
     // Script texts on their way to the database, by the same key: the newest one of each.
     std::map<std::pair<std::int64_t, bool>, std::string> savingScripts_;
     // Variables are written one list at a time per node (node id to the list being written);
