@@ -25,10 +25,12 @@ struct Shared {
 };
 
 // A processor that has written its file still holds the workspace's index and every id it
-// mapped: it is freed on a worker, not on the UI loop.
-void releaseOnWorker(std::unique_ptr<GitImportProcessor> processor) {
-    if (!processor) return;
-    runInBackground([held = std::shared_ptr<GitImportProcessor>(std::move(processor))]() mutable { held.reset(); });
+// mapped: it is freed on a worker, not on the UI loop. The import goes on once it is gone, so
+// that nothing of a file (its staging, its hold on the workspace database) outlives the import.
+Future<void> releaseOnWorker(std::unique_ptr<GitImportProcessor> processor) {
+    if (!processor) return makeReadyFuture();
+    return runInBackground(
+        [held = std::shared_ptr<GitImportProcessor>(std::move(processor))]() mutable { held.reset(); });
 }
 
 ImportFileInfo infoFrom(const AnalyzeResult& r) {
@@ -249,8 +251,10 @@ Future<FileImportOutcome> FileImport::importFiles(
                 }
                 if (!stream) stream = services.cli->convert(file.path);
                 run->processor->processStream(std::move(stream), onProgress)
+                    .then([run](const ImportResult& r) {
+                        return releaseOnWorker(std::move(run->processor)).then([r] { return r; });
+                    })
                     .then([run, again, name = file.name, format](const ImportResult& r) {
-                        releaseOnWorker(std::move(run->processor));
                         run->outcome.files.push_back({.name = name,
                                                       .format = format,
                                                       .collections = r.collections,
@@ -275,7 +279,9 @@ Future<FileImportOutcome> FileImport::importFiles(
                         again();
                     })
                     .onError([run, again, name = file.name, format](std::exception_ptr failure) {
-                        releaseOnWorker(std::move(run->processor));
+                        // The processor's result never fails, nor does its release: should it,
+                        // the processor still held is freed here.
+                        run->processor.reset();
                         ++run->outcome.failures;
                         const std::string error = "Failed to import " + name + ": " + exceptionMessage(failure);
                         run->outcome.errors.push_back(error);

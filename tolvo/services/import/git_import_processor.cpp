@@ -293,7 +293,9 @@ std::string requestJsonOf(const Json& d, const std::string& method, const std::s
 // The requests' staging: chunks queued by the stream's worker and written one at a time, in
 // order, on a pool thread (the rows' values made there, the statements on the database's worker),
 // so that the stream goes on while a chunk is written. Whoever waits for the staging to end writes
-// what is still queued itself: the wait never depends on a pool thread being free.
+// what is still queued itself: the wait never depends on a pool thread being free. A pool task
+// that starts or ends after the processor let go (`close`) finds nothing to do and holds nothing
+// of the workspace: the database and the listener go with the processor, never with a pool thread.
 struct GitImportProcessor::Staging {
     std::shared_ptr<WorkspaceDatabase> database;
     std::function<void(int)> onStaged;
@@ -304,6 +306,7 @@ struct GitImportProcessor::Staging {
     std::deque<std::vector<PendingRequest>> queue;
     bool writing = false;              // a chunk is being written (by one thread at a time)
     bool scheduled = false;            // a pool task is on its way
+    bool closed = false;               // the processor let go: nothing more is written
     std::optional<std::string> error;  // the first chunk that could not be staged
 
     void add(std::vector<PendingRequest> chunk, const std::shared_ptr<Staging>& self) {
@@ -322,7 +325,7 @@ struct GitImportProcessor::Staging {
         std::vector<PendingRequest> chunk;
         {
             std::lock_guard lock(mutex);
-            if (writing || queue.empty()) {
+            if (closed || writing || queue.empty()) {
                 if (fromPool) scheduled = false;
                 return false;
             }
@@ -363,6 +366,27 @@ struct GitImportProcessor::Staging {
             changed.wait(lock, [this] { return !writing; });
         }
     }
+
+    // After `settle`: drops the staged rows and lets go of the database and the listener, so
+    // that a pool task still on its way keeps nothing of them alive.
+    void close() {
+        std::shared_ptr<WorkspaceDatabase> held;
+        std::function<void(int)> listener;
+        {
+            std::unique_lock lock(mutex);
+            closed = true;
+            queue.clear();
+            changed.wait(lock, [this] { return !writing; });
+            held = std::move(database);
+            listener = std::move(onStaged);
+        }
+        if (!held) return;
+        try {
+            rows.drop(held->database());
+        } catch (const std::exception&) {
+            // The tables go with the connection.
+        }
+    }
 };
 
 GitImportProcessor::GitImportProcessor(GitImportProcessorOptions options) : options_(std::move(options)) {
@@ -377,11 +401,7 @@ GitImportProcessor::GitImportProcessor(GitImportProcessorOptions options) : opti
 GitImportProcessor::~GitImportProcessor() {
     if (!staging_) return;
     staging_->settle();
-    try {
-        staging_->rows.drop(staging_->database->database());
-    } catch (const std::exception&) {
-        // The tables go with the connection.
-    }
+    staging_->close();
 }
 
 std::int64_t GitImportProcessor::resolveIdByName(std::int64_t streamId, std::optional<std::int64_t> matched,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+#include <atomic>
+#include <mutex>
 #include <set>
 
 #include "import_fixture.h"
@@ -93,6 +96,46 @@ TEST_F(GitImportProcessorTest, AnImportRefusedHalfWayShowsNothingAsDoneAndImport
     // What was staged for either import is gone from the connection.
     const auto left = fx.db->database().query("SELECT count(*) FROM temp.sqlite_master WHERE type = 'table'");
     EXPECT_EQ(std::get<std::int64_t>(left.rows.front().front()), 0);
+}
+
+// The staging of requests runs on pool threads; with every one of them busy the import still
+// ends (the wait writes what is queued itself), in the stream's order, and once the processor is
+// gone nothing of it holds the workspace database: a pool task that starts later finds the
+// staging closed and leaves at once.
+TEST_F(GitImportProcessorTest, AnImportWithEveryPoolThreadBusyEndsInOrderAndLeavesNothingHoldingTheDatabase) {
+    auto* pool = QThreadPool::globalInstance();
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    std::atomic<int> busy = 0;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&] {
+            ++busy;
+            std::lock_guard wait(gate);
+        });
+    ASSERT_TRUE(runEventLoopUntil([&] { return busy == pool->maxThreadCount(); }, 10000));
+
+    const long holders = fx.db.use_count();
+    constexpr int kRequests = 650;  // four chunks, the last one short
+    {
+        auto p = fx.processor(fx.index());
+        p->process(entity("collection", 1, "Shop"));
+        for (int i = 0; i < kRequests; ++i)
+            p->process(entity("request", 10 + i, "Item " + std::to_string(i),
+                              {{"collectionId", 1}, {"url", "https://shop.test/" + std::to_string(i)}}));
+        const auto r = p->flush();
+        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_EQ(r.requests, kRequests);
+    }
+    EXPECT_EQ(fx.db.use_count(), holders);
+    closed.unlock();
+    EXPECT_TRUE(pool->waitForDone(10000));
+    EXPECT_EQ(fx.db.use_count(), holders);
+
+    // Staged chunk after chunk in the stream's order: the rows went in as they came.
+    const auto rows = fx.db->database().query("SELECT name FROM nodes WHERE type = 'request' ORDER BY rowid");
+    ASSERT_EQ(rows.rows.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i)
+        ASSERT_EQ(std::get<std::string>(rows.rows[static_cast<std::size_t>(i)].front()), "Item " + std::to_string(i));
 }
 
 TEST_F(GitImportProcessorTest, AnEnvironmentImportedOverAnExistingOneKeepsTheDevicesCurrentValues) {
