@@ -54,7 +54,7 @@ Result<std::string> withEnvironments(const std::string& file, const std::vector<
         list.push_back({{"name", env.Name}, {"variables", std::move(variables)}});
     }
     (*doc)["environments"] = std::move(list);
-    return jsonText(*doc, {.indent = pretty ? 2 : 0, .sortKeys = true});
+    return readableJsonText(*doc, {.indent = pretty ? 2 : 0, .sortKeys = true});
 }
 
 }  // namespace

@@ -85,6 +85,23 @@ void OpenAPIDocument::spend() const {
     if (!budget_.spend()) throw DecodeError(budget_.exceededText("the document with its references"));
 }
 
+const Json& OpenAPIDocument::spendOnCopy(const Json& value) const {
+    constexpr std::size_t kTextBytesPerNode = 16;
+    std::size_t nodes = 1;
+    if (value.is_string()) nodes += value.get_ref<const std::string&>().size() / kTextBytesPerNode;
+    if (!budget_.spend(nodes)) throw DecodeError(budget_.exceededText("the document with its references"));
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!budget_.spend(it.key().size() / kTextBytesPerNode))
+                throw DecodeError(budget_.exceededText("the document with its references"));
+            spendOnCopy(it.value());
+        }
+    } else if (value.is_array()) {
+        for (const auto& element : value) spendOnCopy(element);
+    }
+    return value;
+}
+
 const Json* OpenAPIDocument::resolvedMember(const Json& object, const char* key) const {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);

@@ -32,6 +32,10 @@ public:
     const std::set<std::string>& externalReferences() const { return external_; }
     // Counts one node built from the document; throws DecodeError past the budget.
     void spend() const;
+    // Counts a value of the document that the importer copies (an example, a default): each of its
+    // nodes, and a node for every 16 bytes of its texts; throws DecodeError past the budget.
+    // Returns the value.
+    const Json& spendOnCopy(const Json& value) const;
 
 private:
     explicit OpenAPIDocument(std::size_t inputBytes) : budget_(config::NodeBudget::forInput(inputBytes)) {}

@@ -102,8 +102,8 @@ void warn(const Context& ctx, const char* type, const std::string& path, const s
 std::optional<json> generateExample(const Context& ctx, const Json* schema, int depth) {
     if (depth > kMaxExampleDepth || !schema) return std::nullopt;
     ctx.doc.spend();
-    if (const Json* example = field(schema, "example")) return json(*example);
-    if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty()) return json((*e)[0]);
+    if (const Json* example = field(schema, "example")) return json(ctx.doc.spendOnCopy(*example));
+    if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty()) return json(ctx.doc.spendOnCopy((*e)[0]));
     if (const Json* all = field(schema, "allOf"); all && all->is_array() && !all->empty()) {
         json merged = json::object();
         for (const auto& member : *all) {
@@ -148,20 +148,20 @@ std::optional<json> generateExample(const Context& ctx, const Json* schema, int 
 // The value the document itself gives a parameter (its example, or its schema's example or
 // default), empty where it gives none.
 std::string documentedValue(const Context& ctx, const Json& param) {
-    if (const Json* example = field(&param, "example")) return renderValue(*example);
+    if (const Json* example = field(&param, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
     // Swagger 2.0 puts the type of a parameter that is not the body on the parameter itself.
     if (!schema && ctx.swagger) schema = &param;
-    if (const Json* example = field(schema, "example")) return renderValue(*example);
-    if (const Json* fallback = field(schema, "default")) return renderValue(*fallback);
+    if (const Json* example = field(schema, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
+    if (const Json* fallback = field(schema, "default")) return renderValue(ctx.doc.spendOnCopy(*fallback));
     return {};
 }
 
 std::string getExampleValue(const Context& ctx, const Json& param) {
-    if (const Json* example = field(&param, "example")) return renderValue(*example);
+    if (const Json* example = field(&param, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
     if (!schema && ctx.swagger) schema = &param;
-    if (const Json* example = field(schema, "example")) return renderValue(*example);
+    if (const Json* example = field(schema, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
     const std::string type = firstType(schema);
     if (type == "number") return "0.0";
     if (type == "integer") return "0";
@@ -316,7 +316,7 @@ std::vector<IntermediateFormItem> extractFormFields(const Context& ctx, const Js
         if (!prop) continue;
         IntermediateFormItem f;
         f.Key = name;
-        if (const Json* example = field(prop, "example")) f.Value = renderValue(*example);
+        if (const Json* example = field(prop, "example")) f.Value = renderValue(ctx.doc.spendOnCopy(*example));
         const std::string format = text(prop, "format");
         f.Type = format == "binary" || format == "base64" ? "file" : "text";
         f.Enabled = required.contains(name);
@@ -361,7 +361,7 @@ std::optional<IntermediateBody> extractSwaggerBody(const Context& ctx, const std
             b.Mode = "json";
             if (const Json* schema = ctx.doc.resolvedMember(*bodyParam, "schema")) {
                 if (auto value = generateExample(ctx, schema, 0)) {
-                    b.Raw = jsonText(*value, {.indent = 2});
+                    b.Raw = readableJsonText(*value, {.indent = 2});
                     b.JSON = std::move(*value);
                 }
             }
@@ -407,13 +407,13 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
             b.Mode = "json";
             if (schema) {
                 if (auto value = generateExample(ctx, schema, 0)) {
-                    b.Raw = jsonText(*value, {.indent = 2});
+                    b.Raw = readableJsonText(*value, {.indent = 2});
                     b.JSON = std::move(*value);
                 }
             }
             if (const Json* example = field(mediaType, "example")) {
-                b.JSON = json(*example);
-                b.Raw = jsonText(b.JSON, {.indent = 2});
+                b.JSON = json(ctx.doc.spendOnCopy(*example));
+                b.Raw = readableJsonText(b.JSON, {.indent = 2});
             }
         } else if (m == "application/xml") {
             b.Mode = "xml";

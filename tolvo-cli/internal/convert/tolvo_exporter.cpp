@@ -458,7 +458,7 @@ Result<ExportResult> TolvoExporter::ExportWorkspace(const std::vector<const Inte
 }
 
 std::string encodeDocument(const Json& document, bool pretty) {
-    return jsonText(document, {.indent = pretty ? 2 : 0});
+    return readableJsonText(document, {.indent = pretty ? 2 : 0});
 }
 
 std::string localRfc3339Now() {

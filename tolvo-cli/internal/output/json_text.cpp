@@ -206,6 +206,44 @@ std::string jsonText(const nlohmann::json& value, JsonFormat format) {
     return out;
 }
 
+namespace {
+
+// Whether writing `value` indented (`indent` spaces a level, from `depth`) adds at most `budget`
+// bytes to its compact text; what it adds is taken from `budget`.
+template <class Json>
+bool indentationFits(const Json& value, std::size_t indent, std::size_t depth, std::size_t& budget) {
+    if (!value.is_structured() || value.empty()) return true;
+    const std::size_t closingLine = 1 + indent * depth;
+    const std::size_t eachLine = 1 + indent * (depth + 1) + (value.is_object() ? 1 : 0);  // and ": " for ":"
+    if (closingLine > budget) return false;
+    budget -= closingLine;
+    for (const auto& child : value) {
+        if (eachLine > budget) return false;
+        budget -= eachLine;
+        if (!indentationFits(child, indent, depth + 1, budget)) return false;
+    }
+    return true;
+}
+
+template <class Json>
+std::string readableText(const Json& value, JsonFormat format) {
+    if (format.indent <= 0) return jsonText(value, format);
+    auto compact = jsonText(value, {.indent = 0, .sortKeys = format.sortKeys});
+    std::size_t budget = std::max<std::size_t>(1024 * 1024, 3 * compact.size());
+    if (!indentationFits(value, static_cast<std::size_t>(format.indent), 0, budget)) return compact;
+    return jsonText(value, format);
+}
+
+}  // namespace
+
+std::string readableJsonText(const nlohmann::ordered_json& value, JsonFormat format) {
+    return readableText(value, format);
+}
+
+std::string readableJsonText(const nlohmann::json& value, JsonFormat format) {
+    return readableText(value, format);
+}
+
 std::string jsonDocument(const nlohmann::ordered_json& value) {
     return jsonText(value, {.indent = 2}) + "\n";
 }

@@ -24,6 +24,13 @@ std::string jsonText(const nlohmann::json& value, JsonFormat format = {});
 void appendJsonText(std::string& out, const nlohmann::ordered_json& value, JsonFormat format = {});
 void appendJsonText(std::string& out, const nlohmann::json& value, JsonFormat format = {});
 
+// The value by `format`, written compact instead when its indentation would add more than three
+// times the compact text's size and more than 1 MiB. Indentation puts its spaces before every value
+// of every level: a value nested deep around a long list would grow a hundredfold and more
+// (gigabytes from an imported file of megabytes).
+std::string readableJsonText(const nlohmann::ordered_json& value, JsonFormat format);
+std::string readableJsonText(const nlohmann::json& value, JsonFormat format);
+
 // One document as commands print it: indented by two spaces, then a line feed.
 std::string jsonDocument(const nlohmann::ordered_json& value);
 // One line of a stream: compact, then a line feed.

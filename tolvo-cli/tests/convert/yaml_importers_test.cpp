@@ -279,6 +279,62 @@ TEST(OpenAPI, ReferencesThatExpandPastTheNodeBudgetFailClearly) {
         << r.error();
 }
 
+// Indented, an example nested 200 levels around a list of 20,000 numbers would put 400 spaces
+// before each number: 40 kB of document, 8 MB of body, and twice that again in what convert writes.
+TEST(OpenAPI, AnExampleNestedDeepAroundALongListKeepsItsBodyCompact) {
+    std::string example = "[0";
+    for (int i = 1; i < 20000; ++i) example += ",0";
+    example += "]";
+    for (int level = 0; level < 200; ++level) example = "{\"k\":" + example + "}";
+    const std::string doc =
+        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
+        R"({"content":{"application/json":{"example":)" +
+        example + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+    const auto r = OpenAPIParser().Parse(doc);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const auto& body = r->Collection->Items.at(0).Items.at(0).Body;
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->Raw, example);
+    EXPECT_EQ(body->JSON, nlohmann::json::parse(example));
+
+    tolvo::testkit::TempDir dir;
+    dir.write("deep.json", doc);
+    for (const char* to : {"ndjson", "tolvo"}) {
+        const auto converted = convert_tests::cli({"convert", "-from", "openapi", "-to", to, dir.file("deep.json").string()});
+        ASSERT_EQ(converted.exitCode, 0) << to << ": " << converted.err;
+        EXPECT_LT(converted.out.size(), 8 * doc.size()) << to;
+    }
+}
+
+// One large example named by a hundred properties of a schema that a hundred properties of the
+// body name: 10,000 copies of it, from a document of a few hundred kilobytes.
+TEST(OpenAPI, CopiesOfAnExampleCountAgainstTheNodeBudget) {
+    std::string numbers = "[0";
+    for (int i = 1; i < 5000; ++i) numbers += ",0";
+    numbers += "]";
+    const std::string text = "\"" + std::string(200000, 'x') + "\"";
+    for (const auto& [what, example] : {std::pair{"a list", numbers}, std::pair{"a text", text}}) {
+        std::string props[2];
+        for (int level = 0; level < 2; ++level) {
+            for (int k = 0; k < 100; ++k) {
+                props[level] += std::string(k ? "," : "") + "\"p" + std::to_string(k) +
+                                "\":{\"$ref\":\"#/components/schemas/" + (level ? "L1" : "Big") + "\"}";
+            }
+        }
+        const std::string doc =
+            R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"components":{"schemas":{"Big":{"example":)" +
+            example + R"(},"L1":{"type":"object","properties":{)" + props[0] +
+            R"(}},"L2":{"type":"object","properties":{)" + props[1] +
+            R"(}}}},"paths":{"/a":{"post":{"requestBody":{"content":{"application/json":)"
+            R"({"schema":{"$ref":"#/components/schemas/L2"}}}}}}}})";
+        const auto r = OpenAPIParser().Parse(doc);
+        ASSERT_FALSE(r.has_value()) << what;
+        EXPECT_TRUE(r.error().starts_with(
+            "failed to parse OpenAPI spec: the document with its references expands to more than "))
+            << what << ": " << r.error();
+    }
+}
+
 // Eight levels of folders whose children are nine aliases of the level below.
 TEST(InsomniaV5, AliasesThatExpandPastTheNodeBudgetFailClearly) {
     std::string doc = "type: collection.insomnia.rest/5.0\nname: bomb\ndefs:\n  l0: &l0 {name: r, url: http://x}\n";
