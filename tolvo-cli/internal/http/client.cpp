@@ -9,6 +9,7 @@
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "common/text/hex.h"
+#include "common/text/percent.h"
 #include "internal/http/auth.h"
 #include "internal/http/url_parts.h"
 
@@ -114,8 +115,15 @@ std::string withParameters(const std::string& url, const config::Request& reques
     auto parts = parseUrl(url);
     if (!parts) return url;
     QueryPairs pairs = parts->query ? parseQuery(*parts->query) : QueryPairs{};
+    // A parameter is written as it stands in a URL's query (the desktop application's params
+    // table holds "caf%C3%A9", and "+" for a space): it is decoded like the URL's own pairs, so
+    // that encoding it below sends the bytes the application sends, not "caf%25C3%25A9". A stray
+    // "%" is kept and goes out as "%25".
+    auto asQueryText = [&variables](const std::string& text) {
+        return common::percentDecodeLenient(Resolve(text, variables), /*plusAsSpace=*/true);
+    };
     for (const auto& p : request.parameters)
-        if (p.enabled) pairs.emplace_back(Resolve(p.key, variables), Resolve(p.value, variables));
+        if (p.enabled) pairs.emplace_back(asQueryText(p.key), asQueryText(p.value));
     parts->query = encodeQuerySorted(pairs);
     if (parts->query->empty()) parts->query.reset();
     return parts->text();

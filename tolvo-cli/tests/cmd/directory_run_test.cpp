@@ -126,6 +126,21 @@ TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
     EXPECT_EQ(seen[2].header("X-Env"), "eu");
 }
 
+// The application writes a request's parameters as its params table shows them, in URL query
+// form; the run sends them as the application's own send does, not escaped a second time.
+TEST_F(DirectoryRun, ParametersWrittenAsTheApplicationShowsThemAreSentAsItSendsThem) {
+    dir.write("collection.yaml", "# Tolvo Collection\nid: \"100\"\nversion: 1\nname: Notes\n");
+    dir.write("GET_list-notes.yaml",
+              "id: \"7\"\nversion: 1\nname: List notes\nmethod: GET\nurl: " + url("/notes") +
+                  "\nparameters:\n    - id: p1\n      key: tag\n      value: caf%C3%A9\n      isEnabled: true\n"
+                  "    - id: p2\n      key: q\n      value: a+b%26c\n      isEnabled: true\n");
+    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].query, "q=a+b%26c&tag=caf%C3%A9");
+}
+
 // A URL whose variable has no value is not sent; the error names the variable and the three
 // ways a directory run takes values, and giving it one of them runs the request.
 TEST_F(DirectoryRun, AVariableWithoutAValueIsNamedWithTheWaysToGiveIt) {

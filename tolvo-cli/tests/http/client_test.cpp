@@ -163,6 +163,10 @@ TEST_F(ClientTest, ParametersRebuildTheQuerySorted) {
         {{{"c", "3", false}}, "a=1&b=2"},
         {{}, "b=2&a=1"},
         {{{"a", "x y/{{v}}", true}}, "a=1&a=x+y%2Fz&b=2"},
+        // Written as in a URL's query, as the application's params table holds them: escapes
+        // and "+" are not escaped again; a "%" that begins no escape is.
+        {{{"tag", "caf%C3%A9", true}, {"q", "a+b%26c", true}}, "a=1&b=2&q=a+b%26c&tag=caf%C3%A9"},
+        {{{"p", "50%", true}, {"k%20ey", "100%25x%zz", true}}, "a=1&b=2&k+ey=100%25x%25zz&p=50%25"},
     };
     for (const auto& c : cases) {
         auto req = get(echoUrl("/p?b=2&a=1"));
