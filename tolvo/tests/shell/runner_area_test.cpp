@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app_fixture.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_export_sheet.h"
 #include "presentation/runner/runner_presets_view.h"
@@ -523,6 +525,74 @@ TEST_F(RunnerArea, ALongRunShowsEveryRequestTheServerReceivedOnceInItsOrder) {
     EXPECT_GT(snapshotsWithResults, 1);
     EXPECT_EQ(success.toInt() + failed.toInt(), 2 * kPerFolder);
     EXPECT_EQ(failed.toInt(), static_cast<int>(failing.size()));
+}
+
+// A request whose params are written as the URL shows them (an escape, a "+" for a space, an
+// escaped "&") reaches the server with the same query from the collection run as from its tab.
+TEST_F(RunnerArea, ACollectionRunSendsTheQueryTheRequestTabSends) {
+    testkit::EchoServer server;
+    server.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+
+    RequestData request;
+    request.method = "GET";
+    request.url = server.baseUrl() + "/notes";
+    request.params = {Param{.key = "tag", .value = "caf%C3%A9"}, Param{.key = "q", .value = "a+b%26c", .order = 1}};
+    const auto node =
+        app->services().collections->createRequestInCollection("List notes", collection, request, workspaceId());
+
+    NodeTabContent* collectionTab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        collectionTab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+        return collectionTab && collectionTab->subTabButton(NodeTabContent::runner);
+    }));
+    click(collectionTab->subTabButton(NodeTabContent::runner));
+    QWidget* create = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        create = collectionTab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+        return create && create->isVisible();
+    }));
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        click(dialog.action(QStringLiteral("Run")));
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    ASSERT_EQ(server.requests().size(), 1u);
+
+    const std::size_t before = strip->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "List notes",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = node,
+                                         .method = "GET"});
+    TabContentWidget* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent()) : nullptr;
+        return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+    }));
+    click(tab->sendButton());
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
+
+    // The console tool orders the pairs by name; each pair's bytes are what counts.
+    const auto pairs = [](const std::string& query) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at <= query.size();) {
+            const auto amp = std::min(query.find('&', at), query.size());
+            out.push_back(query.substr(at, amp - at));
+            at = amp + 1;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto requests = server.requests();
+    EXPECT_EQ(pairs(requests[1].query), (std::vector<std::string>{"q=a+b%26c", "tag=caf%C3%A9"}));
+    EXPECT_EQ(pairs(requests[0].query), pairs(requests[1].query));
 }
 
 }  // namespace
