@@ -95,6 +95,9 @@ public:
 
     // ---- creating, ordering, moving ----
     std::int64_t createOrphanedRequest(std::int64_t workspaceId, const std::optional<std::string>& requestJson);
+    // Puts an unsaved request that "Don't Save" deleted back as its row was, its id included;
+    // false (and nothing written) when a node of that id exists.
+    bool restoreDiscardedRequest(const db::Node& row);
     std::int64_t createRequestInCollection(const std::string& name, std::int64_t parentId, const RequestData& request,
                                            std::int64_t workspaceId);
     std::int64_t insertNode(const std::string& name, const std::string& type, std::int64_t workspaceId,

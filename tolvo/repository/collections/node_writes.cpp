@@ -77,6 +77,37 @@ std::int64_t CollectionRepository::createOrphanedRequest(std::int64_t workspaceI
     return n.id;
 }
 
+bool CollectionRepository::restoreDiscardedRequest(const db::Node& row) {
+    auto db = database();
+    const bool written = db->transaction([&] {
+        if (db->getNodeIncludingDeleted(row.id)) return false;
+        db::NodesCompanion c = db::NodesCompanion::insert(row.type, row.name, row.uuid, row.workSpaceId, row.createdAt,
+                                                          row.updatedAt);
+        c.id = row.id;
+        c.parentId = row.parentId;
+        c.description = row.description;
+        c.requestJson = row.requestJson;
+        c.authData = row.authData;
+        c.lastResponseFilePath = row.lastResponseFilePath;
+        c.isExpanded = row.isExpanded;
+        c.isSharedWithAI = row.isSharedWithAI;
+        c.sortOrder = row.sortOrder;
+        c.version = row.version;
+        c.syncStatus = row.syncStatus;
+        c.pendingSyncOperation = row.pendingSyncOperation;
+        c.lastSyncedAt = row.lastSyncedAt;
+        c.lastSyncedSnapshot = row.lastSyncedSnapshot;
+        c.deletedAt = std::optional<db::DateTime>();
+        c.prescript = row.prescript;
+        c.postscript = row.postscript;
+        c.variablesData = row.variablesData;
+        db->nodes().insert(c);
+        return true;
+    });
+    if (written) invalidateAfterWrite("orphaned_request_restore");
+    return written;
+}
+
 std::int64_t CollectionRepository::createRequestInCollection(const std::string& name, std::int64_t parentId,
                                                              const RequestData& request, std::int64_t workspaceId) {
     NewNode n{.parentId = parentId, .type = "request", .name = name, .workspaceId = workspaceId};

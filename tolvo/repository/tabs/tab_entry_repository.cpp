@@ -218,9 +218,10 @@ bool TabEntryRepository::sourceExistsForTab(const TabModel& tab) {
     try {
         auto db = database_();
         switch (tab.tabType) {
-            // An unsaved request lives in its node too: once "Don't Save" deleted it, a tab
-            // brought back would edit and save into nothing.
+            // An unsaved request always counts: one "Don't Save" deleted comes back with what it
+            // held (the tabs holder keeps its row).
             case TabType::orphanedRequest:
+                return true;
             case TabType::apiRequest:
             case TabType::folder:
             case TabType::collection:

@@ -396,7 +396,7 @@ TEST_F(TabsBlocTest, SavingAnUnsavedTabPlacesItsRequestAndClosesTheTab) {
     EXPECT_FALSE(none);  // not an open unsaved tab: the caller hears so
 }
 
-TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeAndItDoesNotComeBack) {
+TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeAndReopeningBringsItBackAsItWas) {
     historyRow(40, "H");
     send(AddTabEvent{.workspaceId = 1,
                      .tabName = "Untitled Request",
@@ -405,14 +405,20 @@ TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeAndItDoesNotComeBac
                      .isNewRequest = true});
     send(AddTabEvent{.workspaceId = 1, .tabName = "H", .tabType = TabType::historyItem, .sourceId = 40});
     const auto source = tabs()[0].sourceId;
+    const auto held = collections->getNodeById(source);
+    ASSERT_TRUE(held);
     send(DiscardUnsavedTabEvent{tabs()[0].id});
     EXPECT_THAT(strip(), ElementsAre("H *"));
     EXPECT_FALSE(collections->nodeExists(source));
     ASSERT_EQ(bloc->closedTabs().size(), 1u);
-    // Its content is gone with its node: reopening skips it.
+    // Reopened, it is back after the others with its node as it was.
     send(ReopenLastClosedTabEvent{});
-    EXPECT_THAT(strip(), ElementsAre("H *"));
+    EXPECT_THAT(strip(), ElementsAre("H", "Untitled Request *"));
+    EXPECT_EQ(tabs().back().sourceId, source);
+    EXPECT_EQ(collections->getNodeById(source), held);
     EXPECT_TRUE(bloc->closedTabs().empty());
+    send(DiscardUnsavedTabEvent{tabs().back().id});
+    EXPECT_FALSE(collections->nodeExists(source));
 
     // A save into the node that is gone fails: the tab stays and nothing is written.
     send(AddTabEvent{.workspaceId = 1,

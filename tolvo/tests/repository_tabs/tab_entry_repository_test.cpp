@@ -118,7 +118,7 @@ TEST_F(TabEntryRepositoryTest, SourceChecksFollowTheTabType) {
     db->nodes().insert(node);
     TabModel tab{.sourceId = 5};
     for (auto [type, exists] : {std::pair{TabType::apiRequest, false},
-                                {TabType::orphanedRequest, false},
+                                {TabType::orphanedRequest, true},  // an unsaved request always counts
                                 {TabType::historyItem, false},
                                 {TabType::environment, false}}) {
         tab.tabType = type;

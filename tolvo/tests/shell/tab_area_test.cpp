@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "app_fixture.h"
+#include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
@@ -192,7 +193,7 @@ TEST_F(TabArea, RequestShortcutsRunTheActionsTheActiveTabRegistered) {
     EXPECT_EQ(ran, (std::vector<std::string>{"save second", "send first"}));
 }
 
-TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingAndDontSaveDropsItForGoodThenANewCollection) {
+TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingDontSaveDropsItAndReopeningBringsItBackAsItWas) {
     TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);
     // Enter on the first option, "New Request"; without a collection to put it in there is no
@@ -218,18 +219,38 @@ TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingAndDontSaveDropsItForGo
     drainEvents();
     ASSERT_EQ(strip->headers().size(), 1u);
 
-    // "Don't Save" drops it with what it held: reopening the last closed tab does not bring an
-    // empty shell of it back.
+    // A URL typed into it, then "Don't Save": its node is deleted and the tab closes. Reopening
+    // the last closed tab brings it back as it was, URL and all; "Don't Save" then drops it again.
     const auto request = strip->headers()[0]->tab().sourceId;
-    answer = pressing(QStringLiteral("dontSaveButton"));
-    ASSERT_NO_FATAL_FAILURE(backToWindow());
-    press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
-    EXPECT_FALSE(app->services().collections->nodeExists(request));
-    ASSERT_NO_FATAL_FAILURE(backToWindow());
-    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::qWait(300);
-    EXPECT_TRUE(strip->headers().empty()) << ::testing::PrintToString(names(strip));
+    const auto urlField = [&]() -> QLineEdit* {
+        QWidget* shown = strip->shownContent();
+        auto* box = shown ? dynamic_cast<EnvironmentVariableSuggestBox*>(
+                                shown->findChild<QWidget*>(QStringLiteral("requestUrlField")))
+                          : nullptr;
+        return box && box->isVisible() ? box->lineEdit() : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return urlField() != nullptr; }));
+    QTest::mouseClick(urlField(), Qt::LeftButton, Qt::NoModifier, urlField()->rect().center());
+    QTest::keyClicks(urlField(), QStringLiteral("http://127.0.0.1:9/kept"));
+    ASSERT_EQ(urlField()->text(), QStringLiteral("http://127.0.0.1:9/kept"));
+    for (int round = 0; round < 2; ++round) {
+        answer = pressing(QStringLiteral("dontSaveButton"));
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        press(Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
+        EXPECT_FALSE(app->services().collections->nodeExists(request));
+        if (round == 1) break;
+        ASSERT_NO_FATAL_FAILURE(backToWindow());
+        press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+        EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request *"}));
+        EXPECT_EQ(strip->headers()[0]->tab().sourceId, request);
+        EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::orphanedRequest);
+        EXPECT_TRUE(app->services().collections->nodeExists(request));
+        ASSERT_TRUE(waitFor([&] { return urlField() && urlField()->text() == QStringLiteral("http://127.0.0.1:9/kept"); }))
+            << (urlField() ? urlField()->text().toStdString() : "no URL field") << " stored: "
+            << app->services().collections->getNodeRequestJson(request).value_or("(none)");
+    }
 
     answer = [](QDialog& dialog) { click(dialog.findChild<QWidget*>(QStringLiteral("newCollectionOption"))); };
     ASSERT_NO_FATAL_FAILURE(backToWindow());

@@ -424,19 +424,23 @@ private:
 // `onWritten` hears whether the row was written.
 class ReopenTabRow : public TabOperation {
 public:
+    // `prepare` runs on the worker before the row is written; a failure of it fails the reopen.
     ReopenTabRow(TabModel entry, std::int64_t tabId, std::shared_ptr<TabEntryRepository> tabEntries,
-                 std::function<void(bool)> onWritten)
+                 std::function<void(bool)> onWritten, std::function<void()> prepare = {})
         : entry_(std::move(entry)),
           tabId_(tabId),
           tabEntries_(std::move(tabEntries)),
-          onWritten_(std::move(onWritten)) {}
+          onWritten_(std::move(onWritten)),
+          prepare_(std::move(prepare)) {}
 
     std::string description() const override {
         return "Reopen tab " + entry_.tabName + " (sourceId=" + std::to_string(entry_.sourceId) + ")";
     }
 
     Future<Result<void>> execute() override {
-        auto write = runInBackground([entry = entry_, tabId = tabId_, tabEntries = tabEntries_]() -> Result<void> {
+        auto write = runInBackground([entry = entry_, tabId = tabId_, tabEntries = tabEntries_,
+                                      prepare = prepare_]() -> Result<void> {
+            if (prepare) prepare();
             tabEntries->upsertTab(true, entry.workspaceId, entry.tabName, entry.tabType, entry.sourceId,
                                   entry.breadcrumbText, entry.responseFilePath,
                                   TabEntryRepository::UpsertOptions{.method = entry.method, .tabId = tabId});
@@ -453,6 +457,7 @@ private:
     std::int64_t tabId_;
     std::shared_ptr<TabEntryRepository> tabEntries_;
     std::function<void(bool)> onWritten_;
+    std::function<void()> prepare_;
 };
 
 }  // namespace
@@ -676,7 +681,10 @@ void TabsBloc::on(const RemoveTabEvent& e) {
         const TabModel closed = *found;
         if (!e.skipStack) {
             closedTabs_.push_back(closed);
-            if (closedTabs_.size() > kClosedTabLimit) closedTabs_.erase(closedTabs_.begin());
+            if (closedTabs_.size() > kClosedTabLimit) {
+                discardedRequests_.erase(closedTabs_.front().sourceId);
+                closedTabs_.erase(closedTabs_.begin());
+            }
         }
         TabList remaining;
         for (const auto& tab : *open)
@@ -723,13 +731,25 @@ void TabsBloc::reopen(TabModel entry) {
         closedTabs_.push_back(std::move(entry));
         return;
     }
+    // An unsaved request "Don't Save" deleted comes back as it was when it was closed, into the
+    // database of its own workspace only.
+    std::function<void()> prepare;
+    if (const auto discarded = discardedRequests_.find(entry.sourceId);
+        entry.tabType == TabType::orphanedRequest && discarded != discardedRequests_.end() &&
+        currentWorkspaceId_ == discarded->second.workSpaceId)
+        prepare = [collections = deps_.collections, row = discarded->second] {
+            collections->restoreDiscardedRequest(row);
+        };
     QPointer<TabsBloc> self(this);
-    deps_.debouncedTabs->scheduleOperation(
-        std::make_shared<ReopenTabRow>(entry, tabId, deps_.tabEntries, [self, entry, tabId](bool written) {
+    deps_.debouncedTabs->scheduleOperation(std::make_shared<ReopenTabRow>(
+        entry, tabId, deps_.tabEntries,
+        [self, entry, tabId](bool written) {
             if (!self) return;
             if (!written) return self->closedTabs_.push_back(entry);
+            self->discardedRequests_.erase(entry.sourceId);
             self->showReopened(entry, tabId);
-        }));
+        },
+        std::move(prepare)));
 }
 
 // The tabs shown now, with the reopened one after them and active. Not the stored rows: the
@@ -846,11 +866,24 @@ void TabsBloc::on(const DiscardUnsavedTabEvent& e) {
     const TabModel* tab = open ? findTab(*open, e.tabId) : nullptr;
     if (!tab || tab->tabType != TabType::orphanedRequest) return add(RemoveTabEvent{e.tabId, false});
     const auto close = [this, tabId = e.tabId] { add(RemoveTabEvent{tabId, false}); };
-    work([collections = deps_.collections, sourceId = tab->sourceId] { collections->deleteNode(sourceId); }, close,
-         [this, close](std::exception_ptr failure) {
-             log_.logTabCloseError(LogError(errorDetail(failure)));
-             close();
-         });
+    // What the request held, its draft as last shown included (edits wait a moment before they
+    // are written), is kept beside its entry on the closed-tab stack.
+    work(
+        [collections = deps_.collections, sourceId = tab->sourceId,
+         draft = deps_.tabContent->getCachedDraft(tab->sourceId)] {
+            auto row = collections->getNodeById(sourceId);
+            if (row && draft) row->requestJson = draft->toJson();
+            collections->deleteNode(sourceId);
+            return row;
+        },
+        [this, close](const std::optional<db::Node>& row) {
+            if (row) discardedRequests_[row->id] = *row;
+            close();
+        },
+        [this, close](std::exception_ptr failure) {
+            log_.logTabCloseError(LogError(errorDetail(failure)));
+            close();
+        });
 }
 
 void TabsBloc::on(const DiscardUnsavedAndCloseAllEvent&) {

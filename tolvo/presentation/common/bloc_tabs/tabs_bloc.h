@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,6 +160,9 @@ private:
     // The tab the newest switch asked for, until anything else changes the active tab.
     std::optional<std::int64_t> requestedActiveTabId_{};
     std::vector<TabModel> closedTabs_{};
+    // The rows of the unsaved requests "Don't Save" deleted while their tabs are on the closed-tab
+    // stack, by node id: a reopened one comes back with what it held.
+    std::map<std::int64_t, db::Node> discardedRequests_{};
     std::unordered_set<std::int64_t> closedRows_{};  // ids of the tabs closed, never reused
     Subscription collectionSubscription_;
     Subscription environmentSubscription_;
