@@ -393,6 +393,8 @@ void NodeTabContent::selectPage(Page page) {
     if (page_ == page && pageWidget_) return;
     auto* button = subTabButton(page);
     if (!button) return;
+    // A page picked before the node was read is not taken away by the opening on the node's auth.
+    authSelectionDone_ = true;
     strip_->ensureWidgetVisible(button, 0, 0);
     page_ = page;
     buildPage();

@@ -78,7 +78,8 @@ struct NodeTabTest : ::testing::Test {
         collections.reset();
     }
 
-    void open(NodeType kind, std::int64_t id, std::int64_t workspace = 1) {
+    // `untilNamed` false: returns once the tab is shown, before its node has been read.
+    void open(NodeType kind, std::int64_t id, std::int64_t workspace = 1, bool untilNamed = true) {
         world.workspace->add(SelectWorkspace{workspace});
         ASSERT_TRUE(
             world.waitUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(world.workspace->state()); }));
@@ -105,6 +106,7 @@ struct NodeTabTest : ::testing::Test {
             std::nullopt);
         tab->resize(900, 700);
         tab->show();
+        if (!untilNamed) return;
         ASSERT_TRUE(settled([&] { return tab->title() != QStringLiteral("Collection Settings"); }));
     }
     bool settled(const std::function<bool()>& done = [] { return true; }) {
@@ -407,6 +409,18 @@ TEST_F(NodeAuthTabTest, ACollectionWithItsOwnAuthOpensOnItAndEachSchemeKeepsWhat
     EXPECT_EQ(storedAuthOf(stored(10)).username, "ann");
     EXPECT_EQ(storedAuthOf(stored(10)).password, "pw");
     EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
+}
+
+// The tab opens on its own auth only while the user has not picked a page: a page picked before the
+// node was read stays, with what it shows.
+TEST_F(NodeAuthTabTest, APagePickedBeforeTheNodeIsReadStays) {
+    open(NodeType::collection, 10, 1, false);
+    ASSERT_EQ(tab->page(), NodeTabContent::overview);
+    QTest::mouseClick(tab->subTabButton(NodeTabContent::scripts), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return tab->title() == QStringLiteral("API"); }));
+    EXPECT_EQ(tab->page(), NodeTabContent::scripts);
+    EXPECT_NE(find<ScriptsTabView>("scriptsTab"), nullptr);
+    EXPECT_TRUE(tab->hasDot(NodeTabContent::authentication));
 }
 
 TEST_F(NodeAuthTabTest, TheCollectionsOAuth2EditorStoresTheTokenItFetches) {
