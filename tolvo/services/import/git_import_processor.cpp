@@ -290,80 +290,149 @@ std::string requestJsonOf(const Json& d, const std::string& method, const std::s
 
 }  // namespace
 
-// The requests' staging: chunks queued by the stream's worker and written one at a time, in
-// order, on a pool thread (the rows' values made there, the statements on the database's worker),
-// so that the stream goes on while a chunk is written. Whoever waits for the staging to end writes
-// what is still queued itself: the wait never depends on a pool thread being free. A pool task
-// that starts or ends after the processor let go (`close`) finds nothing to do and holds nothing
-// of the workspace: the database and the listener go with the processor, never with a pool thread.
+// The requests' staging: chunks queued by the stream's worker. Their stored requests are made on
+// up to kMakers pool tasks side by side, and the made chunks are staged one at a time in the
+// stream's order (the statements on the database's worker), so that the stream goes on while a
+// chunk is made and written. Whoever waits for the staging to end makes and stages what is still
+// queued itself, and waits only for chunks that a running task is making or staging: the wait
+// never depends on a pool thread being free. A pool task that starts or ends after the processor
+// let go (`close`) finds nothing to do and holds nothing of the workspace: the database and the
+// listener go with the processor, never with a pool thread.
 struct GitImportProcessor::Staging {
+    static constexpr int kMakers = 3;
+
+    struct Chunk {
+        enum class Step { queued, making, made };
+        std::vector<PendingRequest> pending{};
+        std::vector<db::NodesCompanion> made{};
+        Step step = Step::queued;
+        std::optional<std::string> failure{};
+    };
+
     std::shared_ptr<WorkspaceDatabase> database;
     std::function<void(int)> onStaged;
     db::StagedUpserts<db::NodesTable> rows;
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<PendingRequest>> queue;
-    bool writing = false;              // a chunk is being written (by one thread at a time)
-    bool scheduled = false;            // a pool task is on its way
-    bool closed = false;               // the processor let go: nothing more is written
-    std::optional<std::string> error;  // the first chunk that could not be staged
+    // In the stream's order. A chunk being made is never taken off (only made chunks leave, from
+    // the front), and a deque keeps its other elements in place as it grows and shrinks.
+    std::deque<Chunk> queue;
+    int making = 0;                    // chunks being made now
+    int tasks = 0;                     // pool tasks on their way or running
+    bool staging = false;              // a made chunk is being staged (by one thread at a time)
+    bool closed = false;               // the processor let go: nothing more is made or written
+    std::optional<std::string> error;  // the first chunk that could not be made or staged
 
     void add(std::vector<PendingRequest> chunk, const std::shared_ptr<Staging>& self) {
         std::lock_guard lock(mutex);
-        queue.push_back(std::move(chunk));
-        if (scheduled) return;
-        scheduled = true;
+        queue.push_back({.pending = std::move(chunk)});
+        if (tasks >= kMakers) return;
+        ++tasks;
         startOnThreadPool([self] {
-            while (self->writeNext(true)) {
+            while (self->step(true)) {
             }
         });
     }
 
-    // Writes the next queued chunk unless another thread is writing one; false when it did not.
-    bool writeNext(bool fromPool) {
-        std::vector<PendingRequest> chunk;
+    // With the mutex held: whether the front chunk can be staged now.
+    bool frontToStage() const { return !staging && !queue.empty() && queue.front().step == Chunk::Step::made; }
+    // With the mutex held: the oldest chunk still to be made, if any.
+    Chunk* nextToMake() {
+        for (auto& chunk : queue)
+            if (chunk.step == Chunk::Step::queued) return &chunk;
+        return nullptr;
+    }
+
+    // Makes the oldest queued chunk, or stages the made chunks at the front; false when there was
+    // nothing this thread could do (a pool task then ends, counted off in the same breath, so
+    // that a chunk added meanwhile starts a task of its own).
+    bool step(bool fromPool) {
+        Chunk* next = nullptr;
         {
             std::lock_guard lock(mutex);
-            if (closed || writing || queue.empty()) {
-                if (fromPool) scheduled = false;
-                return false;
+            if (!closed && frontToStage()) {
+                staging = true;
+            } else {
+                next = closed ? nullptr : nextToMake();
+                if (!next) {
+                    if (fromPool) --tasks;
+                    return false;
+                }
+                next->step = Chunk::Step::making;
+                ++making;
             }
-            chunk = std::move(queue.front());
-            queue.pop_front();
-            if (error) return true;
-            writing = true;
         }
-        std::optional<std::string> failure;
-        try {
-            std::vector<db::NodesCompanion> staged;
-            staged.reserve(chunk.size());
-            for (auto& pending : chunk) {
-                pending.row.requestJson =
-                    std::optional<std::string>(requestJsonOf(pending.data, pending.method, pending.url));
-                staged.push_back(std::move(pending.row));
-            }
-            rows.stage(database->database(), staged);
-        } catch (const std::exception& e) {
-            failure = "Could not save " + std::to_string(chunk.size()) + " request(s): " + e.what();
-        }
-        if (!failure && onStaged) onStaged(static_cast<int>(rows.size()));
-        {
-            std::lock_guard lock(mutex);
-            writing = false;
-            if (failure) error = std::move(failure);
-        }
+        if (next)
+            make(*next);
+        else
+            stageMade();
         changed.notify_all();
         return true;
     }
 
-    // Until every queued chunk is written; the first that failed, if any.
+    void make(Chunk& chunk) {
+        std::optional<std::string> failure;
+        std::vector<db::NodesCompanion> made;
+        try {
+            made.reserve(chunk.pending.size());
+            for (auto& pending : chunk.pending) {
+                pending.row.requestJson =
+                    std::optional<std::string>(requestJsonOf(pending.data, pending.method, pending.url));
+                made.push_back(std::move(pending.row));
+            }
+        } catch (const std::exception& e) {
+            failure = "Could not save " + std::to_string(chunk.pending.size()) + " request(s): " + e.what();
+        }
+        std::lock_guard lock(mutex);
+        chunk.pending.clear();
+        chunk.made = std::move(made);
+        chunk.failure = std::move(failure);
+        chunk.step = Chunk::Step::made;
+        --making;
+    }
+
+    // With the staging role: stages the made chunks at the front, in order, then gives it up.
+    void stageMade() {
+        for (;;) {
+            Chunk chunk;
+            {
+                std::lock_guard lock(mutex);
+                if (closed || queue.empty() || queue.front().step != Chunk::Step::made) {
+                    staging = false;
+                    return;
+                }
+                chunk = std::move(queue.front());
+                queue.pop_front();
+                if (error) continue;
+                if (chunk.failure) {
+                    error = std::move(chunk.failure);
+                    continue;
+                }
+            }
+            std::optional<std::string> failure;
+            try {
+                rows.stage(database->database(), chunk.made);
+            } catch (const std::exception& e) {
+                failure = "Could not save " + std::to_string(chunk.made.size()) + " request(s): " + e.what();
+            }
+            if (!failure && onStaged) onStaged(static_cast<int>(rows.size()));
+            if (failure) {
+                std::lock_guard lock(mutex);
+                error = std::move(failure);
+            }
+        }
+    }
+
+    // Until every queued chunk is made and staged; the first that failed, if any.
     std::optional<std::string> settle() {
         for (;;) {
-            if (writeNext(false)) continue;
+            if (step(false)) continue;
             std::unique_lock lock(mutex);
-            if (!writing && queue.empty()) return error;
-            changed.wait(lock, [this] { return !writing; });
+            // A running task is making or staging a chunk: wait until it leaves something to do.
+            changed.wait(lock,
+                         [this] { return closed || (queue.empty() && !staging) || frontToStage() || nextToMake(); });
+            if (closed || (queue.empty() && !staging)) return error;
         }
     }
 
@@ -375,8 +444,8 @@ struct GitImportProcessor::Staging {
         {
             std::unique_lock lock(mutex);
             closed = true;
+            changed.wait(lock, [this] { return making == 0 && !staging; });
             queue.clear();
-            changed.wait(lock, [this] { return !writing; });
             held = std::move(database);
             listener = std::move(onStaged);
         }

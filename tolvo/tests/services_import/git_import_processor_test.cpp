@@ -98,44 +98,78 @@ TEST_F(GitImportProcessorTest, AnImportRefusedHalfWayShowsNothingAsDoneAndImport
     EXPECT_EQ(std::get<std::int64_t>(left.rows.front().front()), 0);
 }
 
-// The staging of requests runs on pool threads; with every one of them busy the import still
-// ends (the wait writes what is queued itself), in the stream's order, and once the processor is
-// gone nothing of it holds the workspace database: a pool task that starts later finds the
-// staging closed and leaves at once.
-TEST_F(GitImportProcessorTest, AnImportWithEveryPoolThreadBusyEndsInOrderAndLeavesNothingHoldingTheDatabase) {
-    auto* pool = QThreadPool::globalInstance();
-    std::mutex gate;
-    std::unique_lock closed(gate);
-    std::atomic<int> busy = 0;
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([&] {
-            ++busy;
-            std::lock_guard wait(gate);
-        });
-    ASSERT_TRUE(runEventLoopUntil([&] { return busy == pool->maxThreadCount(); }, 10000));
+// The stored requests are made on pool threads, chunks side by side, and staged in the stream's
+// order. With pool threads free, chunks that take longer to make (every third one has large
+// bodies) finish after the ones behind them; with every pool thread busy the import still ends
+// (the wait makes and stages what is queued itself). Either way the rows go in as the stream
+// gave them, each with its own stored request, the listener hears each chunk in turn, and once
+// the processor is gone nothing of it holds the workspace database: a pool task that starts later
+// finds the staging closed and leaves at once.
+TEST_F(GitImportProcessorTest, RequestsAreStagedInTheStreamsOrderAndNothingOfTheImportHoldsTheDatabaseAfterIt) {
+    for (const bool poolBusy : {false, true}) {
+        SCOPED_TRACE(poolBusy ? "every pool thread busy" : "pool threads free");
+        ImportFixture local;
+        auto* pool = QThreadPool::globalInstance();
+        std::mutex gate;
+        std::unique_lock closed(gate);
+        std::atomic<int> busy = 0;
+        if (poolBusy) {
+            for (int i = 0; i < pool->maxThreadCount(); ++i)
+                pool->start([&] {
+                    ++busy;
+                    std::lock_guard wait(gate);
+                });
+            ASSERT_TRUE(runEventLoopUntil([&] { return busy == pool->maxThreadCount(); }, 10000));
+        }
 
-    const long holders = fx.db.use_count();
-    constexpr int kRequests = 650;  // four chunks, the last one short
-    {
-        auto p = fx.processor(fx.index());
-        p->process(entity("collection", 1, "Shop"));
-        for (int i = 0; i < kRequests; ++i)
-            p->process(entity("request", 10 + i, "Item " + std::to_string(i),
-                              {{"collectionId", 1}, {"url", "https://shop.test/" + std::to_string(i)}}));
-        const auto r = p->flush();
-        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
-        EXPECT_EQ(r.requests, kRequests);
+        const long holders = local.db.use_count();
+        constexpr int kRequests = 2650;  // 14 chunks, the last one short
+        std::vector<int> heard;
+        std::mutex heardMutex;
+        {
+            auto p = std::make_unique<GitImportProcessor>(
+                GitImportProcessorOptions{.database = local.db,
+                                          .workspaceId = ImportFixture::kWorkspace,
+                                          .newId = [ids = local.ids] { return ++*ids; },
+                                          .clock = &local.clock,
+                                          .onStaged =
+                                              [&](int staged) {
+                                                  std::lock_guard lock(heardMutex);
+                                                  heard.push_back(staged);
+                                              }});
+            p->existingIndex = local.index();
+            p->process(entity("collection", 1, "Shop"));
+            const std::string large(20000, 'x');
+            for (int i = 0; i < kRequests; ++i) {
+                Json data{{"collectionId", 1}, {"url", "https://shop.test/" + std::to_string(i)}};
+                if (i / 200 % 3 == 0) {
+                    data["bodyType"] = "raw";
+                    data["bodyData"] = "{\"n\": " + std::to_string(i) + ", \"pad\": \"" + large + "\"}";
+                }
+                p->process(entity("request", 10 + i, "Item " + std::to_string(i), std::move(data)));
+            }
+            const auto r = p->flush();
+            EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+            EXPECT_EQ(r.requests, kRequests);
+        }
+        EXPECT_EQ(local.db.use_count(), holders);
+        closed.unlock();
+        EXPECT_TRUE(pool->waitForDone(10000));
+        EXPECT_EQ(local.db.use_count(), holders);
+
+        std::vector<int> chunks;
+        for (int staged = 200; staged < kRequests; staged += 200) chunks.push_back(staged);
+        chunks.push_back(kRequests);
+        EXPECT_EQ(heard, chunks);
+        const auto rows = local.db->database().query(
+            "SELECT name, json_extract(request_json, '$.url') FROM nodes WHERE type = 'request' ORDER BY rowid");
+        ASSERT_EQ(rows.rows.size(), static_cast<std::size_t>(kRequests));
+        for (int i = 0; i < kRequests; ++i) {
+            const auto& row = rows.rows[static_cast<std::size_t>(i)];
+            ASSERT_EQ(std::get<std::string>(row[0]), "Item " + std::to_string(i));
+            ASSERT_EQ(std::get<std::string>(row[1]), "https://shop.test/" + std::to_string(i));
+        }
     }
-    EXPECT_EQ(fx.db.use_count(), holders);
-    closed.unlock();
-    EXPECT_TRUE(pool->waitForDone(10000));
-    EXPECT_EQ(fx.db.use_count(), holders);
-
-    // Staged chunk after chunk in the stream's order: the rows went in as they came.
-    const auto rows = fx.db->database().query("SELECT name FROM nodes WHERE type = 'request' ORDER BY rowid");
-    ASSERT_EQ(rows.rows.size(), static_cast<std::size_t>(kRequests));
-    for (int i = 0; i < kRequests; ++i)
-        ASSERT_EQ(std::get<std::string>(rows.rows[static_cast<std::size_t>(i)].front()), "Item " + std::to_string(i));
 }
 
 TEST_F(GitImportProcessorTest, AnEnvironmentImportedOverAnExistingOneKeepsTheDevicesCurrentValues) {
