@@ -1,5 +1,6 @@
 #include "services/sync_batch/batch_sync_api_service.h"
 
+#include <QPointer>
 #include <utility>
 
 #include "common/json/bounded_json.h"
@@ -85,7 +86,10 @@ Future<Result<BatchPullResponse>> BatchSyncApiService::batchPull(const std::stri
         }
         return RetryManager::execute<BatchPullResponse>(
             pullAttempts,
-            [this, accessToken, since, workspaceId, hashValue] {
+            [this, alive = QPointer<QObject>(&alive_), accessToken, since, workspaceId,
+             hashValue]() -> Future<Result<BatchPullResponse>> {
+                // A retry whose wait outlived this service sends nothing.
+                if (!alive) return makeReadyFuture(Result<BatchPullResponse>(fail("cancelled", "the service is gone")));
                 return pullAttempt(accessToken, since, workspaceId, hashValue);
             },
             timers_);
@@ -176,7 +180,9 @@ Future<Result<BatchPushResponse>> BatchSyncApiService::postChanges(const std::st
     const nlohmann::json wire = common::parseJson<nlohmann::json>(body.dump());
     return RetryManager::execute<BatchPushResponse>(
         pushAttempts,
-        [this, accessToken, wire, workspaceId] {
+        [this, alive = QPointer<QObject>(&alive_), accessToken, wire,
+         workspaceId]() -> Future<Result<BatchPushResponse>> {
+            if (!alive) return makeReadyFuture(Result<BatchPushResponse>(fail("cancelled", "the service is gone")));
             return client_->post(AppApiEndpoints::batchPush(workspaceId), wire, bearerOptions(accessToken))
                 .then([](const BackendResult& outcome) -> Result<BatchPushResponse> {
                     auto answer = syncAnswerObject(outcome);
