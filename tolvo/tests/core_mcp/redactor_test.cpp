@@ -121,6 +121,26 @@ TEST(McpResponseSanitizerTest, ABodyKeepsItsShapeAndLosesEveryValue) {
     EXPECT_EQ(R::redactSensitiveBodyContent(R"({"Password" : "x", "n": 1})"), R"({"Password" : "[REDACTED]", "n": 1})");
 }
 
+// Indented, the skeleton of a body nested 250 levels around an object of 3,000 members would put
+// 500 spaces before each member: 1.5 MB for a body of 25 kB.
+TEST(McpResponseSanitizerTest, ABodyNestedDeepAroundAWideObjectKeepsItsSkeletonCompact) {
+    std::string body = "{";
+    for (int i = 0; i < 3000; ++i) body += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":0";
+    body += "}";
+    for (int level = 0; level < 250; ++level) body = "{\"k\":" + body + "}";
+    const auto r = McpResponseSanitizer::sanitizeBody(body);
+    EXPECT_EQ(r.fieldsReplaced, 3000);
+    EXPECT_LT(r.sanitizedBody.size(), 4 * body.size());
+    const auto skeleton = Json::parse(r.sanitizedBody);
+    const Json* inner = &skeleton;
+    for (int level = 0; level < 250; ++level) inner = &inner->at("k");
+    EXPECT_EQ(inner->size(), 3000u);
+    EXPECT_EQ(inner->at("k2999"), "[integer]");
+    // An ordinary body is indented still.
+    EXPECT_EQ(McpResponseSanitizer::sanitizeBody(R"({"a":{"b":1}})").sanitizedBody,
+              "{\n  \"a\": {\n    \"b\": \"[integer]\"\n  }\n}");
+}
+
 // A body deeper than any walk takes is described, never parsed: the skeleton of the deepest
 // body the walk takes is built, and one level more gets the notice.
 TEST(McpResponseSanitizerTest, ABodyNestedTooDeepIsDescribedNotWalked) {

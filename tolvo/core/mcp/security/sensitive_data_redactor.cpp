@@ -226,6 +226,32 @@ Json sanitizeValue(const Json& value, std::int64_t& count) {
     }
 }
 
+// Whether dumping `value` indented (two spaces a level, from `depth`) adds at most `budget` bytes
+// to its compact dump; what it adds is taken from `budget`.
+bool indentationFits(const Json& value, std::size_t depth, std::size_t& budget) {
+    if (!value.is_structured() || value.empty()) return true;
+    const std::size_t closingLine = 1 + 2 * depth;
+    const std::size_t eachLine = 1 + 2 * (depth + 1) + (value.is_object() ? 1 : 0);  // and ": " for ":"
+    if (closingLine > budget) return false;
+    budget -= closingLine;
+    for (const auto& child : value) {
+        if (eachLine > budget) return false;
+        budget -= eachLine;
+        if (!indentationFits(child, depth + 1, budget)) return false;
+    }
+    return true;
+}
+
+// The skeleton as an agent reads it: indented. Indentation puts two spaces a level before every
+// member, so that a body nested deep around a wide object would grow a hundredfold and more
+// (gigabytes from a response of megabytes); past three times its compact size it stays compact.
+std::string readableSkeleton(const Json& skeleton) {
+    auto compact = skeleton.dump();
+    std::size_t budget = std::max<std::size_t>(1024 * 1024, 3 * compact.size());
+    if (!indentationFits(skeleton, 0, budget)) return compact;
+    return skeleton.dump(2);
+}
+
 std::string nonJsonDescription(const std::string& body) {
     std::string_view trimmed = body;
     while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t' || trimmed.front() == '\n' ||
@@ -662,7 +688,7 @@ McpSanitizationResult McpResponseSanitizer::sanitizeBody(const std::string& body
     std::int64_t count = 0;
     const Json skeleton = sanitizeValue(decoded, count);
     try {
-        return {.sanitizedBody = skeleton.dump(2), .rawBody = body, .fieldsReplaced = count};
+        return {.sanitizedBody = readableSkeleton(skeleton), .rawBody = body, .fieldsReplaced = count};
     } catch (const std::exception& e) {
         AppLogger::shared()
             .scoped("mcp", "McpResponseSanitizer")
