@@ -103,7 +103,8 @@ std::optional<json> generateExample(const Context& ctx, const Json* schema, int 
     if (depth > kMaxExampleDepth || !schema) return std::nullopt;
     ctx.doc.spend();
     if (const Json* example = field(schema, "example")) return json(ctx.doc.spendOnCopy(*example));
-    if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty()) return json(ctx.doc.spendOnCopy((*e)[0]));
+    if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty())
+        return json(ctx.doc.spendOnCopy((*e)[0]));
     if (const Json* all = field(schema, "allOf"); all && all->is_array() && !all->empty()) {
         json merged = json::object();
         for (const auto& member : *all) {

@@ -300,7 +300,8 @@ TEST(OpenAPI, AnExampleNestedDeepAroundALongListKeepsItsBodyCompact) {
     tolvo::testkit::TempDir dir;
     dir.write("deep.json", doc);
     for (const char* to : {"ndjson", "tolvo"}) {
-        const auto converted = convert_tests::cli({"convert", "-from", "openapi", "-to", to, dir.file("deep.json").string()});
+        const auto converted =
+            convert_tests::cli({"convert", "-from", "openapi", "-to", to, dir.file("deep.json").string()});
         ASSERT_EQ(converted.exitCode, 0) << to << ": " << converted.err;
         EXPECT_LT(converted.out.size(), 8 * doc.size()) << to;
     }
