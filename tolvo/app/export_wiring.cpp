@@ -55,9 +55,11 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
             const auto hierarchy = scripts->loadScriptsHierarchy(*database(), nodeId, workspaceId);
             CurlHierarchyVariables out;
             for (const auto& [name, value] : hierarchy.resolvedVariables()) out.values[name] = value;
-            // What scripts set for the session, over the stored values, as the next send reads them.
+            // What scripts set for the session, over the stored values, as the next send reads them:
+            // those kept for the environment the values above were read from.
             if (runtime)
-                for (const auto& [name, value] : runtime->forWorkspace(workspaceId)) out.values[name] = value;
+                for (const auto& [name, value] : runtime->forEnvironment(workspaceId, hierarchy.activeEnvironmentId))
+                    out.values[name] = value;
             out.environmentActive = hierarchy.activeEnvironmentId.has_value();
             if (collections)
                 out.context = curlRequestContext(request, nodeId, workspaceId, out.values, *collections, jar.get());

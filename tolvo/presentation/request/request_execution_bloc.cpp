@@ -65,10 +65,12 @@ void RequestExecutionBloc::cancelRunning(const std::string& reason) {
     executionLog().debug("Request cancelled: " + reason);
 }
 
-ExtraVariables RequestExecutionBloc::runtimeVariablesOf(std::int64_t workspaceId) const {
+// What scripts kept for the session that counts for the send: those of the environment it resolves with.
+ExtraVariables RequestExecutionBloc::runtimeVariablesOf(const ExecuteRequest& e) const {
     ExtraVariables out;
     if (deps_.runtimeVariables)
-        for (const auto& [name, value] : deps_.runtimeVariables->forWorkspace(workspaceId)) out[name] = value;
+        for (const auto& [name, value] : deps_.runtimeVariables->forEnvironment(e.workspaceId, e.environmentId))
+            out[name] = value;
     return out;
 }
 
@@ -87,7 +89,7 @@ void RequestExecutionBloc::on(const ExecuteRequest& request) {
     if (scripts) {
         executeWithScripts(event, id, token);
     } else {
-        executeWithoutScripts(event, id, token, runtimeVariablesOf(e.workspaceId));
+        executeWithoutScripts(event, id, token, runtimeVariablesOf(e));
     }
 }
 
@@ -223,7 +225,7 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
     if (!e.nodeId) {
         if (!hasDraftScripts) {
             executionLog().debug("Ephemeral request without scripts, using standard execution");
-            executeWithoutScripts(event, id, token, runtimeVariablesOf(e.workspaceId));
+            executeWithoutScripts(event, id, token, runtimeVariablesOf(e));
             return;
         }
         executionLog().debug("Ephemeral request with draft scripts, executing directly");
@@ -254,7 +256,7 @@ void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64
         if (const auto* hit = keptReadsFor(e)) kept = *hit;
     // The plain send of a stored request, with what it read of the workspace.
     // What scripts set earlier in the session goes over the hierarchy's variables.
-    const auto withRuntime = [runtime = runtimeVariablesOf(e.workspaceId)](KeptReads reads) {
+    const auto withRuntime = [runtime = runtimeVariablesOf(e)](KeptReads reads) {
         for (const auto& [name, value] : runtime) reads.variables[name] = value;
         reads.hasVariables = reads.hasVariables || !runtime.empty();
         return reads;

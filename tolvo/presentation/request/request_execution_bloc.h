@@ -160,7 +160,7 @@ private:
     void cancelRunning(const std::string& reason);
     static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
     void executeWithoutScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token, ExtraVariables extra = {});
-    ExtraVariables runtimeVariablesOf(std::int64_t workspaceId) const;
+    ExtraVariables runtimeVariablesOf(const ExecuteRequest& e) const;
     void showPlainResult(std::uint64_t id, const EventPtr& e, Result<ResponseWithMetrics> result,
                          EventPtr rereadFor = nullptr);
     void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);

@@ -180,12 +180,17 @@ Json requestIdProperty() {
 OrderedTextMap hierarchyVariables(const McpToolDependencies& deps, std::int64_t nodeId, std::int64_t ws,
                                   const char* component, const std::string& warning) {
     OrderedTextMap out;
+    std::optional<std::int64_t> environment;
     try {
-        out = NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws).resolvedVariables();
+        const auto hierarchy = NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws);
+        out = hierarchy.resolvedVariables();
+        environment = hierarchy.activeEnvironmentId;
     } catch (const std::exception&) {
         logger(component).warning(warning);
+        if (deps.sessionVariables) environment = deps.sessionVariables->activeEnvironment(ws);
     }
-    if (deps.sessionVariables) out.merge(deps.sessionVariables->forWorkspace(ws));
+    // Those kept for the environment the values above were read from.
+    if (deps.sessionVariables) out.merge(deps.sessionVariables->forEnvironment(ws, environment));
     return out;
 }
 

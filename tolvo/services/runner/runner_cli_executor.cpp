@@ -155,6 +155,7 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
 struct RunnerCliExecutor::Built {
     std::vector<LoadedRequest> requests;
     std::string payload;
+    std::optional<std::int64_t> environmentId;  // the one the run resolves with
 };
 
 // Jobs run on the thread pool in the order they were given, one at a time.
@@ -239,9 +240,11 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                 const NodeScriptsService scripts;
                 CliInputPayload payload =
                     RunnerPayloadBuilder(*db, auth, scripts).build(config, parallelLimit, built->requests, workspaceId);
-                // What scripts set earlier in the session goes over every stored value.
+                // What scripts set earlier in the session goes over every stored value: what they
+                // kept for the environment the run resolves with, whichever is active meanwhile.
+                built->environmentId = payload.environmentId;
                 if (scriptVariables)
-                    for (const auto& [name, value] : scriptVariables->startingValues(workspaceId))
+                    for (const auto& [name, value] : scriptVariables->startingValues(workspaceId, payload.environmentId))
                         payload.environmentVariables.set(name, value);
                 built->payload = payload.encodeUtf8();
             }
@@ -280,6 +283,7 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
         });
     }
     requests_ = std::move(built->requests);
+    environmentId_ = built->environmentId;
     positions_.emplace(requests_);
     if (requests_.empty()) return endWithoutRunning([this] { finish(RunnerProgress::nothingToRun()); });
     if (cancelled_) {
@@ -305,9 +309,11 @@ void RunnerCliExecutor::onLine(const std::string& line) {
             const auto& request = requests_[positions_->of(*result)];
             if (options_.scriptVariables && (!result->variables.empty() || !result->scopedVariables.empty()))
                 VariableWrites::post(variableWrites_,
-                                     [vars = options_.scriptVariables, workspace = workspaceId_, id = request.id,
-                                      set = result->variables,
-                                      kept = result->scopedVariables] { vars->requestRan(workspace, id, set, kept); });
+                                     [vars = options_.scriptVariables, workspace = workspaceId_,
+                                      environment = environmentId_, id = request.id, set = result->variables,
+                                      kept = result->scopedVariables] {
+                                         vars->requestRan(workspace, environment, id, set, kept);
+                                     });
             auto mapped = mapCliResult(*result, request, startedAt_);
             total_ += mapped.duration;
             (mapped.success ? passed_ : failed_) += 1;

@@ -166,6 +166,7 @@ private:
     std::optional<RunnerTime> lastSnapshotAt_;
     std::unique_ptr<Timer> snapshotTimer_;
     std::int64_t workspaceId_ = 0;
+    std::optional<std::int64_t> environmentId_;
     // The scripts' variables of each result are handed on one after another, off the UI loop.
     struct VariableWrites;
     std::shared_ptr<VariableWrites> variableWrites_;

@@ -158,9 +158,8 @@ std::string valueOf(const db::EnvironmentVariable& row) {
     return row.initialValue.value_or("");
 }
 
-OrderedTextMap environmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId) {
+OrderedTextMap environmentVariables(WorkspaceDatabase& db, std::optional<std::int64_t> environmentId) {
     OrderedTextMap out;
-    const auto environmentId = db.getActiveEnvironmentId(workspaceId);
     if (!environmentId) return out;
     for (const auto& row : variableRows(db, *environmentId)) {
         if (row.visible == false || !row.variableKey || row.variableKey->empty()) continue;
@@ -479,7 +478,8 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         if (!isBlank(scripts.prescript) || !isBlank(scripts.postscript))
             payload.folderScripts.push_back({id, scripts.name, scripts.prescript, scripts.postscript});
     }
-    payload.environmentVariables = environmentVariables(db_, workspaceId);
+    payload.environmentId = db_.getActiveEnvironmentId(workspaceId);
+    payload.environmentVariables = environmentVariables(db_, payload.environmentId);
     variables.merge(folderVariables);
     payload.variables = std::move(variables);
 

@@ -86,6 +86,8 @@ struct CliInputPayload {
     int parallelLimit = 5;
     OrderedTextMap variables{};
     OrderedTextMap environmentVariables{};
+    // The environment `environmentVariables` are of (none: no environment is active); not sent.
+    std::optional<std::int64_t> environmentId{};
     std::optional<CliScriptPair> collectionScripts{};
     std::vector<CliFolderScript> folderScripts{};
     std::vector<CliRequest> requests{};

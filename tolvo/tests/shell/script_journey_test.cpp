@@ -213,6 +213,9 @@ struct ScriptJourney : testing::DrivenApplication {
             auto& dialog = static_cast<RunnerDialog&>(d);
             ASSERT_TRUE(waitLong([&] { return dialog.view() == QStringLiteral("configuring"); }));
             pointAndClick(dialog.action(QStringLiteral("Run")));
+            if (whileRunning) {
+                ASSERT_NO_FATAL_FAILURE(whileRunning());
+            }
             ASSERT_TRUE(waitLong([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
             run = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
             if (onRunEnded) onRunEnded(dialog);
@@ -223,6 +226,7 @@ struct ScriptJourney : testing::DrivenApplication {
         return run;
     }
     std::function<void(RunnerDialog&)> onRunEnded;
+    std::function<void()> whileRunning;  // after Run is pressed, before the run ends
 
     // Chooses the persistence mode on the settings' Scripts page, with the pointer and keys.
     void choosePersistence(const QString& mode) {
@@ -273,12 +277,31 @@ struct ScriptJourney : testing::DrivenApplication {
         pointAndClick(picker->rowOf(row));
         ASSERT_TRUE(waitLong([&] { return app->holders().environments->activeEnvironmentId() == environmentId; }));
     }
-    // The current value of the environment's live variable `key`, as stored.
-    std::optional<std::string> storedEnvironmentValue(const std::string& key) {
+    // A second environment "Staging" with the same base URL and a token of its own.
+    std::int64_t addStaging() {
+        auto& environments = *app->services().environments;
+        const std::int64_t staging = environments.insertEnvironment("Staging", workspaceId());
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"baseUrl", server.baseUrl()}, {"token", "staging-own"}}) {
+            auto row = db::EnvironmentVariablesCompanion::insert(staging, workspaceId());
+            row.variableKey = std::optional<std::string>(key);
+            row.initialValue = std::optional<std::string>(value);
+            row.currentValue = std::optional<std::string>(value);
+            environments.insertEnvironmentVariable(row);
+        }
+        auto& list = *app->holders().environments;
+        list.add(GetEnvironments{workspaceId(), true});
+        EXPECT_TRUE(waitLong([&] {
+            return std::ranges::any_of(list.currentEnvironments(), [&](const auto& e) { return e.id == staging; });
+        }));
+        return staging;
+    }
+    // The current value of the live variable `key` of `of` (Dev when none), as stored.
+    std::optional<std::string> storedEnvironmentValue(const std::string& key, std::int64_t of = 0) {
         const auto db = app->services().workspaceDatabase();
         const auto rows = db->environmentVariables().select(
             {.where = "environment_id = ? AND variable_key = ? AND deleted_at IS NULL",
-             .params = {db::SqlValue(environment), db::SqlValue(key)}});
+             .params = {db::SqlValue(of ? of : environment), db::SqlValue(key)}});
         if (rows.empty()) return std::nullopt;
         return rows.front().currentValue.value_or("");
     }
@@ -395,21 +418,7 @@ TEST_F(ScriptJourney, TheEditorsKnowATokenALoginScriptKeptForTheSessionWithTheVa
 // the editors show it; back on Dev, the kept token goes out again.
 TEST_F(ScriptJourney, ATokenKeptForOneEnvironmentIsNotSentUnderAnother) {
     ASSERT_NO_FATAL_FAILURE(makeTheApi());
-    auto& environments = *app->services().environments;
-    const std::int64_t staging = environments.insertEnvironment("Staging", workspaceId());
-    for (const auto& [key, value] :
-         std::vector<std::pair<std::string, std::string>>{{"baseUrl", server.baseUrl()}, {"token", "staging-own"}}) {
-        auto row = db::EnvironmentVariablesCompanion::insert(staging, workspaceId());
-        row.variableKey = std::optional<std::string>(key);
-        row.initialValue = std::optional<std::string>(value);
-        row.currentValue = std::optional<std::string>(value);
-        environments.insertEnvironmentVariable(row);
-    }
-    auto& list = *app->holders().environments;
-    list.add(GetEnvironments{workspaceId(), true});
-    ASSERT_TRUE(waitLong([&] {
-        return std::ranges::any_of(list.currentEnvironments(), [&](const auto& e) { return e.id == staging; });
-    }));
+    const std::int64_t staging = addStaging();
     const auto shownToken = [&] {
         auto* url = static_cast<EnvironmentVariableSuggestBox*>(
             strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField")));
@@ -431,6 +440,48 @@ TEST_F(ScriptJourney, ATokenKeptForOneEnvironmentIsNotSentUnderAnother) {
     ASSERT_NE(sendFromTree(items, "/items"), nullptr);
     EXPECT_EQ(server.itemsAuthorization().back(), "Bearer tok-1");
     EXPECT_TRUE(waitLong([&] { return shownToken() == "tok-1"; })) << shownToken();
+}
+
+// A run resolves with the environment active when it starts. Staging made active while its login
+// waits for the answer (the runner's dialog holds the window: the agent's manage_environment does
+// this, with the event the picker sends) leaves the token the login's script sets to Dev, the run's
+// environment: kept for Dev in "Runtime Only", written to Dev in "Persist to Database"; Staging's
+// sends keep Staging's own token.
+TEST_F(ScriptJourney, ARunsLoginKeepsItsTokenForTheRunsEnvironmentWhenAnotherBecomesActiveMeanwhile) {
+    ASSERT_NO_FATAL_FAILURE(makeTheApi());
+    const std::int64_t staging = addStaging();
+    auto& list = *app->holders().environments;
+    whileRunning = [&] {
+        ASSERT_TRUE(waitLong([&] { return server.loginHeld.load(); }));
+        list.add(SetActiveEnvironment{workspaceId(), staging});
+        ASSERT_TRUE(waitLong([&] { return list.activeEnvironmentId() == staging; }));
+        server.holdLogins = false;
+    };
+    for (const auto& mode : {QStringLiteral("Runtime Only"), QStringLiteral("Persist to Database")}) {
+        SCOPED_TRACE(mode.toStdString());
+        if (mode != QStringLiteral("Runtime Only")) {
+            ASSERT_NO_FATAL_FAILURE(choosePersistence(mode));
+        }
+        ASSERT_NO_FATAL_FAILURE(chooseEnvironment(1, environment));
+        server.loginHeld = false;
+        server.holdLogins = true;
+        runFromTab(collection);
+        const std::string token = "tok-" + std::string(mode == QStringLiteral("Runtime Only") ? "1" : "2");
+        if (mode != QStringLiteral("Runtime Only")) {
+            EXPECT_TRUE(waitLong([&] { return storedEnvironmentValue("token") == token; }))
+                << storedEnvironmentValue("token").value_or("(none)");
+        }
+        EXPECT_EQ(storedEnvironmentValue("token", staging), "staging-own");
+
+        ASSERT_EQ(list.activeEnvironmentId(), staging);
+        ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+        EXPECT_EQ(server.itemsAuthorization().back(), "Bearer staging-own");
+        ASSERT_NO_FATAL_FAILURE(chooseEnvironment(1, environment));
+        ASSERT_NE(sendFromTree(items, "/items"), nullptr);
+        EXPECT_EQ(server.itemsAuthorization().back(), "Bearer " + token);
+    }
+    whileRunning = {};
+    ASSERT_NO_FATAL_FAILURE(choosePersistence(QStringLiteral("Runtime Only")));
 }
 
 // "Persist to Database": the token is written to the active environment (which had no such

@@ -235,11 +235,12 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
         run.requestPreScript = args.request.prescript;
         run.requestPostScript = args.request.postscript;
         run.requestVariables = requestVariables;
-        if (runtime_) run.runtimeVariables = runtime_->forWorkspace(args.workspaceId);
+        // What scripts kept for the environment this send resolves with, not for the one active now.
+        if (runtime_) run.runtimeVariables = runtime_->forEnvironment(args.workspaceId, run.environmentId);
         run.settings = settings;
         run.workspaceId = args.workspaceId;
         ScriptAwareExecutionResult result = service_->execute(run);
-        persistVariables(result, args.workspaceId);
+        persistVariables(result, args.workspaceId, run.environmentId);
         keepForTheSession(result, args.workspaceId, run.environmentId);
         persistParentAuth(result, hierarchy.collectionId, run.folderId);
         return result;
@@ -286,7 +287,8 @@ void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionR
 }
 
 void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionResult& result,
-                                                    std::int64_t workspaceId) const {
+                                                    std::int64_t workspaceId,
+                                                    std::optional<std::int64_t> environmentId) const {
     if (scriptSettings_.variablePersistenceMode() != VariablePersistenceMode::persist) {
         log_.debug("Variable persistence disabled, skipping", {.function = "_persistVariables"});
         return;
@@ -311,7 +313,10 @@ void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionRe
         log_.debug("No variables to persist", {.function = "_persistVariables"});
         return;
     }
-    if (PersistScriptVariablesUseCase().call({collected, currentDatabase(database_), workspaceId})) {
+    if (PersistScriptVariablesUseCase().call({.scopedVariables = collected,
+                                              .database = currentDatabase(database_),
+                                              .workspaceId = workspaceId,
+                                              .environment = environmentId})) {
         log_.info("Successfully persisted variables from " + std::to_string(collected.size()) + " scopes",
                   {.function = "_persistVariables"});
     } else {

@@ -69,7 +69,8 @@ private:
     Auth resolveInheritedAuth(WorkspaceDatabase& db, const NodeHierarchyInfo& hierarchy) const;
     std::optional<Auth> loadNodeAuth(WorkspaceDatabase& db, std::int64_t nodeId) const;
     NodeScriptsData loadNodeScripts(WorkspaceDatabase& db, std::int64_t nodeId) const;
-    void persistVariables(const ScriptAwareExecutionResult& result, std::int64_t workspaceId) const;
+    void persistVariables(const ScriptAwareExecutionResult& result, std::int64_t workspaceId,
+                          std::optional<std::int64_t> environmentId) const;
     void persistParentAuth(const ScriptAwareExecutionResult& result, std::optional<std::int64_t> collectionId,
                            std::optional<std::int64_t> folderId) const;
     void keepForTheSession(const ScriptAwareExecutionResult& result, std::int64_t workspaceId,

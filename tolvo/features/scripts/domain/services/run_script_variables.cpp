@@ -20,13 +20,15 @@ OrderedTextMap ordered(const RunScriptVariables::Values& values) {
 
 }  // namespace
 
-RunScriptVariables::Values RunScriptVariables::startingValues(std::int64_t workspaceId) const {
+RunScriptVariables::Values RunScriptVariables::startingValues(std::int64_t workspaceId,
+                                                              std::optional<std::int64_t> environmentId) const {
     Values out;
-    for (const auto& [name, value] : runtime_.forWorkspace(workspaceId)) out[name] = value;
+    for (const auto& [name, value] : runtime_.forEnvironment(workspaceId, environmentId)) out[name] = value;
     return out;
 }
 
-void RunScriptVariables::requestRan(std::int64_t workspaceId, std::int64_t requestId, const Values& set,
+void RunScriptVariables::requestRan(std::int64_t workspaceId, std::optional<std::int64_t> environmentId,
+                                    std::int64_t requestId, const Values& set,
                                     const std::map<std::string, Values>& kept) const {
     OrderedTextMap session = ordered(set);
     if (settings_.variablePersistenceMode() != VariablePersistenceMode::persist || kept.empty()) {
@@ -37,7 +39,7 @@ void RunScriptVariables::requestRan(std::int64_t workspaceId, std::int64_t reque
         for (const auto& [name, value] : session)
             (onEnvironment != kept.end() && onEnvironment->second.contains(name) ? environment : any).set(name, value);
         runtime_.remember(workspaceId, any);
-        runtime_.rememberForEnvironment(workspaceId, runtime_.activeEnvironment(workspaceId), environment);
+        runtime_.rememberForEnvironment(workspaceId, environmentId, environment);
         return;
     }
     try {
@@ -60,7 +62,8 @@ void RunScriptVariables::requestRan(std::int64_t workspaceId, std::int64_t reque
                           ? std::nullopt
                           : std::optional(VariablePersistenceScope::folder(above.folderIds.back())));
         add("request", node ? std::optional(VariablePersistenceScope::request(requestId)) : std::nullopt);
-        if (!PersistScriptVariablesUseCase().call({scopes, db, workspaceId}))
+        if (!PersistScriptVariablesUseCase().call(
+                {.scopedVariables = scopes, .database = db, .workspaceId = workspaceId, .environment = environmentId}))
             log().warning("Some variables of a run failed to persist");
         session.eraseIf(
             [&](const std::string& name) { return std::find(stored.begin(), stored.end(), name) != stored.end(); });

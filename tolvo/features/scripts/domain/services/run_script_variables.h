@@ -23,13 +23,14 @@ public:
     RunScriptVariables(ScriptRuntimeVariables& runtime, ScriptSettings& settings, Database database)
         : runtime_(runtime), settings_(settings), database_(std::move(database)) {}
 
-    // Over every stored variable of the same name.
-    Values startingValues(std::int64_t workspaceId) const;
+    // Over every stored variable of the same name, for a run that resolves with `environmentId`.
+    Values startingValues(std::int64_t workspaceId, std::optional<std::int64_t> environmentId) const;
     // `set`: every value the request's scripts set; `kept`: those they asked to keep, by scope
-    // ("environment", "collection", "folder", "request"). Reads and writes the workspace
-    // database: call it from a worker.
-    void requestRan(std::int64_t workspaceId, std::int64_t requestId, const Values& set,
-                    const std::map<std::string, Values>& kept) const;
+    // ("environment", "collection", "folder", "request"); `environmentId`: the environment the run
+    // resolves with (the one a value set on the environment belongs to). Reads and writes the
+    // workspace database: call it from a worker.
+    void requestRan(std::int64_t workspaceId, std::optional<std::int64_t> environmentId, std::int64_t requestId,
+                    const Values& set, const std::map<std::string, Values>& kept) const;
 
 private:
     ScriptRuntimeVariables& runtime_;

@@ -20,11 +20,22 @@ std::vector<std::string> namesOf(const OrderedTextMap& values) {
 OrderedTextMap ScriptRuntimeVariables::forWorkspace(std::int64_t workspaceId) const {
     std::lock_guard lock(mutex_);
     const auto it = kept_.find(workspaceId);
-    if (it == kept_.end()) return {};
-    const Kept& kept = it->second;
+    return it == kept_.end() ? OrderedTextMap{} : valuesFor(it->second, it->second.active);
+}
+
+OrderedTextMap ScriptRuntimeVariables::forEnvironment(std::int64_t workspaceId,
+                                                      std::optional<std::int64_t> environmentId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = kept_.find(workspaceId);
+    return it == kept_.end() ? OrderedTextMap{} : valuesFor(it->second, environmentId);
+}
+
+// The values kept for no environment go over those of the environment; a name set on the
+// environment again is dropped from them, so the later value is the one that counts.
+OrderedTextMap ScriptRuntimeVariables::valuesFor(const Kept& kept, std::optional<std::int64_t> environmentId) {
     OrderedTextMap out;
-    if (kept.active)
-        if (const auto env = kept.environments.find(*kept.active); env != kept.environments.end()) out = env->second;
+    if (environmentId)
+        if (const auto env = kept.environments.find(*environmentId); env != kept.environments.end()) out = env->second;
     out.merge(kept.values);
     return out;
 }

@@ -23,6 +23,9 @@ class ScriptRuntimeVariables {
 public:
     // The values that count now: those of the active environment, and the others over them.
     OrderedTextMap forWorkspace(std::int64_t workspaceId) const;
+    // The values that count for a send or a run that resolves with `environmentId` (none: no
+    // environment), whichever environment is active meanwhile.
+    OrderedTextMap forEnvironment(std::int64_t workspaceId, std::optional<std::int64_t> environmentId) const;
     // Later values replace earlier ones of the same name.
     void remember(std::int64_t workspaceId, const OrderedTextMap& values);
     // Values set on `environmentId`; without an environment they count whichever is active.
@@ -43,6 +46,7 @@ private:
         std::map<std::int64_t, OrderedTextMap> environments;  // by environment
         std::optional<std::int64_t> active;
     };
+    static OrderedTextMap valuesFor(const Kept& kept, std::optional<std::int64_t> environmentId);
 
     BroadcastChannel<std::int64_t> changes_;
     mutable std::mutex mutex_;

@@ -56,7 +56,7 @@ bool PersistScriptVariablesUseCase::call(const PersistScriptVariablesParams& par
                     persistNodeVariables(*params.database, scope.nodeId(), vars);
                     break;
                 case VariablePersistenceScope::Kind::environment:
-                    persistEnvironmentVariables(params.database, params.workspaceId, vars);
+                    persistEnvironmentVariables(params.database, params.workspaceId, params.environment, vars);
                     break;
                 case VariablePersistenceScope::Kind::runtime:
                     break;
@@ -121,11 +121,17 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
 
 void PersistScriptVariablesUseCase::persistEnvironmentVariables(const std::shared_ptr<WorkspaceDatabase>& database,
                                                                 std::int64_t workspaceId,
+                                                                std::optional<std::optional<std::int64_t>> environment,
                                                                 const OrderedTextMap& vars) const {
     WorkspaceDatabase& db = *database;
-    const auto environmentId = db.getActiveEnvironmentId(workspaceId);
+    const auto environmentId = environment ? *environment : db.getActiveEnvironmentId(workspaceId);
     if (!environmentId) {
         log_.debug("No active environment, skipping environment variable persistence");
+        return;
+    }
+    if (environment && !db.environments().selectFirst(
+                           {.where = "id = ? AND deleted_at IS NULL", .params = {db::SqlValue(*environmentId)}})) {
+        log_.debug("The environment of the run is gone, skipping environment variable persistence");
         return;
     }
     int written = 0;

@@ -13,10 +13,14 @@ struct PersistScriptVariablesParams {
     PersistedVariables scopedVariables;
     std::shared_ptr<WorkspaceDatabase> database;
     std::int64_t workspaceId = 0;
+    // The environment the send or the run resolved with (none inside: no environment); unset: the
+    // workspace's active one. A run's result written after a switch belongs to its own environment.
+    std::optional<std::optional<std::int64_t>> environment{};
 };
 
 // Writes the variables that scripts asked to keep: node scopes into the node's variable list,
-// the environment scope into the current values of the active environment's variables. Only
+// the environment scope into the current values of the variables of the environment the send or
+// run resolved with (the active one). Only
 // value columns and the update time change, never the version or the sync state; a variable the
 // environment does not have yet is made, as the environment editor makes one.
 class PersistScriptVariablesUseCase {
@@ -27,6 +31,7 @@ public:
 private:
     void persistNodeVariables(WorkspaceDatabase& db, std::int64_t nodeId, const OrderedTextMap& vars) const;
     void persistEnvironmentVariables(const std::shared_ptr<WorkspaceDatabase>& database, std::int64_t workspaceId,
+                                     std::optional<std::optional<std::int64_t>> environment,
                                      const OrderedTextMap& vars) const;
     AppLogger log_ = AppLogger().scoped("execution", "Scripts");
 };
