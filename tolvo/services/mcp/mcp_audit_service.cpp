@@ -1,5 +1,8 @@
 #include "services/mcp/mcp_audit_service.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <charconv>
 #include <stdexcept>
 
@@ -157,22 +160,29 @@ void McpAuditService::logToolCall(ToolCall entry) {
 }
 
 Future<void> McpAuditService::write(db::McpAuditLogsCompanion row, RowCompletion complete) {
+    if (closed_->load()) {
+        serviceLog().debug("Audit row dropped: the server has stopped");
+        return makeReadyFuture();
+    }
     ++*inFlight_;
     auto repository = repository_;
     // One insert after another, so that the rows keep the order in which they were logged.
-    auto inserting =
-        runInBackground([repository, row, complete = std::move(complete), previous = lastInsert_]() mutable {
-            try {
-                previous.wait();
-            } catch (...) {
-            }
-            if (complete) complete(row);
-            repository->insert(row);
-        });
+    auto inserting = runInBackground([repository, row, complete = std::move(complete), previous = lastInsert_,
+                                      closed = closed_]() mutable {
+        try {
+            previous.wait();
+        } catch (...) {
+        }
+        if (closed->load()) return;
+        if (complete) complete(row);
+        if (closed->load()) return;
+        repository->insert(row);
+    });
     lastInsert_ = inserting;
     auto done =
         inserting
             .then([self = shared_from_this(), this] {
+                if (closed_->load()) return;
                 consecutiveFailures_ = 0;
                 const auto now = clock_->now();
                 if (now - lastCleanup_ > kCleanupInterval) {
@@ -211,6 +221,20 @@ Future<void> McpAuditService::write(db::McpAuditLogsCompanion row, RowCompletion
 
 Future<void> McpAuditService::idle() {
     return last_;
+}
+
+bool McpAuditService::close(std::chrono::milliseconds limit) {
+    // Rows still waiting for their collection, and the bookkeeping after each insert, go on on
+    // the event loop.
+    QDeadlineTimer deadline(limit);
+    while (busy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    closed_->store(true);
+    const bool stored = !busy();
+    if (!stored) serviceLog().warning("Audit rows not yet stored when the server stopped were dropped");
+    return stored;
 }
 
 std::optional<std::string> McpAuditService::truncateBody(const std::optional<std::string>& body) {

@@ -43,6 +43,12 @@ public:
 
     // Settles when every write started so far has finished (tests, shutdown).
     Future<void> idle();
+    // Before the workspace's database closes (the server stops): lets the rows logged so far be
+    // masked and stored, the event loop turning meanwhile, for at most `limit`. Then closes: a row
+    // whose insert has not begun by then, and every row logged later, is dropped, so that no
+    // write runs on after the workspace (or the application) it belongs to is gone, or lands in
+    // the next workspace's database. True when every row was stored or failed on its own.
+    bool close(std::chrono::milliseconds limit);
     // Rows logged and not yet stored, those waiting for their collection included.
     bool busy() const { return inFlight_->load() > 0; }
     static std::optional<std::string> truncateBody(const std::optional<std::string>& body);
@@ -59,6 +65,7 @@ private:
     Clock::TimePoint lastCleanup_{};
     int consecutiveFailures_ = 0;
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     Future<void> last_ = makeReadyFuture();
     Future<void> lastInsert_ = makeReadyFuture();
 };

@@ -1,6 +1,7 @@
 #include "services/mcp/mcp_lifecycle.h"
 
 #include <QObject>
+#include <utility>
 
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
@@ -130,7 +131,9 @@ void McpLifecycle::stop(const std::string& reason) {
         server_.setAuditService(nullptr);
         server_.setAuditCollectionResolver(nullptr);
         settings_.cancel();
-        audit_.reset();
+        // The rows of what agents did are stored while the workspace's database is still open.
+        // The loop turns meanwhile: a start it runs makes a service of its own.
+        if (auto audit = std::exchange(audit_, nullptr)) audit->close(kAuditDrainLimit);
         logger().info("MCP server stopped (" + reason + ")");
     } catch (const std::exception& e) {
         logger().warning("Error stopping MCP server", {.error = LogError(e)});

@@ -52,6 +52,8 @@ struct McpLifecycleInputs {
 // start is under way leaves no listener and no port file.
 class McpLifecycle {
 public:
+    // How long a stop lets the audit rows logged so far be stored.
+    static constexpr std::chrono::seconds kAuditDrainLimit{30};
     McpLifecycle(McpServer& server, const Clock* clock);
     ~McpLifecycle();
 

@@ -184,6 +184,32 @@ TEST_F(McpResourcesTest, AToolCallsAuditRowKeepsNoSecretAndCutsTheBody) {
     EXPECT_EQ(row.originalBody->size(), 51200 + std::string("\n\u2026[truncated from 60000 bytes]").size());
 }
 
+// A body of 60 MB takes the audit's worker a while to mask. A stop (a workspace closing, the
+// application ending) lets that row be stored first: the database is the workspace's still, and no
+// write runs on once the stop has returned.
+class HugeBodyTool : public SecretEchoTool {
+public:
+    static constexpr std::size_t kBytes = 60u << 20;
+    Future<McpToolResult> call(const Json&) override {
+        return makeReadyFuture(McpToolResult::jsonWithAudit(
+            "{}", McpToolAuditExtras{.originalBody = std::string(kBytes, 'x'), .sanitizedBody = "{}", .fieldsReplaced = 0}));
+    }
+};
+
+TEST_F(McpResourcesTest, AStopStoresTheAuditRowOfABigBodyBeforeItReturns) {
+    server->tools().registerTool(std::make_shared<HugeBodyTool>());
+    rpc("tools/call", Json{{"name", "send_curl"}, {"arguments", {{"request_id", "12"}}}}, 5);
+    const auto service = lifecycle->auditService();
+    ASSERT_TRUE(service);
+    lifecycle->stop("workspace_cleared");
+    EXPECT_FALSE(service->busy());
+    const auto rows = db->mcpAuditLogs().select({.where = {}, .params = {}, .orderBy = R"("id")", .limit = {}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].toolName, "send_curl");
+    ASSERT_TRUE(rows[0].originalBody);
+    EXPECT_TRUE(rows[0].originalBody->ends_with("[truncated from " + std::to_string(HugeBodyTool::kBytes) + " bytes]"));
+}
+
 TEST(McpAuditBodies, TheCapCountsBytesAndNeverSplitsACharacter) {
     EXPECT_EQ(McpAuditService::truncateBody(std::string(51200, 'a')), std::string(51200, 'a'));
     EXPECT_EQ(McpAuditService::truncateBody(std::string(51201, 'a')),
