@@ -260,9 +260,8 @@ void Bridge::reinitializeIfStreamRefused(bool isInitialize) {
     if (auto done = transport_.reinitialize(); !done) log::debug("Re-init failed: " + done.error().message);
 }
 
-std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message, bool isInitialize,
-                                                       bool isInitialized, std::optional<Error> lastError,
-                                                       std::uint64_t generation) {
+std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message, bool isInitialize, bool isInitialized,
+                                                       std::optional<Error> lastError, std::uint64_t generation) {
     if (transport_.sessionGeneration() != generation) {
         // Another request reconnected while this one waited: it is sent on the new session.
         auto reply = post(message, isInitialized);

@@ -81,8 +81,8 @@ bool CollectionRepository::restoreDiscardedRequest(const db::Node& row) {
     auto db = database();
     const bool written = db->transaction([&] {
         if (db->getNodeIncludingDeleted(row.id)) return false;
-        db::NodesCompanion c = db::NodesCompanion::insert(row.type, row.name, row.uuid, row.workSpaceId, row.createdAt,
-                                                          row.updatedAt);
+        db::NodesCompanion c =
+            db::NodesCompanion::insert(row.type, row.name, row.uuid, row.workSpaceId, row.createdAt, row.updatedAt);
         c.id = row.id;
         c.parentId = row.parentId;
         c.description = row.description;

@@ -247,9 +247,10 @@ TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingDontSaveDropsItAndReope
         EXPECT_EQ(strip->headers()[0]->tab().sourceId, request);
         EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::orphanedRequest);
         EXPECT_TRUE(app->services().collections->nodeExists(request));
-        ASSERT_TRUE(waitFor([&] { return urlField() && urlField()->text() == QStringLiteral("http://127.0.0.1:9/kept"); }))
-            << (urlField() ? urlField()->text().toStdString() : "no URL field") << " stored: "
-            << app->services().collections->getNodeRequestJson(request).value_or("(none)");
+        ASSERT_TRUE(waitFor([&] {
+            return urlField() && urlField()->text() == QStringLiteral("http://127.0.0.1:9/kept");
+        })) << (urlField() ? urlField()->text().toStdString() : "no URL field")
+            << " stored: " << app->services().collections->getNodeRequestJson(request).value_or("(none)");
     }
 
     answer = [](QDialog& dialog) { click(dialog.findChild<QWidget*>(QStringLiteral("newCollectionOption"))); };
