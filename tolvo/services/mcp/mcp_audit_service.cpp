@@ -167,17 +167,17 @@ Future<void> McpAuditService::write(db::McpAuditLogsCompanion row, RowCompletion
     ++*inFlight_;
     auto repository = repository_;
     // One insert after another, so that the rows keep the order in which they were logged.
-    auto inserting = runInBackground([repository, row, complete = std::move(complete), previous = lastInsert_,
-                                      closed = closed_]() mutable {
-        try {
-            previous.wait();
-        } catch (...) {
-        }
-        if (closed->load()) return;
-        if (complete) complete(row);
-        if (closed->load()) return;
-        repository->insert(row);
-    });
+    auto inserting = runInBackground(
+        [repository, row, complete = std::move(complete), previous = lastInsert_, closed = closed_]() mutable {
+            try {
+                previous.wait();
+            } catch (...) {
+            }
+            if (closed->load()) return;
+            if (complete) complete(row);
+            if (closed->load()) return;
+            repository->insert(row);
+        });
     lastInsert_ = inserting;
     auto done =
         inserting

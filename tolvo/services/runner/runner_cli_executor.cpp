@@ -244,7 +244,8 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                 // kept for the environment the run resolves with, whichever is active meanwhile.
                 built->environmentId = payload.environmentId;
                 if (scriptVariables)
-                    for (const auto& [name, value] : scriptVariables->startingValues(workspaceId, payload.environmentId))
+                    for (const auto& [name, value] :
+                         scriptVariables->startingValues(workspaceId, payload.environmentId))
                         payload.environmentVariables.set(name, value);
                 built->payload = payload.encodeUtf8();
             }
@@ -308,12 +309,11 @@ void RunnerCliExecutor::onLine(const std::string& line) {
         if (const auto result = CliRequestResult::tryDecode(value)) {
             const auto& request = requests_[positions_->of(*result)];
             if (options_.scriptVariables && (!result->variables.empty() || !result->scopedVariables.empty()))
-                VariableWrites::post(variableWrites_,
-                                     [vars = options_.scriptVariables, workspace = workspaceId_,
-                                      environment = environmentId_, id = request.id, set = result->variables,
-                                      kept = result->scopedVariables] {
-                                         vars->requestRan(workspace, environment, id, set, kept);
-                                     });
+                VariableWrites::post(variableWrites_, [vars = options_.scriptVariables, workspace = workspaceId_,
+                                                       environment = environmentId_, id = request.id,
+                                                       set = result->variables, kept = result->scopedVariables] {
+                    vars->requestRan(workspace, environment, id, set, kept);
+                });
             auto mapped = mapCliResult(*result, request, startedAt_);
             total_ += mapped.duration;
             (mapped.success ? passed_ : failed_) += 1;

@@ -192,7 +192,8 @@ public:
     static constexpr std::size_t kBytes = 60u << 20;
     Future<McpToolResult> call(const Json&) override {
         return makeReadyFuture(McpToolResult::jsonWithAudit(
-            "{}", McpToolAuditExtras{.originalBody = std::string(kBytes, 'x'), .sanitizedBody = "{}", .fieldsReplaced = 0}));
+            "{}",
+            McpToolAuditExtras{.originalBody = std::string(kBytes, 'x'), .sanitizedBody = "{}", .fieldsReplaced = 0}));
     }
 };
 

@@ -281,8 +281,8 @@ struct ScriptJourney : testing::DrivenApplication {
     std::int64_t addStaging() {
         auto& environments = *app->services().environments;
         const std::int64_t staging = environments.insertEnvironment("Staging", workspaceId());
-        for (const auto& [key, value] :
-             std::vector<std::pair<std::string, std::string>>{{"baseUrl", server.baseUrl()}, {"token", "staging-own"}}) {
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"baseUrl", server.baseUrl()},
+                                                                                         {"token", "staging-own"}}) {
             auto row = db::EnvironmentVariablesCompanion::insert(staging, workspaceId());
             row.variableKey = std::optional<std::string>(key);
             row.initialValue = std::optional<std::string>(value);

@@ -286,8 +286,7 @@ void ScriptAwareRequestRepository::keepForTheSession(const ScriptAwareExecutionR
     runtime_->rememberForEnvironment(workspaceId, environmentId, environment);
 }
 
-void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionResult& result,
-                                                    std::int64_t workspaceId,
+void ScriptAwareRequestRepository::persistVariables(const ScriptAwareExecutionResult& result, std::int64_t workspaceId,
                                                     std::optional<std::int64_t> environmentId) const {
     if (scriptSettings_.variablePersistenceMode() != VariablePersistenceMode::persist) {
         log_.debug("Variable persistence disabled, skipping", {.function = "_persistVariables"});
