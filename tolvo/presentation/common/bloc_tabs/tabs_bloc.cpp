@@ -438,14 +438,14 @@ public:
     }
 
     Future<Result<void>> execute() override {
-        auto write = runInBackground([entry = entry_, tabId = tabId_, tabEntries = tabEntries_,
-                                      prepare = prepare_]() -> Result<void> {
-            if (prepare) prepare();
-            tabEntries->upsertTab(true, entry.workspaceId, entry.tabName, entry.tabType, entry.sourceId,
-                                  entry.breadcrumbText, entry.responseFilePath,
-                                  TabEntryRepository::UpsertOptions{.method = entry.method, .tabId = tabId});
-            return {};
-        });
+        auto write = runInBackground(
+            [entry = entry_, tabId = tabId_, tabEntries = tabEntries_, prepare = prepare_]() -> Result<void> {
+                if (prepare) prepare();
+                tabEntries->upsertTab(true, entry.workspaceId, entry.tabName, entry.tabType, entry.sourceId,
+                                      entry.breadcrumbText, entry.responseFilePath,
+                                      TabEntryRepository::UpsertOptions{.method = entry.method, .tabId = tabId});
+                return {};
+            });
         return write.then([onWritten = onWritten_](const Result<void>& written) -> Result<void> {
             onWritten(static_cast<bool>(written));
             return {};
