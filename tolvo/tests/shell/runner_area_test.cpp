@@ -31,6 +31,22 @@ namespace {
 
 constexpr int kLimitMs = 60000;
 
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseMove(widget, widget->rect().center());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// The widget of type W at or below `root` (these widgets have no meta-object of their own:
+// findChild cannot tell them from other widgets).
+template <class W>
+W* findWidget(QWidget* root) {
+    if (auto* w = dynamic_cast<W*>(root)) return w;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* w = dynamic_cast<W*>(child)) return w;
+    return nullptr;
+}
+
 struct RunnerArea : testing::RunningApplication {
     // What each dialog that opens modally gets done to it, by its object name.
     std::map<QString, std::function<void(QDialog&)>> answers;
@@ -49,23 +65,24 @@ struct RunnerArea : testing::RunningApplication {
         ModalDialogs::setDriver({});
     }
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
+    // Clicks the Runner page of the collection tab shown in `strip`: that tab, and the page's
+    // button that makes its first preset once shown (null when either did not come).
+    std::pair<NodeTabContent*, QWidget*> openRunnerPage(TabViewWidget* strip) {
+        NodeTabContent* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+            return tab && tab->subTabButton(NodeTabContent::runner);
+        }));
+        if (!tab) return {};
+        click(tab->subTabButton(NodeTabContent::runner));
+        QWidget* create = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+            return create && create->isVisible();
+        }));
+        return {tab, create && create->isVisible() ? create : nullptr};
+    }
 };
-
-void click(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseMove(widget, widget->rect().center());
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-// The widget of type W at or below `root` (these widgets have no meta-object of their own:
-// findChild cannot tell them from other widgets).
-template <class W>
-W* findWidget(QWidget* root) {
-    if (auto* w = dynamic_cast<W*>(root)) return w;
-    for (QWidget* child : root->findChildren<QWidget*>())
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-    return nullptr;
-}
 
 // Runs `step` from the event loop once `ready` holds: from whichever loop runs then, a menu's or
 // a platform dialog's own.
@@ -344,17 +361,8 @@ TEST_F(RunnerArea, NegativeTestsPassAndTheExportedSuiteRunsAsItsRunWithLineSays)
     invalid.body.rawContent = "{}";
     nodes.createRequestInCollection("Invalid item", collection, invalid, workspaceId());
 
-    NodeTabContent* tab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
-        return tab && tab->subTabButton(NodeTabContent::runner);
-    }));
-    click(tab->subTabButton(NodeTabContent::runner));
-    QWidget* create = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-        return create && create->isVisible();
-    }));
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
     RunnerProgress appRun;
     QString failedShown;
     answers[QStringLiteral("save_preset_dialog")] = [](QDialog& dialog) {
@@ -468,17 +476,8 @@ TEST_F(RunnerArea, ALongRunShowsEveryRequestTheServerReceivedOnceInItsOrder) {
         }
     });
 
-    NodeTabContent* tab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
-        return tab && tab->subTabButton(NodeTabContent::runner);
-    }));
-    click(tab->subTabButton(NodeTabContent::runner));
-    QWidget* create = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-        return create && create->isVisible();
-    }));
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
 
     struct Row {
         std::string path;
@@ -544,17 +543,8 @@ TEST_F(RunnerArea, ACollectionRunSendsTheQueryTheRequestTabSends) {
     const auto node =
         app->services().collections->createRequestInCollection("List notes", collection, request, workspaceId());
 
-    NodeTabContent* collectionTab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        collectionTab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
-        return collectionTab && collectionTab->subTabButton(NodeTabContent::runner);
-    }));
-    click(collectionTab->subTabButton(NodeTabContent::runner));
-    QWidget* create = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        create = collectionTab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-        return create && create->isVisible();
-    }));
+    const auto [collectionTab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
     answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerDialog&>(d);
         ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));

@@ -231,29 +231,30 @@ void CollectionBloc::scheduleNoticeRefresh(const std::string& reason) {
 
 // ---- helpers ----
 
+namespace {
+
+// The data of one node's page that a state carries beside the tree.
+void copyNodeSlot(const CollectionLoaded& from, CollectionLoaded& to) {
+    to.scriptsNodeId = from.scriptsNodeId;
+    to.scriptsPreScript = from.scriptsPreScript;
+    to.scriptsPostScript = from.scriptsPostScript;
+    to.scriptsVariablesData = from.scriptsVariablesData;
+    to.scriptsLoaded = from.scriptsLoaded;
+    to.scriptsSaveError = from.scriptsSaveError;
+    to.syncRevision = from.syncRevision;
+}
+
+}  // namespace
+
 void CollectionBloc::emitState(CollectionState next) {
     if (auto* s = std::get_if<CollectionLoaded>(&next)) {
         if (nodeData_ && nodeData_->workspaceId == currentWorkspaceId_) {
             const auto& kept = nodeData_->fields;
-            if (!s->scriptsLoaded) {
-                s->scriptsNodeId = kept.scriptsNodeId;
-                s->scriptsPreScript = kept.scriptsPreScript;
-                s->scriptsPostScript = kept.scriptsPostScript;
-                s->scriptsVariablesData = kept.scriptsVariablesData;
-                s->scriptsLoaded = kept.scriptsLoaded;
-                s->scriptsSaveError = kept.scriptsSaveError;
-                s->syncRevision = kept.syncRevision;
-            }
+            if (!s->scriptsLoaded) copyNodeSlot(kept, *s);
             if (s->nodeConsoleEntries.empty()) s->nodeConsoleEntries = kept.nodeConsoleEntries;
         }
         CollectionLoaded fields;
-        fields.scriptsNodeId = s->scriptsNodeId;
-        fields.scriptsPreScript = s->scriptsPreScript;
-        fields.scriptsPostScript = s->scriptsPostScript;
-        fields.scriptsVariablesData = s->scriptsVariablesData;
-        fields.scriptsLoaded = s->scriptsLoaded;
-        fields.scriptsSaveError = s->scriptsSaveError;
-        fields.syncRevision = s->syncRevision;
+        copyNodeSlot(*s, fields);
         fields.nodeConsoleEntries = s->nodeConsoleEntries;
         nodeData_ = NodeData{currentWorkspaceId_, std::move(fields)};
     }
