@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 
 namespace {
 
 using namespace tolvo::common;
-using Ordered = nlohmann::ordered_json;
+using Ordered = tolvo::common::OrderedJson;
 
 std::string nested(std::size_t depth, const std::string& inner = "1") {
     std::string text;

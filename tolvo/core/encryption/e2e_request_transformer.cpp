@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
@@ -11,7 +12,7 @@ namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 // The URL is one of them: its query repeats the parameters' values, and it may carry a token.
 constexpr std::array<const char*, 9> kTextFields = {"body_content", "body_data",      "bodyContent",

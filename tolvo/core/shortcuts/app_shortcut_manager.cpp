@@ -1,10 +1,10 @@
 #include "core/shortcuts/app_shortcut_manager.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/preferences_store.h"
 
 namespace tolvo {
@@ -133,7 +133,7 @@ void AppShortcutManager::loadFromPrefs() {
         const auto stored = preferences_.getString(kPreferenceKey);
         if (!stored) return;
         // Ordered: the custom bindings keep the stored order.
-        const auto json = common::parseJson<nlohmann::ordered_json>(*stored);
+        const auto json = common::parseJson<tolvo::common::OrderedJson>(*stored);
         if (!json.is_object()) throw std::runtime_error("stored shortcuts are not a JSON object");
         if (const auto it = json.find("enabled"); it != json.end()) {
             if (!it->is_boolean()) throw std::runtime_error("\"enabled\" is not a boolean");
@@ -158,10 +158,10 @@ void AppShortcutManager::loadFromPrefs() {
 
 void AppShortcutManager::saveToPrefs() {
     try {
-        nlohmann::ordered_json bindings = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson bindings = tolvo::common::OrderedJson::object();
         for (const auto& [action, binding] : custom_)
             bindings[std::string(shortcutActionName(action))] = ShortcutSerializer::toStorageString(binding);
-        nlohmann::ordered_json root;
+        tolvo::common::OrderedJson root;
         root["enabled"] = enabled_;
         root["bindings"] = std::move(bindings);
         preferences_.setString(kPreferenceKey, root.dump());
