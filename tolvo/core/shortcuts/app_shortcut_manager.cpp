@@ -132,8 +132,14 @@ void AppShortcutManager::loadFromPrefs() {
     try {
         const auto stored = preferences_.getString(kPreferenceKey);
         if (!stored) return;
-        // Ordered: the custom bindings keep the stored order.
-        const auto json = common::parseJson<tolvo::common::OrderedJson>(*stored);
+        // Ordered: the custom bindings keep the stored order. Only the names read below are built:
+        // a damaged value of any width is read on the UI loop at start-up in one pass.
+        const auto json =
+            common::parseJsonKeeping<tolvo::common::OrderedJson>(*stored, [](int depth, const std::string& key) {
+                if (depth == 1) return key == "enabled" || key == "bindings";
+                return depth > 2 || shortcutActionFromName(key).has_value();
+            });
+        if (json.is_discarded()) throw std::runtime_error("stored shortcuts are not JSON");
         if (!json.is_object()) throw std::runtime_error("stored shortcuts are not a JSON object");
         if (const auto it = json.find("enabled"); it != json.end()) {
             if (!it->is_boolean()) throw std::runtime_error("\"enabled\" is not a boolean");
