@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
@@ -12,7 +13,7 @@ namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",     "bodyContent",
                                                     "bodyData",     "auth_config",   "auth_config_data",

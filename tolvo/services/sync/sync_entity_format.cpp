@@ -8,6 +8,7 @@
 #include <re2/re2.h>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/validation/url_param_utils.h"
 #include "model/text_case.h"
@@ -18,7 +19,7 @@ namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/encryption/e2e_request_transformer.h"
 #include "core/encryption/encryption_events.h"
 #include "core/event_loop.h"
@@ -8,7 +9,7 @@
 namespace tolvo {
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 ojson requestChange(std::int64_t id) {
     return {{"id", id},

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "services/sync/sync_entity_format.h"
 
 namespace tolvo {
 namespace {
 
 using nlohmann::json;
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 db::Node node(std::int64_t id, std::string type, std::optional<std::int64_t> parent = std::nullopt) {
     db::Node n;
