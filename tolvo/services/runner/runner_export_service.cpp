@@ -7,6 +7,7 @@
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
 #include "data/workspace_database.h"
+#include "model/variable.h"
 
 namespace tolvo {
 
@@ -29,6 +30,18 @@ std::vector<T> decodeList(const Json& object, const char* key) {
     if (it == object.end() || !it->is_array()) return out;
     for (const auto& item : *it)
         if (item.is_object()) out.push_back(T::fromJson(item));
+    return out;
+}
+
+// A node's variable rows as the suite's files keep them.
+Json variableItems(const std::vector<Variable>& rows) {
+    Json out = Json::array();
+    for (const auto& v : rows) {
+        if (v.key.empty()) continue;
+        Json item{{"id", v.id}, {"key", v.key}, {"value", v.value}, {"enabled", v.isEnabled}, {"order", v.order}};
+        if (v.isSecret) item["isSecret"] = true;  // the suite leaves its value to the CI job
+        out.push_back(std::move(item));
+    }
     return out;
 }
 
@@ -124,6 +137,7 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
         if (node) folderNames[std::to_string(node->id)] = node->name;
     }
     if (!folderNames.empty()) doc["folderNames"] = std::move(folderNames);
+    addScopeVariables(doc, run, preset.collectionId ? preset.collectionId : collectionOf(requests));
     Json presetData{{"id", preset.id}, {"name", preset.name}};
     if (preset.description && !preset.description->empty()) presetData["description"] = *preset.description;
     if (preset.collectionId) presetData["collectionId"] = *preset.collectionId;
@@ -141,6 +155,39 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
     Json environments = exportedEnvironments(db_, workspaceId);
     for (auto& [key, value] : environments.items()) doc[key] = std::move(value);
     return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The suite keeps each folder one level deep: a folder's file carries the variables of every
+// folder around it too, the inner one's winning, as the request in it reads them.
+void RunnerExportService::addScopeVariables(Json& doc, const CliInputPayload& run,
+                                            std::optional<std::int64_t> collectionId) const {
+    const auto rowsOf = [&](std::int64_t id) {
+        const auto node = db_.getNodeIncludingDeleted(id);
+        return node ? Variable::listFromText(node->variablesData) : std::vector<Variable>{};
+    };
+    doc["collectionVariables"] = collectionId ? variableItems(rowsOf(*collectionId)) : Json::array();
+    Json folders = Json::object();
+    for (const auto& r : run.requests) {
+        if (!r.folderId || folders.contains(std::to_string(*r.folderId))) continue;
+        std::vector<std::int64_t> chain;  // innermost first
+        std::set<std::int64_t> seen;
+        for (std::optional<std::int64_t> id = *r.folderId; id && seen.insert(*id).second;) {
+            const auto node = db_.getNodeIncludingDeleted(*id);
+            if (!node || node->type != "folder") break;
+            chain.push_back(node->id);
+            id = node->parentId;
+        }
+        std::vector<Variable> merged;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            for (auto& v : rowsOf(*it)) {
+                std::erase_if(merged, [&](const Variable& m) { return m.key == v.key; });
+                merged.push_back(std::move(v));
+            }
+        }
+        for (std::size_t i = 0; i < merged.size(); ++i) merged[i].order = static_cast<double>(i);
+        folders[std::to_string(*r.folderId)] = variableItems(merged);
+    }
+    doc["folderVariables"] = std::move(folders);
 }
 
 Future<CliExportResult> RunnerExportService::exportPayload(const std::string& outputFolder, std::string payload) const {
