@@ -1,3 +1,4 @@
+#include "common/json/ordered_json.h"
 #include "internal/cmd/command_flags.h"
 #include "internal/cmd/commands.h"
 #include "internal/config/stored_auth.h"
@@ -68,7 +69,7 @@ int runExportCurlCommand(const std::vector<std::string>& args, convert::CommandC
                                                .APIKeyIn = a.in.empty() ? "header" : a.in};
     }
     const convert::CurlExportFlags options{flags.isOn("pretty"), flags.isOn("verbose"), flags.isOn("timing")};
-    ctx.out << jsonDocument(nlohmann::ordered_json{{"curl", convert::ExportCurl(request, &options).Curl}});
+    ctx.out << jsonDocument(tolvo::common::OrderedJson{{"curl", convert::ExportCurl(request, &options).Curl}});
     return 0;
 }
 
