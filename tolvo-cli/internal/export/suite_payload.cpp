@@ -84,9 +84,6 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     out.activeEnvironment = convert::textOf(doc, "activeEnvironment");
     if (const convert::Json* list = convert::member(doc, "collectionVariables"))
         out.collectionVariables = variableList(*list, "collectionVariables");
-    if (const convert::Json* folders = convert::objectOf(doc, "folderVariables")) {
-        for (const auto& [id, list] : folders->items()) out.folderVariables[id] = variableList(list, "folderVariables");
-    }
 }
 
 }  // namespace

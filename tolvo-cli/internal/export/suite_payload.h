@@ -32,13 +32,10 @@ struct ExportPayload {
     // "type", "enabled"}]}) and the name of the one the app's runs use ("activeEnvironment").
     std::vector<convert::EnvironmentExport> environments;
     std::string activeEnvironment;
-    // The variables of the collection ("collectionVariables", a list of {"id", "key", "value",
-    // "enabled", "order"}) and of each folder the requests lie in ("folderVariables": folder id ->
-    // such a list, the folder's own over those of the folders around it), written into
-    // collection.yaml and folder.yaml. Without "collectionVariables" the run payload's "variables"
-    // stand for the collection's.
+    // The rows of the collection's variables ("collectionVariables", a list of {"id", "key",
+    // "value", "enabled", "order", "isSecret"}), written into collection.yaml. Without it the run
+    // payload's "variables" stand for the collection's.
     std::optional<std::vector<convert::VariableExport>> collectionVariables;
-    std::map<std::string, std::vector<convert::VariableExport>> folderVariables;
 };
 
 // Reads one JSON document (at most 50 MiB) and applies the request defaults.

@@ -227,8 +227,6 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         folder.ParentCollectionId = collectionId;
         folder.SortOrder = static_cast<double>(g);
         folder.AuthType = "none";
-        if (const auto vars = p.folderVariables.find(folderId); vars != p.folderVariables.end())
-            folder.Variables = withoutSecrets(vars->second);
         for (const auto& script : p.run.folderScripts) {
             if (script.folderId != folderId) continue;
             folder.Prescript = script.prescript;

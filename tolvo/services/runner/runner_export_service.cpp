@@ -137,7 +137,7 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
         if (node) folderNames[std::to_string(node->id)] = node->name;
     }
     if (!folderNames.empty()) doc["folderNames"] = std::move(folderNames);
-    addScopeVariables(doc, run, preset.collectionId ? preset.collectionId : collectionOf(requests));
+    addScopeVariables(doc, preset.collectionId ? preset.collectionId : collectionOf(requests));
     Json presetData{{"id", preset.id}, {"name", preset.name}};
     if (preset.description && !preset.description->empty()) presetData["description"] = *preset.description;
     if (preset.collectionId) presetData["collectionId"] = *preset.collectionId;
@@ -157,37 +157,11 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
     return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The suite keeps each folder one level deep: a folder's file carries the variables of every
-// folder around it too, the inner one's winning, as the request in it reads them.
-void RunnerExportService::addScopeVariables(Json& doc, const CliInputPayload& run,
-                                            std::optional<std::int64_t> collectionId) const {
-    const auto rowsOf = [&](std::int64_t id) {
-        const auto node = db_.getNodeIncludingDeleted(id);
-        return node ? Variable::listFromText(node->variablesData) : std::vector<Variable>{};
-    };
-    doc["collectionVariables"] = collectionId ? variableItems(rowsOf(*collectionId)) : Json::array();
-    Json folders = Json::object();
-    for (const auto& r : run.requests) {
-        if (!r.folderId || folders.contains(std::to_string(*r.folderId))) continue;
-        std::vector<std::int64_t> chain;  // innermost first
-        std::set<std::int64_t> seen;
-        for (std::optional<std::int64_t> id = *r.folderId; id && seen.insert(*id).second;) {
-            const auto node = db_.getNodeIncludingDeleted(*id);
-            if (!node || node->type != "folder") break;
-            chain.push_back(node->id);
-            id = node->parentId;
-        }
-        std::vector<Variable> merged;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            for (auto& v : rowsOf(*it)) {
-                std::erase_if(merged, [&](const Variable& m) { return m.key == v.key; });
-                merged.push_back(std::move(v));
-            }
-        }
-        for (std::size_t i = 0; i < merged.size(); ++i) merged[i].order = static_cast<double>(i);
-        folders[std::to_string(*r.folderId)] = variableItems(merged);
-    }
-    doc["folderVariables"] = std::move(folders);
+// "collectionVariables": the rows of the collection's variables, which the suite writes into its
+// collection.yaml (a secret's value left to the CI job).
+void RunnerExportService::addScopeVariables(Json& doc, std::optional<std::int64_t> collectionId) const {
+    const auto node = collectionId ? db_.getNodeIncludingDeleted(*collectionId) : std::nullopt;
+    doc["collectionVariables"] = node ? variableItems(Variable::listFromText(node->variablesData)) : Json::array();
 }
 
 Future<CliExportResult> RunnerExportService::exportPayload(const std::string& outputFolder, std::string payload) const {
