@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <map>
 #include <optional>
@@ -14,7 +14,7 @@
 // with JSON.stringify).
 namespace tolvo::cli::lumo {
 
-using StateJson = nlohmann::ordered_json;
+using StateJson = tolvo::common::OrderedJson;
 
 // What the program takes from a script's state, each in its text form: the variables it unset,
 // set and kept by scope ("environment", "collection", "folder", "request"), a post-response

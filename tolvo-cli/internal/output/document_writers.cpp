@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "common/json/ordered_json.h"
 #include "internal/output/indexed_texts.h"
 #include "internal/output/json_text.h"
 #include "internal/output/report_writers.h"
@@ -17,7 +18,7 @@ WriteError writeAll(std::ostream& w, std::string_view text) {
 
 // A value of the document as the document's writer writes it at `depth` (two spaces a level):
 // written alone, each of its lines moved in. No text of JSON holds a line break of its own.
-std::string atDepth(const nlohmann::ordered_json& value, int depth) {
+std::string atDepth(const tolvo::common::OrderedJson& value, int depth) {
     const std::string alone = jsonText(value, {.indent = 2});
     const std::string margin(static_cast<std::size_t>(depth) * 2, ' ');
     std::string out;

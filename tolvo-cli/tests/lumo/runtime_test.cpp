@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "common/json/ordered_json.h"
 #include "internal/lumo/runtime.h"
 
 namespace {
@@ -352,7 +353,7 @@ TEST(Runtime, TextsKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
 // twice, a header named "__proto__" (an own property, as JSON.parse makes it), and texts of random
 // bytes; in a pre-request script with the body's kind, the auth and the node ids too.
 TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt) {
-    using Json = nlohmann::ordered_json;
+    using Json = tolvo::common::OrderedJson;
     static constexpr char kControls[] = "nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f";
     std::vector<std::string> texts = {"",
                                       "plain",

@@ -203,8 +203,8 @@ TEST(JsonWriters, TheDocumentOfResultsAddedInAnyOrderIsTheRunsDocument) {
         if (i == 0) r.Variables = std::map<std::string, std::string>{{"k", "v\n"}};
         results.push_back(r);
     }
-    nlohmann::ordered_json doc;
-    doc["results"] = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson doc;
+    doc["results"] = tolvo::common::OrderedJson::array();
     for (const auto& r : results) doc["results"].push_back(toJson(r));
     doc["summary"] = toJson(summaryOf(1, 2, 1, 1));
     JSONWriter streamed;
