@@ -247,6 +247,12 @@ bool Engine::onTimeLimit(JSContextRef, void* self) {
 // deadline covers them together; a time-out empties the job queue.
 void Engine::runInOneEntry() {
     Pending& run = *pending_;
+    if (run.around && run.around->before) {
+        const auto args = run.around->beforeArgs;
+        JSObjectCallAsFunction(context_, run.around->before, nullptr, args.size(), args.data(), &run.beforeException);
+        if (run.beforeException) return;
+        run.ranBefore = true;
+    }
     if (run.function)
         run.result = JSObjectCallAsFunction(context_, run.function, run.self, run.args->size(), run.args->data(),
                                             &run.exception);
@@ -256,6 +262,13 @@ void Engine::runInOneEntry() {
     jscLock(&lock, group_);
     jscRunPromiseJobs(group_);
     jscUnlock(&lock);
+    if (run.around && run.around->after && !timedOut_) {
+        const auto args = run.around->afterArgs;
+        JSValueRef failed = nullptr;
+        const JSValueRef value =
+            JSObjectCallAsFunction(context_, run.around->after, nullptr, args.size(), args.data(), &failed);
+        if (!failed) run.afterResult = value;
+    }
 }
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
@@ -289,6 +302,22 @@ std::expected<JSValueRef, ScriptFailure> Engine::call(JSObjectRef function, JSOb
                                                       Clock::time_point deadline) {
     Pending run{.function = function, .self = self, .args = &args};
     return this->run(run, deadline);
+}
+
+Engine::AroundRun Engine::evaluateAround(const Around& around, std::string_view script, Clock::time_point deadline) {
+    const JsString src(script);
+    noteText(src.get());
+    Pending pending{.source = src.get(), .around = &around};
+    AroundRun out;
+    out.script = run(pending, deadline);
+    out.ranBefore = pending.ranBefore;
+    if (!out.script && out.script.error().timedOut) return out;
+    if (pending.beforeException) {
+        out.beforeFailed = toText(pending.beforeException);
+        return out;
+    }
+    out.after = pending.afterResult;
+    return out;
 }
 
 // The watchdog is armed once per outermost evaluation, with all the time left to the deadline,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -120,6 +122,26 @@ public:
     // saves compiling a script that calls it each time.
     std::expected<JSValueRef, ScriptFailure> call(JSObjectRef function, JSObjectRef self, const Args& args,
                                                   Clock::time_point deadline);
+    // A script between two calls of functions made once, all in one entry under one deadline:
+    // `before` with its arguments, then the script when `before` returned, the promise jobs they
+    // queued, and `after` with its arguments (also when the script threw; not once the deadline
+    // ended them). Each entry costs the watchdog's set-up, so a program that does work of its own
+    // around every script pays for one entry instead of three.
+    // The arguments stay where the caller put them, on its stack, where the collector finds them
+    // however long the call takes.
+    struct Around {
+        JSObjectRef before = nullptr;
+        std::span<const JSValueRef> beforeArgs;
+        JSObjectRef after = nullptr;
+        std::span<const JSValueRef> afterArgs;
+    };
+    struct AroundRun {
+        std::optional<std::string> beforeFailed;  // what `before` threw; the script did not run
+        bool ranBefore = false;                   // `before` returned (the script then ran, or began to)
+        std::expected<JSValueRef, ScriptFailure> script{nullptr};  // a time-out anywhere is the script's
+        JSValueRef after = nullptr;  // what `after` gave; nullptr when it did not run or threw
+    };
+    AroundRun evaluateAround(const Around& around, std::string_view script, Clock::time_point deadline);
     // True while an evaluation is being ended by its deadline.
     bool timedOut() const { return timedOut_; }
 
@@ -132,8 +154,12 @@ private:
         JSObjectRef function = nullptr;
         JSObjectRef self = nullptr;
         const Args* args = nullptr;
+        const Around* around = nullptr;
         JSValueRef result = nullptr;
         JSValueRef exception = nullptr;
+        JSValueRef beforeException = nullptr;
+        bool ranBefore = false;
+        JSValueRef afterResult = nullptr;
     };
 
     std::expected<JSValueRef, ScriptFailure> run(Pending& run, Clock::time_point deadline);

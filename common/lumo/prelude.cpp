@@ -23,29 +23,25 @@ std::string join(std::initializer_list<std::string_view> sections) {
 
 // The texts are never destroyed: script workers may still be making an engine while the
 // program ends.
-const std::string& preludeText(ScriptKind kind, bool withResponse) {
-    static const auto* pre =
-        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest,
-                              kRequestVariables, kEnvironment, kUtilities, kAliases, kBase64Globals}));
-    static const auto* post = new std::string(
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables,
-              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
-    static const auto* postWithoutResponse =
-        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest,
-                              kRequestVariables, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
-    if (kind == ScriptKind::preRequest) return *pre;
-    return withResponse ? *post : *postWithoutResponse;
+const std::string& lumoMakerText() {
+    static const auto* text = new std::string(
+        "(function (__options) {\n" +
+        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest, kPostRequest,
+              kRequestVariables, kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals, kBegin}) +
+        "return { begin: __begin, taken: __taken };\n})");
+    return *text;
 }
 
-const std::string& preludeFunctionText(ScriptKind kind) {
-    static const auto wrapped = [](ScriptKind k) {
-        return "(function (__ctx) {\n" + preludeText(k) +
-               "globalThis.__state = __state; globalThis.lumo = lumo; globalThis.__stringify = __stringify;"
-               " globalThis.__formatArgs = __formatArgs;\n})";
+const std::string& preludeText(ScriptKind kind, bool withResponse) {
+    static const auto begun = [](const char* post, const char* withResponse) {
+        return new std::string("(" + lumoMakerText() + ")(null).begin(" + post + ", __ctx, __ctx.variables, " +
+                               withResponse + ");\n");
     };
-    static const auto* pre = new std::string(wrapped(ScriptKind::preRequest));
-    static const auto* post = new std::string(wrapped(ScriptKind::postResponse));
-    return kind == ScriptKind::preRequest ? *pre : *post;
+    static const auto* pre = begun("false", "false");
+    static const auto* post = begun("true", "true");
+    static const auto* postWithoutResponse = begun("true", "false");
+    if (kind == ScriptKind::preRequest) return *pre;
+    return withResponse ? *post : *postWithoutResponse;
 }
 
 }  // namespace tolvo::common::lumo
@@ -119,6 +115,19 @@ std::string shownContentType(const std::string& kind, const std::string& content
     if (contentType == "css") return "text/css";
     if (contentType == "text" || contentType.empty()) return "text/plain";
     return contentType;
+}
+
+}  // namespace tolvo::common::lumo
+
+namespace tolvo::common::lumo {
+
+bool mayHoldLongIntegers(std::string_view body) {
+    std::size_t run = 0;
+    for (const char c : body) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run == 16) return true;
+    }
+    return false;
 }
 
 }  // namespace tolvo::common::lumo

@@ -3,23 +3,32 @@
 #include <string>
 #include <string_view>
 
-// The lumo object that scripts see, one text for both programs: the desktop application runs it
-// before every script of a send, the console tool before every script of a run. It reads the
-// run's values from the global `__ctx` (variables, node ids, the request, the response) and
-// leaves what the script did in the global `__state`, which the program reads back as JSON.
+// The lumo object that scripts see, one text for both programs. The text is a function that makes
+// the lumo objects once, `(function (options) { ... })`, and returns the two functions a program
+// calls around each script:
+//   begin(post, ctx, variables, withResponse)  before the script: its context (`ctx`: the node
+//       ids, the request and, for a post-response script, the response), the run's live variables
+//       as an object the script changes, and whether a post-response script has a response. It
+//       sets the globals a script finds (`lumo`, `console`, `btoa`, `atob`, `__state`, `__ctx`,
+//       `__stringify`, `__formatArgs`, `__reportUnsettledTests`).
+//   taken(post)  after the script and its promise jobs: fails the tests whose promise did not
+//       settle and answers the JSON text of what a program takes from the state the script left.
+// `options.consoleEntries` false: the state records no console entries (a program that shows
+// console lines through `__consoleSink` and reads none from the state).
+//
+// The desktop application runs each script in a fresh engine and evaluates preludeText() before
+// it; the console tool makes the objects once per runtime and calls begin and taken itself, so
+// a run's scripts share the functions and objects the prelude defines.
 namespace tolvo::common::lumo {
 
 enum class ScriptKind { preRequest, postResponse };
 
-// The prelude of a script of that kind; a post-response script run without a response (a
-// send that failed before an answer came) has no lumo.response.
-const std::string& preludeText(ScriptKind kind, bool withResponse = true);
+const std::string& lumoMakerText();
 
-// The same prelude as one function of the run's values, `(function (__ctx) { ... })`, for a
-// program whose scripts share one global object: made once, it is called before each script,
-// which costs far less than evaluating the prelude's text again. It sets the globals the text
-// sets (`__state`, `console`, `lumo`, `btoa`, `atob`, `__stringify`, `__formatArgs`).
-const std::string& preludeFunctionText(ScriptKind kind);
+// The prelude of a script of that kind for an engine of its own: the objects made and begun with
+// the global `__ctx` (its `variables` the run's variables). A post-response script run without a
+// response (a send that failed before an answer came) has no lumo.response.
+const std::string& preludeText(ScriptKind kind, bool withResponse = true);
 
 // What to evaluate after the script and the promise jobs it queued: tests whose promise has not
 // settled fail, and the text of `__state` is the value.
@@ -46,5 +55,10 @@ namespace tolvo::common::lumo {
 // shows them to the next script of the same request.
 std::string shownBodyType(const std::string& kind);
 std::string shownContentType(const std::string& kind, const std::string& contentType);
+
+// Whether a response body holds a run of 16 digits or more: only such a body may hold an integer
+// past 2^53 - 1, which lumo.response.json() reads as the text of its digits. A context's
+// response says so as `longDigits`; one that does not say is read as if it did.
+bool mayHoldLongIntegers(std::string_view body);
 
 }  // namespace tolvo::common::lumo

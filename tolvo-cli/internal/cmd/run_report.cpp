@@ -27,6 +27,7 @@ public:
     void result(const runner::RequestResult& r) {
         std::lock_guard lock(mu_);
         if (format_ == "junit") junit_.Add(r);
+        if (format_ == "json") json_.Add(r);
         if (isDocument() && progress_ == DocumentProgress::ProgressLines) {
             progressWriter_.WriteRequestProgress(++done_, total_, r);
             return;
@@ -35,9 +36,6 @@ public:
         if (format_ != "ndjson") terminal_.WriteResult(r);
     }
 
-    // Only the JSON document needs the whole results at its end.
-    bool needsResults() const { return format_ == "json"; }
-
     void end(const runner::RunOutcome& outcome) {
         if (writesNdjson()) ndjson_.Write(outcome.summary), ctx_.out.flush();
         if (isDocument() && progress_ == DocumentProgress::ProgressLines)
@@ -45,7 +43,7 @@ public:
         else if (format_ != "ndjson")
             terminal_.WriteSummary(outcome.summary);
         if (format_ == "json") {
-            if (auto e = JSONWriter{}.WriteResults(ctx_.out, outcome.results, outcome.summary)) {
+            if (auto e = json_.Write(ctx_.out, outcome.summary)) {
                 ctx_.err << "Error writing JSON: " << *e << "\n";
             }
         } else if (format_ == "junit") {
@@ -68,6 +66,7 @@ private:
     TerminalWriter terminal_;
     ProgressWriter progressWriter_;
     NDJSONWriter ndjson_;
+    JSONWriter json_;
     JUnitWriter junit_;
     std::mutex mu_;
 };
@@ -84,7 +83,8 @@ int runAndReport(config::InputPayload payload, const std::string& format, bool b
     r.Logger = log;
     r.Settings.variableHelp = help;
     RunReport report(format, ctx, progress, total);
-    r.KeepResults = report.needsResults();
+    // Every report takes each result as it comes; the documents keep theirs aside.
+    r.KeepResults = false;
     runner::RunContext runContext;
     runner::RunOutcome outcome;
     {

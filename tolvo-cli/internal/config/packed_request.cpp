@@ -1,7 +1,10 @@
 #include "internal/config/packed_request.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -10,7 +13,7 @@ namespace tolvo::cli::config {
 
 namespace {
 
-std::atomic<std::size_t> packedBudget{std::size_t{16} << 20};
+std::atomic<std::size_t> packedBudget{kPackedRequestBudget};
 
 void putSize(std::size_t n, std::string& out) {
     // Seven bits a byte, the high bit saying more follow: most texts take one byte of length.
@@ -169,7 +172,9 @@ PackedSpan PackedStore::add(std::string_view bytes) {
         if ((blocks_.size() + 1) * kBlock > std::numeric_limits<std::uint32_t>::max() ||
             size > std::numeric_limits<std::uint32_t>::max())
             return {};
+        if (blocks_.size() >= kBlocksInMemory && !moveOut(blocks_.size() - kBlocksInMemory)) return {};
         blocks_.emplace_back().reserve(std::max(kBlock, size));
+        where_.push_back(kInMemory);
     }
     std::string& block = blocks_.back();
     const PackedSpan span{static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + block.size()),
@@ -179,9 +184,41 @@ PackedSpan PackedStore::add(std::string_view bytes) {
     return span;
 }
 
-std::string_view PackedStore::at(PackedSpan span) const {
+// Writes a full block at the end of the file and lets its memory go; false (the block stays in
+// memory) when no file can be made or the write fails.
+bool PackedStore::moveOut(std::size_t block) {
+    if (where_[block] != kInMemory) return true;
+    if (!file_) file_.reset(std::tmpfile());
+    if (!file_) return false;
+    const std::string& bytes = blocks_[block];
+    const int fd = ::fileno(file_.get());
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(written_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    where_[block] = written_;
+    written_ += bytes.size();
+    std::string().swap(blocks_[block]);
+    return true;
+}
+
+std::string PackedStore::at(PackedSpan span) const {
     if (span.empty()) return {};
-    return std::string_view(blocks_[span.at / kBlock]).substr(span.at % kBlock, span.size);
+    const std::size_t block = span.at / kBlock;
+    const std::size_t offset = span.at % kBlock;
+    if (where_[block] == kInMemory) return blocks_[block].substr(offset, span.size);
+    std::string out(span.size, '\0');
+    const int fd = ::fileno(file_.get());
+    for (std::size_t done = 0; done < out.size();) {
+        const ssize_t n =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(where_[block] + offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        done += static_cast<std::size_t>(n);
+    }
+    return out;
 }
 
 void SetPackedRequestBudget(std::size_t bytes) {

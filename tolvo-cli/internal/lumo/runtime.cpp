@@ -25,14 +25,10 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
-// The preludes as functions, made once per runtime under a name scripts cannot change: each script
-// then only calls one, with the run's values as they stand.
-const jsc::JsString& preludeDefinitions() {
-    using common::lumo::ScriptKind;
-    static const jsc::JsString& text =
-        *new jsc::JsString("Object.defineProperty(globalThis, '__lumoPrelude', { value: Object.freeze({ pre: " +
-                           common::lumo::preludeFunctionText(ScriptKind::preRequest) +
-                           ", post: " + common::lumo::preludeFunctionText(ScriptKind::postResponse) + " }) });");
+// The function that makes the lumo objects, made an engine string once (never destroyed: engines
+// may still be made while the program ends).
+const jsc::JsString& lumoMaker() {
+    static const jsc::JsString& text = *new jsc::JsString(common::lumo::lumoMakerText());
     return text;
 }
 
@@ -116,7 +112,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // A protected value would keep the whole global object alive after the engine let it go: on a
 // VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
-    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, preludes_, prePrelude_, postPrelude_, reportUnsettled_})
+    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, begin_, taken_})
         if (kept) JSValueUnprotect(engine_.context(), kept);
 }
 
@@ -133,27 +129,30 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
     // Defined under the scripts' own time limit: a runtime that cannot be made fails the scripts
     // that would have run in it.
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(rt->options_.timeLimit);
-    if (auto made = engine.evaluate(preludeDefinitions(), deadline); !made)
-        return std::unexpected("failed to inject lumo: " +
-                               (made.error().timedOut ? rt->timeoutText_ : made.error().message));
+    const auto failed = [&](const jsc::ScriptFailure& f) {
+        return std::unexpected("failed to inject lumo: " + (f.timedOut ? rt->timeoutText_ : f.message));
+    };
+    const auto maker = engine.evaluate(lumoMaker(), deadline);
+    if (!maker) return failed(maker.error());
     const JSContextRef context = engine.context();
     const auto objectOf = [&](JSValueRef value) -> JSObjectRef {
         if (!value || !JSValueIsObject(context, value)) return nullptr;
-        const JSObjectRef object = JSValueToObject(context, value, nullptr);
-        JSValueProtect(context, object);
-        return object;
+        return JSValueToObject(context, value, nullptr);
     };
-    rt->preludes_ = objectOf(engine.get(engine.global(), "__lumoPrelude"));
-    if (!rt->preludes_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
-    rt->prePrelude_ = objectOf(engine.get(rt->preludes_, "pre"));
-    rt->postPrelude_ = objectOf(engine.get(rt->preludes_, "post"));
-    // A global function: it finds the report the post-response prelude defines, or none, as a
-    // script at the top level would.
-    static const jsc::JsString& report = *new jsc::JsString(
-        "(function () { if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); })");
-    if (auto made = engine.evaluate(report, deadline)) rt->reportUnsettled_ = objectOf(*made);
-    if (!rt->prePrelude_ || !rt->postPrelude_ || !rt->reportUnsettled_)
-        return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    const JSObjectRef makerFunction = objectOf(*maker);
+    if (!makerFunction) return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    // The run's console lines are echoed as they come (__consoleSink) and read from nowhere else.
+    const auto made = engine.call(makerFunction, nullptr, {engine.fromJson(R"({"consoleEntries":false})")}, deadline);
+    if (!made) return failed(made.error());
+    const JSObjectRef api = objectOf(*made);
+    const auto functionOf = [&](const char* name) -> JSObjectRef {
+        const JSObjectRef f = api ? objectOf(engine.get(api, name)) : nullptr;
+        if (f) JSValueProtect(context, f);
+        return f;
+    };
+    rt->begin_ = functionOf("begin");
+    rt->taken_ = functionOf("taken");
+    if (!rt->begin_ || !rt->taken_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
     rt->makeVariablesObject();
     Runtime* self = rt.get();
     engine.set(engine.global(), "__consoleSink",
@@ -220,28 +219,20 @@ std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
 
 void Runtime::takeState(const std::string& stateJson, bool post) {
     if (common::isJsonTooDeep(stateJson)) return;
-    const auto read = readStateMembers(stateJson, post);
+    auto read = readTakenState(stateJson, post);
     if (!read) return;
-    const Json& state = *read;
-    for (const auto& name : textsOf(member(state, "unsetVariables"))) variables_.unset(name);
-    for (const auto& [name, value] : pairsOf(member(state, "modifiedVariables"))) variables_.set(name, value);
-    if (const Json* kept = member(state, "persistedVariables"))
-        for (const char* scope : {"environment", "collection", "folder", "request"})
-            for (const auto& [name, value] : pairsOf(member(*kept, scope))) variables_.keep(scope, name, value);
+    TakenState& state = *read;
+    for (const auto& name : state.unset) variables_.unset(name);
+    for (const auto& [name, value] : state.modified) variables_.set(name, value);
+    for (const auto& [scope, pairs] : state.kept)
+        for (const auto& [name, value] : pairs) variables_.keep(scope, name, value);
     if (post) {
-        if (const Json* tests = member(state, "testResults"); tests && tests->is_array())
-            for (const Json& t : *tests) {
-                TestResult r;
-                if (const Json* n = member(t, "name")) r.Name = textForm(*n);
-                if (const Json* p = member(t, "passed"); p && p->is_boolean()) r.Passed = p->get<bool>();
-                if (const Json* e = member(t, "error")) r.Error = textForm(*e);
-                if (const Json* d = member(t, "durationMs"); d && d->is_number()) r.Duration = d->get<double>() / 1000;
-                tests_.push_back(std::move(r));
-            }
+        if (state.tests)
+            for (auto& t : *state.tests) tests_.push_back(std::move(t));
         return;
     }
     RequestModifier& mod = *modifier_;
-    if (const Json* changed = member(state, "modifiedRequest")) {
+    if (const Json* changed = state.request ? &*state.request : nullptr) {
         if (const Json* v = member(*changed, "url")) mod.URL = current_.Url = textForm(*v);
         if (const Json* v = member(*changed, "method")) mod.Method = current_.Method = textForm(*v);
         if (const Json* v = member(*changed, "body")) mod.Body = current_.Body = textForm(*v);
@@ -254,7 +245,7 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
         mergeRows(mod.SetParams, mod.RemoveParams, pairsOf(params), textsOf(member(*changed, "removedParams")),
                   &sameParam);
     }
-    if (const Json* body = member(state, "modifiedBodyConfig")) {
+    if (const Json* body = state.bodyConfig ? &*state.bodyConfig : nullptr) {
         const Json* kind = member(*body, "bodyType");
         const Json* type = member(*body, "contentType");
         mod.BodyType = kind ? textForm(*kind) : std::string("raw");
@@ -262,12 +253,12 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
         current_.BodyType = common::lumo::shownBodyType(*mod.BodyType);
         current_.BodyContentType = common::lumo::shownContentType(*mod.BodyType, *mod.BodyContentType);
     }
-    if (auto auth = authOf(member(state, "modifiedAuth"))) {
+    if (auto auth = authOf(state.auth ? &*state.auth : nullptr)) {
         current_.Auth = *auth;
         current_.IsAuthInherited = false;
         mod.Auth = std::move(auth);
     }
-    if (const Json* parents = member(state, "parentAuthModifications")) {
+    if (const Json* parents = state.parents ? &*state.parents : nullptr) {
         if (auto a = authOf(member(*parents, "collectionAuth"))) mod.CollectionAuth = std::move(a);
         if (auto a = authOf(member(*parents, "folderAuth"))) mod.FolderAuth = std::move(a);
     }
@@ -276,39 +267,35 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
-    // The names every script's values go by, made engine strings once (never destroyed: engines may
-    // still run while the program ends).
-    static const jsc::JsString& variablesName = *new jsc::JsString("variables");
-    static const jsc::JsString& contextName = *new jsc::JsString("__ctx");
-    static const jsc::JsString& stateName = *new jsc::JsString("__state");
-    const std::string context = scriptContextJson(request, response);
-    const JSValueRef ctx = engine_.fromJson(context);
-    if (ctx && JSValueIsObject(engine_.context(), ctx))
-        engine_.set(JSValueToObject(engine_.context(), ctx, nullptr), variablesName, variablesObject_);
-    engine_.set(engine_.global(), contextName, ctx ? ctx : engine_.null());
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
+    const JSValueRef context = engine_.fromJson(scriptContextJson(request, response));
+    const JSValueRef kind = engine_.boolean(post);
+    // The lumo objects are begun for the script and what it did is taken back in the script's
+    // own entry into the engine, under its deadline.
+    const JSValueRef beginArgs[] = {kind, context ? context : engine_.null(), variablesObject_,
+                                    engine_.boolean(response != nullptr)};
+    const JSValueRef takenArgs[] = {kind};
+    const jsc::Engine::Around around{
+        .before = begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};
     const auto start = Clock::now();
-
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
+    auto ran = engine_.evaluateAround(around, script, deadline);
+    if (ran.beforeFailed) return std::string(prefix) + "Failed to initialize Lumo API: " + *ran.beforeFailed;
     std::optional<std::string> failed;
-    const jsc::Engine::Args preludeArgs{ctx ? ctx : engine_.null()};
-    if (auto prelude = engine_.call(post ? postPrelude_ : prePrelude_, preludes_, preludeArgs, deadline); !prelude) {
-        if (prelude.error().timedOut) timedOut_ = true;
-        return std::string(prefix) +
-               (prelude.error().timedOut ? timeoutText_ : "Failed to initialize Lumo API: " + prelude.error().message);
+    const bool timedOut = !ran.script && ran.script.error().timedOut;
+    if (!ran.script) {
+        if (timedOut) timedOut_ = true;
+        failed = timedOut                             ? timeoutText_
+                 : ran.script.error().message.empty() ? std::string("script evaluation failed")
+                                                      : ran.script.error().message;
     }
-    if (auto ran = engine_.evaluate(script, deadline); !ran) {
-        if (ran.error().timedOut) timedOut_ = true;
-        failed = ran.error().timedOut          ? timeoutText_
-                 : ran.error().message.empty() ? std::string("script evaluation failed")
-                                               : ran.error().message;
-    }
-    // What the script did, also when it failed: the changes before the failure stay.
-    engine_.call(reportUnsettled_, nullptr, {}, Clock::now() + kStateReadLimit);
-    const JSValueRef state = engine_.get(engine_.global(), stateName);
-    if (JSStringRef text = JSValueCreateJSONString(engine_.context(), state, 0, nullptr)) {
-        takeState(common::lumo::withPairedSurrogates(jsc::fromJsString(text)), post);
-        JSStringRelease(text);
-    }
+    if (!ran.ranBefore) return std::string(prefix) + failed.value_or("script evaluation failed");
+    // What the script did, also when it failed: the changes before the failure stay. A script the
+    // deadline ended left its state to be read now.
+    JSValueRef taken = ran.after;
+    if (!taken && timedOut)
+        if (auto late = engine_.call(taken_, nullptr, {kind}, Clock::now() + kStateReadLimit)) taken = *late;
+    if (taken && JSValueIsString(engine_.context(), taken))
+        takeState(common::lumo::withPairedSurrogates(engine_.toText(taken)), post);
 
     if (failed) {
         log_->Warn("Script error", {logger::Err(*failed)});

@@ -30,9 +30,11 @@ struct RuntimeOptions {
 };
 
 // One script sandbox: a JavaScriptCore context in which each script of a request finds the
-// lumo object the desktop application gives its scripts (the same prelude), made afresh for
-// the script from the request, the response and the variables as they stand. The scripts' own
-// top-level declarations stay for the scripts after them. Owned by one runner thread at a time.
+// lumo object the desktop application gives its scripts (the same prelude), made once for the
+// runtime and begun for each script with the request, the response and the variables as they
+// stand (a request object and a response object of the script's own). The scripts' own
+// top-level declarations, and what they put on lumo, stay for the scripts after them. Owned by
+// one runner thread at a time.
 class Runtime {
 public:
     Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options);
@@ -94,12 +96,10 @@ private:
     // every variable of a long run again.
     JSObjectRef variablesObject_ = nullptr;
     JSObjectRef clearLastMatch_ = nullptr;  // made at the first StartOver, kept alive
-    // The preludes, defined once per runtime (frozen, under a name scripts cannot change), and
-    // the object that holds them, which they are called on.
-    JSObjectRef preludes_ = nullptr;
-    JSObjectRef prePrelude_ = nullptr;
-    JSObjectRef postPrelude_ = nullptr;
-    JSObjectRef reportUnsettled_ = nullptr;  // reports the tests whose promises never settled
+    // The functions the lumo prelude made once for the runtime, called around each script (see
+    // common/lumo/prelude.h).
+    JSObjectRef begin_ = nullptr;
+    JSObjectRef taken_ = nullptr;
     bool timedOut_ = false;
     std::ostream* writer_;
     VariableStore variables_;

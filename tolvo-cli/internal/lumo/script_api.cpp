@@ -1,6 +1,7 @@
 #include "internal/lumo/script_api.h"
 
 #include "common/lumo/host_functions.h"
+#include "common/lumo/prelude.h"
 #include "common/text/utf8.h"
 #include "internal/output/report_writers.h"
 
@@ -98,6 +99,7 @@ void injectHostFunctions(jsc::Engine& engine) {
 }
 
 // Written as text directly: building a JSON tree first took as long as the engine's parse of it.
+// A post-response script's request is read-only and shows only its texts.
 std::string scriptContextJson(const ScriptRequest& request, const ResponseData* response) {
     std::string out;
     out.reserve(256 + request.Url.size() + (request.Body ? request.Body->size() : 0) +
@@ -114,12 +116,14 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
     appendObjectField(out, "headers", request.Headers);
     appendTextField(out, "body", request.Body ? std::string_view(*request.Body) : std::string_view());
     appendObjectField(out, "queryParams", request.QueryParams);
-    appendTextField(out, "bodyType", request.BodyType);
-    appendTextField(out, "bodyContentType", request.BodyContentType);
-    appendTextField(out, "authType", request.Auth.Type);
-    appendObjectField(out, "authData", request.Auth.Data);
-    out += ",\"isAuthInherited\":";
-    out += request.IsAuthInherited ? "true" : "false";
+    if (!response) {
+        appendTextField(out, "bodyType", request.BodyType);
+        appendTextField(out, "bodyContentType", request.BodyContentType);
+        appendTextField(out, "authType", request.Auth.Type);
+        appendObjectField(out, "authData", request.Auth.Data);
+        out += ",\"isAuthInherited\":";
+        out += request.IsAuthInherited ? "true" : "false";
+    }
     out += '}';
     if (response) {
         out += ",\"response\":{\"statusCode\":" + std::to_string(response->StatusCode);
@@ -128,7 +132,10 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
         appendObjectField(out, "headers", response->Headers);
         appendTextField(out, "body", response->Body);
         out += ",\"responseTimeMs\":" + std::to_string(response->ResponseTime);
-        out += ",\"size\":" + std::to_string(response->Size) + '}';
+        out += ",\"size\":" + std::to_string(response->Size);
+        out += ",\"longDigits\":";
+        out += common::lumo::mayHoldLongIntegers(response->Body) ? "true" : "false";
+        out += '}';
     }
     out += '}';
     return out;

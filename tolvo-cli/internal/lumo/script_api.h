@@ -14,9 +14,10 @@ namespace tolvo::cli::lumo {
 // The host functions the prelude calls (digests, HMACs, Base64, UUIDs), as globals.
 void injectHostFunctions(jsc::Engine& engine);
 
-// The values one script's prelude reads as `__ctx`, as JSON: the node ids, the request and, for a
-// post-response script, the response; text that is not UTF-8 with each bad byte replaced. The
-// variables are the runtime's own object (see Runtime).
+// The context one script's lumo objects are begun with, as JSON: the node ids, the request (a
+// post-response script's only its texts) and, for a post-response script, the response; text that
+// is not UTF-8 with each bad byte replaced. The variables are the runtime's own object (see
+// Runtime).
 std::string scriptContextJson(const ScriptRequest& request, const ResponseData* response);
 
 }  // namespace tolvo::cli::lumo

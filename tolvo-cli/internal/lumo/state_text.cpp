@@ -1,7 +1,9 @@
 #include "internal/lumo/state_text.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "common/lumo/prelude.h"
 #include "common/text/utf8.h"
@@ -100,19 +102,202 @@ private:
     static constexpr int kMemberDepth = 1;  // inside the state object, where members are passed over
 };
 
-// Reads a state as JSON.stringify writes it, building the taken members as the event parser does
-// (an object's name given twice keeps its first place and its last value). Anything it does not
-// expect ends the reading (false): text that is no JSON or the escape of a lone surrogate.
-class DirectReader {
-public:
-    DirectReader(std::string_view text, bool post) : s_(text), post_(post) {}
+// The text form the console tool gives a value of the state: a text as it is, null as the empty
+// text, anything else as JSON writes it.
+std::string textForm(const StateJson& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return "";
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    return v.dump(-1, ' ', false, StateJson::error_handler_t::replace);
+}
 
-    bool read(StateJson& out) {
+const StateJson* member(const StateJson& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+// A name given again takes the first one's place with its own value, as a JSON object keeps it.
+void put(TextPairs& pairs, std::string name, std::string value) {
+    for (auto& [k, v] : pairs)
+        if (k == name) {
+            v = std::move(value);
+            return;
+        }
+    pairs.emplace_back(std::move(name), std::move(value));
+}
+
+TextPairs pairsOf(const StateJson* object) {
+    TextPairs out;
+    if (object && object->is_object())
+        for (const auto& [k, v] : object->items()) put(out, k, textForm(v));
+    return out;
+}
+
+constexpr const char* kKeptScopes[] = {"environment", "collection", "folder", "request"};
+
+bool isKeptScope(std::string_view name) {
+    for (const char* s : kKeptScopes)
+        if (name == s) return true;
+    return false;
+}
+
+// Reads what the program takes straight from the text of a state as JSON.stringify writes it,
+// building no tree: the variables' values and the tests' fields in their text forms, and a
+// pre-request script's changes as the JSON values the request is changed from. Every part of the
+// text is checked, also the parts passed over; anything it does not expect ends the reading
+// (false): text that is no JSON, or the escape of a lone surrogate.
+class TakenReader {
+public:
+    TakenReader(std::string_view text, bool post) : s_(text), post_(post) {}
+
+    bool read(TakenState& out) {
         space();
-        return at_ < s_.size() && s_[at_] == '{' && object(&out, true) && atEnd();
+        if (at_ >= s_.size() || s_[at_] != '{') return false;
+        const bool ok = elements('}', [&] {
+            std::string_view key;
+            if (!name(key) || !colon()) return false;
+            return topMember(key, out);
+        });
+        return ok && atEnd();
     }
 
 private:
+    bool topMember(std::string_view key, TakenState& out) {
+        if (key == "unsetVariables") {
+            out.unset.clear();
+            if (!isAt('[')) return value();
+            return elements(']', [&] {
+                std::string t;
+                if (!text(t)) return false;
+                out.unset.push_back(std::move(t));
+                return true;
+            });
+        }
+        if (key == "modifiedVariables") {
+            out.modified.clear();
+            return isAt('{') ? pairs(out.modified) : value();
+        }
+        if (key == "persistedVariables") {
+            out.kept.clear();
+            if (!isAt('{')) return value();
+            return elements('}', [&] {
+                std::string_view scope;
+                if (!name(scope) || !colon()) return false;
+                if (!isKeptScope(scope) || !isAt('{')) {
+                    if (isKeptScope(scope)) out.kept.erase(std::string(scope));
+                    return value();
+                }
+                TextPairs& kept = out.kept[std::string(scope)];
+                kept.clear();
+                return pairs(kept);
+            });
+        }
+        if (post_ && key == "testResults") {
+            out.tests.reset();
+            if (!isAt('[')) return value();
+            out.tests.emplace();
+            return elements(']', [&] {
+                out.tests->emplace_back();
+                return isAt('{') ? test(out.tests->back()) : value();
+            });
+        }
+        if (!post_) {
+            for (auto [name, place] : {std::pair{"modifiedRequest", &out.request},
+                                       {"modifiedBodyConfig", &out.bodyConfig},
+                                       {"modifiedAuth", &out.auth},
+                                       {"parentAuthModifications", &out.parents}})
+                if (key == name) {
+                    const std::size_t start = at_;
+                    if (!value()) return false;
+                    *place = StateJson::parse(s_.substr(start, at_ - start), nullptr, false);
+                    if (place->has_value() && ((*place)->is_discarded() || (*place)->is_null())) place->reset();
+                    return true;
+                }
+        }
+        return value();
+    }
+
+    // The fields of one test's record; a field given again counts as given last.
+    bool test(TestResult& t) {
+        return elements('}', [&] {
+            std::string_view field;
+            if (!name(field) || !colon()) return false;
+            if (field == "name") {
+                t.Name.clear();
+                return isNull() ? word("null") : text(t.Name);
+            }
+            if (field == "error") {
+                t.Error.reset();
+                if (isNull()) return word("null");
+                std::string e;
+                if (!text(e)) return false;
+                t.Error = std::move(e);
+                return true;
+            }
+            if (field == "passed") {
+                t.Passed = false;
+                if (isAt('t')) return (t.Passed = true, word("true"));
+                return value();
+            }
+            if (field == "durationMs") {
+                t.Duration = 0;
+                if (at_ >= s_.size() || !(s_[at_] == '-' || (s_[at_] >= '0' && s_[at_] <= '9'))) return value();
+                const std::size_t start = at_;
+                if (!number()) return false;
+                double ms = 0;
+                const auto [end, error] = std::from_chars(s_.data() + start, s_.data() + at_, ms);
+                t.Duration = error == std::errc() && end == s_.data() + at_ ? ms / 1000 : 0;
+                return true;
+            }
+            return value();
+        });
+    }
+
+    bool pairs(TextPairs& out) {
+        return elements('}', [&] {
+            std::string key, v;
+            if (!string(key) || !colon() || !text(v)) return false;
+            put(out, std::move(key), std::move(v));
+            return true;
+        });
+    }
+
+    // One value in its text form.
+    bool text(std::string& out) {
+        if (at_ >= s_.size()) return false;
+        const char c = s_[at_];
+        if (c == '"') return string(out);
+        if (c == 'n') return (out.clear(), word("null"));
+        if (c == 't') return (out = "true", word("true"));
+        if (c == 'f') return (out = "false", word("false"));
+        const std::size_t start = at_;
+        bool integer = false;
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            if (!number(&integer)) return false;
+        } else if (!value()) {
+            return false;
+        }
+        const std::string_view raw = s_.substr(start, at_ - start);
+        // An integer of at most 18 digits reads as the JSON library writes it back; "-0" as 0.
+        if (integer && raw.size() <= 18) {
+            out = raw == "-0" ? std::string("0") : std::string(raw);
+            return true;
+        }
+        const auto parsed = StateJson::parse(raw, nullptr, false);
+        if (parsed.is_discarded()) return false;
+        out = textForm(parsed);
+        return true;
+    }
+
+    bool isAt(char c) const { return at_ < s_.size() && s_[at_] == c; }
+    bool isNull() const { return isAt('n'); }
+    bool colon() {
+        space();
+        if (!take(':')) return false;
+        space();
+        return true;
+    }
     bool atEnd() {
         space();
         return at_ == s_.size();
@@ -143,91 +328,63 @@ private:
             space();
         }
     }
-    // One value, built and handed to `place`, or only checked when not `build`.
-    template <class Place>
-    bool child(bool build, Place place) {
-        if (!build) return value(nullptr);
-        StateJson v;
-        if (!value(&v)) return false;
-        place(std::move(v));
-        return true;
-    }
-    // An object at its brace; built into `out` unless it is null (then only checked). In the state
-    // itself (`top`), only the members the program takes are built.
-    bool object(StateJson* out, bool top) {
-        if (out) *out = StateJson::object();
-        return elements('}', [&] {
-            std::string key;
-            if (!string(key)) return false;
-            space();
-            if (!take(':')) return false;
-            space();
-            return child(out && (!top || isTakenMember(key, post_)), [&](StateJson v) { (*out)[key] = std::move(v); });
-        });
-    }
-    // One value; built into `out` unless it is null (then only checked).
-    bool value(StateJson* out) {
+    // One value of any kind, checked and passed over.
+    bool value() {
         if (at_ >= s_.size()) return false;
         switch (s_[at_]) {
             case '{':
-                return object(out, false);
+                return elements('}', [&] {
+                    std::string_view key;
+                    return name(key) && colon() && value();
+                });
             case '[':
-                if (out) *out = StateJson::array();
-                return elements(']', [&] { return child(out, [&](StateJson v) { out->push_back(std::move(v)); }); });
+                return elements(']', [&] { return value(); });
             case '"': {
-                std::string text;
-                if (!string(text)) return false;
-                if (out) *out = std::move(text);
-                return true;
+                std::string_view skipped;
+                return name(skipped);
             }
             case 't':
-                if (out) *out = true;
                 return word("true");
             case 'f':
-                if (out) *out = false;
                 return word("false");
             case 'n':
-                if (out) *out = nullptr;
                 return word("null");
             default:
-                return number(out);
+                return number();
         }
     }
-    // A number as JSON writes it. An integer of at most 18 digits is built as the JSON library
-    // builds it (unsigned when it has no sign); any other number is built by the library itself.
-    bool number(StateJson* out) {
+    // A number as JSON writes it; `integer` tells whether it has neither fraction nor exponent.
+    // Any number but an integer of at most 18 digits is checked by the JSON library, which refuses
+    // one past the range of a double.
+    bool number(bool* integer = nullptr) {
         const std::size_t start = at_;
+        bool whole = false;
+        if (!numberToken(whole)) return false;
+        if (integer) *integer = whole;
+        if (whole && at_ - start <= 18) return true;
+        return !StateJson::parse(s_.substr(start, at_ - start), nullptr, false).is_discarded();
+    }
+    bool numberToken(bool& whole) {
         const auto digits = [&] {
             const std::size_t from = at_;
             while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
             return at_ - from;
         };
-        const bool negative = take('-');
+        take('-');
         const std::size_t first = at_;
         const std::size_t count = digits();
         if (count == 0 || (count > 1 && s_[first] == '0')) return false;
-        bool integer = true;
+        whole = true;
         if (take('.')) {
-            integer = false;
+            whole = false;
             if (digits() == 0) return false;
         }
         if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
-            integer = false;
+            whole = false;
             ++at_;
             if (!take('+')) take('-');
             if (digits() == 0) return false;
         }
-        if (!out) return true;
-        if (!integer || count > 18) {
-            *out = StateJson::parse(s_.substr(start, at_ - start), nullptr, false);
-            return !out->is_discarded();
-        }
-        std::uint64_t n = 0;
-        for (std::size_t i = first; i < first + count; ++i) n = n * 10 + static_cast<std::uint64_t>(s_[i] - '0');
-        if (negative)
-            *out = -static_cast<std::int64_t>(n);
-        else
-            *out = n;
         return true;
     }
     // The code unit of the escape "\uXXXX" at the backslash, or -1; after it when there is one.
@@ -236,7 +393,23 @@ private:
         if (unit >= 0) at_ += 6;
         return unit;
     }
+    // A text only looked at: in place when it has no escape.
+    bool name(std::string_view& out) {
+        const std::size_t start = at_ + 1;
+        if (!take('"')) return false;
+        while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 0x20)
+            ++at_;
+        if (at_ < s_.size() && s_[at_] == '"') {
+            out = s_.substr(start, at_++ - start);
+            return true;
+        }
+        at_ = start - 1;
+        if (!string(scratch_)) return false;
+        out = scratch_;
+        return true;
+    }
     bool string(std::string& out) {
+        out.clear();
         if (!take('"')) return false;
         for (;;) {
             const std::size_t run = at_;
@@ -295,6 +468,7 @@ private:
     std::string_view s_;
     bool post_;
     std::size_t at_ = 0;
+    std::string scratch_;  // a text with escapes that name() read
 };
 
 }  // namespace
@@ -306,16 +480,48 @@ std::optional<StateJson> readStateMembersByEvents(std::string_view text, bool po
     return state;
 }
 
-std::optional<StateJson> readStateMembersDirectly(std::string_view text, bool post) {
-    if (!common::isValidUtf8(text)) return std::nullopt;
-    StateJson state;
-    if (!DirectReader(text, post).read(state)) return std::nullopt;
-    return state;
+TakenState takenFromTree(const StateJson& state, bool post) {
+    TakenState out;
+    if (const StateJson* unset = member(state, "unsetVariables"); unset && unset->is_array())
+        for (const auto& v : *unset) out.unset.push_back(textForm(v));
+    out.modified = pairsOf(member(state, "modifiedVariables"));
+    if (const StateJson* kept = member(state, "persistedVariables"))
+        for (const char* scope : kKeptScopes)
+            if (const StateJson* pairs = member(*kept, scope); pairs && pairs->is_object())
+                out.kept[scope] = pairsOf(pairs);
+    if (post) {
+        if (const StateJson* tests = member(state, "testResults"); tests && tests->is_array()) {
+            out.tests.emplace();
+            for (const StateJson& t : *tests) {
+                TestResult& r = out.tests->emplace_back();
+                if (const StateJson* n = member(t, "name")) r.Name = textForm(*n);
+                if (const StateJson* p = member(t, "passed"); p && p->is_boolean()) r.Passed = p->get<bool>();
+                if (const StateJson* e = member(t, "error")) r.Error = textForm(*e);
+                if (const StateJson* d = member(t, "durationMs"); d && d->is_number())
+                    r.Duration = d->get<double>() / 1000;
+            }
+        }
+        return out;
+    }
+    for (auto [name, place] : {std::pair{"modifiedRequest", &out.request},
+                               {"modifiedBodyConfig", &out.bodyConfig},
+                               {"modifiedAuth", &out.auth},
+                               {"parentAuthModifications", &out.parents}})
+        if (const StateJson* v = member(state, name)) *place = *v;
+    return out;
 }
 
-std::optional<StateJson> readStateMembers(std::string_view text, bool post) {
-    if (auto direct = readStateMembersDirectly(text, post)) return direct;
-    return readStateMembersByEvents(text, post);
+std::optional<TakenState> readTakenStateDirectly(std::string_view text, bool post) {
+    if (!common::isValidUtf8(text)) return std::nullopt;
+    TakenState out;
+    if (!TakenReader(text, post).read(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<TakenState> readTakenState(std::string_view text, bool post) {
+    if (auto direct = readTakenStateDirectly(text, post)) return direct;
+    if (const auto tree = readStateMembersByEvents(text, post)) return takenFromTree(*tree, post);
+    return std::nullopt;
 }
 
 }  // namespace tolvo::cli::lumo

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/text/utf8.h"
+#include "internal/output/indexed_texts.h"
 #include "internal/output/report_writers.h"
 
 namespace tolvo::cli {
@@ -158,7 +159,10 @@ constexpr int kCaseDepth = 2;  // testsuites > testsuite > testcase
 
 }  // namespace
 
-JUnitWriter::Cases JUnitWriter::render(const runner::RequestResult& result) {
+JUnitWriter::JUnitWriter() : cases_(std::make_unique<IndexedTexts>()) {}
+JUnitWriter::~JUnitWriter() = default;
+
+std::string JUnitWriter::render(const runner::RequestResult& result) {
     pugi::xml_document doc;
     pugi::xml_node suite = doc.append_child("testsuite");
     SuiteCounts counts;
@@ -166,23 +170,19 @@ JUnitWriter::Cases JUnitWriter::render(const runner::RequestResult& result) {
     tests_ += counts.tests;
     failures_ += counts.failures;
     errors_ += counts.errors;
-    Cases cases{result.Index, {}};
+    std::string xml;
     for (pugi::xml_node c : suite.children()) {
-        cases.xml += "\n";
-        writeElement(cases.xml, c, kCaseDepth);
+        xml += "\n";
+        writeElement(xml, c, kCaseDepth);
     }
-    return cases;
+    return xml;
 }
 
 void JUnitWriter::Add(const runner::RequestResult& result) {
-    Cases cases = render(result);
-    // Results mostly come in order, so the place is found near the end.
-    const auto at = std::upper_bound(cases_.begin(), cases_.end(), cases.index,
-                                     [](int index, const Cases& c) { return index < c.index; });
-    cases_.insert(at, std::move(cases));
+    cases_->add(result.Index, render(result));
 }
 
-WriteError JUnitWriter::Write(std::ostream& w, const runner::Summary& summary) const {
+WriteError JUnitWriter::Write(std::ostream& w, const runner::Summary& summary) {
     pugi::xml_document doc;
     pugi::xml_node suites = doc.append_child("testsuites");
     pugi::xml_node suite = suites.append_child("testsuite");
@@ -197,8 +197,13 @@ WriteError JUnitWriter::Write(std::ostream& w, const runner::Summary& summary) c
     if (!w) return std::string("write failed");
     std::string head = startTag(suites) + "\n  " + startTag(suite);
     w.write(head.data(), static_cast<std::streamsize>(head.size()));
-    for (const auto& c : cases_) w.write(c.xml.data(), static_cast<std::streamsize>(c.xml.size()));
-    const std::string tail = std::string(cases_.empty() ? "" : "\n  ") + "</testsuite>\n</testsuites>";
+    if (auto failed = cases_->forEach([&](std::string_view xml) -> WriteError {
+            w.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+            if (!w) return std::string("write failed");
+            return std::nullopt;
+        }))
+        return failed;
+    const std::string tail = std::string(cases_->empty() ? "" : "\n  ") + "</testsuite>\n</testsuites>";
     w.write(tail.data(), static_cast<std::streamsize>(tail.size()));
     w.flush();
     if (!w) return std::string("write failed");
@@ -208,7 +213,8 @@ WriteError JUnitWriter::Write(std::ostream& w, const runner::Summary& summary) c
 WriteError JUnitWriter::WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
                                      const runner::Summary& summary) const {
     JUnitWriter document;
-    for (const auto& r : results) document.cases_.push_back(document.render(r));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        document.cases_->add(static_cast<int>(i), document.render(results[i]));
     return document.Write(w, summary);
 }
 

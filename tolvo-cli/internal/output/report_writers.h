@@ -1,11 +1,16 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/runner/run_records.h"
+
+namespace tolvo::cli {
+class IndexedTexts;
+}
 
 // The report forms of a run: coloured terminal lines and "[tolvo]" progress
 // lines (standard error), and the JSON, NDJSON and JUnit documents (standard
@@ -40,30 +45,39 @@ private:
     std::ostream& w_;
 };
 
+// The JSON document of a run. Results may be added as they finish, in any order: each is kept
+// aside as its text in the document, placed by the request's index (see IndexedTexts).
+// WriteResults writes the results in the order given.
 class JSONWriter {
 public:
-    WriteError WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
-                            const runner::Summary& summary) const;
-};
-
-// The JUnit document of a run. Results may be added as they finish, in any order: each keeps
-// only the XML text of its cases, placed by the request's index. WriteResults writes the
-// results in the order given.
-class JUnitWriter {
-public:
+    JSONWriter();
+    ~JSONWriter();
     void Add(const runner::RequestResult& result);
-    WriteError Write(std::ostream& w, const runner::Summary& summary) const;
+    WriteError Write(std::ostream& w, const runner::Summary& summary);
 
     WriteError WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
                             const runner::Summary& summary) const;
 
 private:
-    struct Cases {
-        int index = 0;
-        std::string xml;  // each case on a line of its own, a line break before each
-    };
-    Cases render(const runner::RequestResult& result);  // also counts the cases
-    std::vector<Cases> cases_;                          // by index
+    std::unique_ptr<IndexedTexts> results_;
+};
+
+// The JUnit document of a run. Results may be added as they finish, in any order: each is kept
+// aside as the XML text of its cases, placed by the request's index (see IndexedTexts).
+// WriteResults writes the results in the order given.
+class JUnitWriter {
+public:
+    JUnitWriter();
+    ~JUnitWriter();
+    void Add(const runner::RequestResult& result);
+    WriteError Write(std::ostream& w, const runner::Summary& summary);
+
+    WriteError WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
+                            const runner::Summary& summary) const;
+
+private:
+    std::string render(const runner::RequestResult& result);  // also counts the cases
+    std::unique_ptr<IndexedTexts> cases_;  // each case on a line of its own, a line break before each
     int tests_ = 0;
     int failures_ = 0;
     int errors_ = 0;

@@ -166,7 +166,7 @@ std::string_view RequestIndex::problem(const ScannedRequest& r) const {
     return n ? std::string_view(n->Problem) : std::string_view();
 }
 
-std::string_view RequestIndex::packed(const ScannedRequest& r) const {
+std::string RequestIndex::packed(const ScannedRequest& r) const {
     return packed_.at(r.Packed);
 }
 

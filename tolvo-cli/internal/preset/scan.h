@@ -85,7 +85,7 @@ public:
     std::string_view authConfigData(const ScannedRequest& r) const;
     std::string_view problem(const ScannedRequest& r) const;
     // The request as the run sends it, packed; empty when the run is to read its file.
-    std::string_view packed(const ScannedRequest& r) const;
+    std::string packed(const ScannedRequest& r) const;
 
     // Building: the paths of the directory's files, each request added once read (from one
     // thread at a time), then done, where of two entries with the same id the later file counts.

@@ -16,6 +16,23 @@ namespace {
 
 using namespace tolvo::cli;
 
+// A store keeps its last blocks in memory and moves the full ones before them to its file: every
+// entry reads back as it was added, from either, entries of a block of their own included.
+TEST(PackedStore, GivesBackEveryEntryFromMemoryAndFromItsFile) {
+    config::PackedStore store;
+    std::vector<std::pair<config::PackedSpan, std::string>> added;
+    for (int i = 0; i < 30000; ++i) {
+        std::string bytes = "entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x');
+        if (i == 12345) bytes = std::string((1 << 20) + 17, 'b');  // larger than a block
+        const auto span = store.add(bytes);
+        ASSERT_FALSE(span.empty()) << i;
+        added.emplace_back(span, std::move(bytes));
+    }
+    store.shrink();
+    for (const auto& [span, bytes] : added) ASSERT_EQ(store.at(span), bytes);
+    EXPECT_EQ(store.at({}), "");
+}
+
 // A YAML directory's requests are sent as the walk read and checked them, with the auth and ids
 // the walk gave them: a file that went away after the walk read it still runs. Past the budget for
 // packed requests the run reads each file again when it reaches it, and a file that went away
@@ -24,10 +41,10 @@ TEST(YamlDirectorySource, SendsEachRequestAsTheWalkReadItOrReadsItAgainPastTheBu
     tolvo::testkit::EchoServer server;
     server.start();
     const struct Restore {
-        ~Restore() { config::SetPackedRequestBudget(std::size_t{16} << 20); }
+        ~Restore() { config::SetPackedRequestBudget(config::kPackedRequestBudget); }
     } restore;
     for (const bool packed : {true, false}) {
-        config::SetPackedRequestBudget(packed ? std::size_t{16} << 20 : 0);
+        config::SetPackedRequestBudget(packed ? config::kPackedRequestBudget : 0);
         tolvo::testkit::TempDir dir;
         dir.write("collection.yaml", "name: c\nauthType: bearer\nauthConfig: '{\"token\":\"t\"}'\n");
         dir.write("b/folder.yaml", "id: 7\nsortOrder: 1\n");
@@ -130,7 +147,7 @@ TEST(YamlDirectorySource, TheQuickTreeReadsEveryRequestFileAsYamlCppDid) {
         // and a request kept packed is the one its file gives when read again
         config::SetPackedRequestBudget(0);
         const auto reread = runOf(dir.path());
-        config::SetPackedRequestBudget(std::size_t{16} << 20);
+        config::SetPackedRequestBudget(config::kPackedRequestBudget);
         EXPECT_EQ(quick, reread) << text;
         if (quick.size() == 1 && std::holds_alternative<std::string>(quick[0])) {
             EXPECT_EQ(std::get<std::string>(quick[0]), std::get<std::string>(full[0])) << text;

@@ -130,6 +130,111 @@ TEST(Runtime, PreRequestChangesAreMergedOverTheScriptsOfARequest) {
     EXPECT_FALSE(next->HasModifications());
 }
 
+// lumo.request takes what Postman-style scripts pass: a row as {key, value} (one marked disabled
+// left out), form fields as a list of rows, a GraphQL body as one object with its variables as
+// JSON text, an auth as {type, <type>: [{key, value}]}. What it cannot take fails with a clear
+// error naming the member, and never sends a header named "[object Object]" or a value
+// "undefined".
+TEST(Runtime, RequestMembersTakePostmanStyleFormsOrSayWhyNot) {
+    auto rt = runtime();
+    auto mod = std::make_shared<RequestModifier>();
+    rt->RegisterRequest(
+        mod, ScriptRequest{
+                 .Url = "http://h/a", .Method = "GET", .Headers = {{"X-Stored", "s"}}, .QueryParams = {{"drop", "d"}}});
+    ASSERT_EQ(rt->ExecutePreScript(
+                  "lumo.request.headers.add({key: 'X-Obj', value: 'v'});"
+                  " lumo.request.headers.add({key: 'X-Off', value: 'x', disabled: true});"
+                  " lumo.request.setHeader({key: 'X-Set', value: 2}); lumo.request.headers.add('X-Two', 'w');"
+                  " lumo.request.headers.remove({key: 'x-stored'}); lumo.request.setParam({key: 'p', value: 1});"
+                  " lumo.request.removeParam({key: 'drop'});"
+                  " lumo.variables.set('got', [lumo.request.getHeader({key: 'x-obj'}),"
+                  " lumo.request.getParam({key: 'p'})].join(' '));"
+                  " lumo.request.setAuth({type: 'bearer', bearer: [{key: 'token', value: 'tok'}]});"),
+              std::nullopt);
+    EXPECT_EQ(rt->GetAllVariables()["got"], "v 1");
+    EXPECT_EQ(mod->SetHeaders,
+              (TextPairs{{"X-Obj", "v"}, {"X-Set", "2"}, {"X-Two", "w"}, {"Authorization", "Bearer tok"}}));
+    EXPECT_EQ(mod->RemoveHeaders, std::vector<std::string>{"X-Stored"});
+    EXPECT_EQ(mod->SetParams, (TextPairs{{"p", "1"}}));
+    EXPECT_EQ(mod->RemoveParams, std::vector<std::string>{"drop"});
+    EXPECT_EQ(mod->Auth, (ScriptAuth{"bearer", {{"token", "tok"}}}));
+
+    struct Body {
+        const char* script;
+        const char* body;
+        const char* kind;
+    };
+    const Body bodies[] = {
+        {"lumo.request.setUrlEncodedBody([{key: 'a', value: 'x y'}, {key: 's', value: '1', disabled: true},"
+         " {key: 'b', value: '1&2'}])",
+         "a=x%20y&b=1%262", "urlEncoded"},
+        {"lumo.request.setUrlEncodedBody({a: 'x y', b: 3})", "a=x%20y&b=3", "urlEncoded"},
+        {"lumo.request.setFormBody([{key: 'f', value: 'v'}, {key: 'e'}])",
+         R"([{"key":"f","value":"v","enabled":true},{"key":"e","value":"","enabled":true}])", "formData"},
+        {"lumo.request.setGraphQLBody({query: '{ q }', variables: '{\"id\": 1}', operationName: 'Op'})",
+         "{\n  \"query\": \"{ q }\",\n  \"variables\": {\n    \"id\": 1\n  },\n  \"operationName\": \"Op\"\n}",
+         "graphql"},
+        {"lumo.request.setGraphQLBody('{ q }', {id: 2})",
+         "{\n  \"query\": \"{ q }\",\n  \"variables\": {\n    \"id\": 2\n  }\n}", "graphql"},
+    };
+    for (const auto& b : bodies) {
+        SCOPED_TRACE(b.script);
+        auto m = std::make_shared<RequestModifier>();
+        rt->RegisterRequest(m, ScriptRequest{.Url = "http://h/", .Method = "POST"});
+        ASSERT_EQ(rt->ExecutePreScript(b.script), std::nullopt);
+        EXPECT_EQ(m->Body, b.body);
+        EXPECT_EQ(m->BodyType, b.kind);
+    }
+    auto key = std::make_shared<RequestModifier>();
+    rt->RegisterRequest(key, ScriptRequest{.Url = "http://h/", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePreScript("lumo.request.setAuth({type: 'apikey', apikey: [{key: 'key', value: 'X-Key'},"
+                                   " {key: 'value', value: 'k'}, {key: 'in', value: 'query'}]})"),
+              std::nullopt);
+    EXPECT_EQ(key->SetParams, (TextPairs{{"X-Key", "k"}}));
+    EXPECT_EQ(key->Auth, (ScriptAuth{"api-key", {{"key", "X-Key"}, {"value", "k"}, {"location", "query"}}}));
+
+    struct Refused {
+        const char* script;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"lumo.request.headers.add({value: 'no key'})",
+         "TypeError: lumo.request.headers.add takes a name and a value, or {key, value}"},
+        {"lumo.request.headers.add('X-Alone')",
+         "TypeError: lumo.request.headers.add takes a name and a value, or {key, value}"},
+        {"lumo.request.setHeader('X-U', undefined)",
+         "TypeError: lumo.request.setHeader: \"X-U\" has no value (undefined)"},
+        {"lumo.request.setHeader('', 'v')", "TypeError: lumo.request.setHeader: the name is empty"},
+        {"lumo.request.setHeader('X-O', {a: 1})",
+         "TypeError: lumo.request.setHeader: the value must be a text, not an object"},
+        {"lumo.request.setParam({key: {}, value: 1})",
+         "TypeError: lumo.request.setParam: the name must be a text, not an object"},
+        {"lumo.request.removeHeader({name: 'X'})", "TypeError: lumo.request.removeHeader takes a name or {key}"},
+        {"lumo.request.url = {raw: 'http://x/'}", "TypeError: lumo.request.url: the URL must be a text, not an object"},
+        {"lumo.request.body = {a: 1}",
+         "TypeError: lumo.request.body: the body must be a text, not an object (setJsonBody takes an object)"},
+        {"lumo.request.setBearerToken({token: 't'})",
+         "TypeError: lumo.request.setBearerToken: the token must be a text, not an object"},
+        {"lumo.request.setFormBody([{key: 'f', type: 'file', src: '/tmp/f'}])",
+         "TypeError: lumo.request.setFormBody: a file row cannot be set from a script"},
+        {"lumo.request.setUrlEncodedBody([1])",
+         "TypeError: lumo.request.setUrlEncodedBody takes an object or a list of {key, value}"},
+        {"lumo.request.setGraphQLBody('{ q }', '{bad')",
+         "TypeError: lumo.request.setGraphQLBody: the variables are not JSON"},
+        {"lumo.request.setAuth({type: 'hawk'})",
+         "TypeError: lumo.request.setAuth: the kind \"hawk\" is not one a script"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.script);
+        auto m = std::make_shared<RequestModifier>();
+        rt->RegisterRequest(m, ScriptRequest{.Url = "http://h/", .Method = "GET"});
+        const auto failed = rt->ExecutePreScript(r.script);
+        ASSERT_TRUE(failed);
+        EXPECT_THAT(*failed, StartsWith(std::string("pre-script error: ") + r.error));
+        EXPECT_FALSE(m->HasModifications());
+    }
+}
+
 // What a script leaves in its state is taken whatever it put there and whatever else the state
 // holds: values of every kind in the parts that are read, in any order, next to deep and odd
 // values in the parts that are not (the console lines, the error, the other kind's parts).
@@ -242,10 +347,11 @@ TEST(Runtime, TextsKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
     EXPECT_EQ(rt->GetAllVariables()["v"], "x\uFFFD");
 }
 
-// Every text of the request and the response reaches scripts as the JSON library reads it, bad
-// bytes each replaced: quotes, backslashes, control characters, NUL, U+2028, characters of four
-// bytes, truncated, overlong and surrogate sequences, a name given twice, a header named
-// "__proto__" (an own property, as JSON.parse makes it), and texts of random bytes.
+// Every text of the request and the response reaches scripts' lumo.request and lumo.response as
+// the JSON library reads it, bad bytes each replaced: quotes, backslashes, control characters,
+// NUL, U+2028, characters of four bytes, truncated, overlong and surrogate sequences, a name given
+// twice, a header named "__proto__" (an own property, as JSON.parse makes it), and texts of random
+// bytes; in a pre-request script with the body's kind, the auth and the node ids too.
 TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt) {
     using Json = tolvo::common::OrderedJson;
     static constexpr char kControls[] = "nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f";
@@ -304,10 +410,14 @@ TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt)
         const ResponseData response{599, {{t, t}, {"__proto__", t}, {"b", t}}, t, 7, 1LL << 40, "s" + t};
         rt->RegisterRequest(nullptr, sent);
         rt->RequestSent(sent);
-        ASSERT_EQ(rt->ExecutePostScript("var c = Object.assign({}, __ctx); delete c.variables;"
-                                        " lumo.variables.set('out', JSON.stringify(c));",
-                                        response),
-                  std::nullopt);
+        ASSERT_EQ(
+            rt->ExecutePostScript(
+                "var q = lumo.request, r = lumo.response; lumo.variables.set('out', JSON.stringify({url: q.url,"
+                " method: q.method, headers: q.headers, body: q.body, queryParams: q.queryParams, status: r.status,"
+                " statusText: r.statusText, responseHeaders: r.headers, responseBody: r.body, json: r.json(),"
+                " time: r.responseTime, size: r.size}));",
+                response),
+            std::nullopt);
         const auto object = [](const TextPairs& p) {
             Json out = Json::object();
             for (const auto& [k, v] : p) out[k] = v;
@@ -315,31 +425,45 @@ TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt)
         };
         Json headers = Json::object();
         for (const auto& [k, v] : response.Headers) headers[k] = v;
+        // The body as scripts see it, each bad byte replaced, and what lumo.response.json() reads of it.
+        const auto seen = Json::parse(Json(t).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+        const Json bodyJson = Json::parse(seen, nullptr, false).is_discarded() ? Json() : Json::parse(seen);
         // The engine's numbers are doubles: the id past 2^53 reads as its nearest one.
-        const Json expected{{"requestId", 9007199254740992},
-                            {"collectionId", 0},
-                            {"folderId", -4},
-                            {"environmentId", 0},
-                            {"request",
-                             {{"url", t},
-                              {"method", t},
-                              {"headers", object(pairs)},
-                              {"body", t},
-                              {"queryParams", object(pairs)},
-                              {"bodyType", t},
-                              {"bodyContentType", t},
-                              {"authType", t},
-                              {"authData", object(pairs)},
-                              {"isAuthInherited", true}}},
-                            {"response",
-                             {{"statusCode", 599},
-                              {"statusText", "s" + t},
-                              {"headers", headers},
-                              {"body", t},
-                              {"responseTimeMs", 7},
-                              {"size", 1LL << 40}}}};
-        EXPECT_EQ(Json::parse(rt->GetAllVariables()["out"]),
-                  Json::parse(expected.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        const Json pre{{"url", t},
+                       {"method", t},
+                       {"headers", object(pairs)},
+                       {"body", t},
+                       {"queryParams", object(pairs)},
+                       {"bodyType", t},
+                       {"bodyContentType", t},
+                       {"authType", t.empty() ? std::string("none") : t},  // the kind a request without one has
+                       {"authData", object(pairs)},
+                       {"inherited", true},
+                       {"ids", {9007199254740992, 0, -4}}};
+        const Json post{{"url", t},
+                        {"method", t},
+                        {"headers", object(pairs)},
+                        {"body", t},
+                        {"queryParams", object(pairs)},
+                        {"status", 599},
+                        {"statusText", "s" + t},
+                        {"responseHeaders", headers},
+                        {"responseBody", t},
+                        {"json", bodyJson},
+                        {"time", 7},
+                        {"size", 1LL << 40}};
+        EXPECT_EQ(Json::parse(rt->GetModifiedVariables()["out"]),
+                  Json::parse(post.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        rt->RegisterRequest(nullptr, sent);
+        ASSERT_EQ(rt->ExecutePreScript("var q = lumo.request; lumo.variables.set('out', JSON.stringify({url: q.url,"
+                                       " method: q.method, headers: q.getHeaders(), body: q.body,"
+                                       " queryParams: q.getParams(), bodyType: q.getBodyType(),"
+                                       " bodyContentType: q.getBodyContentType(), authType: q.getAuthType(),"
+                                       " authData: q.getAuthData(), inherited: q.isAuthInherited(),"
+                                       " ids: [lumo.requestVars.id, lumo.collection.id, lumo.folder.id]}));"),
+                  std::nullopt);
+        EXPECT_EQ(Json::parse(rt->GetModifiedVariables()["out"]),
+                  Json::parse(pre.dump(-1, ' ', false, Json::error_handler_t::replace)));
     }
 }
 
@@ -370,6 +494,41 @@ TEST(Runtime, StartingOverShowsTheNextRequestWhatAFreshRuntimeWould) {
     EXPECT_EQ(rt->GetAllVariables(), (VariableMap{{"base", "b"}}));
     EXPECT_EQ(eval(*rt, probe), want);
     EXPECT_EQ(want, "|undefined|b|undefined|undefined|||");
+}
+
+// The lumo objects are made once for a runtime; what a script sees of its request and response is
+// its own: a request or response object an earlier script kept in a global still shows its own
+// request and changes nothing of the request now being prepared, and a test's promise settled by
+// a later script counts for neither.
+TEST(Runtime, ObjectsAnEarlierScriptKeptShowTheirOwnRequestAndChangeNothingNow) {
+    auto rt = runtime();
+    rt->RegisterRequest(nullptr, ScriptRequest{.Url = "http://h/first", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePreScript("globalThis.firstRequest = lumo.request;"), std::nullopt);
+    rt->RequestSent(ScriptRequest{.Url = "http://h/first", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePostScript("globalThis.firstResponse = lumo.response;"
+                                    " lumo.test('late', () => new Promise(r => { globalThis.settle = r; }))",
+                                    {200, {{"X-N", "1"}}, R"({"n":1})", 1, 7}),
+              std::nullopt);
+    ASSERT_EQ(rt->GetTestResults().size(), 1u);
+    EXPECT_FALSE(rt->GetTestResults()[0].Passed);
+
+    rt->BeginRequest();
+    auto mod = std::make_shared<RequestModifier>();
+    rt->RegisterRequest(mod, ScriptRequest{.Url = "http://h/second", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePreScript("firstRequest.setHeader('X-Old', '1'); firstRequest.url = 'http://h/old';"
+                                   " lumo.variables.set('out', [firstRequest.url, lumo.request.url,"
+                                   " String(lumo.request.getHeader('X-Old'))].join(' '))"),
+              std::nullopt);
+    EXPECT_EQ(rt->GetAllVariables()["out"], "http://h/old http://h/second null");
+    EXPECT_FALSE(mod->HasModifications());
+    rt->RequestSent(ScriptRequest{.Url = "http://h/second", .Method = "GET"});
+    ASSERT_EQ(rt->ExecutePostScript("settle(); lumo.variables.set('out', [firstResponse.json().n,"
+                                    " firstResponse.getHeader('x-n'), lumo.response.json().n, typeof firstRequest.url,"
+                                    " lumo.request.url].join(' '))",
+                                    {201, {}, R"({"n":2})", 1, 7}),
+              std::nullopt);
+    EXPECT_EQ(rt->GetAllVariables()["out"], "1 1 2 string http://h/second");
+    EXPECT_TRUE(rt->GetTestResults().empty());
 }
 
 TEST(Runtime, FailuresAreWrappedAndTheRuntimeStaysUsable) {

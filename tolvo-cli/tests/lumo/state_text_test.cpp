@@ -10,28 +10,35 @@
 namespace tolvo::cli::lumo {
 namespace {
 
-// The tree with the kind of every value, so that an unsigned 7 and a signed 7 differ.
-std::string typed(const StateJson& v) {
-    std::string out = std::to_string(static_cast<int>(v.type())) + ":";
-    if (v.is_object()) {
-        out += "{";
-        for (const auto& [k, child] : v.items()) out += StateJson(k).dump() + "=" + typed(child) + ",";
-        return out + "}";
+// What was taken, written out whole, so that a difference shows in the failure.
+std::string shown(const std::optional<TakenState>& t) {
+    if (!t) return "none";
+    StateJson out = StateJson::object();
+    out["unset"] = t->unset;
+    out["modified"] = t->modified;
+    out["kept"] = t->kept;
+    if (t->tests) {
+        StateJson tests = StateJson::array();
+        for (const auto& r : *t->tests)
+            tests.push_back({r.Name, r.Passed, r.Error ? StateJson(*r.Error) : StateJson(), r.Duration});
+        out["tests"] = tests;
     }
-    if (v.is_array()) {
-        out += "[";
-        for (const auto& child : v) out += typed(child) + ",";
-        return out + "]";
-    }
-    return out + v.dump();
+    for (auto [name, part] : {std::pair{"request", &t->request},
+                              {"bodyConfig", &t->bodyConfig},
+                              {"auth", &t->auth},
+                              {"parents", &t->parents}})
+        if (*part) out[name] = **part;
+    return out.dump(-1, ' ', false, StateJson::error_handler_t::replace);
 }
 
-std::string typed(const std::optional<StateJson>& v) {
-    return v ? typed(*v) : std::string("none");
+// What the event parser's tree gives, as the reading falls back to it.
+std::optional<TakenState> byEvents(const std::string& text, bool post) {
+    const auto tree = readStateMembersByEvents(text, post);
+    return tree ? std::optional<TakenState>(takenFromTree(*tree, post)) : std::nullopt;
 }
 
-// States as scripts leave them: the direct reader takes each and builds what the event parser builds.
-TEST(StateText, TheDirectReaderBuildsWhatTheEventParserBuildsForWhatScriptsLeave) {
+// States as scripts leave them: the direct reader takes from each what the event parser's tree gives.
+TEST(StateText, TheDirectReaderTakesWhatTheEventParserTakesFromWhatScriptsLeave) {
     const std::vector<std::string> states{
         R"({"consoleOutput":[],"modifiedVariables":{},"persistedVariables":{"runtime":{},"environment":{},"collection":{},"folder":{},"request":{}},"modifiedRequest":null,"modifiedBodyConfig":null,"modifiedAuth":null,"parentAuthModifications":{"collectionAuth":null,"folderAuth":null},"testResults":[{"name":"ok 1","passed":true,"error":null,"durationMs":0}],"unsetVariables":[],"error":null})",
         R"({"consoleOutput":[{"level":"log","message":"a \"b\" \\ \/ \b\f\n\r\t \u0000 \u001f é \ud83d\ude00 \u2028","timestamp":"2026-12-20T00:00:00.000Z"}],"modifiedVariables":{"num":1.5,"big":1e+21,"neg":-7,"zero":-0,"int":7,"huge":123456789012345678901234,"tiny":5e-324,"obj":{"a":[1,"b",{"c":null}]},"nul":null,"yes":true,"no":false,"text":"é\"\\"},"unsetVariables":["gone","\ud83d\ude00"],"testResults":[{"name":"t","passed":false,"error":"Expected 1 to be 2","durationMs":12},5,null,[]]})",
@@ -44,10 +51,10 @@ TEST(StateText, TheDirectReaderBuildsWhatTheEventParserBuildsForWhatScriptsLeave
     };
     for (const bool post : {false, true})
         for (const auto& state : states) {
-            const auto direct = readStateMembersDirectly(state, post);
+            const auto direct = readTakenStateDirectly(state, post);
             ASSERT_TRUE(direct) << state;
-            EXPECT_EQ(typed(direct), typed(readStateMembersByEvents(state, post))) << state;
-            EXPECT_EQ(typed(readStateMembers(state, post)), typed(direct)) << state;
+            EXPECT_EQ(shown(direct), shown(byEvents(state, post))) << state;
+            EXPECT_EQ(shown(readTakenState(state, post)), shown(direct)) << state;
         }
 }
 
@@ -77,13 +84,14 @@ TEST(StateText, WhatTheDirectReaderDeclinesIsReadByTheEventParser) {
     };
     for (const bool post : {false, true})
         for (const auto& text : texts) {
-            EXPECT_FALSE(readStateMembersDirectly(text, post)) << text;
-            EXPECT_EQ(typed(readStateMembers(text, post)), typed(readStateMembersByEvents(text, post))) << text;
+            EXPECT_FALSE(readTakenStateDirectly(text, post)) << text;
+            EXPECT_EQ(shown(readTakenState(text, post)), shown(byEvents(text, post))) << text;
         }
 }
 
 // Random states written by the JSON library, whole and cut or changed at one place: wherever the
-// direct reader builds something, it is what the event parser builds, and it takes every whole one.
+// direct reader takes something, it is what the event parser's tree gives, and it takes every whole
+// one.
 TEST(StateText, TheDirectReaderAgreesWithTheEventParserOnRandomStates) {
     std::uint32_t seed = 11;
     const auto next = [&seed](std::uint32_t below) {
@@ -98,7 +106,12 @@ TEST(StateText, TheDirectReaderAgreesWithTheEventParserOnRandomStates) {
                                          "modifiedAuth",
                                          "consoleOutput",
                                          "error",
-                                         "x"};
+                                         "x",
+                                         "environment",
+                                         "request",
+                                         "name",
+                                         "passed",
+                                         "durationMs"};
     const std::vector<std::string> texts{"",   "a",     "é", "\"", "\\", "\n", std::string(1, '\0'), "\xF0\x9F\x98\x80",
                                          "}]", "\u2028"};
     std::function<StateJson(int)> randomValue = [&](int depth) -> StateJson {
@@ -133,18 +146,18 @@ TEST(StateText, TheDirectReaderAgreesWithTheEventParserOnRandomStates) {
             state[names[next(static_cast<std::uint32_t>(names.size()))]] = randomValue(0);
         std::string text = state.dump();
         const bool post = next(2) == 1;
-        ASSERT_TRUE(readStateMembersDirectly(text, post)) << text;
-        EXPECT_EQ(typed(readStateMembersDirectly(text, post)), typed(readStateMembersByEvents(text, post))) << text;
+        ASSERT_TRUE(readTakenStateDirectly(text, post)) << text;
+        EXPECT_EQ(shown(readTakenStateDirectly(text, post)), shown(byEvents(text, post))) << text;
         if (text.size() < 2) continue;
         const auto at = next(static_cast<std::uint32_t>(text.size()));
         if (next(2) == 0)
             text.resize(at);
         else
             text[at] = "{}[]\",:\\0-e. x"[next(15)];
-        if (const auto direct = readStateMembersDirectly(text, post)) {
-            EXPECT_EQ(typed(direct), typed(readStateMembersByEvents(text, post))) << text;
+        if (const auto direct = readTakenStateDirectly(text, post)) {
+            EXPECT_EQ(shown(direct), shown(byEvents(text, post))) << text;
         }
-        EXPECT_EQ(typed(readStateMembers(text, post)), typed(readStateMembersByEvents(text, post))) << text;
+        EXPECT_EQ(shown(readTakenState(text, post)), shown(byEvents(text, post))) << text;
     }
 }
 

@@ -91,7 +91,7 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
 TEST(PresetPayload, PastItsBudgetARunReadsEachRequestWhenItReachesIt) {
     config::SetPackedRequestBudget(0);
     const struct Restore {
-        ~Restore() { config::SetPackedRequestBudget(std::size_t{16} << 20); }
+        ~Restore() { config::SetPackedRequestBudget(config::kPackedRequestBudget); }
     } restore;
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");
@@ -338,7 +338,7 @@ TEST(PresetPayload, ARunSendsEachRequestAsTheScanReadItWithoutReadingItAgain) {
     };
     config::SetPackedRequestBudget(0);
     const config::InputPayload fromFiles = build();
-    config::SetPackedRequestBudget(std::size_t{16} << 20);
+    config::SetPackedRequestBudget(config::kPackedRequestBudget);
     const config::InputPayload packed = build();
     ASSERT_EQ(packed.requestSource->size(), fromFiles.requestSource->size());
     std::vector<std::variant<config::Request, std::string>> expected;

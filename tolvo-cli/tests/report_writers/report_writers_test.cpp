@@ -5,7 +5,9 @@
 
 #include <sstream>
 
+#include "internal/output/json_text.h"
 #include "internal/output/report_writers.h"
+#include "internal/output/run_event_json.h"
 #include "internal/runner/runner.h"
 
 namespace {
@@ -187,6 +189,32 @@ TEST(JsonWriters, RunEventsAndTheDocument) {
     std::ostringstream cutLine;
     NDJSONWriter(cutLine).Write(cut);
     EXPECT_THAT(cutLine.str(), testing::HasSubstr(R"("responseSize":3,"bodyTruncated":true,"error":null)"));
+}
+
+// The document keeps each result aside as it finishes, in any order, and writes the run's document:
+// the same text as the whole document written from the results in request order.
+TEST(JsonWriters, TheDocumentOfResultsAddedInAnyOrderIsTheRunsDocument) {
+    std::vector<RequestResult> results;
+    for (int i = 0; i < 3; ++i) {
+        auto r = i == 1 ? failed("Down " + std::to_string(i)) : ok("R" + std::to_string(i), 200);
+        r.Index = i;
+        r.Tests = {TestResult{"t\n" + std::to_string(i), i != 2,
+                              i == 2 ? std::optional<std::string>("bad") : std::nullopt, 0.001}};
+        if (i == 0) r.Variables = std::map<std::string, std::string>{{"k", "v\n"}};
+        results.push_back(r);
+    }
+    tolvo::common::OrderedJson doc;
+    doc["results"] = tolvo::common::OrderedJson::array();
+    for (const auto& r : results) doc["results"].push_back(toJson(r));
+    doc["summary"] = toJson(summaryOf(1, 2, 1, 1));
+    JSONWriter streamed;
+    for (const int i : {2, 0, 1}) streamed.Add(results[static_cast<std::size_t>(i)]);
+    std::ostringstream out;
+    EXPECT_EQ(streamed.Write(out, summaryOf(1, 2, 1, 1)), std::nullopt);
+    EXPECT_EQ(out.str(), jsonDocument(doc));
+    std::ostringstream whole;
+    EXPECT_EQ(JSONWriter().WriteResults(whole, results, summaryOf(1, 2, 1, 1)), std::nullopt);
+    EXPECT_EQ(whole.str(), out.str());
 }
 
 TEST(JsonWriters, ReportTheStreamsFailure) {

@@ -142,6 +142,30 @@ r.value = lumo.request.getAuthDataValue('username'); r.inheritedAfter = lumo.req
 });
 lumo.request.setJsonBody(r);)JS",
      ""},
+    {"postman forms",
+     R"JS(var r = {errors: []};
+function fails(f) { try { f(); r.errors.push('no error'); } catch (e) { r.errors.push(e.name + ': ' + e.message); } }
+lumo.request.headers.add({key: 'X-Obj', value: 'v'}); lumo.request.headers.add({key: 'X-Row-Off', value: 'x', disabled: true});
+lumo.request.setHeader({key: 'X-Set-Obj', value: 2}); lumo.request.headers.remove({key: 'x-stored'});
+lumo.request.setParam({key: 'p', value: 1}); lumo.request.removeParam({key: 'drop'});
+r.got = [lumo.request.getHeader({key: 'x-obj'}), lumo.request.getParam({key: 'p'})];
+fails(function () { lumo.request.headers.add({value: 'no key'}); });
+fails(function () { lumo.request.setHeader('X-No-Value'); });
+fails(function () { lumo.request.setHeader('X-Obj-Value', {a: 1}); });
+fails(function () { lumo.request.url = {raw: 'http://elsewhere/'}; });
+fails(function () { lumo.request.setBearerToken({token: 't'}); });
+fails(function () { lumo.request.setFormBody([{key: 'f', type: 'file', src: '/tmp/f'}]); });
+fails(function () { lumo.request.setGraphQLBody('{ q }', '{bad'); });
+fails(function () { lumo.request.setAuth({type: 'hawk'}); });
+lumo.request.setUrlEncodedBody([{key: 'a', value: 'x y'}, {key: 's', value: '1', disabled: true}, {key: 'b', value: '1&2'}]);
+r.encoded = lumo.request.body;
+lumo.request.setFormBody([{key: 'f', value: 'v'}]); r.form = JSON.parse(lumo.request.body);
+lumo.request.setGraphQLBody({query: '{ q }', variables: '{"id": 1}'}); r.graphql = JSON.parse(lumo.request.body);
+lumo.request.setAuth({type: 'apikey', apikey: [{key: 'key', value: 'X-Key'}, {key: 'value', value: 'k'}]});
+r.apikey = [lumo.request.getAuthType(), lumo.request.getAuthDataValue('location')];
+lumo.request.setAuth({type: 'bearer', bearer: [{key: 'token', value: 'tok'}]});
+lumo.request.setJsonBody(r);)JS",
+     ""},
     {"response and tests", "lumo.request.setHeader('X-Part', 'response');",
      R"JS(var res = lumo.response, req = lumo.request;
 lumo.test('status', function () { lumo.expect(res.status).toBe(200); lumo.expect(res.code).toBe(200); });
@@ -346,6 +370,39 @@ TEST_F(LumoParity, EveryMemberDoesTheSameOnSendAndInACollectionRun) {
         EXPECT_EQ(onTheWire(server.requests()[i]).dump(2), sentWire[i].dump(2));
         EXPECT_EQ(testsOf(result.testResults).dump(2), sentTests[i].dump(2));
     }
+    // The Postman-style forms went out as the script meant them, and what cannot be taken failed
+    // with its reason, alike in both.
+    const auto postman = std::find_if(std::begin(kParts), std::end(kParts),
+                                      [](const Part& p) { return std::string(p.name) == "postman forms"; }) -
+                         std::begin(kParts);
+    const nlohmann::json& wire = sentWire[static_cast<std::size_t>(postman)];
+    EXPECT_EQ(wire["headers"].value("x-obj", ""), "v") << wire.dump(2);
+    EXPECT_EQ(wire["headers"].value("x-set-obj", ""), "2");
+    EXPECT_EQ(wire["headers"].value("x-key", ""), "k");
+    EXPECT_EQ(wire["headers"].value("authorization", ""), "Bearer tok");
+    EXPECT_FALSE(wire["headers"].contains("x-stored"));
+    EXPECT_FALSE(wire["headers"].contains("x-row-off"));
+    EXPECT_FALSE(wire.dump().find("[object Object]") != std::string::npos) << wire.dump(2);
+    EXPECT_EQ(wire["query"], nlohmann::json::parse(R"(["empty=","keep=k","p=1"])"));
+    const nlohmann::json& body = wire["body"];
+    EXPECT_EQ(body["got"], nlohmann::json::parse(R"(["v","1"])"));
+    EXPECT_EQ(body["encoded"], "a=x%20y&b=1%262");
+    EXPECT_EQ(body["form"], nlohmann::json::parse(R"([{"key":"f","value":"v","enabled":true}])"));
+    EXPECT_EQ(body["graphql"], nlohmann::json::parse(R"({"query":"{ q }","variables":{"id":1}})"));
+    EXPECT_EQ(body["apikey"], nlohmann::json::parse(R"(["api-key","header"])"));
+    const std::vector<std::string> errors = body["errors"];
+    const std::vector<std::string> expected{
+        "TypeError: lumo.request.headers.add takes a name and a value, or {key, value}",
+        "TypeError: lumo.request.setHeader takes a name and a value, or {key, value}",
+        "TypeError: lumo.request.setHeader: the value must be a text, not an object",
+        "TypeError: lumo.request.url: the URL must be a text, not an object",
+        "TypeError: lumo.request.setBearerToken: the token must be a text, not an object",
+        "TypeError: lumo.request.setFormBody: a file row cannot be set from a script",
+        "TypeError: lumo.request.setGraphQLBody: the variables are not JSON: ",  // the parser's reason follows
+        "TypeError: lumo.request.setAuth: the kind \"hawk\" is not one a script can set (bearer, basic, apikey, "
+        "oauth2, digest, noauth)"};
+    ASSERT_EQ(errors.size(), expected.size()) << body["errors"].dump(2);
+    for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_TRUE(errors[i].starts_with(expected[i])) << errors[i];
     // The response part's tests: the passing ones pass and the failing ones fail, in both.
     const auto& tests = sentTests.back();
     ASSERT_EQ(tests.size(), 19u) << tests.dump(2);
