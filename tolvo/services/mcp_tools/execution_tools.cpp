@@ -245,7 +245,8 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .response = RequestRepository::storedResponseOf(*result),
                                      .breadcrumbPath = std::nullopt,
                                      .extras = {},
-                                     .sentUrl = result->sentUrl});
+                                     .sentUrl = result->sentUrl,
+                                     .sessionValues = variables});
             } catch (const std::exception& e) {
                 logger(component).warning(texts.persistFailed, {.error = LogError(e)});
                 notStored = e.what();
