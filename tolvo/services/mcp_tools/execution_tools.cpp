@@ -23,6 +23,7 @@
 #include "services/mcp_tools/confirmation_notes.h"
 #include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/sent_secrets.h"
 #include "services/mcp_tools/stored_request.h"
 #include "services/mcp_tools/tool_support.h"
 
@@ -253,7 +254,14 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
             }
         }
         if (result->errorRecord) logger(component).warning(texts.transportFailed);
-        return summarise(*result, notStored);
+        // What the audit log keeps of the answer is masked as the agent's copy is: a server that
+        // echoes the request repeats its secrets (a password of the body, a cookie of the jar).
+        auto secrets = secretsOfSentRequest(result->response.request);
+        for (auto& secret : deps.requests->runSecrets(request, nodeId, active, variables))
+            secrets.push_back(std::move(secret.value));
+        auto summary = summarise(*result, notStored);
+        if (summary.auditExtras) summary.auditExtras->secretValues = withEchoForms(secrets);
+        return summary;
     } catch (const std::exception& e) {
         logger(component).error(texts.failed, {.error = LogError(e)});
         return McpToolResult::error(failurePrefix + e.what());

@@ -89,5 +89,64 @@ TEST_F(AgentSecretsTest, TheHistoryKeepsNoSecretOfASendAndSearchingItTellsNone) 
     }
 }
 
+// A server that echoes what it got makes the answer hold the request's secrets: the audit log
+// keeps that answer as masked as the agent's view of the request, the user's own jar cookie too.
+TEST_F(AgentSecretsTest, TheAuditLogKeepsNoSecretOfARequestAServerEchoes) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}, {"dbPassword", "envPw-Qz81mm", "secret"}});
+    HttpCookieModel cookie;
+    cookie.name = "sid";
+    cookie.value = "jarCookie-7781aa";
+    cookie.domain = "127.0.0.1";
+    cookie.workspaceId = workspaceId();
+    ASSERT_GT(app->services().cookies->saveCookie(cookie), 0);
+
+    RequestData json;
+    json.method = "POST";
+    json.url = "{{baseUrl}}/login";
+    json.body.type = BodyType::raw;
+    json.body.rawContent =
+        R"({"user":"ada","password":"hunter2-Secret!","nested":{"client_secret":"cs-98765xyz"},"db":"{{dbPassword}}"})";
+    RequestData form;
+    form.method = "POST";
+    form.url = "{{baseUrl}}/form";
+    form.body.type = BodyType::urlEncoded;
+    form.body.urlEncoded = {URLEncoded{.key = "user", .value = "ada"},
+                            URLEncoded{.key = "refresh_token", .value = "frm Tok/44102"}};
+    RequestData multipart;
+    multipart.method = "POST";
+    multipart.url = "{{baseUrl}}/upload";
+    multipart.body.type = BodyType::formData;
+    multipart.body.formData = {BodyFormData{.key = "note", .value = "ada"},
+                               BodyFormData{.key = "pin", .value = "mpPin-90871"}};
+    const auto ids =
+        std::vector<std::int64_t>{addRequest("Login", json), addRequest("Form", form), addRequest("Upload", multipart)};
+    Json calls = Json::array();
+    for (const auto id : ids)
+        calls.push_back(Json{{"name", "send_request"}, {"arguments", {{"id", std::to_string(id)}}}});
+    calls.push_back(Json{{"name", "send_curl"},
+                         {"arguments",
+                          {{"curl", "curl -X POST " + echo.baseUrl() +
+                                        "/c -H 'Content-Type: application/json' -d '{\"password\":\"curlPass-3321\"}'"
+                                        " -b 'session=curlSess-5512'"}}}});
+    const auto out = session(calls);
+    ASSERT_EQ(out["results"].size(), 4u) << out.dump();
+    for (const auto& r : out["results"]) ASSERT_FALSE(r.value("isError", true)) << r.dump();
+    ASSERT_EQ(echo.requests().size(), 4u);
+    EXPECT_EQ(echo.requests()[0].header("Cookie"), "sid=jarCookie-7781aa") << "the jar's cookie went out";
+
+    const std::vector<std::string> secrets = {
+        "hunter2-Secret!", "cs-98765xyz",       "envPw-Qz81mm", "jarCookie-7781aa", "frm Tok/44102",
+        "frm+Tok%2F44102", "frm%20Tok%2F44102", "mpPin-90871",  "curlPass-3321",    "curlSess-5512"};
+    std::size_t echoed = 0;
+    for (const auto& row : auditRows()) {
+        if (row.operationType != "tool_call") continue;
+        const auto text = storedText(row);
+        if (row.originalBody && row.originalBody->find("ada") != std::string::npos) ++echoed;
+        for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
+    }
+    EXPECT_EQ(echoed, 3u) << "the echoes are kept, their secrets masked";
+}
+
 }  // namespace
 }  // namespace tolvo::testing
