@@ -148,5 +148,73 @@ TEST_F(AgentSecretsTest, TheAuditLogKeepsNoSecretOfARequestAServerEchoes) {
     EXPECT_EQ(echoed, 3u) << "the echoes are kept, their secrets masked";
 }
 
+// An agent that writes back what it read, masks and all, changes only what it changed: the
+// stored secrets stay in place of their masks, the question says field by field what changes,
+// and the request still sends its real secrets.
+TEST_F(AgentSecretsTest, WritingBackTheMasksAnAgentWasShownKeepsTheStoredSecrets) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    RequestData login;
+    login.method = "POST";
+    login.url = echo.baseUrl() + "/login?api_key=sk_abc12345&q=1";
+    login.headers = {Header{.key = "Authorization", .value = "Basic YWRhOmh1bnRlcjI="},
+                     Header{.key = "Accept", .value = "application/json"}};
+    login.body.type = BodyType::raw;
+    login.body.rawContent = R"({"user":"ada","password":"hunter2-Secret!","profile":{"pin":"4321"}})";
+    login.auth.type = AuthType::bearer;
+    login.auth.token = "tok-stored-998";
+    const auto id = addRequest("Login", login);
+    const auto shown = Json::parse(call("get_request", Json{{"id", std::to_string(id)}}))["request"];
+    ASSERT_EQ(shown["body"]["rawContent"], R"({"user":"ada","password":"[REDACTED]","profile":{"pin":"[REDACTED]"}})");
+
+    // What it read, with its own changes: another user, one more header, another q.
+    auto body = Json::parse(shown["body"]["rawContent"].get<std::string>());
+    body["user"] = "bob";
+    Json headers = Json::array();
+    for (const auto& h : shown["headers"]) headers.push_back(Json{{"key", h["key"]}, {"value", h["value"]}});
+    headers.push_back(Json{{"key", "X-Trace"}, {"value", "t1"}});
+    auto url = shown["url"].get<std::string>();
+    url.replace(url.find("q=1"), 3, "q=2");
+    const auto out = session(Json::array({
+        Json{{"name", "update_request"},
+             {"arguments",
+              {{"id", std::to_string(id)},
+               {"url", url},
+               {"headers", headers},
+               {"bodyType", "json"},
+               {"body", body.dump()},
+               {"authType", "bearer"},
+               {"authConfig", {{"token", "[REDACTED]"}}}}}},
+        // A mask where nothing is stored is no value to keep: the write is refused whole.
+        Json{{"name", "update_request"},
+             {"arguments", {{"id", std::to_string(id)}, {"body", R"({"user":"eve","otp":"[REDACTED]"})"}}}},
+    }));
+    ASSERT_EQ(asked.size(), 1u) << out.dump();
+    EXPECT_NE(asked[0].find("\n\nURL: keeps the stored value of api_key.\nHeaders: adds X-Trace; keeps the stored "
+                            "value of Authorization.\nBody: changes user; keeps the stored value of password, "
+                            "profile.pin.\nAuth: keeps the stored value of token."),
+              std::string::npos)
+        << asked[0];
+    EXPECT_FALSE(out["results"][0]["isError"].get<bool>()) << out.dump();
+    EXPECT_TRUE(out["results"][1]["isError"].get<bool>());
+    EXPECT_EQ(out["results"][1]["text"],
+              "Nothing was changed: \"[REDACTED]\" stands for a stored secret, and nothing is stored for Body otp. "
+              "Write the real value there, or leave it out; where a secret is stored, \"[REDACTED]\" keeps it.");
+
+    const auto stored = app->services().requests->getPersisted(id);
+    EXPECT_EQ(stored.url, echo.baseUrl() + "/login?api_key=sk_abc12345&q=2");
+    EXPECT_EQ(stored.body.rawContent, R"({"user":"bob","password":"hunter2-Secret!","profile":{"pin":"4321"}})");
+    ASSERT_EQ(stored.headers.size(), 3u);
+    EXPECT_EQ(stored.headers[0].value, "Basic YWRhOmh1bnRlcjI=");
+    EXPECT_EQ(stored.auth.token, "tok-stored-998");
+
+    // Sent, it carries the secrets the user stored, never a mask.
+    ASSERT_FALSE(call("send_request", Json{{"id", std::to_string(id)}}).starts_with("!"));
+    ASSERT_EQ(echo.requests().size(), 1u);
+    const auto received = echo.requests().back();
+    EXPECT_EQ(received.query, "api_key=sk_abc12345&q=2");
+    EXPECT_EQ(Json::parse(received.body)["password"], "hunter2-Secret!");
+    EXPECT_EQ(received.header("X-Trace"), "t1");
+}
+
 }  // namespace
 }  // namespace tolvo::testing
