@@ -160,22 +160,25 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
         const auto summary = "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) +
                              "." + (pre && !pre->empty() ? scriptNote(pre, true, where) : "") +
                              (post && !post->empty() ? scriptNote(post, false, where) : "");
-        return tool::afterApproval(summary, "Create collection", "create_collection", false, [=] {
-            McpNewNode node{.name = tool::trimmed(name),
-                            .type = NodeType::collection,
-                            .parentId = std::nullopt,
-                            .workspaceId = *workspace,
-                            .request = std::nullopt};
-            return insertThroughUi(
-                deps, std::move(node),
-                [=](std::int64_t id) {
-                    deps.collections->updateShareWithAI(id, share);
-                    if (auth) deps.collections->updateNodeAuth(id, wireText(auth->toMap()));
-                    storeNodeExtras(*deps.collections, id, pre, post, variables);
-                    return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
-                },
-                "Failed to create: ");
-        });
+        return tool::afterApproval(
+            summary, "Create collection", "create_collection", false,
+            [=] {
+                McpNewNode node{.name = tool::trimmed(name),
+                                .type = NodeType::collection,
+                                .parentId = std::nullopt,
+                                .workspaceId = *workspace,
+                                .request = std::nullopt};
+                return insertThroughUi(
+                    deps, std::move(node),
+                    [=](std::int64_t id) {
+                        deps.collections->updateShareWithAI(id, share);
+                        if (auth) deps.collections->updateNodeAuth(id, wireText(auth->toMap()));
+                        storeNodeExtras(*deps.collections, id, pre, post, variables);
+                        return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
+                    },
+                    "Failed to create: ");
+            },
+            scriptBlocks(pre, post));
     });
 }
 
@@ -429,20 +432,24 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         return thenStep<NamedParent>(parent, [=](const NamedParent& named) {
             const std::int64_t parentId = named.id;
             const std::string confirm = summary + " inside node " + parentArg + named.described + rest;
-            return tool::afterApproval(confirm, "Create request", "create_request", false, [=] {
-                McpNewNode node{.name = tool::trimmed(name),
-                                .type = NodeType::request,
-                                .parentId = parentId,
-                                .workspaceId = *workspace,
-                                .request = request};
-                return insertThroughUi(
-                    deps, std::move(node),
-                    [=](std::int64_t id) {
-                        storeNodeExtras(*deps.collections, id, pre, post, variables);
-                        return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) + ").";
-                    },
-                    "Failed: ");
-            });
+            return tool::afterApproval(
+                confirm, "Create request", "create_request", false,
+                [=] {
+                    McpNewNode node{.name = tool::trimmed(name),
+                                    .type = NodeType::request,
+                                    .parentId = parentId,
+                                    .workspaceId = *workspace,
+                                    .request = request};
+                    return insertThroughUi(
+                        deps, std::move(node),
+                        [=](std::int64_t id) {
+                            storeNodeExtras(*deps.collections, id, pre, post, variables);
+                            return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) +
+                                   ").";
+                        },
+                        "Failed: ");
+                },
+                scriptBlocks(pre, post));
         });
     });
 }
@@ -613,14 +620,16 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
             return tool::afterApproval(
                 "Update collection " + quotedName(named.name) + " (" + std::to_string(id) + "): " + parts + "." +
                     notesOf(masks) + scriptNotes(changes, "in " + quotedName(named.name)),
-                "Update collection", "update_collection", false, [=] {
+                "Update collection", "update_collection", false,
+                [=] {
                     auto written =
                         runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
                     return written.then([=] {
                         return handOffChanges(deps, id, changes.name, std::nullopt,
                                               "Collection " + idArg + " updated: " + parts + ".");
                     });
-                });
+                },
+                scriptBlocks(changes.pre, changes.post));
         });
     });
 }
@@ -687,14 +696,16 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
             return tool::afterApproval(
                 "Update folder " + quotedName(named.name) + " (" + std::to_string(id) + "): " + parts + "." +
                     notesOf(masks) + scriptNotes(changes, "in " + quotedName(named.name)),
-                "Update folder", "update_folder", false, [=] {
+                "Update folder", "update_folder", false,
+                [=] {
                     auto written =
                         runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
                     return written.then([=] {
                         return handOffChanges(deps, id, changes.name, std::nullopt,
                                               "Folder " + idArg + " updated: " + parts + ".");
                     });
-                });
+                },
+                scriptBlocks(changes.pre, changes.post));
         });
     });
 }
@@ -830,19 +841,21 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             }
             question +=
                 scriptNote(node.pre, true, "with this request") + scriptNote(node.post, false, "for this request");
-            return tool::withAuditSecrets(
-                tool::afterApproval(question, "Update request", "update_request", false,
-                                    [=] {
-                                        auto written = runInBackground([deps, id, next, node, requestChange] {
-                                            if (requestChange) deps.requests->persistToNode(id, next);
-                                            writeNodeChanges(*deps.collections, id, node);
-                                        });
-                                        return written.then([=] {
-                                            return handOffChanges(deps, id, node.name, refresh,
-                                                                  "Request " + idArg + " updated: " + summary + ".");
-                                        });
-                                    }),
-                std::move(secrets));
+            return tool::withAuditSecrets(tool::afterApproval(
+                                              question, "Update request", "update_request", false,
+                                              [=] {
+                                                  auto written = runInBackground([deps, id, next, node, requestChange] {
+                                                      if (requestChange) deps.requests->persistToNode(id, next);
+                                                      writeNodeChanges(*deps.collections, id, node);
+                                                  });
+                                                  return written.then([=] {
+                                                      return handOffChanges(
+                                                          deps, id, node.name, refresh,
+                                                          "Request " + idArg + " updated: " + summary + ".");
+                                                  });
+                                              },
+                                              scriptBlocks(node.pre, node.post)),
+                                          std::move(secrets));
         });
     });
 }

@@ -163,13 +163,15 @@ inline std::string outcomeText(McpConfirmationResponse response) {
     return "no window";
 }
 
-// Asks the user, then runs `next`; anything but approval ends with the denial. A question the
-// user saw (not one auto-approve answered) goes into the audit log with its answer.
+// Asks the user (with `blocks` shown whole below the summary), then runs `next`; anything but
+// approval ends with the denial. A question the user saw (not one auto-approve answered) goes
+// into the audit log with its answer.
 inline Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title,
                                            const std::string& toolName, bool alwaysConfirm,
-                                           std::function<Future<McpToolResult>()> next) {
+                                           std::function<Future<McpToolResult>()> next,
+                                           std::vector<McpConfirmationBlock> blocks = {}) {
     const bool asked = alwaysConfirm || !McpConfirmation::answersWithoutAsking();
-    return McpConfirmation::requestWithResponse(summary, title, toolName, alwaysConfirm)
+    return McpConfirmation::requestWithResponse(summary, title, toolName, alwaysConfirm, std::move(blocks))
         .then([next = std::move(next), title, asked](McpConfirmationResponse response) -> Future<McpToolResult> {
             auto recorded = [title, asked, response](McpToolResult result) {
                 return asked ? withConfirmation(std::move(result), {.title = title, .outcome = outcomeText(response)})

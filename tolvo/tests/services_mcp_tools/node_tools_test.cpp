@@ -174,8 +174,9 @@ TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
     EXPECT_EQ(dialogTexts[0], "An AI client wants to create a new collection \"Denied\" with shared with AI: no.");
     EXPECT_EQ(dialogTexts[1],
               "An AI client wants to create a new collection \"Billing\" with shared with AI: no, "
-              "auth (bearer), pre-script, variables.\n\nPre-request script (10 characters), runs before every "
-              "request sent in \"Billing\", with its variables and secrets in reach:\nlet a = 1;");
+              "auth (bearer), pre-script, variables.\n\nPre-request script (1 line, 10 characters), runs before "
+              "every request sent in \"Billing\", with its variables and secrets in reach. The whole script is "
+              "shown below.\n\nPre-request script:\nlet a = 1;");
     // The parent is named as well as numbered: the user sees where the new item goes.
     EXPECT_EQ(dialogTexts[2],
               "An AI client wants to create a folder named \"Nested\" under node 11 (folder \"Orders\").");

@@ -55,7 +55,8 @@ struct AgentSession : DrivenApplication {
         };
     }
 
-    // What the dialog puts before the user: its description and every block below it.
+    // What the dialog's description puts before the user (the texts shown whole below it are
+    // read from their boxes).
     static std::string questionOf(McpConfirmDialog& dialog) {
         return dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text().toStdString();
     }
