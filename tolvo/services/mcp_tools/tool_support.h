@@ -24,6 +24,7 @@ class EnvironmentRepository;
 class RequestRepository;
 class ResponseHistoryRepository;
 class RunnerExecutionQueue;
+class RunScriptVariables;
 class TolvoCli;
 }  // namespace tolvo
 
@@ -57,6 +58,9 @@ struct McpToolDependencies {
     // What scripts set for the session and did not store; every later send of the workspace reads
     // these over the stored values. None leaves the stored values alone.
     const ScriptRuntimeVariables* sessionVariables = nullptr;
+    // The same for the runs an agent starts: what they start from, and where what their scripts
+    // set goes, as for the user's own runs. None: a run's values stay in the run.
+    const RunScriptVariables* runScriptVariables = nullptr;
 };
 
 // A tool made of its description and one function.

@@ -258,5 +258,67 @@ TEST_F(AgentSecretsTest, AScriptIsShownWholeWithItsLinesCountedAndItsInvisibleCh
     EXPECT_EQ(lastLine, "lumo.variables.set('done', true);");
 }
 
+// What an agent is handed says what it does not hold: a cURL command with its secrets left as
+// placeholders or masks says so beside it.
+TEST_F(AgentSecretsTest, AnExportedCommandSaysWhichSecretsItHoldsBack) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}, {"apiKey", "k-live-991", "secret"}});
+    RequestData get;
+    get.method = "GET";
+    get.url = "{{baseUrl}}/items";
+    get.headers = {Header{.key = "X-Api-Key", .value = "{{apiKey}}"},
+                   Header{.key = "Authorization", .value = "Bearer literal-tok-55"}};
+    const auto id = addRequest("Items", get);
+    const auto out =
+        session(Json::array({Json{{"name", "export_as_curl"}, {"arguments", {{"id", std::to_string(id)}}}}}));
+    const auto text = out["results"][0]["text"].get<std::string>();
+    EXPECT_NE(text.find(echo.baseUrl() + "/items"), std::string::npos) << text;
+    EXPECT_EQ(text.find("k-live-991"), std::string::npos);
+    EXPECT_EQ(text.find("literal-tok-55"), std::string::npos);
+    EXPECT_TRUE(
+        text.ends_with("\n\nSecrets were held back from this command: {{apiKey}} stays a placeholder (its "
+                       "value is secret), and the Authorization header reads [REDACTED]. Put the real "
+                       "values in their place before running it."))
+        << text;
+}
+
+// A run an agent starts reads what scripts kept for the session, as the user's own runs and sends
+// do, and what its scripts set is kept for the sends after it.
+TEST_F(AgentSecretsTest, ARunAnAgentStartsTakesAndGivesTheSessionsScriptValues) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}});
+    app->services().scriptRuntimeVariables->remember(workspaceId(), OrderedTextMap{{"runToken", "from-the-session"}});
+    RequestData ping;
+    ping.method = "GET";
+    ping.url = "{{baseUrl}}/ping?t={{runToken}}";
+    ping.postscript = "lumo.variables.set('afterRun', 'given-back');";
+    const auto pingId = addRequest("Ping", ping);
+    RequestData check;
+    check.method = "GET";
+    check.url = "{{baseUrl}}/check?v={{afterRun}}";
+    const auto checkId = addRequest("Check", check);
+    RunnerPresetRepository presets(
+        RunnerPresetRepositoryOptions{.database = [this] { return app->services().collections->database(); },
+                                      .newId = &newEntityId,
+                                      .clock = &Clock::system()});
+    const auto preset = presets.createPreset(
+        {.workspaceId = workspaceId(), .name = "Ping run", .collectionId = collection, .selectedRequestIds = {pingId}});
+    const auto started =
+        Json::parse(call("execute_preset", Json{{"presetId", std::to_string(preset.id)}}), nullptr, false);
+    ASSERT_EQ(started["status"], "running") << started.dump();
+    Json status;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            status = Json::parse(call("get_run_status", Json{{"runId", started["runId"]}}), nullptr, false);
+            return status["status"] != "running";
+        },
+        120000));
+    ASSERT_EQ(status["status"], "completed") << status.dump();
+    ASSERT_FALSE(call("send_request", Json{{"id", std::to_string(checkId)}}).starts_with("!"));
+    std::vector<std::string> received;
+    for (const auto& r : echo.requests()) received.push_back(r.target);
+    EXPECT_EQ(received, (std::vector<std::string>{"/ping?t=from-the-session", "/check?v=given-back"}));
+}
+
 }  // namespace
 }  // namespace tolvo::testing
