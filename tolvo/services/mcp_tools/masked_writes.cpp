@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/masked_values.h"
@@ -11,7 +12,7 @@
 namespace tolvo::mcp {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = common::OrderedJson;
 
 std::string listed(const std::vector<std::string>& names) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "common/text/percent.h"
@@ -63,7 +64,7 @@ void addHeader(Collected& out, const std::string& name, const std::string& value
 }
 
 // Every text and number below `value`, as an answer would show it.
-void addAllScalars(Collected& out, const nlohmann::ordered_json& value) {
+void addAllScalars(Collected& out, const common::OrderedJson& value) {
     if (value.is_string()) {
         out.add(value.get<std::string>());
     } else if (value.is_number()) {
@@ -73,7 +74,7 @@ void addAllScalars(Collected& out, const nlohmann::ordered_json& value) {
     }
 }
 
-void addJsonSecrets(Collected& out, const nlohmann::ordered_json& value) {
+void addJsonSecrets(Collected& out, const common::OrderedJson& value) {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (R::isBodyKeySensitive(it.key())) {
@@ -167,7 +168,7 @@ std::vector<std::string> secretsOfSentRequest(const HttpRequest& sent) {
         } else if (lowerType.find("x-www-form-urlencoded") != std::string::npos) {
             addFormSecrets(out, body);
         } else {
-            const auto json = common::parseJson<nlohmann::ordered_json>(body, false);
+            const auto json = common::parseJson<common::OrderedJson>(body, false);
             if (!json.is_discarded()) addJsonSecrets(out, json);
         }
     }
@@ -181,7 +182,7 @@ std::vector<std::string> withEchoForms(const std::vector<std::string>& values) {
     };
     for (const auto& value : values) {
         add(value);
-        const auto quoted = wireText(nlohmann::ordered_json(value));
+        const auto quoted = wireText(common::OrderedJson(value));
         if (quoted.size() >= 2) add(quoted.substr(1, quoted.size() - 2));
         add(common::percentEncode(value));
         add(common::percentEncode(value, {.spaceAsPlus = true}));

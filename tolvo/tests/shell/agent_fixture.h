@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/mcp_wiring.h"
+#include "common/json/ordered_json.h"
 #include "core/future.h"
 #include "core/mcp/mcp_server.h"
 #include "data/workspace_database.h"
@@ -28,7 +29,7 @@ namespace tolvo::testing {
 // workspace is seeded through the application's own repositories, and an echo server on
 // loopback answers each request with what it received.
 struct AgentSession : DrivenApplication {
-    using Json = nlohmann::ordered_json;
+    using Json = common::OrderedJson;
     testkit::EchoServer echo;
     int port = 0;
     std::vector<std::string> asked;  // what each confirmation dialog said, in order
