@@ -1,12 +1,14 @@
 // Every reader of JSON from outside on an object of 1,000,000 members against the same reader on
 // an array of 1,000,000 elements, in turns in one run: the goal is each "ratio" (the median of the
-// object's time over the array's) within 3. The object's members hold the array's elements, in
+// object's processor time over the array's) within 3. The object's members hold the array's elements, in
 // the same order, under names of their own ("w<n>" with n falling, an order no sort gives); the
 // object's text is longer by its names.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,11 +24,15 @@
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
 #include "core/mcp/mcp_protocol.h"
+#include "core/mcp/mcp_server.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "core/preferences_store.h"
 #include "core/shortcuts/app_shortcut_manager.h"
+#include "core/theme/theme_persistence.h"
 #include "internal/convert/entity_stream.h"
+#include "internal/convert/openapi_parser.h"
 #include "internal/convert/postman_parser.h"
+#include "rpc_envelope.h"
 
 namespace {
 
@@ -65,21 +71,43 @@ double msOf(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of this process and of its children that ended, in milliseconds: on a loaded
+// machine the wall clock holds the waits for a processor, which have nothing to do with the
+// reader.
+double cpuMs() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const auto& t : {usage.ru_utime, usage.ru_stime})
+            total += static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    }
+    return total;
+}
+
+double cpuMsOf(const std::function<void()>& work) {
+    const double start = cpuMs();
+    work();
+    return cpuMs() - start;
+}
+
 // Runs `read` on the input made from the object and on the one made from the array, in turns;
-// reports the median of each and of their ratio.
+// reports the median processor time of each and of their ratio, and the median wall time of each.
 void inTurns(benchmark::State& state, const std::function<std::string(const std::string&)>& inputOf,
              const std::function<void(const std::string&)>& read) {
     const std::string object = inputOf(wide(Shape::object));
     const std::string array = inputOf(wide(Shape::array));
-    std::vector<double> objectMs, arrayMs, ratios;
+    std::vector<double> objectMs, arrayMs, ratios, objectWallMs, arrayWallMs;
     for (auto _ : state) {
-        objectMs.push_back(msOf([&] { read(object); }));
-        arrayMs.push_back(msOf([&] { read(array); }));
+        objectWallMs.push_back(msOf([&] { objectMs.push_back(cpuMsOf([&] { read(object); })); }));
+        arrayWallMs.push_back(msOf([&] { arrayMs.push_back(cpuMsOf([&] { read(array); })); }));
         ratios.push_back(objectMs.back() / arrayMs.back());
     }
     state.counters["object_ms"] = median(objectMs);
     state.counters["array_ms"] = median(arrayMs);
     state.counters["ratio"] = median(ratios);
+    state.counters["object_wall_ms"] = median(objectWallMs);
+    state.counters["array_wall_ms"] = median(arrayWallMs);
 }
 
 std::string postmanWith(const std::string& member, const std::string& body) {
@@ -118,6 +146,22 @@ void BM_ConvertARawBodyOfAPostmanFile(benchmark::State& state) {
         state, [](const std::string& wide) { return postmanWith("{}", OrderedJson(wide).dump()); }, convertPostman);
 }
 
+// An OpenAPI operation whose JSON request body has the wide value as its "example".
+void BM_ConvertAnOpenApiExample(benchmark::State& state) {
+    inTurns(
+        state,
+        [](const std::string& wide) {
+            return R"({"openapi":"3.0.0","info":{"title":"Wide","version":"1"},"paths":{"/wide":{"post":{"requestBody":)"
+                   R"({"content":{"application/json":{"example":)" +
+                   wide + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+        },
+        [](const std::string& text) {
+            auto result = tolvo::cli::convert::OpenAPIParser().Parse(text);
+            if (!result) throw std::runtime_error(result.error());
+            benchmark::DoNotOptimize(result->Collection);
+        });
+}
+
 // The whole program: `tolvo-cli convert` of the file, its entity stream written out.
 void BM_TolvoCliConvertOfAPostmanFile(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("tolvo_wide_json_bench_" + std::to_string(::getpid()));
@@ -127,7 +171,9 @@ void BM_TolvoCliConvertOfAPostmanFile(benchmark::State& state) {
         state,
         [&](const std::string& wide) {
             const auto file = dir / ("wide" + std::to_string(files++) + ".postman_collection.json");
-            std::ofstream(file, std::ios::binary) << postmanWith(wide, OrderedJson(wide).dump());
+            // The raw body alone: with the member too the object's file would pass the 50 MiB the
+            // program reads.
+            std::ofstream(file, std::ios::binary) << postmanWith("{}", OrderedJson(wide).dump());
             return file.string();
         },
         [](const std::string& file) {
@@ -157,13 +203,33 @@ void BM_McpRequestWithAWideArgument(benchmark::State& state) {
                    wide + "}}}";
         },
         [](const std::string& message) {
-            const auto parsed = tolvo::common::parseJson<tolvo::mcp::Json>(message);
-            const auto request = tolvo::mcp::JsonRpcRequest::fromJson(parsed);
+            auto read = tolvo::mcp::McpServer::readMessage(message);
+            const auto request = tolvo::mcp::JsonRpcRequest::fromJson(std::move(read.message));
             benchmark::DoNotOptimize(tolvo::mcp::wireText(request.params));
         });
 }
 
-// The keyboard shortcuts, read from the preferences at start-up on the UI loop.
+// A client's request through tolvo-bridge with the wide value as a tool's argument: the bridge
+// reads what it decides on and forwards the text.
+void BM_BridgeReadsARequestWithAWideArgument(benchmark::State& state) {
+    inTurns(
+        state,
+        [](const std::string& wide) {
+            return R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"infer_schema","arguments":{"body":)" +
+                   wide + "}}}";
+        },
+        [](const std::string& line) { benchmark::DoNotOptimize(tolvo::bridge::readRpcEnvelope(line)); });
+}
+
+// The server's answer to it through the bridge: a result whose value is the wide object.
+void BM_BridgeReadsAnAnswerWithAWideResult(benchmark::State& state) {
+    inTurns(
+        state, [](const std::string& wide) { return R"({"jsonrpc":"2.0","id":7,"result":)" + wide + "}"; },
+        [](const std::string& line) { benchmark::DoNotOptimize(tolvo::bridge::readRpcEnvelope(line)); });
+}
+
+// The keyboard shortcuts, read from the preferences at start-up (on a worker when that large),
+// until the manager's notice.
 void BM_SettingsShortcutsRead(benchmark::State& state) {
     int argc = 1;
     char name[] = "tolvo_wide_json_bench";
@@ -175,16 +241,63 @@ void BM_SettingsShortcutsRead(benchmark::State& state) {
             tolvo::InMemoryPreferencesStore preferences;
             preferences.setString(tolvo::AppShortcutManager::kPreferenceKey, stored);
             tolvo::AppShortcutManager manager(preferences);
+            bool notified = false;
+            QObject::connect(&manager, &tolvo::AppShortcutManager::changed, [&] { notified = true; });
             manager.initialize();
+            while (!notified) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             benchmark::DoNotOptimize(manager.enabled());
         });
 }
 
-BENCHMARK(BM_ConvertAMemberOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConvertARawBodyOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TolvoCliConvertOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_McpAnswerOfAWideResponse)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_McpRequestWithAWideArgument)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SettingsShortcutsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The settings holding values of 200,000 members (hand-edited or damaged, the case that once left
+// no window), each figure the worst of its rounds (wall time): how long the UI loop is held by
+// the stored shortcuts (read on a worker when that large; the goal is under 50 ms) and until
+// their notice, and how long the stored theme takes to read (once at start-up, before the
+// window is built; cached for the loop).
+void BM_SettingsStallOnTwoHundredThousandMembers(benchmark::State& state) {
+    int argc = 1;
+    char name[] = "tolvo_wide_json_bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::string members;
+    for (int i = 0; i < 200'000; ++i)
+        members += "\"member" + std::to_string(i) + "\":\"Ctrl+" + std::to_string(i) + "\",";
+    tolvo::InMemoryPreferencesStore preferences;
+    preferences.setString(tolvo::AppShortcutManager::kPreferenceKey,
+                          R"({"enabled":true,"bindings":{)" + members + R"("closeTab":"Ctrl+Alt+W"}})");
+    preferences.setString(tolvo::ThemePersistence::kConfigKey, "{" + members + R"("themeMode":2})");
+    double shortcutsStall = 0, shortcutsDone = 0, themeRead = 0;
+    for (auto _ : state) {
+        tolvo::AppShortcutManager manager(preferences);
+        bool notified = false;
+        QObject::connect(&manager, &tolvo::AppShortcutManager::changed, [&] { notified = true; });
+        const auto start = std::chrono::steady_clock::now();
+        shortcutsStall = std::max(shortcutsStall, msOf([&] { manager.initialize(); }));
+        while (!notified) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        shortcutsDone = std::max(
+            shortcutsDone, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!manager.enabled() || !manager.isCustomized(tolvo::ShortcutAction::closeTab))
+            throw std::runtime_error("the stored shortcuts were not read");
+        tolvo::ThemePersistence::reset();
+        tolvo::ThemePersistence::initialize(&preferences);
+        themeRead =
+            std::max(themeRead, msOf([&] { benchmark::DoNotOptimize(tolvo::ThemePersistence::loadThemeConfig()); }));
+    }
+    tolvo::ThemePersistence::reset();
+    state.counters["shortcuts_stall_ms"] = shortcutsStall;
+    state.counters["shortcuts_read_ms"] = shortcutsDone;
+    state.counters["theme_read_ms"] = themeRead;
+}
+
+BENCHMARK(BM_ConvertAMemberOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConvertARawBodyOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConvertAnOpenApiExample)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TolvoCliConvertOfAPostmanFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_McpAnswerOfAWideResponse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_McpRequestWithAWideArgument)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BridgeReadsARequestWithAWideArgument)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BridgeReadsAnAnswerWithAWideResult)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SettingsShortcutsRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SettingsStallOnTwoHundredThousandMembers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
