@@ -9,6 +9,7 @@
 #include "error_response.h"
 #include "log.h"
 #include "port_discovery.h"
+#include "rpc_envelope.h"
 
 namespace tolvo::bridge {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 std::optional<json> parseObject(std::string_view message) {
-    json parsed = common::parseJson<json>(message, false);
+    json parsed = readRpcEnvelope(message);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }
@@ -183,7 +184,7 @@ void Bridge::handleRequest(const std::string& message, const json& request, Cloc
     }
     // An HTTP error of the server ({"error": "payload_too_large"}) or a reply to another id
     // would leave the client waiting for an answer to its id: it gets an error for that id.
-    if (!isReplyTo(common::parseJson<json>(*line, false), request)) {
+    if (!isReplyTo(readRpcEnvelope(*line), request)) {
         log::error("Tolvo server reply is no JSON-RPC reply to the request: " + log::cut(*line));
         writeError(&request, kInternalError, "Tolvo server sent no JSON-RPC reply: " + log::cut(*line));
         return;
@@ -348,7 +349,7 @@ std::string refusalOfClientLine(std::string_view line) {
             return makeErrorResponse(nullptr, kParseError, "Invalid JSON in request: " + common::jsonTooDeepMessage());
         return makeErrorResponse(&*top, kInvalidRequest, "Invalid Request: " + common::jsonTooDeepMessage());
     }
-    const auto parsed = common::parseJson<json>(line, false);
+    const auto parsed = readRpcEnvelope(line);
     if (!parsed.is_discarded()) {
         // JSON, but no object: a batch, a number. This transport takes one request per line.
         return makeErrorResponse(nullptr, kInvalidRequest,

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "common/json/bounded_json.h"
 #include "http_client.h"
 #include "log.h"
+#include "rpc_envelope.h"
 
 namespace tolvo::bridge {
 namespace {
@@ -71,7 +71,7 @@ void SseEventAssembler::line(std::string_view text, const EventHandler& onEvent)
 }
 
 bool isJsonRpcMessage(std::string_view message) {
-    const auto parsed = common::parseJson<nlohmann::json>(message, false);
+    const auto parsed = readRpcEnvelope(message);
     if (!parsed.is_object()) return false;
     const auto version = parsed.find("jsonrpc");
     if (version == parsed.end() || *version != "2.0") return false;

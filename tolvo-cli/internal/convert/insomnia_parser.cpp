@@ -121,7 +121,6 @@ std::optional<IntermediateBody> convertBody(const Json* body) {
     } else if (mime == "application/json" || mime.empty()) {
         if (!text.empty()) {
             b.Mode = "json", b.Raw = text;
-            if (auto parsed = parseJson(text)) b.JSON = nlohmann::json(*parsed);
         }
     } else if (mime == "multipart/form-data") {
         b.Mode = "formdata", b.FormData = formItems();

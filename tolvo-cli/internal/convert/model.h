@@ -65,7 +65,7 @@ struct IntermediateGraphQL {
 struct IntermediateBody {
     std::string Mode;
     std::string Raw;
-    nlohmann::json JSON;  // null when the text was not recognised as JSON
+    nlohmann::json JSON;  // an OpenAPI body's generated example or "example"; null elsewhere
     std::vector<IntermediateFormItem> FormData;
     std::vector<IntermediateFormItem> URLEncoded;
     std::optional<IntermediateGraphQL> GraphQL;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <vector>
 
 #include "common/text/ascii_case.h"
 #include "internal/convert/openapi_document.h"
@@ -20,6 +21,29 @@ using nlohmann::json;
 
 constexpr const char* kMethods[] = {"get", "post", "put", "patch", "delete", "head", "options"};
 constexpr int kMaxExampleDepth = 10;
+
+// The value with the keys of its objects in byte order, as the body's text is written. The keys of
+// each object are sorted once and appended at the map's end: converting member by member would
+// search the map for each key.
+json sortedCopy(const Json& value) {
+    if (value.is_array()) {
+        json out = json::array();
+        auto& elements = out.get_ref<json::array_t&>();
+        elements.reserve(value.size());
+        for (const auto& element : value) elements.push_back(sortedCopy(element));
+        return out;
+    }
+    if (!value.is_object()) return json(value);
+    const auto& members = value.get_ref<const Json::object_t&>();
+    std::vector<const Json::object_t::value_type*> order;
+    order.reserve(members.size());
+    for (const auto& member : members) order.push_back(&member);
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    json out = json::object();
+    auto& sorted = out.get_ref<json::object_t&>();
+    for (const auto* member : order) sorted.emplace_hint(sorted.end(), member->first, sortedCopy(member->second));
+    return out;
+}
 
 const std::regex& yamlKeyPattern() {
     static const std::regex pattern(R"(^\s*\w+:\s*)");
@@ -102,7 +126,7 @@ void warn(const Context& ctx, const char* type, const std::string& path, const s
 std::optional<json> generateExample(const Context& ctx, const Json* schema, int depth) {
     if (depth > kMaxExampleDepth || !schema) return std::nullopt;
     ctx.doc.spend();
-    if (const Json* example = field(schema, "example")) return json(ctx.doc.spendOnCopy(*example));
+    if (const Json* example = field(schema, "example")) return sortedCopy(ctx.doc.spendOnCopy(*example));
     if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty())
         return json(ctx.doc.spendOnCopy((*e)[0]));
     if (const Json* all = field(schema, "allOf"); all && all->is_array() && !all->empty()) {
@@ -427,7 +451,7 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
                 }
             }
             if (const Json* example = field(mediaType, "example")) {
-                b.JSON = json(ctx.doc.spendOnCopy(*example));
+                b.JSON = sortedCopy(ctx.doc.spendOnCopy(*example));
                 b.Raw = readableJsonText(b.JSON, {.indent = 2});
             }
         } else if (m == "application/xml") {

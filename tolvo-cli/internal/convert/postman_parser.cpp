@@ -294,11 +294,9 @@ std::optional<IntermediateBody> convertBody(const Json* body, const std::string&
     const std::string mode = textOf(*body, "mode");
     if (mode == "raw") {
         out.Mode = "raw";
+        // The text is kept as it is; nothing reads it as JSON (a sorted copy of a wide body cost
+        // more than the whole rest of the import).
         out.Raw = textOf(*body, "raw");
-        const std::string t = trim(out.Raw);
-        if (startsWith(t, "{") || startsWith(t, "[")) {
-            if (auto parsed = parseJson(out.Raw)) out.JSON = nlohmann::json(*parsed);
-        }
         if (const Json* options = find(*body, "options"); options && options->is_object()) {
             if (const Json* raw = find(*options, "raw"); raw && raw->is_object()) {
                 const std::string language = lenientText(*raw, "language");

@@ -114,7 +114,10 @@ Json McpPromptResult::toJson() const {
     return j;
 }
 
-JsonRpcRequest JsonRpcRequest::fromJson(const Json& object) {
+namespace {
+
+// Checks a request object; gives its method, and where its params and id are (end() for none).
+std::string checkedMethod(const Json& object, Json::const_iterator& params, Json::const_iterator& id) {
     const auto version = object.find("jsonrpc");
     if (version == object.end() || !version->is_string() || version->get<std::string>() != "2.0") {
         throw McpFormatError("missing or invalid jsonrpc version");
@@ -123,16 +126,31 @@ JsonRpcRequest JsonRpcRequest::fromJson(const Json& object) {
     if (method == object.end() || !method->is_string() || method->get<std::string>().empty()) {
         throw McpFormatError("missing method");
     }
+    params = object.find("params");
+    if (params != object.end() && !params->is_null() && !params->is_object())
+        throw McpFormatError("params must be an object");
+    id = object.find("id");
+    if (id != object.end() && !isValidJsonRpcId(*id)) throw McpFormatError("id must be a string, a number or null");
+    return method->get<std::string>();
+}
+
+}  // namespace
+
+JsonRpcRequest JsonRpcRequest::fromJson(const Json& object) {
+    Json::const_iterator params, id;
     JsonRpcRequest request;
-    request.method = method->get<std::string>();
-    if (const auto params = object.find("params"); params != object.end() && !params->is_null()) {
-        if (!params->is_object()) throw McpFormatError("params must be an object");
-        request.params = *params;
-    }
-    if (const auto id = object.find("id"); id != object.end()) {
-        if (!isValidJsonRpcId(*id)) throw McpFormatError("id must be a string, a number or null");
-        request.id = *id;
-    }
+    request.method = checkedMethod(object, params, id);
+    if (params != object.end() && !params->is_null()) request.params = *params;
+    if (id != object.end()) request.id = *id;
+    return request;
+}
+
+JsonRpcRequest JsonRpcRequest::fromJson(Json&& object) {
+    Json::const_iterator params, id;
+    JsonRpcRequest request;
+    request.method = checkedMethod(object, params, id);
+    if (params != object.end() && !params->is_null()) request.params = std::move(object["params"]);
+    if (id != object.end()) request.id = *id;
     return request;
 }
 

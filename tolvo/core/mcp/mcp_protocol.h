@@ -141,6 +141,9 @@ struct JsonRpcRequest {
     std::optional<Json> id;
 
     static JsonRpcRequest fromJson(const Json& object);
+    // The same, taking the params out of `object` instead of copying them (a message of 1 MiB may
+    // hold an object of any width); `object` is left as it was when this throws.
+    static JsonRpcRequest fromJson(Json&& object);
 };
 
 class McpFormatError : public std::runtime_error {

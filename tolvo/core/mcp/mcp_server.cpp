@@ -284,11 +284,16 @@ void McpServer::serveHttp() {
     QObject* context = context_.get();
     auto serve = [this, link, context](const httplib::Request& req, std::string body, httplib::Response& res) {
         McpHttpListener::currentRequestRead();
-        McpHttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = std::move(body)};
+        McpHttpRequest request{
+            .method = req.method, .path = req.path, .headers = {}, .body = std::move(body), .read = nullptr};
         for (const auto& [name, value] : req.headers) request.headers.emplace(common::asciiLower(name), value);
 
         auto slot = std::make_shared<std::promise<McpHttpResponse>>();
-        if (auto direct = answerOffLoop(request)) slot->set_value(std::move(*direct));
+        if (auto direct = answerOffLoop(request)) {
+            slot->set_value(std::move(*direct));
+        } else if (request.method == "POST" && request.path == "/mcp") {
+            request.read = std::make_shared<McpReadMessage>(readMessage(request.body));
+        }
         auto settled = std::make_shared<std::atomic<bool>>(false);
         auto answer = [slot, settled](McpHttpResponse response) {
             if (!settled->exchange(true)) slot->set_value(std::move(response));
@@ -427,18 +432,32 @@ McpHttpResponse McpServer::handleHealth(const McpHttpRequest&) const {
     return jsonResponse(200, errorObject({{"status", "ok"}, {"port", port_.value_or(0)}, {"pid", pid_}}));
 }
 
-Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
+McpReadMessage McpServer::readMessage(const std::string& body) {
     // Every later step (the request's copy, the duplicate key, the audit row) walks the value
     // level by level: a message is read only when it nests no deeper than the limit.
-    if (common::isJsonTooDeep(request.body)) return makeReadyFuture(refuseTooDeep(request.body));
-    Json message;
+    McpReadMessage out;
+    if (common::isJsonTooDeep(body)) {
+        out.tooDeep = true;
+        return out;
+    }
     try {
-        message = common::parseJson<Json>(request.body);
+        out.message = common::parseJson<Json>(body);
     } catch (const Json::exception& e) {
         // The parser's message quotes the bytes it read last, which may be half a character.
-        return makeReadyFuture(jsonResponse(200, jsonRpcError(rpc::kParseError, idOfDamagedRequest(request.body),
-                                                              "Parse error: " + common::toValidUtf8(e.what()))));
+        out.parseError = common::toValidUtf8(e.what());
+        out.damagedId = idOfDamagedRequest(body);
     }
+    return out;
+}
+
+Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
+    auto read = request.read ? std::move(*request.read) : readMessage(request.body);
+    if (read.tooDeep) return makeReadyFuture(refuseTooDeep(request.body));
+    if (read.parseError) {
+        return makeReadyFuture(
+            jsonResponse(200, jsonRpcError(rpc::kParseError, read.damagedId, "Parse error: " + *read.parseError)));
+    }
+    Json message = std::move(read.message);
     if (!message.is_object()) {
         // JSON that is no request object (a batch among them, which this transport does not take)
         // is an Invalid Request, not a parse error.
@@ -457,7 +476,7 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
     }
     JsonRpcRequest rpcRequest;
     try {
-        rpcRequest = JsonRpcRequest::fromJson(message);
+        rpcRequest = JsonRpcRequest::fromJson(std::move(message));
     } catch (const McpFormatError& e) {
         // An id that is no id is not echoed: the reply carries null.
         const std::optional<Json> replyId =

@@ -28,12 +28,25 @@ class QObject;
 
 namespace tolvo::mcp {
 
+// A POST's body read as a JSON-RPC message (McpServer::readMessage): the message, or why it is
+// none (nested too deep, or the parser's complaint).
+struct McpReadMessage {
+    Json message;
+    bool tooDeep = false;
+    std::optional<std::string> parseError;
+    std::optional<Json> damagedId;  // with a parse error: the id read once the text is repaired
+};
+
 // One HTTP request as the router sees it (header names lower-cased).
 struct McpHttpRequest {
     std::string method;
     std::string path;
     std::multimap<std::string, std::string> headers;
     std::string body;
+    // The body already read on the HTTP worker that received it, so that the event loop never
+    // parses a message (a body of 1 MiB may hold an object of any width); when unset (a request
+    // made in-process) it is read where it is handled.
+    std::shared_ptr<McpReadMessage> read;
 
     std::optional<std::string> header(const std::string& lowerName) const;
 };
@@ -119,6 +132,8 @@ public:
 
     // The router; runs on the event loop.
     Future<McpHttpResponse> handleRequest(McpHttpRequest request);
+    // A POST's body read as a message, as the HTTP worker that received it does (any thread).
+    static McpReadMessage readMessage(const std::string& body);
     // One JSON-RPC request; nothing for notifications and id-less failures.
     Future<std::optional<Json>> dispatch(const JsonRpcRequest& request, std::shared_ptr<McpSession> session);
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
+#include "core/future.h"
 #include "core/preferences_store.h"
 
 namespace tolvo {
@@ -45,8 +47,7 @@ AppShortcutManager::AppShortcutManager(PreferencesStore& preferences, QObject* p
     : QObject(parent), preferences_(preferences), log_(AppLogger::shared().scoped("shortcuts", "ShortcutManager")) {}
 
 void AppShortcutManager::initialize() {
-    loadFromPrefs();
-    emit changed();
+    if (!loadFromPrefs()) emit changed();
 }
 
 KeyBinding AppShortcutManager::getBinding(ShortcutAction action) const {
@@ -128,14 +129,20 @@ KeyResult AppShortcutManager::handleKeyEvent(const KeyPress& press, const Shortc
     return KeyResult::ignored;
 }
 
-void AppShortcutManager::loadFromPrefs() {
+// What a stored configuration holds, read apart from the manager so that it may run on a worker.
+struct AppShortcutManager::Stored {
+    std::optional<bool> enabled;
+    std::vector<std::pair<ShortcutAction, KeyBinding>> custom;
+    std::optional<std::string> error;  // why the rest of the text was not read
+};
+
+AppShortcutManager::Stored AppShortcutManager::readStored(const std::string& text) {
+    Stored out;
     try {
-        const auto stored = preferences_.getString(kPreferenceKey);
-        if (!stored) return;
         // Ordered: the custom bindings keep the stored order. Only the names read below are built:
-        // a damaged value of any width is read on the UI loop at start-up in one pass.
+        // a damaged value of any width is read in one pass.
         const auto json =
-            common::parseJsonKeeping<tolvo::common::OrderedJson>(*stored, [](int depth, const std::string& key) {
+            common::parseJsonKeeping<tolvo::common::OrderedJson>(text, [](int depth, const std::string& key) {
                 if (depth == 1) return key == "enabled" || key == "bindings";
                 return depth > 2 || shortcutActionFromName(key).has_value();
             });
@@ -143,10 +150,10 @@ void AppShortcutManager::loadFromPrefs() {
         if (!json.is_object()) throw std::runtime_error("stored shortcuts are not a JSON object");
         if (const auto it = json.find("enabled"); it != json.end()) {
             if (!it->is_boolean()) throw std::runtime_error("\"enabled\" is not a boolean");
-            enabled_ = it->get<bool>();
+            out.enabled = it->get<bool>();
         }
         const auto bindings = json.find("bindings");
-        if (bindings == json.end()) return;
+        if (bindings == json.end()) return out;
         if (!bindings->is_object()) throw std::runtime_error("\"bindings\" is not an object");
         for (const auto& [name, value] : bindings->items()) {
             const auto action = shortcutActionFromName(name);
@@ -154,15 +161,54 @@ void AppShortcutManager::loadFromPrefs() {
             if (!value.is_string()) throw std::runtime_error("binding of " + name + " is not a text");
             const auto binding = ShortcutSerializer::fromStorageString(value.get<std::string>());
             if (!binding) continue;
-            eraseCustom(*action);
-            custom_.emplace_back(*action, *binding);
+            std::erase_if(out.custom, [&](const auto& entry) { return entry.first == *action; });
+            out.custom.emplace_back(*action, *binding);
         }
     } catch (const std::exception& e) {
-        log_.warning("Error loading preferences", {.function = "_loadFromPrefs", .error = LogError(e)});
+        out.error = e.what();
+    }
+    return out;
+}
+
+void AppShortcutManager::apply(const Stored& stored) {
+    // What was read before a failure stays, as it did when the text was read in place.
+    if (stored.enabled) enabled_ = *stored.enabled;
+    for (const auto& [action, binding] : stored.custom) {
+        eraseCustom(action);
+        custom_.emplace_back(action, binding);
+    }
+    if (stored.error) {
+        log_.warning("Error loading preferences", {.function = "_loadFromPrefs", .error = LogError(*stored.error)});
     }
 }
 
+bool AppShortcutManager::loadFromPrefs() {
+    std::optional<std::string> stored;
+    try {
+        stored = preferences_.getString(kPreferenceKey);
+    } catch (const std::exception& e) {
+        log_.warning("Error loading preferences", {.function = "_loadFromPrefs", .error = LogError(e)});
+    }
+    if (!stored) return false;
+    if (stored->size() <= kReadInPlaceBytes) {
+        apply(readStored(*stored));
+        return false;
+    }
+    // Far more than every action's binding takes (a value edited by hand or damaged): read on a
+    // worker, so that the UI loop goes on meanwhile with the bindings it has.
+    const auto changesBefore = changes_;
+    runInBackground([text = std::move(*stored)] {
+        return readStored(text);
+    }).then(this, [this, changesBefore](const Stored& read) {
+        // A change made meanwhile was saved whole over what was read.
+        if (changes_ == changesBefore) apply(read);
+        emit changed();
+    });
+    return true;
+}
+
 void AppShortcutManager::saveToPrefs() {
+    ++changes_;
     try {
         tolvo::common::OrderedJson bindings = tolvo::common::OrderedJson::object();
         for (const auto& [action, binding] : custom_)

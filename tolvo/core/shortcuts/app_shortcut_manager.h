@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,8 +60,11 @@ public:
     // `preferences` (not owned) outlives the manager.
     explicit AppShortcutManager(PreferencesStore& preferences, QObject* parent = nullptr);
 
-    // Loads the stored configuration and notifies, whether or not anything was stored.
+    // Loads the stored configuration and notifies, whether or not anything was stored. A stored
+    // text of more than kReadInPlaceBytes is read on a worker: the notice follows once it is
+    // read, and the bindings stay as they were until then.
     void initialize();
+    static constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
 
     bool enabled() const { return enabled_; }
     KeyBinding getBinding(ShortcutAction action) const;
@@ -88,7 +94,11 @@ signals:
     void changed();
 
 private:
-    void loadFromPrefs();
+    struct Stored;
+    static Stored readStored(const std::string& text);
+    void apply(const Stored& stored);
+    // Whether the stored text is being read on a worker (which notifies when done).
+    bool loadFromPrefs();
     void saveToPrefs();
     void eraseCustom(ShortcutAction action);
     void setCustom(ShortcutAction action, const KeyBinding& binding);
@@ -97,6 +107,7 @@ private:
     AppLogger log_;
     bool enabled_ = true;
     std::vector<std::pair<ShortcutAction, KeyBinding>> custom_{};
+    std::uint64_t changes_ = 0;  // configurations saved
 };
 
 }  // namespace tolvo

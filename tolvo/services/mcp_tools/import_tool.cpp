@@ -43,7 +43,14 @@ Inspected inspect(const std::string& content) {
     std::size_t start = 0;
     while (start < content.size() && isBlankChar(content[start])) ++start;
     if (common::asciiLower(content.substr(start, 5)) == "curl ") return {.format = "curl", .infoName = {}};
-    const auto json = common::parseJson<Json>(std::string_view(content).substr(start), false);
+    // Only the names read below are built (the items of "item" stay empty objects): a collection
+    // of any size and width is read in one pass.
+    const auto json =
+        common::parseJsonKeeping<Json>(std::string_view(content).substr(start), [](int depth, const std::string& key) {
+            if (depth == 1)
+                return key == "info" || key == "item" || key == "openapi" || key == "swagger" || key == "_type";
+            return depth == 2 && (key == "name" || key == "title");
+        });
     if (!json.is_object()) return {};
     Inspected out;
     const auto present = [&](const char* key) { return json.contains(key) && !json[key].is_null(); };
@@ -218,66 +225,77 @@ std::shared_ptr<McpTool> buildImportTool(const McpToolDependencies& deps) {
         const auto workspace = deps.workspaceId();
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
         const auto format = tool::text(args, "format");
-        const auto seen = inspect(*content);
-        const auto name = fileNameOf(seen, tool::text(args, "filename"));
-        const auto preview = previewOf(*content, seen);
-        const auto summary = "An AI assistant wants to import a collection.\nFormat: " +
-                             (format                 ? *format
-                              : !seen.format.empty() ? seen.format
-                                                     : std::string("auto-detect")) +
-                             "\nSize: " + import_text::sizeText(content->size()) +
-                             "\nPreview: " + (preview.empty() ? std::string("(not detected)") : preview);
+        const auto given = tool::text(args, "filename");
         const auto ws = *workspace;
-        return tool::afterApproval(summary, "Import Collection?", "import_collection", false, [=] {
-            auto database = deps.collections->database();
-            auto* cli = deps.cli ? deps.cli : &TolvoCli::instance();
-            // The folder is made before anything can fail, so every later failure removes it.
-            const auto folder = std::make_shared<fs::path>();
-            const auto removeFolder = [folder] {
-                if (folder->empty()) return;
-                std::error_code ignored;
-                fs::remove_all(*folder, ignored);
-            };
-            auto prepared = runInBackground([database, content, name, folder, ws] {
-                *folder = import_text::makeFolder();
-                {
-                    std::ofstream out(*folder / name, std::ios::binary);
-                    out.write(content->data(), static_cast<std::streamsize>(content->size()));
-                    out.close();
-                    if (!out) throw std::runtime_error("Could not write the import file.");
-                }
-                return ImportUpsertUseCase(database).buildIndex(ws);
-            });
-            return prepared
-                .then([=](const ExistingEntityIndex& index) {
-                    auto processor = std::make_shared<GitImportProcessor>(
-                        GitImportProcessorOptions{.database = database,
-                                                  .workspaceId = ws,
-                                                  .newId = [] { return newEntityId(); },
-                                                  .clock = &Clock::system()});
-                    processor->existingIndex = index;
-                    return processor->processStream(cli->convert(*folder / name, format))
-                        .then([processor](const ImportResult& r) { return r; });
-                })
-                .then([=](const ImportResult& r) {
-                    removeFolder();
-                    if (!r.errors.empty()) {
-                        std::string all;
-                        for (const auto& e : r.errors) all += (all.empty() ? "" : " | ") + e;
-                        logger().warning("import_collection: processor reported errors",
-                                         {.metadata = LogMetadata{{"errors", all}, {"filename", name}}});
-                        return McpToolResult::error(r.errors.front());
+        // The content is read off the UI loop: an agent's file may be of any size.
+        struct Read {
+            Inspected seen;
+            std::string preview;
+        };
+        auto read = runInBackground([content] {
+            auto seen = inspect(*content);
+            auto preview = previewOf(*content, seen);
+            return Read{std::move(seen), std::move(preview)};
+        });
+        return read.then([=](const Read& r) {
+            const auto name = fileNameOf(r.seen, given);
+            const auto summary = "An AI assistant wants to import a collection.\nFormat: " +
+                                 (format                   ? *format
+                                  : !r.seen.format.empty() ? r.seen.format
+                                                           : std::string("auto-detect")) +
+                                 "\nSize: " + import_text::sizeText(content->size()) +
+                                 "\nPreview: " + (r.preview.empty() ? std::string("(not detected)") : r.preview);
+            return tool::afterApproval(summary, "Import Collection?", "import_collection", false, [=] {
+                auto database = deps.collections->database();
+                auto* cli = deps.cli ? deps.cli : &TolvoCli::instance();
+                // The folder is made before anything can fail, so every later failure removes it.
+                const auto folder = std::make_shared<fs::path>();
+                const auto removeFolder = [folder] {
+                    if (folder->empty()) return;
+                    std::error_code ignored;
+                    fs::remove_all(*folder, ignored);
+                };
+                auto prepared = runInBackground([database, content, name, folder, ws] {
+                    *folder = import_text::makeFolder();
+                    {
+                        std::ofstream out(*folder / name, std::ios::binary);
+                        out.write(content->data(), static_cast<std::streamsize>(content->size()));
+                        out.close();
+                        if (!out) throw std::runtime_error("Could not write the import file.");
                     }
-                    if (deps.ui) deps.ui->refreshAfterImport(ws, r.collectionsChanged(), r.environmentsChanged());
-                    return McpToolResult::text(wireText(successJson(r)));
-                })
-                .onError([=](std::exception_ptr e) {
-                    removeFolder();
-                    const auto text = exceptionMessage(e);
-                    logger().warning("import_collection: unexpected error",
-                                     {.error = LogError(text), .metadata = LogMetadata{{"filename", name}}});
-                    return McpToolResult::error("Import failed: " + text);
+                    return ImportUpsertUseCase(database).buildIndex(ws);
                 });
+                return prepared
+                    .then([=](const ExistingEntityIndex& index) {
+                        auto processor = std::make_shared<GitImportProcessor>(
+                            GitImportProcessorOptions{.database = database,
+                                                      .workspaceId = ws,
+                                                      .newId = [] { return newEntityId(); },
+                                                      .clock = &Clock::system()});
+                        processor->existingIndex = index;
+                        return processor->processStream(cli->convert(*folder / name, format))
+                            .then([processor](const ImportResult& r) { return r; });
+                    })
+                    .then([=](const ImportResult& r) {
+                        removeFolder();
+                        if (!r.errors.empty()) {
+                            std::string all;
+                            for (const auto& e : r.errors) all += (all.empty() ? "" : " | ") + e;
+                            logger().warning("import_collection: processor reported errors",
+                                             {.metadata = LogMetadata{{"errors", all}, {"filename", name}}});
+                            return McpToolResult::error(r.errors.front());
+                        }
+                        if (deps.ui) deps.ui->refreshAfterImport(ws, r.collectionsChanged(), r.environmentsChanged());
+                        return McpToolResult::text(wireText(successJson(r)));
+                    })
+                    .onError([=](std::exception_ptr e) {
+                        removeFolder();
+                        const auto text = exceptionMessage(e);
+                        logger().warning("import_collection: unexpected error",
+                                         {.error = LogError(text), .metadata = LogMetadata{{"filename", name}}});
+                        return McpToolResult::error("Import failed: " + text);
+                    });
+            });
         });
     });
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
+#include <string>
 
 #include "common/json/ordered_json.h"
+#include "core/event_loop.h"
 #include "core/preferences_store.h"
 #include "tests/core/testing_log_destination.h"
 
@@ -91,6 +93,34 @@ TEST_F(Manager, BrokenStoredValuesStopTheLoadWhereTheyAreWithOneWarning) {
         EXPECT_EQ(m.customBindings().size(), c.bindings) << c.stored;
         EXPECT_EQ(warnings("Error loading preferences"), 1u) << c.stored;
     }
+}
+
+// A stored value far larger than any configuration (edited by hand or damaged) is read off the
+// UI loop: what it binds applies when the notice comes. A change made before that is saved whole
+// over the stored text, and is what stays.
+TEST_F(Manager, AValueFarLargerThanAnyConfigurationIsReadOffTheLoopAndAChangeMadeMeanwhileStays) {
+    std::string members;
+    for (int i = 0; i < 20000; ++i) members += "\"member" + std::to_string(i) + "\": \"ctrl+q\", ";
+    store(R"({"enabled": false, "bindings": {)" + members + R"("openSettings": "f5"}})");
+    ASSERT_GT(prefs.getString(AppShortcutManager::kPreferenceKey)->size(), AppShortcutManager::kReadInPlaceBytes);
+    manager.initialize();
+    ASSERT_TRUE(runEventLoopUntil([&] { return notices == 1; }, 60000));
+    EXPECT_FALSE(manager.enabled());
+    ASSERT_EQ(manager.customBindings().size(), 1u);
+    EXPECT_EQ(manager.getBinding(A::openSettings), kF5);
+    EXPECT_EQ(warnings("Error loading preferences"), 0u);
+
+    AppShortcutManager next(prefs);
+    int nextNotices = 0;
+    QObject::connect(&next, &AppShortcutManager::changed, [&] { ++nextNotices; });
+    next.initialize();
+    EXPECT_EQ(nextNotices, 0) << "the notice follows the read";
+    next.rebind(A::closeTab, {.key = Qt::Key_Q, .control = true});
+    ASSERT_TRUE(runEventLoopUntil([&] { return nextNotices == 2; }, 60000));
+    EXPECT_TRUE(next.enabled());
+    ASSERT_EQ(next.customBindings().size(), 1u);
+    EXPECT_EQ(next.customBindings()[0].first, A::closeTab);
+    EXPECT_EQ(stored().dump(), R"({"enabled":true,"bindings":{"closeTab":"ctrl+q"}})");
 }
 
 TEST_F(Manager, ChangesWriteTheWholeConfigurationAndNotify) {

@@ -12,6 +12,7 @@
 
 #include "app/import_wiring.h"
 #include "app_fixture.h"
+#include "common/json/ordered_json.h"
 #include "model/variable.h"
 #include "presentation/bloc/export/curl_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
@@ -314,6 +315,48 @@ TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
     openFileImport();
     ASSERT_TRUE(noticesShown({QStringLiteral("Import completed \u2014 1 successful, 1 failed")}))
         << seenText().toStdString();
+}
+
+// A valid Postman file of over 3.4 MB whose request body holds an object of 200,000 members and whose
+// "info" holds one of 60,000 (widths that once took minutes to read and timed the dialog's
+// analysis out): it is analysed and imported, and the request keeps its body byte for byte.
+TEST_F(ImportEntries, AFileWithObjectsOfTwoHundredThousandMembersIsImportedWhole) {
+    auto wide = [](const char* prefix, int members) {
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) {
+            if (i) text += ',';
+            text += "\"" + std::string(prefix) + std::to_string(members - 1 - i) + "\":" + std::to_string(i);
+        }
+        return text + "}";
+    };
+    const std::string body = wide("m", 200000);
+    const tolvo::common::OrderedJson document = {
+        {"info",
+         {{"name", "Wide"},
+          {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+          {"x-members", tolvo::common::OrderedJson::parse(wide("i", 60000))}}},
+        {"item",
+         {{{"name", "Wide body"},
+           {"request",
+            {{"method", "POST"},
+             {"url", "https://notes.test/wide"},
+             {"body", {{"mode", "raw"}, {"raw", body}, {"options", {{"raw", {{"language", "json"}}}}}}}}}}}}};
+    const auto file = files.write("wide.postman_collection.json", document.dump());
+    ASSERT_GT(std::filesystem::file_size(file), 3'400'000u);
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {file});
+        ASSERT_EQ(dialog.analyses().size(), 1u);
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    const auto rows =
+        app->services().workspaceDatabase()->nodes().select({.where = "type = 'request' AND deleted_at IS NULL"});
+    ASSERT_EQ(rows.size(), 1u);
+    const auto imported = RequestData::fromJson(rows[0].requestJson.value_or(""));
+    EXPECT_EQ(imported.method, "POST");
+    EXPECT_TRUE(imported.body.rawContent == body) << imported.body.rawContent.substr(0, 200);
 }
 
 // The cURL command the export dialog writes, multi-line with its comments, saved as a file and

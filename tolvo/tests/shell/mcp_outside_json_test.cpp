@@ -3,9 +3,12 @@
 // response body that is stored and analysed again. The application answers each and lives on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/mcp/mcp_server.h"
 #include "repository/collections/collection_repository.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/process.h"
 #include "testing/raw_reply_server.h"
 #include "tests/core_mcp/mcp_test_support.h"
 #include "tests/shell/app_fixture.h"
@@ -136,6 +139,82 @@ TEST_F(McpOutsideJson, AResponseNestedAHundredThousandDeepIsStoredAndSummarisedA
         }
         ASSERT_TRUE(serving());
     }
+}
+
+// An object of `count` members, its names in an order no sort gives.
+std::string wideObject(int count) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ',';
+        text += "\"w" + std::to_string(count - i) + "\":" + std::to_string(i);
+    }
+    return text + "}";
+}
+
+// Calls tools in one session of the official MCP client library; {"results": [...]}.
+Json sdkCalls(int port, const Json& calls) {
+    std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
+                                  std::to_string(port)};
+    auto done = runInBackground([argv, input = calls.dump()] {
+        return testkit::runProcess(argv, {.input = input,
+                                          .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
+                                          .workingDirectory = TOLVO_MCP_CLIENT_DIR,
+                                          .timeout = std::chrono::seconds(240)});
+    });
+    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 260000));
+    if (!done.isReady()) return Json();
+    const auto& result = done.value();
+    EXPECT_EQ(result.exitCode, 0) << result.out.substr(0, 500) << result.err.substr(0, 500);
+    return Json::parse(result.out, nullptr, false);
+}
+
+// An agent, through the official client library, sends a request whose answer is an object of
+// 200,000 members and imports a collection (0.8 MB) holding an object of 40,000: both calls are
+// answered, the answer's members in the order the server sent them, and the collection is
+// imported whole.
+TEST_F(McpOutsideJson, AnAgentsSendAndImportOfWideObjectsAreAnswered) {
+    const auto answer = wideObject(200000);
+    testkit::RawReplyServer upstream("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Wide API", "collection", workspaceId(), std::nullopt);
+    collections.updateShareWithAI(collection, true);
+    RequestData request;
+    request.method = "GET";
+    request.url = upstream.baseUrl() + "/wide";
+    const auto id = collections.createRequestInCollection("Wide", collection, request, workspaceId());
+
+    const auto body = wideObject(40000);
+    const Json postman = {
+        {"info",
+         {{"name", "Imported wide"},
+          {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"item",
+         {{{"name", "Wide body"},
+           {"request",
+            {{"method", "POST"},
+             {"url", "https://notes.test/wide"},
+             {"body", {{"mode", "raw"}, {"raw", body}, {"options", {{"raw", {{"language", "json"}}}}}}}}}}}}};
+    const auto out = sdkCalls(
+        port, Json::array({Json{{"name", "send_request"}, {"arguments", {{"id", std::to_string(id)}}}},
+                           Json{{"name", "import_collection"}, {"arguments", {{"content", postman.dump()}}}}}));
+    ASSERT_TRUE(out.contains("results")) << out.dump().substr(0, 400);
+    ASSERT_EQ(out["results"].size(), 2u) << out.dump().substr(0, 400);
+    const auto& sent = out["results"][0];
+    ASSERT_FALSE(sent.value("isError", true)) << sent.dump().substr(0, 400);
+    const auto summary = Json::parse(sent["text"].get<std::string>());
+    EXPECT_EQ(summary["statusCode"], 200);
+    // The body's skeleton (cut for the wire) begins with the members as they came.
+    const auto skeleton = summary["body"].get<std::string>();
+    EXPECT_LT(skeleton.find("\"w200000\""), skeleton.find("\"w199999\"")) << skeleton.substr(0, 200);
+    const auto& imported = out["results"][1];
+    ASSERT_FALSE(imported.value("isError", true)) << imported.dump().substr(0, 400);
+    const auto rows = app->services().workspaceDatabase()->nodes().select(
+        {.where = "type = 'request' AND deleted_at IS NULL AND name = 'Wide body'"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(RequestData::fromJson(rows[0].requestJson.value_or("")).body.rawContent == body);
+    ASSERT_TRUE(serving());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <QSettings>
 
 #include <chrono>
 #include <fstream>
@@ -161,6 +162,36 @@ TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWork
         ASSERT_EQ(names.rows.size(), 1u);
         EXPECT_EQ(std::get<std::string>(names.rows[0][0]), "My Workspace");
     }
+}
+
+// A settings file whose shortcuts, theme and import history each hold an object of 200,000
+// members (hand-edited or damaged): the application starts on it (its MCP port is announced once
+// the workspace is loaded, with the window up), and a SIGTERM then ends it cleanly.
+TEST(TolvoBinary, ASettingsFileWithValuesOfTwoHundredThousandMembersStartsAndEndsOnASignal) {
+    testkit::TempDir home;
+    auto members = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "\"member" + std::to_string(i) + "\":\"Ctrl+" + std::to_string(i) + "\",";
+        return text;
+    };
+    const auto wide = members(200000);
+    std::filesystem::create_directories(home.path() / ".config" / "Tolvo");
+    {
+        QSettings conf(QString::fromStdString((home.path() / ".config" / "Tolvo" / "Tolvo.conf").string()),
+                       QSettings::IniFormat);
+        conf.setValue(
+            QStringLiteral("tolvo_keyboard_shortcuts"),
+            QString::fromStdString(R"({"enabled":true,"bindings":{)" + wide + R"("closeTab":"Ctrl+Alt+W"}})"));
+        conf.setValue(QStringLiteral("lumo_theme_config"), QString::fromStdString("{" + wide + R"("themeMode":2})"));
+        conf.setValue(QStringLiteral("import_history"), QString::fromStdString("[{" + wide + R"("importId":"x"}])"));
+        conf.sync();
+        ASSERT_EQ(conf.status(), QSettings::NoError);
+    }
+    testkit::InteractiveProcess app(testing::tolvoCommand(), profile(home));
+    ASSERT_TRUE(appears(home.path() / ".config" / "Tolvo" / "mcp.port", 120s)) << app.errorText();
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(30s), 0) << app.errorText();
 }
 
 // More instances at once than the product has MCP ports, as a parallel run of the suite starts:

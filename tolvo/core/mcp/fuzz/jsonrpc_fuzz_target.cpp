@@ -59,7 +59,8 @@ Harness& harness() {
                             .path = "/mcp",
                             .headers = {{"host", made->host}, {"content-type", "application/json"}},
                             .body = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":)"
-                                    R"("2025-06-18","capabilities":{},"clientInfo":{"name":"fuzz","version":"1"}}})"};
+                                    R"("2025-06-18","capabilities":{},"clientInfo":{"name":"fuzz","version":"1"}}})",
+                            .read = nullptr};
         auto reply = made->server->handleRequest(std::move(init));
         runEventLoopUntil([&] { return reply.isReady(); }, 10000);
         for (const auto& [name, value] : reply.value().headers) {
@@ -130,7 +131,8 @@ std::string envelopeWithNestedValue(std::uint8_t where, std::string_view recipe)
 std::string checkJsonRpcEntry(const std::uint8_t* data, std::size_t size) {
     auto& h = harness();
     const std::uint8_t choice = size ? data[0] : 0;
-    McpHttpRequest request{.method = "POST", .path = "/mcp", .headers = {{"host", h.host}}, .body = {}};
+    McpHttpRequest request{
+        .method = "POST", .path = "/mcp", .headers = {{"host", h.host}}, .body = {}, .read = nullptr};
     if (choice & 8) {
         // A nesting recipe: byte 1 says where the nested value goes, the rest is the recipe.
         const std::string_view rest(reinterpret_cast<const char*>(data) + std::min<std::size_t>(size, 2),

@@ -201,7 +201,10 @@ Json sanitizeValue(const Json& value, std::int64_t& count) {
             return nullptr;
         case Json::value_t::object: {
             Json out = Json::object();
-            for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = sanitizeValue(it.value(), count);
+            auto& members = out.get_ref<Json::object_t&>();
+            members.reserve(value.size());
+            for (auto it = value.begin(); it != value.end(); ++it)
+                members.emplace(it.key(), sanitizeValue(it.value(), count));
             return out;
         }
         case Json::value_t::array: {
