@@ -11,7 +11,7 @@
 
 namespace tolvo::testkit {
 
-RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+RawReplyServer::RawReplyServer(std::string reply, Ending ending) : reply_(std::move(reply)), ending_(ending) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener_ < 0) throw std::runtime_error("cannot open a socket");
     sockaddr_in address{};
@@ -55,6 +55,13 @@ void RawReplyServer::serve() {
             head.append(buffer, static_cast<std::size_t>(got));
         }
         ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        if (ending_ == Ending::reset) {
+            linger abortive{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            serving_ = -1;
+            ::close(connection);
+            continue;
+        }
         ::shutdown(connection, SHUT_WR);
         // Drains what the client still sends, so the close does not reset the connection early.
         while (::recv(connection, buffer, sizeof buffer, 0) > 0) {

@@ -11,7 +11,10 @@ namespace tolvo::testkit {
 // and then closes it. For what a faulty server sends, which an HTTP server library would not.
 class RawReplyServer {
 public:
-    explicit RawReplyServer(std::string reply);
+    // How each connection ends after the reply: closed in order, or reset (a TCP reset at once,
+    // as a server that crashed or dropped the connection would).
+    enum class Ending { close, reset };
+    explicit RawReplyServer(std::string reply, Ending ending = Ending::close);
     ~RawReplyServer();
     RawReplyServer(const RawReplyServer&) = delete;
     RawReplyServer& operator=(const RawReplyServer&) = delete;
@@ -23,6 +26,7 @@ private:
     void serve();
 
     std::string reply_;
+    Ending ending_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -4,7 +4,10 @@
 // runs on a loaded machine. Prints the machine's load, the runs, and the count of aborted runs
 // (the goal is none); exits 1 when a run aborted or ended without every result.
 //
-//   tolvo_script_stress [--requests N] [--per-run N] [--at-once N] [--program PATH]
+// With --preset, each run is `run --preset` of a parallel runner preset over a YAML directory of
+// the same requests.
+//
+//   tolvo_script_stress [--requests N] [--per-run N] [--at-once N] [--program PATH] [--preset]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +18,17 @@
 int main(int argc, char** argv) {
     tolvo::bench::StressOptions options;
     options.program = TOLVO_CLI_PROGRAM;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--preset") {
+            options.preset = true;
+            --i;
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "%s takes a value\n", argv[i]);
+            return 2;
+        }
         const char* value = argv[i + 1];
         if (flag == "--requests")
             options.requests = std::atol(value);
@@ -35,8 +47,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--requests, --per-run and --at-once take numbers above 0\n");
         return 2;
     }
-    std::printf("script engine stress: %ld requests in runs of %d (parallel 8), %d runs at once; load %s\n",
-                options.requests, options.perRun, options.atOnce, tolvo::bench::loadAverages().c_str());
+    std::printf("script engine stress: %ld requests in %s of %d (parallel 8), %d runs at once; load %s\n",
+                options.requests, options.preset ? "preset runs" : "runs", options.perRun, options.atOnce,
+                tolvo::bench::loadAverages().c_str());
     std::fflush(stdout);
     const auto figures = tolvo::bench::runStress(options, [](const tolvo::bench::StressFigures& f) {
         if (f.runs % 10 == 0) {

@@ -46,6 +46,30 @@ void writePayload(const fs::path& file, const KeepAliveServer& server, int reque
         << nlohmann::json{{"version", "1.0"}, {"mode", "parallel"}, {"parallelLimit", 8}, {"requests", list}}.dump();
 }
 
+// The same requests as a YAML directory with one parallel runner preset over all of them; gives
+// the preset's file.
+fs::path writePresetDirectory(const fs::path& root, const KeepAliveServer& server, int requests) {
+    const fs::path collection = root / "stress";
+    fs::create_directories(collection / "runners");
+    std::ofstream(collection / "collection.yaml")
+        << "# Tolvo Collection\n\nid: \"1\"\nversion: 1\nname: Stress\nauthType: none\n";
+    std::ofstream preset(collection / "runners" / "stress.runner.yaml");
+    preset << "# Tolvo Runner Preset\n\nid: \"9\"\nversion: 1\nname: stress\ncollectionId: \"1\"\n"
+              "executionMode: parallel\ndelayBetweenRequests: 0\nparallelLimit: 8\nselectedRequestIds:\n";
+    for (int i = 0; i < requests; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string id = std::to_string(1000 + i);
+        // A JSON string is a YAML double-quoted scalar.
+        std::ofstream(collection / ("GET_item-" + n + ".yaml"))
+            << "# Tolvo Request\n\nid: \"" << id << "\"\nversion: 1\nname: item " << n
+            << "\nmethod: GET\nurl: " << nlohmann::json(server.url("/items/" + n)).dump()
+            << "\ncollectionId: \"1\"\nbodyType: none\nauthType: none\npostscript: "
+            << nlohmann::json(twoTests(i)).dump() << "\n";
+        preset << "    - \"" << id << "\"\n";
+    }
+    return collection / "runners" / "stress.runner.yaml";
+}
+
 std::string contentOf(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream s;
@@ -59,16 +83,20 @@ struct Child {
     fs::path out, err;
 };
 
-Child start(const std::string& program, const fs::path& payload, const fs::path& dir, int slot) {
+// A run of `program`: on the payload (`preset` empty) or the preset of the directory `dir`/yaml.
+Child start(const std::string& program, const fs::path& payload, const fs::path& preset, const fs::path& dir,
+            int slot) {
     const fs::path out = dir / ("out" + std::to_string(slot));
     const fs::path err = dir / ("err" + std::to_string(slot));
     std::vector<std::string> args{program, "--format", "ndjson"};
+    if (!preset.empty())
+        args = {program, "run", "--preset", preset.string(), "--dir", (dir / "yaml").string(), "--format", "ndjson"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, payload.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, preset.empty() ? payload.c_str() : "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Child child{-1, slot, out, err};
@@ -133,7 +161,11 @@ StressFigures runStress(const StressOptions& options, const std::function<void(c
     const fs::path dir = fs::temp_directory_path() / ("tolvo_script_stress_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path payload = dir / "payload.json";
-    writePayload(payload, server, options.perRun);
+    fs::path preset;
+    if (options.preset)
+        preset = writePresetDirectory(dir / "yaml", server, options.perRun);
+    else
+        writePayload(payload, server, options.perRun);
 
     StressFigures figures;
     const auto began = std::chrono::steady_clock::now();
@@ -145,7 +177,7 @@ StressFigures runStress(const StressOptions& options, const std::function<void(c
     const auto startOne = [&] {
         const int slot = freeSlots.back();
         freeSlots.pop_back();
-        Child child = start(options.program, payload, dir, slot);
+        Child child = start(options.program, payload, preset, dir, slot);
         ++started;
         if (child.pid > 0) {
             running[child.pid] = child;

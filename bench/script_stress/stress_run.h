@@ -13,6 +13,9 @@ struct StressOptions {
     long requests = 2'000'000;  // in all, over as many runs as it takes
     int perRun = 20'000;        // requests of one run
     int atOnce = 4;             // runs at the same time (each has 8 script workers)
+    // Each run is `run --preset` of a parallel runner preset over a YAML directory of `perRun`
+    // requests, instead of a payload on standard input.
+    bool preset = false;
 };
 
 struct StressFigures {

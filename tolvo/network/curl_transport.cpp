@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -482,6 +484,45 @@ std::string incompleteBodyMessage(const Exchange& ex) {
     return "The server answered \"" + answer + "\" but closed the connection " + what + ": the response is incomplete.";
 }
 
+// What is wrong with an answer that libcurl refused as no valid HTTP; none for other failures.
+std::optional<std::string> malformedResponseDetail(CURLcode code, const std::string& text) {
+    const std::string lower = common::asciiLower(text);
+    switch (code) {
+        case CURLE_WEIRD_SERVER_REPLY:
+            return "libcurl cannot read it (" + text + ")";
+        case CURLE_UNSUPPORTED_PROTOCOL:  // also a URL's unknown scheme, told apart by the text
+            if (lower.find("http/0.9") != std::string::npos) return "it has no status line";
+            if (lower.find("http version") != std::string::npos) return "its status line names no HTTP version";
+            return std::nullopt;
+        case CURLE_RECV_ERROR:
+            if (lower.find("chunked") != std::string::npos) return "its chunked body is not valid chunked encoding";
+            return std::nullopt;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return "its body is not encoded as its Content-Encoding says (" + text + ")";
+        default:
+            return std::nullopt;
+    }
+}
+
+// What the server did to a connection that ended without an answer, as far as libcurl's text of
+// it tells (`kConnectionFailed` when it does not): libcurl reads while it sends, so a reset during
+// an upload may come back as a failure to receive; the bytes sent tell the two apart.
+constexpr const char* kConnectionFailed = "Connection failed";
+
+std::string connectionFailure(CURLcode code, const Exchange& ex, const std::string& text, const HttpRequest& request) {
+    const std::string lower = common::asciiLower(text);
+    if (code == CURLE_GOT_NOTHING) return "the server closed the connection without sending a response";
+    const bool reset = lower.find("connection reset") != std::string::npos;
+    const bool closed = lower.find("broken pipe") != std::string::npos;
+    if (!reset && !closed) return kConnectionFailed;
+    curl_off_t uploaded = 0;
+    if (ex.easy) curl_easy_getinfo(ex.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    const bool sending =
+        code == CURLE_SEND_ERROR || (request.body && uploaded < static_cast<curl_off_t>(request.body->size()));
+    return std::string("the server ") + (reset ? "reset" : "closed") + " the connection " +
+           (sending ? "while the request was being sent" : "before its response was complete");
+}
+
 HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const HttpRequest& request) {
     std::string text = *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
     AbortReason reason = ex.abort;
@@ -519,9 +560,13 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
     if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);
     if (code == CURLE_PARTIAL_FILE)
         return transferError(HttpError::Kind::incompleteBody, incompleteBodyMessage(ex), text, request);
+    if (auto malformed = malformedResponseDetail(code, text))
+        return transferError(HttpError::Kind::malformedResponse, "malformed HTTP response: " + *malformed, text,
+                             request);
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
         code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING)
-        return transferError(HttpError::Kind::connectionError, "Connection failed", text, request);
+        return transferError(HttpError::Kind::connectionError, connectionFailure(code, ex, text, request), text,
+                             request);
     return transferError(HttpError::Kind::unknown, text, "", request);
 }
 
@@ -667,7 +712,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     const bool finished = code == CURLE_OK || ex.abort == AbortReason::capped;
     // A head cut off before its blank line is no response, whatever status line it began with.
     if (auto fault = ex.head.fault(code, finished))
-        return std::unexpected(transferError(HttpError::Kind::unknown, std::move(*fault), "", request));
+        return std::unexpected(transferError(HttpError::Kind::malformedResponse, std::move(*fault), "", request));
     if (!finished) return std::unexpected(classify(code, ex, errorText.data(), request));
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -370,10 +370,11 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             return failureRecord(durationMs, "Cancelled", "Request was cancelled.");
         case K::transport:
         case K::connectionError:
-            return failureRecord(durationMs, "Connection Error",
-                                 "Connection error. Please check your internet connection.");
+            return failureRecord(durationMs, "Connection Error", connectionErrorMessage(error));
         case K::incompleteBody:
             return failureRecord(durationMs, "Incomplete Response", error.message);
+        case K::malformedResponse:
+            return failureRecord(durationMs, "Malformed Response", "The server sent a " + error.message + ".");
         case K::other:
         case K::unknown:
             break;
@@ -399,6 +400,14 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
                             : !error.underlying.empty() ? error.underlying
                                                         : "Unknown error";
     return failureRecord(durationMs, "Unknown Error", "An unexpected error occurred: " + why);
+}
+
+// A connection the server ended is no fault of the user's network: the transport's message says
+// what the server did (its plain "Connection failed" when it could not tell).
+std::string DioRequestDataSource::connectionErrorMessage(const HttpError& error) {
+    if (!error.message.empty() && error.message != "Connection failed")
+        return "Connection error: " + error.message + ".";
+    return "Connection error. Please check your internet connection.";
 }
 
 bool DioRequestDataSource::isSslRelatedError(const std::string& text) {

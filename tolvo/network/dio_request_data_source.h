@@ -81,6 +81,8 @@ public:
     // The error record for a failure the client reported.
     static ResponseWithMetrics errorRecordFor(const HttpError& error, std::int64_t durationMs);
     static std::string describeSslError(const std::string& text);
+    // The message of a connection error: what the server did, when the transport could tell.
+    static std::string connectionErrorMessage(const HttpError& error);
     static bool isSslRelatedError(const std::string& text);
     // The handshake failed because the two sides share no TLS version.
     static bool isTlsVersionRefusal(const std::string& text);

@@ -143,8 +143,8 @@ bool DioSettingsConfigurator::shouldRetry(const HttpError& error, const RetryCon
     using K = HttpError::Kind;
     const auto& c = retry.retryConditions;
     const K k = error.kind;
-    if (c.networkErrors &&
-        (k == K::connectionError || k == K::transport || k == K::incompleteBody || k == K::unknown || k == K::other))
+    if (c.networkErrors && (k == K::connectionError || k == K::transport || k == K::incompleteBody ||
+                            k == K::malformedResponse || k == K::unknown || k == K::other))
         return true;
     if (c.timeoutErrors &&
         (k == K::connectionTimeout || k == K::receiveTimeout || k == K::sendTimeout || k == K::totalTimeout))

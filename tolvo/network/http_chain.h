@@ -121,7 +121,8 @@ struct HttpError {
         totalTimeout,  // the attempt outlasted its total time-out
         badCertificate,
         connectionError,
-        incompleteBody,  // the connection ended before the body the head announced
+        incompleteBody,     // the connection ended before the body the head announced
+        malformedResponse,  // what came back is no valid HTTP response (its head, its framing)
         unknown,
     };
     Kind kind = Kind::other;
@@ -133,7 +134,7 @@ struct HttpError {
 };
 
 // "connectionTimeout", "sendTimeout", "receiveTimeout", "totalTimeout", "badCertificate",
-// "badResponse", "cancel", "connectionError", "incompleteBody" or "unknown".
+// "badResponse", "cancel", "connectionError", "incompleteBody", "malformedResponse" or "unknown".
 inline const char* httpErrorKindName(HttpError::Kind kind) {
     switch (kind) {
         case HttpError::Kind::transport:
@@ -155,6 +156,8 @@ inline const char* httpErrorKindName(HttpError::Kind kind) {
             return "badCertificate";
         case HttpError::Kind::incompleteBody:
             return "incompleteBody";
+        case HttpError::Kind::malformedResponse:
+            return "malformedResponse";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             return "unknown";

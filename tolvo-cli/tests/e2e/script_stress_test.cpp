@@ -21,4 +21,18 @@ TEST(ScriptEngineStress, ParallelRunsSeveralAtOnceEndWholeAndNoneAborts) {
     EXPECT_EQ(figures.results, options.requests);
 }
 
+// The same through `run --preset`: a parallel runner preset of a YAML directory.
+TEST(ScriptEngineStress, ParallelPresetRunsSeveralAtOnceEndWholeAndNoneAborts) {
+    tolvo::bench::StressOptions options;
+    options.program = tolvo::testkit::programPath("tolvo-cli").string();
+    options.preset = true;
+    options.requests = 20'000;
+    options.perRun = 5'000;
+    options.atOnce = 4;
+    const auto figures = tolvo::bench::runStress(options, {});
+    EXPECT_EQ(figures.aborts, 0) << figures.firstFailure;
+    EXPECT_EQ(figures.incomplete, 0) << figures.firstFailure;
+    EXPECT_EQ(figures.results, options.requests);
+}
+
 }  // namespace

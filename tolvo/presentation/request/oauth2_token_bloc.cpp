@@ -112,6 +112,8 @@ std::string tokenClientErrorMessage(const HttpError& error) {
             return "Could not connect to token server. Check the Token URL and your network connection.";
         case HttpError::Kind::incompleteBody:
             return "Token server's answer was cut off: " + error.message;
+        case HttpError::Kind::malformedResponse:
+            return "Token server sent a " + error.message + ".";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             break;

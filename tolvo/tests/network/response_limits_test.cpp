@@ -170,26 +170,34 @@ TEST(ResponseSizeCap, TheSettingsOwnLimitStillRefusesInsteadOfCutting) {
     EXPECT_EQ(bomb.statusMessage, "Unknown Error");
 }
 
-// What a faulty server sends is told as a failure of the exchange: its title and message, and no
-// status code, headers or body that would pass for the server's answer.
+// What a faulty server sends is told as a failure of the exchange: its title and message (what
+// the server did, not a guess at the user's network), and no status code, headers or body that
+// would pass for the server's answer.
 TEST(BrokenResponse, EachSaysWhatTheServerDidAndNoneHasAStatus) {
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
     while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
-    const std::string unexpected = "An unexpected error occurred: ";
+    const std::string malformed = "The server sent a malformed HTTP response: ";
+    using Ending = RawReplyServer::Ending;
     const struct {
         const char* name;
         std::string reply;
         std::string title;
         std::string message;
+        Ending ending = Ending::close;
     } cases[] = {
-        {"cut off in a header", "HTTP/1.1 200 OK\r\nContent-Le", "Unknown Error",
-         unexpected + "malformed HTTP response: the response head is incomplete"},
-        {"cut off after the status line", "HTTP/1.1 200 OK\r\n", "Unknown Error",
-         unexpected + "malformed HTTP response: the response head is incomplete"},
-        {"a header line without end", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(300 * 1024, 'a'), "Unknown Error",
-         unexpected + "malformed HTTP response: a header line is longer than 100 KB"},
-        {"headers without end", manyHeaders, "Unknown Error",
-         unexpected + "malformed HTTP response: the response head is larger than 256 KB"},
+        {"cut off in a header", "HTTP/1.1 200 OK\r\nContent-Le", "Malformed Response",
+         malformed + "the response head is incomplete."},
+        {"cut off after the status line", "HTTP/1.1 200 OK\r\n", "Malformed Response",
+         malformed + "the response head is incomplete."},
+        {"a header line without end", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(300 * 1024, 'a'),
+         "Malformed Response", malformed + "a header line is longer than 100 KB."},
+        {"headers without end", manyHeaders, "Malformed Response",
+         malformed + "the response head is larger than 256 KB."},
+        {"no status line", "hello there\r\n\r\n", "Malformed Response", malformed + "it has no status line."},
+        {"a status line of no HTTP version", "HTTP/1.1 abc OK\r\n\r\n", "Malformed Response",
+         malformed + "its status line names no HTTP version."},
+        {"a chunked body that is not chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
+         "Malformed Response", malformed + "its chunked body is not valid chunked encoding."},
         {"a body shorter than its Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello",
          "Incomplete Response",
          "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its "
@@ -198,11 +206,17 @@ TEST(BrokenResponse, EachSaysWhatTheServerDidAndNoneHasAStatus) {
          "Incomplete Response",
          "The server answered \"404 Not Found\" but closed the connection before the end of the body (5 bytes "
          "received): the response is incomplete."},
+        {"a connection closed without an answer", "", "Connection Error",
+         "Connection error: the server closed the connection without sending a response."},
+        {"a connection reset before the answer", "", "Connection Error",
+         "Connection error: the server reset the connection before its response was complete.", Ending::reset},
+        {"a connection reset during the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhel", "Connection Error",
+         "Connection error: the server reset the connection before its response was complete.", Ending::reset},
     };
     SendFixture fx;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawReplyServer server(c.reply);
+        RawReplyServer server(c.reply, c.ending);
         const auto r = fx.send(getRequest(server.baseUrl() + "/"));
         EXPECT_TRUE(r.errorRecord);
         EXPECT_EQ(r.statusCode, 0);
@@ -212,6 +226,18 @@ TEST(BrokenResponse, EachSaysWhatTheServerDidAndNoneHasAStatus) {
         EXPECT_TRUE(r.response.headers.entries().empty());
         EXPECT_EQ(r.sizeKb, 0.0);
     }
+    // A server that drops the connection once it has the head, while a large body still goes out.
+    RawReplyServer dropsEarly("", RawReplyServer::Ending::reset);
+    auto upload = getRequest(dropsEarly.baseUrl() + "/");
+    upload.method = "POST";
+    upload.body.type = BodyType::raw;
+    upload.body.rawMode = "Text";
+    upload.body.rawContent = std::string(64 * 1024 * 1024, 'u');
+    const auto cut = fx.send(upload);
+    EXPECT_EQ(cut.statusMessage, "Connection Error");
+    const std::string said = cut.failure.value_or("");
+    EXPECT_TRUE(said.starts_with("Connection error: the server ")) << said;
+    EXPECT_TRUE(said.ends_with(" the connection while the request was being sent.")) << said;
     RawReplyServer whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     const auto ok = fx.send(getRequest(whole.baseUrl() + "/"));
     EXPECT_EQ(ok.statusCode, 200);

@@ -98,6 +98,8 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
     testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
     testkit::RawReplyServer endlessHead(manyHeaders);
     testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    testkit::RawReplyServer dropped("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhel",
+                                    testkit::RawReplyServer::Ending::reset);
     testkit::TlsLoopbackServer selfSigned;
     testkit::SlowServer silent;
     const struct {
@@ -106,10 +108,12 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
         QString title;
         std::string says;  // the beginning of the message
     } cases[] = {
-        {"a head cut off", cutHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
-         "An unexpected error occurred: malformed HTTP response: the response head is incomplete"},
-        {"headers without end", endlessHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
-         "An unexpected error occurred: malformed HTTP response: the response head is larger than 256 KB"},
+        {"a head cut off", cutHead.baseUrl() + "/", QStringLiteral("Malformed Response"),
+         "The server sent a malformed HTTP response: the response head is incomplete."},
+        {"headers without end", endlessHead.baseUrl() + "/", QStringLiteral("Malformed Response"),
+         "The server sent a malformed HTTP response: the response head is larger than 256 KB."},
+        {"a connection the server reset", dropped.baseUrl() + "/", QStringLiteral("Connection Error"),
+         "Connection error: the server reset the connection before its response was complete."},
         {"a body shorter than its Content-Length", shortBody.baseUrl() + "/", QStringLiteral("Incomplete Response"),
          "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its Content-Length "
          "announced"},

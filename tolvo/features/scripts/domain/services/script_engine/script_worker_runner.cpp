@@ -21,9 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The engine ends a script and its promise jobs at the limit, so a worker replies by then. Only a
-// fault in the engine could keep it past this grace; then the caller still gets its answer and
-// the worker is left to it.
+// The engine ends a script and its promise jobs once they have had the limit's worth of processor
+// time: at the limit on an idle machine, later on a loaded one (or never, for a fault in the
+// engine). The caller waits this grace past the limit, then has its answer that the script timed
+// out, and the worker is left to finish.
 constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 constexpr const char* kSandbox =
@@ -142,8 +143,8 @@ struct Job {
 // The kept script workers, each with its engine VM. A script goes to a worker that waits for
 // one, or to a new worker when none does, so scripts never queue behind each other. A worker
 // whose script is done waits for the next one, unless enough others already wait, and makes the
-// next script's fresh engine while it waits. A worker held past its script's grace (only a
-// fault in the engine could do that) is never back.
+// next script's fresh engine while it waits. A worker held past its script's grace (a runaway
+// script on a loaded machine, or a fault in the engine) is back only once the engine lets go.
 class WorkerPool {
 public:
     // Never destroyed: waiting workers may still be blocked in it while the program exits.
