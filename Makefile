@@ -4,7 +4,7 @@ BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench gallery clean
+.PHONY: all deps configure build run test test-sanitized bench gallery clean
 
 all: build
 
@@ -35,6 +35,12 @@ run: build
 TEST_SUMMARY ?=
 test: build
 	python3 scripts/run-tests.py $(BUILD_DIR) --jobs $(JOBS) $(if $(TEST_SUMMARY),--summary $(TEST_SUMMARY))
+
+# The application and its window tests with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-sanitize (scripts/test-sanitized.sh): as many tests at once as the memory takes, their
+# waits scaled for the slower build; it prints how many sanitizer reports they gave.
+test-sanitized: deps
+	bash scripts/test-sanitized.sh
 
 # Every kit control and screen, light and dark, as PNG files under $(BUILD_DIR)/gallery.
 gallery: configure

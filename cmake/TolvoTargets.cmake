@@ -96,6 +96,14 @@ set(_tolvo_sanitizer_test_property)
 if(TOLVO_SANITIZER_ENVIRONMENT)
   set(_tolvo_sanitizer_test_property ENVIRONMENT_MODIFICATION "${TOLVO_SANITIZER_ENVIRONMENT}")
 endif()
+# A test's own limit. The sanitizers run a program several times slower and their tests wait
+# four times longer on each event (testing/wait_scale.h): their limit grows with it.
+set(_tolvo_test_timeout 300)
+set(_tolvo_discovery_timeout 60)
+if(TOLVO_SANITIZE)
+  set(_tolvo_test_timeout 1200)
+  set(_tolvo_discovery_timeout 240)
+endif()
 
 function(tolvo_test target)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PROGRAMS" ${ARGN})
@@ -121,9 +129,9 @@ function(tolvo_test target)
     TEST_PREFIX "${target}."
     NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${_tolvo_discovery_timeout}
     PROPERTIES
-      TIMEOUT 300
+      TIMEOUT ${_tolvo_test_timeout}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       ${_tolvo_sanitizer_test_property})
 endfunction()

@@ -1,6 +1,7 @@
 #include "testing/interactive_process.h"
 
 #include "testing/process.h"
+#include "testing/wait_scale.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -136,7 +137,8 @@ void InteractiveProcess::pump() {
 
 std::optional<std::string> InteractiveProcess::readLine(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    const bool complete = changed_.wait_for(lock, wait, [this] { return out_buffer_.find('\n') != std::string::npos; });
+    const bool complete =
+        changed_.wait_for(lock, scaled(wait), [this] { return out_buffer_.find('\n') != std::string::npos; });
     if (!complete) return std::nullopt;
     const auto end = out_buffer_.find('\n');
     std::string line = out_buffer_.substr(0, end);
@@ -146,8 +148,9 @@ std::optional<std::string> InteractiveProcess::readLine(std::chrono::millisecond
 
 bool InteractiveProcess::waitForError(std::string_view text, std::chrono::milliseconds wait, size_t from) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(
-        lock, wait, [&] { return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos; });
+    return changed_.wait_for(lock, scaled(wait), [&] {
+        return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos;
+    });
 }
 
 std::string InteractiveProcess::errorText() const {
@@ -161,7 +164,7 @@ std::string InteractiveProcess::pendingOutput() const {
 }
 
 std::optional<int> InteractiveProcess::wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(timeout);
     while (!exitStatus_) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);

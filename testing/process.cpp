@@ -1,5 +1,7 @@
 #include "testing/process.h"
 
+#include "testing/wait_scale.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -94,7 +96,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         close(inFd);
         inFd = -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(options.timeout);
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {

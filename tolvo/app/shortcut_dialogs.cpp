@@ -7,6 +7,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/tree/collection_tree_shortcuts.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
 
 namespace tolvo {
@@ -73,7 +74,7 @@ void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& serv
         d.environments = [names]() -> const std::vector<EnvironmentModel>* {
             return *names ? &(*names)->environments : nullptr;
         };
-        GlobalFindDialog dialog(std::move(d), context);
+        ModalDialog<GlobalFindDialog> dialog(std::move(d), context);
         if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&workspace.state())) {
             runInBackground([collections = services.collections, environments = services.environments,
                              id = loaded->workspace.id]() -> std::optional<StoredNames> {
@@ -84,14 +85,14 @@ void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& serv
                     log().error("Failed to read the names to search", {.function = "_search", .error = LogError(e)});
                     return std::nullopt;
                 }
-            }).then(&dialog, [names, &dialog](std::optional<StoredNames> read) {
+            }).then(dialog.get(), [names, open = dialog.get()](std::optional<StoredNames> read) {
                 if (!read) return;
                 *names = std::move(read);
                 // What the user typed while the names were read is searched now.
-                dialog.searchAgain();
+                open->searchAgain();
             });
         }
-        ModalDialogs::exec(dialog);
+        dialog.exec();
     };
 }
 

@@ -22,6 +22,7 @@
 #include "presentation/widgets/error_notices.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
@@ -202,8 +203,8 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
 
 void CreateWorkspaceDialog::show(QWidget* context, WorkspaceListBloc& list, CurrentWorkspaceBloc& current,
                                  std::optional<std::int64_t> orgId) {
-    CreateWorkspaceDialog dialog(list, current, orgId, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CreateWorkspaceDialog> dialog(list, current, orgId, context);
+    dialog.exec();
 }
 
 bool CreateWorkspaceDialog::isCreating() const {
@@ -345,8 +346,8 @@ CreateOrganizationDialog::CreateOrganizationDialog(OrganizationListBloc& list, C
 
 void CreateOrganizationDialog::show(QWidget* context, OrganizationListBloc& list, CurrentOrganizationBloc& current,
                                     TimerFactory& timers) {
-    CreateOrganizationDialog dialog(list, current, timers, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CreateOrganizationDialog> dialog(list, current, timers, context);
+    dialog.exec();
 }
 
 bool CreateOrganizationDialog::isCreating() const {
@@ -1024,8 +1025,8 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
 }
 
 void LocalDataImportDialog::show(QWidget* context, LocalDataImportBloc& bloc, const LocalDataAvailable& offer) {
-    LocalDataImportDialog dialog(bloc, offer.summary, offer.workspaces, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<LocalDataImportDialog> dialog(bloc, offer.summary, offer.workspaces, context);
+    dialog.exec();
 }
 
 bool LocalDataImportDialog::isImporting() const {

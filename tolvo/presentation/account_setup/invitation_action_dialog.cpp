@@ -11,6 +11,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -160,8 +161,8 @@ InvitationActionDialog::InvitationActionDialog(InvitationBloc& invitations, Invi
 }
 
 void InvitationActionDialog::show(QWidget* context, InvitationBloc& invitations, InvitationActionInputs inputs) {
-    InvitationActionDialog dialog(invitations, std::move(inputs), context ? context->window() : nullptr);
-    ModalDialogs::exec(dialog);
+    ModalDialog<InvitationActionDialog> dialog(invitations, std::move(inputs), context ? context->window() : nullptr);
+    dialog.exec();
 }
 
 QString InvitationActionDialog::roleText() const {

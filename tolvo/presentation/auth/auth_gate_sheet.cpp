@@ -16,6 +16,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -181,8 +182,9 @@ AuthGateSheet::AuthGateSheet(AuthScreenDependencies deps, AuthGateFeature featur
 
 void AuthGateSheet::show(QWidget* context, AuthScreenDependencies deps, AuthGateFeature feature,
                          bool startInLoginState) {
-    AuthGateSheet sheet(std::move(deps), feature, startInLoginState, context ? context->window() : nullptr);
-    ModalDialogs::exec(sheet);
+    ModalDialog<AuthGateSheet> sheet(std::move(deps), feature, startInLoginState,
+                                     context ? context->window() : nullptr);
+    sheet.exec();
 }
 
 void AuthGateSheet::showLogin(QWidget* context, AuthScreenDependencies deps) {

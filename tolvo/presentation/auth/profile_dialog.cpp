@@ -17,6 +17,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/text_inputs.h"
 
@@ -352,8 +353,8 @@ ProfileDialog::ProfileDialog(ProfileDialogDependencies deps, QWidget* parent)
 }
 
 void ProfileDialog::show(QWidget* context, ProfileDialogDependencies deps) {
-    ProfileDialog dialog(deps, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<ProfileDialog> dialog(deps, context);
+    dialog.exec();
 }
 
 void ProfileDialog::onState(const UserProfileState& state) {
@@ -528,10 +529,11 @@ void ProfileDialog::editProfile() {
     if (const auto* loaded = std::get_if<ProfileLoaded>(&deps_.profile->state())) user = loaded->user;
     if (const auto* error = std::get_if<ProfileError>(&deps_.profile->state())) user = error->user;
     if (!user) return;
-    EditProfileDialog editor(q(user->fullName), this);
-    ModalDialogs::exec(editor);
+    ModalDialog<EditProfileDialog> editor(q(user->fullName), this);
+    editor.exec();
+    if (!editor) return;
     // The session takes the new name once the backend saved it.
-    if (const auto name = editor.chosen()) deps_.profile->add(UpdateProfileRequested{name->toStdString()});
+    if (const auto name = editor->chosen()) deps_.profile->add(UpdateProfileRequested{name->toStdString()});
 }
 
 void ProfileDialog::verifyEmail() {
@@ -540,13 +542,13 @@ void ProfileDialog::verifyEmail() {
     if (!user) return;
     deps_.verification->add(SendVerificationEmailRequested{});
     const QPointer<ProfileDialog> alive(this);
-    ProfileEmailVerificationDialog dialog(
+    ModalDialog<ProfileEmailVerificationDialog> dialog(
         deps_, q(user->email),
         [alive] {
             if (alive) alive->deps_.profile->add(LoadProfile{});
         },
         this);
-    ModalDialogs::exec(dialog);
+    dialog.exec();
 }
 
 }  // namespace tolvo

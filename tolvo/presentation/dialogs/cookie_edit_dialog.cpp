@@ -17,6 +17,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -322,8 +323,8 @@ void CookieEditDialog::save() {
 }
 
 void CookieEditDialog::show(QWidget* parent, CookieEditProps props, const Clock& clock) {
-    CookieEditDialog dialog(std::move(props), clock, parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CookieEditDialog> dialog(std::move(props), clock, parent);
+    dialog.exec();
 }
 
 }  // namespace tolvo

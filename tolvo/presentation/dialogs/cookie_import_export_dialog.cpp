@@ -12,6 +12,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -124,8 +125,8 @@ CookieImportExportDialog::~CookieImportExportDialog() {
 }
 
 void CookieImportExportDialog::show(QWidget* context, std::int64_t workspaceId, const CookieDialogServices& services) {
-    CookieImportExportDialog dialog(workspaceId, services, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CookieImportExportDialog> dialog(workspaceId, services, context);
+    dialog.exec();
 }
 
 QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
@@ -337,12 +338,13 @@ void CookieImportExportDialog::finishWithSuccess(const QString& title, const QSt
 }
 
 void CookieImportExportDialog::showError(const QString& title, const QString& message) {
-    ContentDialog dialog(title, this);
-    dialog.setBarrierDismissible(false);
-    dialog.setContent(styledLabel(message, AppTextStyles::fluentBody(dialog.theme()), &dialog, true));
-    dialog.addAction(makeButton(QStringLiteral("OK"), ButtonVariant::primary, ButtonSize::medium,
-                                [&dialog] { dialog.closeWith(true); }));
-    ModalDialogs::exec(dialog);
+    ModalDialog<ContentDialog> dialog(title, this);
+    auto* d = dialog.get();
+    d->setBarrierDismissible(false);
+    d->setContent(styledLabel(message, AppTextStyles::fluentBody(d->theme()), d, true));
+    d->addAction(
+        makeButton(QStringLiteral("OK"), ButtonVariant::primary, ButtonSize::medium, [d] { d->closeWith(true); }));
+    dialog.exec();
 }
 
 }  // namespace tolvo

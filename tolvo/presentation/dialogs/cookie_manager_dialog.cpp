@@ -17,6 +17,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -85,8 +86,8 @@ SimpleCookieManagerDialog::SimpleCookieManagerDialog(std::int64_t workspaceId, C
 SimpleCookieManagerDialog::~SimpleCookieManagerDialog() = default;
 
 void SimpleCookieManagerDialog::show(QWidget* context, std::int64_t workspaceId, CookieDialogServices services) {
-    SimpleCookieManagerDialog dialog(workspaceId, std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<SimpleCookieManagerDialog> dialog(workspaceId, std::move(services), context);
+    dialog.exec();
 }
 
 QWidget* SimpleCookieManagerDialog::buildBody() {
@@ -351,10 +352,10 @@ void SimpleCookieManagerDialog::editCookie(const HttpCookieModel& cookie) {
 }
 
 void SimpleCookieManagerDialog::pasteRawCookie() {
-    PasteRawCookieDialog dialog(workspaceId_, this);
-    ModalDialogs::exec(dialog);
-    if (!dialog.cookie() || !isOpen()) return;
-    const HttpCookieModel cookie = *dialog.cookie();
+    ModalDialog<PasteRawCookieDialog> dialog(workspaceId_, this);
+    dialog.exec();
+    if (!dialog || !dialog->cookie() || !isOpen()) return;
+    const HttpCookieModel cookie = *dialog->cookie();
     send(AddCookie{cookie, workspaceId_});
     reload();
     displayInfoBar(

@@ -5,6 +5,7 @@
 
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/theme/app_text_styles.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -75,9 +76,9 @@ void DateTimePickerDialog::finish() {
 }
 
 std::optional<QDateTime> DateTimePickerDialog::show(QWidget* parent, const QDateTime& initial, const Clock& clock) {
-    DateTimePickerDialog dialog(initial, clock, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.answer() == true ? dialog.result() : std::nullopt;
+    ModalDialog<DateTimePickerDialog> dialog(initial, clock, parent);
+    dialog.exec();
+    return dialog && dialog->answer() == true ? dialog->result() : std::nullopt;
 }
 
 }  // namespace tolvo

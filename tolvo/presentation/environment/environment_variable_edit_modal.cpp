@@ -14,6 +14,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
 #include "services/sync_keys/field_encryptor.h"
@@ -103,8 +104,8 @@ EnvironmentVariableEditModal::~EnvironmentVariableEditModal() = default;
 
 void EnvironmentVariableEditModal::show(QWidget* context, EnvironmentVarBloc& bloc, CurrentWorkspaceBloc& workspace,
                                         std::int64_t environmentId, std::optional<EnvironmentVariableModel> variable) {
-    EnvironmentVariableEditModal dialog(bloc, workspace, environmentId, std::move(variable), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<EnvironmentVariableEditModal> dialog(bloc, workspace, environmentId, std::move(variable), context);
+    dialog.exec();
 }
 
 bool EnvironmentVariableEditModal::canEdit() const {

@@ -23,6 +23,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/file_choosers.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/selection_controls.h"
 
@@ -518,8 +519,8 @@ void CurlExportDialog::render() {
 
 void showCurlExportDialog(QWidget* context, const RequestData& request, std::int64_t nodeId, const QString& title,
                           CurlExportServices services) {
-    CurlExportDialog dialog(request, nodeId, title, std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CurlExportDialog> dialog(request, nodeId, title, std::move(services), context);
+    dialog.exec();
 }
 
 }  // namespace tolvo

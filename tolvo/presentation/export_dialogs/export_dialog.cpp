@@ -19,6 +19,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/file_choosers.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/selection_controls.h"
 #include "services/export/yaml_export_folder.h"
 
@@ -159,8 +160,8 @@ ExportDialog::~ExportDialog() {
 }
 
 void ExportDialog::show(QWidget* context, ExportDialogTarget target, ExportDialogServices services) {
-    ExportDialog dialog(std::move(target), std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<ExportDialog> dialog(std::move(target), std::move(services), context);
+    dialog.exec();
 }
 
 void ExportDialog::initialize() {

@@ -14,6 +14,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -106,8 +107,8 @@ ImportHistoryDialog::ImportHistoryDialog(std::function<std::vector<ImportHistory
 }
 
 void ImportHistoryDialog::show(QWidget* context, std::function<std::vector<ImportHistoryEntry>()> read) {
-    ImportHistoryDialog dialog(std::move(read), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<ImportHistoryDialog> dialog(std::move(read), context);
+    dialog.exec();
 }
 
 void ImportHistoryDialog::render() {

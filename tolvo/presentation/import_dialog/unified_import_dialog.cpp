@@ -24,6 +24,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "services/import/curl_request_translator.h"
 
 namespace tolvo {
@@ -225,8 +226,8 @@ UnifiedImportDialog::~UnifiedImportDialog() {
 
 void UnifiedImportDialog::show(QWidget* context, std::int64_t workspaceId, ImportDialogServices services,
                                ImportTabType initialTab) {
-    UnifiedImportDialog dialog(workspaceId, std::move(services), initialTab, context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<UnifiedImportDialog> dialog(workspaceId, std::move(services), initialTab, context);
+    dialog.exec();
 }
 
 void UnifiedImportDialog::selectTab(ImportTabType tab) {

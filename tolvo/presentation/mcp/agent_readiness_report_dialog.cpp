@@ -12,6 +12,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
@@ -179,9 +180,9 @@ AgentReadinessReportDialog::AgentReadinessReportDialog(std::int64_t collectionId
 
 void AgentReadinessReportDialog::show(QWidget* context, std::int64_t collectionId, const QString& collectionName,
                                       std::shared_ptr<AgentReadinessRepository> repository, const Clock& clock) {
-    AgentReadinessReportDialog dialog(collectionId, collectionName, std::move(repository), clock,
-                                      context ? context->window() : nullptr);
-    ModalDialogs::exec(dialog);
+    ModalDialog<AgentReadinessReportDialog> dialog(collectionId, collectionName, std::move(repository), clock,
+                                                   context ? context->window() : nullptr);
+    dialog.exec();
 }
 
 void AgentReadinessReportDialog::showOnly(QWidget* page) {

@@ -15,6 +15,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -261,9 +262,10 @@ void McpConfirmDialog::onThemeChanged() {
 
 mcp::McpConfirmationResponse McpConfirmDialog::ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,
                                                    QWidget* parent) {
-    McpConfirmDialog dialog(request, timers, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.response().value_or(McpConfirmationResponse::denied);
+    ModalDialog<McpConfirmDialog> dialog(request, timers, parent);
+    dialog.exec();
+    // A window that went while the question was open gave no answer: the agent is denied.
+    return dialog ? dialog->response().value_or(McpConfirmationResponse::denied) : McpConfirmationResponse::denied;
 }
 
 WindowConfirmationPresenter::WindowConfirmationPresenter(std::function<QWidget*()> window, TimerFactory& timers)

@@ -7,6 +7,7 @@
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -163,16 +164,16 @@ Future<bool> WindowWorkspaceUi::confirmDeletionWith(std::string title, std::stri
 
 bool WindowWorkspaceUi::askDeletion(QWidget& window, const std::string& title, const std::string& message,
                                     std::function<void(std::function<void(bool)>)> action) {
-    AsyncDeletionDialog dialog(QString::fromStdString(common::withControlsShown(title)),
-                               QString::fromStdString(common::withControlsShown(message, true)),
-                               QStringLiteral("Delete"), std::move(action), &window);
-    QPointer<AsyncDeletionDialog> open(&dialog);
+    ModalDialog<AsyncDeletionDialog> dialog(QString::fromStdString(common::withControlsShown(title)),
+                                            QString::fromStdString(common::withControlsShown(message, true)),
+                                            QStringLiteral("Delete"), std::move(action), &window);
+    QPointer<AsyncDeletionDialog> open(dialog.get());
     // A deletion already under way is left to finish.
     const auto limit = timers_.startSingleShot(kDeletionAnswerLimit, [open] {
         if (open && !open->isDeleting() && !open->answer()) open->closeWith(false);
     });
-    ModalDialogs::exec(dialog);
-    return dialog.answer().value_or(false);
+    dialog.exec();
+    return dialog && dialog->answer().value_or(false);
 }
 
 void WindowWorkspaceUi::refreshAfterImport(std::int64_t workspaceId, bool tree, bool environments) {

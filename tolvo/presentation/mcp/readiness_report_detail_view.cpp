@@ -17,6 +17,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
@@ -490,17 +491,21 @@ public:
     }
 
     void openDetails() {
-        ContentDialog dialog(q(endpoint_.method) + QStringLiteral(" ") + q(endpoint_.requestName), window());
-        dialog.setObjectName(QStringLiteral("readinessEndpointDialog"));
-        dialog.setBarrierDismissible(true);
-        dialog.panel()->setMaximumWidth(440 + 48);
-        dialog.setContent(endpointDetails(endpoint_));
-        dialog.addAction(makeButton(QStringLiteral("Close"), ButtonVariant::secondary, ButtonSize::medium,
-                                    [&dialog] { dialog.closeWith(false); }));
-        dialog.addAction(makeButton(QStringLiteral("Copy request ID"), ButtonVariant::primary, ButtonSize::medium,
-                                    [&dialog] { dialog.closeWith(true); }));
-        ModalDialogs::exec(dialog);
-        if (dialog.answer() != true) return;
+        // The report's window is a dialog of its own, which its collection's removal can close.
+        const QPointer<QWidget> self(this);
+        ModalDialog<ContentDialog> dialog(q(endpoint_.method) + QStringLiteral(" ") + q(endpoint_.requestName),
+                                          window());
+        auto* d = dialog.get();
+        d->setObjectName(QStringLiteral("readinessEndpointDialog"));
+        d->setBarrierDismissible(true);
+        d->panel()->setMaximumWidth(440 + 48);
+        d->setContent(endpointDetails(endpoint_));
+        d->addAction(makeButton(QStringLiteral("Close"), ButtonVariant::secondary, ButtonSize::medium,
+                                [d] { d->closeWith(false); }));
+        d->addAction(makeButton(QStringLiteral("Copy request ID"), ButtonVariant::primary, ButtonSize::medium,
+                                [d] { d->closeWith(true); }));
+        dialog.exec();
+        if (!dialog || !self || dialog->answer() != true) return;
         QApplication::clipboard()->setText(q(endpoint_.requestId));
         confirmCopied(QPointer<QWidget>(this), QStringLiteral("Request ID copied"), std::nullopt);
     }

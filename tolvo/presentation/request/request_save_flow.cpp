@@ -10,6 +10,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -94,8 +95,8 @@ SaveNoticeDialog::SaveNoticeDialog(Kind kind, const QString& title, const QStrin
 }
 
 void SaveNoticeDialog::present(QWidget* parent, Kind kind, const QString& title, const QString& body) {
-    SaveNoticeDialog dialog(kind, title, body, parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<SaveNoticeDialog> dialog(kind, title, body, parent);
+    dialog.exec();
 }
 
 }  // namespace tolvo

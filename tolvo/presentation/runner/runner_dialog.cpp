@@ -15,6 +15,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 
@@ -459,8 +460,8 @@ QString RunnerDialog::titleFor(const RunnerDialogArgs& args) {
 }
 
 void RunnerDialog::show(QWidget* context, RunnerDialogArgs args, RunnerDialogServices services) {
-    RunnerDialog dialog(std::move(args), std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<RunnerDialog> dialog(std::move(args), std::move(services), context);
+    dialog.exec();
 }
 
 LoadRunnerRequests RunnerDialog::loadEvent(const std::optional<RunnerConfig>& config) const {
@@ -711,22 +712,25 @@ void RunnerDialog::savePreset() {
     const bool editing = args_.mode == RunnerDialogMode::edit && args_.preset;
     // Editing offers the name the preset had when the dialog opened, however often it was saved.
     if (editing) presetName_ = args_.preset->name;
-    SavePresetDialog dialog({.updating = editing,
-                             .name = presetName_,
-                             .description = args_.preset ? args_.preset->description : QString(),
-                             .mode = s->config.mode,
-                             .selectedCount = s->selectedCount()},
-                            this);
-    ModalDialogs::exec(dialog);
-    presetName_ = dialog.name();
-    if (dialog.answer() != true) return;
+    ModalDialog<SavePresetDialog> dialog(
+        SavePresetQuestion{.updating = editing,
+                           .name = presetName_,
+                           .description = args_.preset ? args_.preset->description : QString(),
+                           .mode = s->config.mode,
+                           .selectedCount = s->selectedCount()},
+        this);
+    dialog.exec();
+    // The runner went while the question was open (its collection removed): so did the question.
+    if (!dialog) return;
+    presetName_ = dialog->name();
+    if (dialog->answer() != true) return;
     // The configuration may have moved on while the question was open.
     s = std::get_if<RunnerConfiguring>(&bloc_->state());
     if (!s) return;
     RunnerDialogPreset preset = args_.preset.value_or(RunnerDialogPreset{});
     if (args_.mode != RunnerDialogMode::edit) preset.id = 0;
-    preset.name = dialog.name();
-    preset.description = dialog.description();
+    preset.name = dialog->name();
+    preset.description = dialog->description();
     preset.config = s->config;
     preset.config.selectedRequestIds.clear();
     for (const auto& r : s->requests)

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/file_choosers.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -92,15 +93,16 @@ void RunnerExportSheet::show(QWidget* context, const QString& collectionName, co
         return path.isEmpty() ? std::nullopt : std::optional(path);
     }();
     if (!chosen || chosen->isEmpty() || !guard) return;
-    RunnerExportSheet sheet({.database = services.database,
-                             .cli = services.cli,
-                             .clock = services.clock,
-                             .preset = preset,
-                             .collectionName = collectionName.toStdString(),
-                             .workspaceId = workspaceId,
-                             .outputFolder = runnerExportFolder(chosen->toStdString(), preset.name)},
-                            services, context);
-    ModalDialogs::exec(sheet);
+    ModalDialog<RunnerExportSheet> sheet(
+        RunnerExportOptions{.database = services.database,
+                            .cli = services.cli,
+                            .clock = services.clock,
+                            .preset = preset,
+                            .collectionName = collectionName.toStdString(),
+                            .workspaceId = workspaceId,
+                            .outputFolder = runnerExportFolder(chosen->toStdString(), preset.name)},
+        services, context);
+    sheet.exec();
 }
 
 void RunnerExportSheet::reject() {

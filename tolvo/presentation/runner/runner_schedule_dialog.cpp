@@ -14,6 +14,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "services/runner/runner_scheduler.h"
 
 namespace tolvo {
@@ -213,20 +214,21 @@ void RunnerScheduleDialog::show(QWidget* context, RunnerScheduleDialogArgs args,
                                 RunnerScheduleDialogServices services) {
     auto schedules = services.scheduler ? services.scheduler->scheduleRepository() : nullptr;
     if (!schedules) {
-        ContentDialog dialog(QStringLiteral("Scheduler unavailable"), context);
-        dialog.setObjectName(QStringLiteral("scheduler_unavailable"));
-        dialog.setAccessibleName(QStringLiteral("Scheduler unavailable"));
-        dialog.setPanelSize(QSize(420, 200));
-        dialog.setContent(textLine(QStringLiteral("The runner scheduler is not configured for this workspace yet. Try "
-                                                  "again after the workspace finishes loading."),
-                                   QStringLiteral("scheduler_unavailable_text"), &dialog, true));
-        dialog.addAction(button({.text = QStringLiteral("OK"), .onPressed = [&dialog] { dialog.closeWith(true); }},
-                                QStringLiteral("scheduler_unavailable_ok"), &dialog));
-        ModalDialogs::exec(dialog);
+        ModalDialog<ContentDialog> dialog(QStringLiteral("Scheduler unavailable"), context);
+        auto* d = dialog.get();
+        d->setObjectName(QStringLiteral("scheduler_unavailable"));
+        d->setAccessibleName(QStringLiteral("Scheduler unavailable"));
+        d->setPanelSize(QSize(420, 200));
+        d->setContent(textLine(QStringLiteral("The runner scheduler is not configured for this workspace yet. Try "
+                                              "again after the workspace finishes loading."),
+                               QStringLiteral("scheduler_unavailable_text"), d, true));
+        d->addAction(button({.text = QStringLiteral("OK"), .onPressed = [d] { d->closeWith(true); }},
+                            QStringLiteral("scheduler_unavailable_ok"), d));
+        dialog.exec();
         return;
     }
-    RunnerScheduleDialog dialog(std::move(args), services, std::move(schedules), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<RunnerScheduleDialog> dialog(std::move(args), services, std::move(schedules), context);
+    dialog.exec();
 }
 
 bool RunnerScheduleDialog::isLoading() const {

@@ -22,6 +22,7 @@
 #include "presentation/scripts/console_output_view.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 
@@ -243,9 +244,9 @@ void ScriptSnippetPickerDialog::onThemeChanged() {
 }
 
 std::optional<ScriptTemplate> ScriptSnippetPickerDialog::pick(ScriptKind kind, QWidget* parent) {
-    ScriptSnippetPickerDialog dialog(kind, parent);
-    if (ModalDialogs::exec(dialog) != QDialog::Accepted) return std::nullopt;
-    return dialog.chosen();
+    ModalDialog<ScriptSnippetPickerDialog> dialog(kind, parent);
+    if (dialog.exec() != QDialog::Accepted || !dialog) return std::nullopt;
+    return dialog->chosen();
 }
 
 ScriptsTabView::ScriptsTabView(CodeForgeEditorServices editors, Props props, QWidget* parent)

@@ -11,6 +11,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "services/sync_coordinator/sync_coordinator.h"
 
 namespace tolvo {
@@ -150,8 +151,8 @@ SyncDialog::~SyncDialog() {
 }
 
 void SyncDialog::show(QWidget* context, SyncDialogServices services, std::int64_t workspaceId) {
-    SyncDialog dialog(workspaceId, std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<SyncDialog> dialog(workspaceId, std::move(services), context);
+    dialog.exec();
 }
 
 bool SyncDialog::isSyncing() const {

@@ -19,6 +19,7 @@
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -64,8 +65,12 @@ void ModalDialogs::setDriver(Driver d) {
 
 int ModalDialogs::exec(QDialog& dialog) {
     if (!driver()) return dialog.exec();
+    // The driver runs the event loop: what it lets happen may delete the dialog, as an event
+    // does under exec().
+    const QPointer<QDialog> open(&dialog);
     dialog.show();
     driver()(dialog);
+    if (!open) return QDialog::Rejected;
     if (dialog.isVisible()) dialog.reject();
     return dialog.result();
 }
@@ -208,20 +213,21 @@ void ContentDialog::mousePressEvent(QMouseEvent* event) {
 // --- CommonActionDialog
 
 void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
-    ContentDialog dialog(args.title, parent);
-    dialog.setBarrierDismissible(args.barrierDismissible);
+    ModalDialog<ContentDialog> dialog(args.title, parent);
+    auto* d = dialog.get();
+    d->setBarrierDismissible(args.barrierDismissible);
     if (args.customContent) {
-        dialog.setContent(args.customContent);
+        d->setContent(args.customContent);
     } else {
-        dialog.setContent(paragraph(args.message, AppTextStyles::fluentBody(dialog.theme()), &dialog));
+        d->setContent(paragraph(args.message, AppTextStyles::fluentBody(d->theme()), d));
     }
-    dialog.addAction(dialogButton(&dialog, args.negativeButtonText, ButtonVariant::secondary,
-                                  [&dialog] { dialog.closeWith(false); }));
-    dialog.addAction(dialogButton(&dialog, args.positiveButtonText, args.positiveButtonVariant,
-                                  [&dialog] { dialog.closeWith(true); }));
-    ModalDialogs::exec(dialog);
-    if (dialog.answer() == true && args.onPositivePressed) args.onPositivePressed();
-    if (dialog.answer() == false && args.onNegativePressed) args.onNegativePressed();
+    d->addAction(dialogButton(d, args.negativeButtonText, ButtonVariant::secondary, [d] { d->closeWith(false); }));
+    d->addAction(dialogButton(d, args.positiveButtonText, args.positiveButtonVariant, [d] { d->closeWith(true); }));
+    dialog.exec();
+    // A parent that went while the dialog was open takes the question with it: no action runs.
+    if (!dialog) return;
+    if (dialog->answer() == true && args.onPositivePressed) args.onPositivePressed();
+    if (dialog->answer() == false && args.onNegativePressed) args.onNegativePressed();
 }
 
 // --- CommonDeletionDialog
@@ -229,19 +235,20 @@ void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
 std::optional<bool> CommonDeletionDialog::show(QWidget* parent, const QString& title, const QString& content,
                                                const QString& deleteText, AsyncAction onConfirmAsync) {
     if (onConfirmAsync) {
-        AsyncDeletionDialog dialog(title, content, deleteText, std::move(onConfirmAsync), parent);
-        ModalDialogs::exec(dialog);
-        return dialog.answer();
+        ModalDialog<AsyncDeletionDialog> dialog(title, content, deleteText, std::move(onConfirmAsync), parent);
+        dialog.exec();
+        return dialog ? dialog->answer() : std::nullopt;
     }
-    ContentDialog dialog(title, parent);
-    dialog.setContent(paragraph(content, AppTextStyles::fluentBody(dialog.theme()), &dialog));
-    dialog.addAction(dialogButton(
-        &dialog, QStringLiteral("Cancel"), ButtonVariant::secondary, [&dialog] { dialog.closeWith(false); },
-        std::nullopt, /*autofocus=*/true));
-    dialog.addAction(dialogButton(
-        &dialog, deleteText, ButtonVariant::danger, [&dialog] { dialog.closeWith(true); }, glyph::kDelete));
-    ModalDialogs::exec(dialog);
-    return dialog.answer();
+    ModalDialog<ContentDialog> dialog(title, parent);
+    auto* d = dialog.get();
+    d->setContent(paragraph(content, AppTextStyles::fluentBody(d->theme()), d));
+    d->addAction(dialogButton(
+        d, QStringLiteral("Cancel"), ButtonVariant::secondary, [d] { d->closeWith(false); }, std::nullopt,
+        /*autofocus=*/true));
+    d->addAction(dialogButton(
+        d, deleteText, ButtonVariant::danger, [d] { d->closeWith(true); }, glyph::kDelete));
+    dialog.exec();
+    return dialog ? dialog->answer() : std::nullopt;
 }
 
 AsyncDeletionDialog::AsyncDeletionDialog(const QString& title, const QString& content, const QString& deleteText,
@@ -353,9 +360,9 @@ void TypeToConfirmDeletionDialog::onThemeChanged() {
 }
 
 bool TypeToConfirmDeletionDialog::show(QWidget* parent, TypeToConfirmArgs args) {
-    TypeToConfirmDeletionDialog dialog(std::move(args), parent);
-    ModalDialogs::exec(dialog);
-    return dialog.answer().value_or(false);
+    ModalDialog<TypeToConfirmDeletionDialog> dialog(std::move(args), parent);
+    dialog.exec();
+    return dialog && dialog->answer().value_or(false);
 }
 
 // --- DialogTitleBar

@@ -3,22 +3,23 @@
 #include <QFileDialog>
 
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
 
 QStringList chosen(QWidget* parent, const QString& name, const QString& caption, const QString& start,
                    const QString& filter, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
-    QFileDialog dialog(parent, caption, start, filter);
-    dialog.setObjectName(name);
-    dialog.setFileMode(mode);
-    dialog.setAcceptMode(accept);
-    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    ModalDialog<QFileDialog> dialog(parent, caption, start, filter);
+    dialog->setObjectName(name);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog->setOption(QFileDialog::ShowDirsOnly);
     // Without a caption the toolkit titles the chooser by its mode ("Open", "Save As").
-    dialog.setAccessibleName(dialog.windowTitle());
-    if (ModalDialogs::exec(dialog) != QDialog::Accepted) return {};
+    dialog->setAccessibleName(dialog->windowTitle());
+    if (dialog.exec() != QDialog::Accepted || !dialog) return {};
     QStringList paths;
-    for (const QUrl& url : dialog.selectedUrls())
+    for (const QUrl& url : dialog->selectedUrls())
         if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
     return paths;
 }

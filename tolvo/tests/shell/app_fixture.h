@@ -23,6 +23,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_scale.h"
 #include "utils/collection_utils.h"
 #include "windows_os_app.h"
 
@@ -78,7 +79,7 @@ struct RunningApplication : ::testing::Test {
         window()->resize(1280, 800);
         window()->show();
         window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), static_cast<int>(5000 * testkit::waitScale())));
     }
     // Launches the application and waits for the home page of its local workspace.
     void start(AppStores stores = {}) {

@@ -15,6 +15,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -259,9 +260,9 @@ std::optional<CollectionSelectionResult> CollectionSelectionDialog::choose(QWidg
                                                                            CollectionSelectionBlocDependencies deps,
                                                                            std::int64_t workspaceId,
                                                                            const QString& initialRequestName) {
-    CollectionSelectionDialog dialog(std::move(deps), workspaceId, initialRequestName, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.result();
+    ModalDialog<CollectionSelectionDialog> dialog(std::move(deps), workspaceId, initialRequestName, parent);
+    dialog.exec();
+    return dialog ? dialog->result() : std::nullopt;
 }
 
 bool CollectionSelectionDialog::isValid() const {

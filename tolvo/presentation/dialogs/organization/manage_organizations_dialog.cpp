@@ -26,6 +26,7 @@
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -352,8 +353,8 @@ ManageOrganizationsDialogV2::~ManageOrganizationsDialogV2() {
 
 void ManageOrganizationsDialogV2::show(QWidget* context, ManageOrganizationsDependencies deps,
                                        std::optional<Organization> initialOrganization) {
-    ManageOrganizationsDialogV2 dialog(std::move(deps), std::move(initialOrganization), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<ManageOrganizationsDialogV2> dialog(std::move(deps), std::move(initialOrganization), context);
+    dialog.exec();
 }
 
 void ManageOrganizationsDialogV2::done(int result) {

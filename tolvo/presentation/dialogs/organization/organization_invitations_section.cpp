@@ -22,6 +22,7 @@
 #include "presentation/widgets/error_notices.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/text_inputs.h"
@@ -673,14 +674,14 @@ void OrganizationInvitationsSection::onState(const InvitationState& state) {
 }
 
 void OrganizationInvitationsSection::showCreateInvitationDialog() {
-    CreateInvitationDialog dialog(*deps_.invitations, organizationId_, organizationName_, this);
-    createDialog_ = &dialog;
-    ModalDialogs::exec(dialog);
+    ModalDialog<CreateInvitationDialog> dialog(*deps_.invitations, organizationId_, organizationName_, this);
+    createDialog_ = dialog.get();
+    dialog.exec();
 }
 
 void OrganizationInvitationsSection::showFailedInvitationsDialog(std::vector<FailedInvitation> failures) {
     const std::weak_ptr<bool> alive = alive_;
-    FailedInvitationsDialog dialog(
+    ModalDialog<FailedInvitationsDialog> dialog(
         failures,
         [this, alive, failures] {
             if (alive.expired()) return;
@@ -689,7 +690,7 @@ void OrganizationInvitationsSection::showFailedInvitationsDialog(std::vector<Fai
             deps_.invitations->add(CreateMultipleInvitations{organizationId_, std::move(entries)});
         },
         this);
-    ModalDialogs::exec(dialog);
+    dialog.exec();
 }
 
 void OrganizationInvitationsSection::showPartialFailureToast(const QString& text,

@@ -23,6 +23,7 @@
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
@@ -387,19 +388,20 @@ void OrganizationMembersSection::showDisabledUserAlert() {
     column->addWidget(styledLabel(QStringLiteral("You no longer have access to this organization's resources. "
                                                  "Please contact your organization's administrator."),
                                   AppTextStyles::fluentCaption(theme()), content, true));
-    ContentDialog dialog(QString(), this);
-    dialog.setObjectName(QStringLiteral("accessRestrictedDialog"));
-    dialog.setAccessibleName(QStringLiteral("Access Restricted"));
-    dialog.setBarrierDismissible(false);
+    ModalDialog<ContentDialog> dialog(QString(), this);
+    auto* d = dialog.get();
+    d->setObjectName(QStringLiteral("accessRestrictedDialog"));
+    d->setAccessibleName(QStringLiteral("Access Restricted"));
+    d->setBarrierDismissible(false);
     // The title row with its glyph is part of the content.
-    if (auto* title = dialog.findChild<QLabel*>(QStringLiteral("dialogTitle"))) title->hide();
-    dialog.setContent(content);
+    if (auto* title = d->findChild<QLabel*>(QStringLiteral("dialogTitle"))) title->hide();
+    d->setContent(content);
     auto* ok = named(makeButton(
-                         QStringLiteral("OK"), ButtonVariant::primary, ButtonSize::medium,
-                         [&dialog] { dialog.closeWith(true); }, std::nullopt, nullptr),
+                         QStringLiteral("OK"), ButtonVariant::primary, ButtonSize::medium, [d] { d->closeWith(true); },
+                         std::nullopt, nullptr),
                      QStringLiteral("accessRestrictedOk"), QStringLiteral("OK"));
-    dialog.addAction(ok);
-    ModalDialogs::exec(dialog);
+    d->addAction(ok);
+    dialog.exec();
 }
 
 void OrganizationMembersSection::onMemberState(const MemberManagementState& state) {

@@ -12,6 +12,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -369,8 +370,8 @@ HelpFaqDialog::HelpFaqDialog(HelpFaqAddresses addresses, QWidget* parent)
 }
 
 void HelpFaqDialog::showModal(QWidget* parent, HelpFaqAddresses addresses) {
-    HelpFaqDialog dialog(std::move(addresses), parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<HelpFaqDialog> dialog(std::move(addresses), parent);
+    dialog.exec();
 }
 
 std::vector<FaqRow*> HelpFaqDialog::faqRows(int category) const {

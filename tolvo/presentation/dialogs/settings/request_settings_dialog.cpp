@@ -12,6 +12,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 #include "presentation/widgets/settings/settings_save_check.h"
 #include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
@@ -104,9 +105,9 @@ RequestSettingsDialog::~RequestSettingsDialog() = default;
 bool RequestSettingsDialog::showModal(QWidget* parent, RequestSettingsDialogArgs args) {
     // Owned by the window, not by the tab that asked: a tab's content may be rebuilt while the
     // dialog is open, and would take a dialog it owned with it.
-    RequestSettingsDialog dialog(std::move(args), parent ? parent->window() : nullptr);
-    ModalDialogs::exec(dialog);
-    return dialog.answer() == true;
+    ModalDialog<RequestSettingsDialog> dialog(std::move(args), parent ? parent->window() : nullptr);
+    dialog.exec();
+    return dialog && dialog->answer() == true;
 }
 
 bool RequestSettingsDialog::isEphemeral() const {

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_content.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
@@ -138,8 +139,8 @@ SettingsDialog::~SettingsDialog() {
 }
 
 void SettingsDialog::showModal(QWidget* parent, SettingsDialogServices services, SettingsCategory initial) {
-    SettingsDialog dialog(std::move(services), initial, parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<SettingsDialog> dialog(std::move(services), initial, parent);
+    dialog.exec();
 }
 
 std::vector<SettingsCategory> SettingsDialog::listed() const {

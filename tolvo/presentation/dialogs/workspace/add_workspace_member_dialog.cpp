@@ -18,6 +18,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
 
@@ -157,9 +158,10 @@ AddWorkspaceMemberDialog::AddWorkspaceMemberDialog(WorkspaceDialogContext& conte
 std::optional<bool> AddWorkspaceMemberDialog::show(QWidget* parent, WorkspaceDialogContext& context,
                                                    std::int64_t workspaceId, std::int64_t organizationId,
                                                    std::vector<WorkspaceMember> existing, WorkspaceRole actor) {
-    AddWorkspaceMemberDialog dialog(context, workspaceId, organizationId, std::move(existing), actor, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.answer();
+    ModalDialog<AddWorkspaceMemberDialog> dialog(context, workspaceId, organizationId, std::move(existing), actor,
+                                                 parent);
+    dialog.exec();
+    return dialog ? dialog->answer() : std::nullopt;
 }
 
 void AddWorkspaceMemberDialog::load() {

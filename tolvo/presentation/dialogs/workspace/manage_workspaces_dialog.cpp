@@ -20,6 +20,7 @@
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -180,8 +181,8 @@ ManageWorkspacesDialog::~ManageWorkspacesDialog() {
 
 void ManageWorkspacesDialog::show(QWidget* context, ManageWorkspacesDependencies deps,
                                   std::optional<Workspace> initialWorkspace) {
-    ManageWorkspacesDialog dialog(std::move(deps), std::move(initialWorkspace), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<ManageWorkspacesDialog> dialog(std::move(deps), std::move(initialWorkspace), context);
+    dialog.exec();
 }
 
 QString ManageWorkspacesDialog::titleText() const {

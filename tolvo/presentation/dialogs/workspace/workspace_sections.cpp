@@ -21,6 +21,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
@@ -146,9 +147,9 @@ ChangeRoleDialog::ChangeRoleDialog(QString currentRoleId, QString memberName, st
 
 std::optional<QString> ChangeRoleDialog::show(QWidget* parent, QString currentRoleId, QString memberName,
                                               std::vector<RoleInfo> roles) {
-    ChangeRoleDialog dialog(std::move(currentRoleId), std::move(memberName), std::move(roles), parent);
-    ModalDialogs::exec(dialog);
-    return dialog.result();
+    ModalDialog<ChangeRoleDialog> dialog(std::move(currentRoleId), std::move(memberName), std::move(roles), parent);
+    dialog.exec();
+    return dialog ? dialog->result() : std::nullopt;
 }
 
 QWidget* ChangeRoleDialog::card(const QString& roleId) const {

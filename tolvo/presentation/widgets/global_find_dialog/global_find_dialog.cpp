@@ -11,6 +11,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/search_list_frame.h"
 
 namespace tolvo {
@@ -114,8 +115,8 @@ GlobalFindDialog::GlobalFindDialog(GlobalFindDependencies deps, QWidget* parent)
 }
 
 void GlobalFindDialog::showModal(QWidget* parent, GlobalFindDependencies deps) {
-    GlobalFindDialog dialog(std::move(deps), parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<GlobalFindDialog> dialog(std::move(deps), parent);
+    dialog.exec();
 }
 
 void GlobalFindDialog::rebuild() {

@@ -12,6 +12,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -97,8 +98,8 @@ NewItemDialog::NewItemDialog(NewItemDialogDependencies deps, QWidget* parent)
 }
 
 void NewItemDialog::showModal(QWidget* parent, NewItemDialogDependencies deps) {
-    NewItemDialog dialog(std::move(deps), parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<NewItemDialog> dialog(std::move(deps), parent);
+    dialog.exec();
 }
 
 std::optional<std::int64_t> NewItemDialog::workspaceId() const {

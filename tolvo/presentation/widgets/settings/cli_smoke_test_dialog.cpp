@@ -13,6 +13,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -138,8 +139,8 @@ void TolvoCliSmokeTestDialog::render() {
 }
 
 void TolvoCliSmokeTestDialog::show(QWidget* context, CliSmokeTestDependencies deps) {
-    TolvoCliSmokeTestDialog dialog(std::move(deps), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<TolvoCliSmokeTestDialog> dialog(std::move(deps), context);
+    dialog.exec();
 }
 
 }  // namespace tolvo

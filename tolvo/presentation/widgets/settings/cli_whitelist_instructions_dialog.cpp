@@ -14,6 +14,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/text_inputs.h"
 
@@ -162,8 +163,8 @@ void CliWhitelistInstructionsDialog::render() {
 
 void CliWhitelistInstructionsDialog::show(QWidget* context, const CliHelperState& state,
                                           CliWhitelistDialogServices services) {
-    CliWhitelistInstructionsDialog dialog(state, std::move(services), context);
-    ModalDialogs::exec(dialog);
+    ModalDialog<CliWhitelistInstructionsDialog> dialog(state, std::move(services), context);
+    dialog.exec();
 }
 
 }  // namespace tolvo

@@ -13,6 +13,7 @@
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -230,9 +231,9 @@ KeyCaptureDialog::KeyCaptureDialog(const QString& label, const KeyBinding& curre
 
 std::optional<KeyBinding> KeyCaptureDialog::showModal(QWidget* parent, const QString& label, const KeyBinding& current,
                                                       ShortcutAction action, AppShortcutManager& manager) {
-    KeyCaptureDialog dialog(label, current, action, manager, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.result();
+    ModalDialog<KeyCaptureDialog> dialog(label, current, action, manager, parent);
+    dialog.exec();
+    return dialog ? dialog->result() : std::nullopt;
 }
 
 void KeyCaptureDialog::watch(QObject* object) {

@@ -9,6 +9,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -27,7 +28,8 @@ ButtonWidget* promptButton(ContentDialog& dialog, const QString& text, ButtonVar
 bool showMessages(QWidget* parent, const QString& title, const QString& intro, const std::vector<std::string>& lines,
                   char32_t icon, SettingsStatus status, const QString& outro, const QString& negative,
                   const QString& positive) {
-    ContentDialog dialog(title, parent);
+    ModalDialog<ContentDialog> prompt(title, parent);
+    ContentDialog& dialog = *prompt;
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -51,8 +53,8 @@ bool showMessages(QWidget* parent, const QString& title, const QString& intro, c
     dialog.setContent(content);
     if (!negative.isEmpty()) dialog.addAction(promptButton(dialog, negative, ButtonVariant::secondary, false));
     dialog.addAction(promptButton(dialog, positive, ButtonVariant::primary, true));
-    ModalDialogs::exec(dialog);
-    return dialog.answer() == true;
+    prompt.exec();
+    return prompt && prompt->answer() == true;
 }
 
 }  // namespace

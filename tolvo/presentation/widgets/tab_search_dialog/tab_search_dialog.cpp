@@ -13,6 +13,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/search_list_frame.h"
 
 namespace tolvo {
@@ -76,8 +77,8 @@ TabSearchDialog::TabSearchDialog(TabsBloc& tabs, QWidget* parent)
 }
 
 void TabSearchDialog::showModal(QWidget* parent, TabsBloc& tabs) {
-    TabSearchDialog dialog(tabs, parent);
-    ModalDialogs::exec(dialog);
+    ModalDialog<TabSearchDialog> dialog(tabs, parent);
+    dialog.exec();
 }
 
 std::vector<TabModel> TabSearchDialog::filteredTabs() const {

@@ -4,6 +4,7 @@
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
 namespace {
@@ -101,21 +102,21 @@ void UnsavedChangesPrompt::addChoice(const QString& label, const QString& object
 }
 
 std::optional<UnsavedChangesAction> UnsavedChangesDialog::show(QWidget* parent) {
-    UnsavedChangesPrompt prompt(UnsavedChangesPrompt::Kind::editor, parent);
-    ModalDialogs::exec(prompt);
-    return prompt.action();
+    ModalDialog<UnsavedChangesPrompt> prompt(UnsavedChangesPrompt::Kind::editor, parent);
+    prompt.exec();
+    return prompt ? prompt->action() : std::nullopt;
 }
 
 std::optional<UnsavedChangesAction> UnsavedChangesDialog::showForViewer(QWidget* parent) {
-    UnsavedChangesPrompt prompt(UnsavedChangesPrompt::Kind::viewer, parent);
-    ModalDialogs::exec(prompt);
-    return prompt.action();
+    ModalDialog<UnsavedChangesPrompt> prompt(UnsavedChangesPrompt::Kind::viewer, parent);
+    prompt.exec();
+    return prompt ? prompt->action() : std::nullopt;
 }
 
 bool UnsavedChangesDialog::showCloseAllConfirmation(QWidget* parent, int count) {
-    UnsavedChangesPrompt prompt(UnsavedChangesPrompt::Kind::closeAll, parent, count);
-    ModalDialogs::exec(prompt);
-    return prompt.action() == UnsavedChangesAction::closeWithoutSaving;
+    ModalDialog<UnsavedChangesPrompt> prompt(UnsavedChangesPrompt::Kind::closeAll, parent, count);
+    prompt.exec();
+    return prompt && prompt->action() == UnsavedChangesAction::closeWithoutSaving;
 }
 
 QString UnsavedChangesDialog::closeAllMessage(int count) {
