@@ -29,9 +29,12 @@ run: build
 
 # A test that fails is run again, up to twice, before the run fails: the window tests wait on
 # events with a bound, and a machine loaded by the whole suite at once can pass that bound.
-# A test that fails every time still fails the run.
+# A test that fails every time still fails the run, and a test that crashed (a signal, a
+# sanitizer's report) fails it at once, never run again. The tests that passed only when run
+# again are named at the end (and appended to TEST_SUMMARY when it names a file).
+TEST_SUMMARY ?=
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:3
+	python3 scripts/run-tests.py $(BUILD_DIR) --jobs $(JOBS) $(if $(TEST_SUMMARY),--summary $(TEST_SUMMARY))
 
 # Every kit control and screen, light and dark, as PNG files under $(BUILD_DIR)/gallery.
 gallery: configure

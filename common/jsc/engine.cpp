@@ -79,10 +79,9 @@ JSObjectRef builtin(JSGlobalContextRef context, const char* owner, const char* n
     return JSValueToObject(context, JSObjectGetProperty(context, ownerObject, memberName.get(), nullptr), nullptr);
 }
 
-// A long script is checked this often; between checks it runs unwatched. A budget near zero
-// makes the engine fire its traps so often that it aborts the process.
-constexpr double kScriptSlice = 0.005;
-constexpr double kMinimumSlice = 0.001;
+// The shortest budget an evaluation is given: one near zero makes the watchdog fire before the
+// script has run at all and then again at once, the pattern that aborts (see Engine::run).
+constexpr double kMinimumLimit = 0.001;
 
 // FNV-1a over the text's UTF-16 units.
 std::uint64_t textHash(JSStringRef script) {
@@ -236,22 +235,10 @@ void Engine::clearPendingInterruption() {
     JSEvaluateScript(context_, noop.get(), nullptr, nullptr, 0, nullptr);
 }
 
-// The engine's watchdog counts its budget from the outermost entry into the engine. The
-// deadline is looked at every few milliseconds of running script.
-void Engine::watch() {
-    const double remaining = std::chrono::duration<double>(deadline_ - Clock::now()).count();
-    JSContextGroupSetExecutionTimeLimit(group_, std::clamp(remaining, kMinimumSlice, kScriptSlice),
-                                        &Engine::onTimeLimit, this);
-}
-
+// Called by the watchdog only once the evaluation has spent its whole budget: it ends there.
 bool Engine::onTimeLimit(JSContextRef, void* self) {
-    auto* engine = static_cast<Engine*>(self);
-    if (Clock::now() >= engine->deadline_) {
-        engine->timedOut_ = true;
-        return true;
-    }
-    engine->watch();
-    return false;
+    static_cast<Engine*>(self)->timedOut_ = true;
+    return true;
 }
 
 // The engine runs promise jobs when its lock is released, each job then being an entry of its
@@ -333,27 +320,41 @@ Engine::AroundRun Engine::evaluateAround(const Around& around, std::string_view 
     return out;
 }
 
+// The watchdog is armed once per outermost evaluation, with all the time left to the deadline,
+// and is never armed again while the script runs. Each arming starts a timer on the engine's one
+// timer thread that fires whether or not the script still runs; when it fires into a script whose
+// thread is still handling the previous firing, the engine's trap bookkeeping (its request of a
+// thread stop and the cancelling of that request) can be raced into an assertion that aborts the
+// whole process. Budgets of a few milliseconds armed again and again from the watchdog's own
+// callback made such close firings routine on a loaded machine; one budget per evaluation fires
+// once at most, when the script has used it up.
+//
+// The watchdog counts the processor time of the script's thread from its entry into the engine,
+// so a script that runs into its deadline ends once it has had that much processor time: at the
+// deadline on an idle machine, later on a loaded one. A nested evaluation (one started by a native
+// function of a running script) runs under the budget of the outer one.
 std::expected<JSValueRef, ScriptFailure> Engine::run(Pending& run, Clock::time_point deadline) {
+    const bool outermost = texts_->evaluating == 0;
     ++texts_->evaluating;
     struct Leave {
         CompiledTexts& texts;
         ~Leave() { --texts.evaluating; }
     } leave{*texts_};
-    timedOut_ = false;
-    deadline_ = deadline;
-    const bool limited = deadline != Clock::time_point::max();
+    const bool limited = outermost && deadline != Clock::time_point::max();
+    if (outermost) timedOut_ = false;
     if (limited) {
-        if (deadline <= Clock::now()) return std::unexpected(ScriptFailure{true, {}});
-        watch();
+        const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (remaining <= 0) return std::unexpected(ScriptFailure{true, {}});
+        JSContextGroupSetExecutionTimeLimit(group_, std::max(remaining, kMinimumLimit), &Engine::onTimeLimit, this);
     }
+    Pending* const outer = pending_;
     pending_ = &run;
     JSObjectCallAsFunction(context_, evaluation_, nullptr, 0, nullptr, nullptr);
-    pending_ = nullptr;
+    pending_ = outer;
     if (limited) JSContextGroupClearExecutionTimeLimit(group_);
-    const bool timedOut = timedOut_;
-    timedOut_ = false;
-    deadline_ = Clock::time_point::max();
-    if (timedOut) {
+    if (timedOut_) {
+        if (!outermost) return std::unexpected(ScriptFailure{true, {}});
+        timedOut_ = false;
         clearPendingInterruption();
         return std::unexpected(ScriptFailure{true, {}});
     }

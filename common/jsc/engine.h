@@ -164,7 +164,6 @@ private:
 
     std::expected<JSValueRef, ScriptFailure> run(Pending& run, Clock::time_point deadline);
     static bool onTimeLimit(JSContextRef, void* self);
-    void watch();
     void clearPendingInterruption();
     // Notes a text about to be evaluated; after enough new ones, first lets the VM's compiled
     // code go (see CompiledTexts).
@@ -178,7 +177,6 @@ private:
     JSObjectRef functionPrototype_ = nullptr;
     JSObjectRef evaluation_ = nullptr;
     Pending* pending_ = nullptr;
-    Clock::time_point deadline_ = Clock::time_point::max();
     bool timedOut_ = false;
 };
 

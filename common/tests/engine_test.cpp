@@ -1,10 +1,17 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,6 +127,77 @@ TEST(Engine, FunctionsOutliveTheReleaseOfCompiledCodeOnAVMOfTheEnginesOwn) {
         ASSERT_EQ(valueOf(engine, "var last = " + n + "; twice(" + n + ")"), std::to_string(2 * i));
     }
     EXPECT_EQ(valueOf(engine, "last"), std::to_string(texts - 1));
+}
+
+// How often each thread of this process has given up its processor to wait, by thread id: a
+// timer thread wakes once for each timer it fires.
+std::map<long, long> waitsByThread() {
+    std::map<long, long> waits;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return waits;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                waits[std::atol(task->d_name)] = std::atol(line.c_str() + line.find(':') + 1);
+    }
+    closedir(tasks);
+    return waits;
+}
+
+// Many short scripts under a deadline far away, as a parallel run has them: one engine after
+// another on each worker's VM. The engine's watchdog is armed once per evaluation and fires only
+// at a deadline, so its timer thread (made by the engine, shared by every VM) stays asleep. A
+// watchdog armed in slices of a few milliseconds fired hundreds of times a second on every VM,
+// and on a loaded machine two firings close together could abort the process.
+TEST(Engine, ScriptsUnderAFarDeadlineLeaveTheWatchdogAsleep) {
+    constexpr int kWorkers = 2;
+    constexpr int kEngines = 400;
+    const auto before = waitsByThread();
+    std::mutex mutex;
+    std::set<long> ours{static_cast<long>(::syscall(SYS_gettid))};
+    std::map<long, long> after;
+    std::condition_variable countedThem;
+    int done = 0;
+    bool counted = false;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
+            {
+                std::lock_guard lock(mutex);
+                ours.insert(static_cast<long>(::syscall(SYS_gettid)));
+            }
+            const ContextGroup vm;
+            for (int i = 0; i < kEngines; ++i) {
+                Engine engine(&vm);
+                for (int script = 0; script < 2; ++script) {
+                    const auto result =
+                        engine.evaluate("var s = 0; for (let k = 0; k < 40000; k++) s += k % 7; s", Clock::now() + 30s);
+                    if (!result) failures.fetch_add(1);
+                }
+            }
+            // Counted while every worker still runs: the engine's own threads of a VM end with it.
+            std::unique_lock lock(mutex);
+            if (++done == kWorkers) {
+                after = waitsByThread();
+                counted = true;
+                countedThem.notify_all();
+            } else {
+                countedThem.wait(lock, [&] { return counted; });
+            }
+        });
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    long engineWaits = 0;
+    for (const auto& [thread, waits] : after) {
+        if (ours.contains(thread)) continue;
+        const auto it = before.find(thread);
+        engineWaits += waits - (it == before.end() ? 0 : it->second);
+    }
+    EXPECT_LT(engineWaits, 40) << "the engine's threads woke " << engineWaits << " times for "
+                               << kWorkers * kEngines * 2 << " evaluations";
 }
 
 // Test programs leave the options to the first engines, which several threads may make at once:

@@ -129,6 +129,8 @@ public:
     // Where each open request tab registers what the shortcuts run in it.
     TabActionsRegistry& tabActions() { return tabActions_; }
     DeepLinkHandler* deepLinks() const { return deepLinks_.get(); }
+    // The MCP server's wiring: its lifecycle and audit log.
+    McpWiring* mcp() const { return mcp_.get(); }
 
 signals:
     // The home page of a workspace is on screen.

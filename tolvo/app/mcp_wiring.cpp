@@ -106,7 +106,8 @@ void McpWiring::start(bool withoutWorkspace) {
                     .runQueue = nullptr,
                     .clock = nullptr,
                     .cookies = services_.cookies,
-                    .sessionVariables = services_.scripts ? services_.scripts->runtimeVariables() : nullptr};
+                    .sessionVariables = services_.scripts ? services_.scripts->runtimeVariables() : nullptr,
+                    .runScriptVariables = services_.runScriptVariables.get()};
                 return mcp::buildMcpAppCapabilities(std::move(deps));
             },
         .withoutWorkspace = withoutWorkspace});

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -106,7 +107,7 @@ std::string sqliteReason(const std::exception& e, bool unencrypted) {
 
 // Opens the file, under the key when there is one, and runs the quick check, leaving both files
 // as they were: the connection closes without writing the log into the database.
-std::optional<std::string> quickCheckAs(const fs::path& file, std::string_view hexKey) {
+std::optional<std::string> openAndCheck(const fs::path& file, std::string_view hexKey) {
     try {
         auto probe = Connection::open(file);
         sqlite3_db_config(probe.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -119,6 +120,26 @@ std::optional<std::string> quickCheckAs(const fs::path& file, std::string_view h
     } catch (const std::exception& e) {
         return sqliteReason(e, hexKey.empty());
     }
+}
+
+// The quick check of the file. Opening a database in WAL mode makes its log and shared-memory
+// files when they are not there, and a connection that closes without writing the log back
+// leaves them; when the file is damaged, those the look made go again (the log it made is empty,
+// the check writes nothing), so that a file told as left untouched has nothing new beside it.
+std::optional<std::string> quickCheckAs(const fs::path& file, std::string_view hexKey) {
+    std::error_code ec;
+    std::vector<fs::path> absent;
+    for (const char* side : {"-wal", "-shm"}) {
+        const fs::path path = withSuffix(file, side);
+        if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) absent.push_back(path);
+    }
+    auto damage = openAndCheck(file, hexKey);
+    if (!damage) return damage;
+    const fs::path wal = withSuffix(file, "-wal");
+    const bool madeLog = std::find(absent.begin(), absent.end(), wal) != absent.end();
+    if (madeLog && fs::file_size(wal, ec) > 0 && !ec) return damage;  // it holds something: kept
+    for (const fs::path& path : absent) fs::remove(path, ec);
+    return damage;
 }
 
 // An unencrypted file is checked as it is, before it is converted: a conversion of a damaged

@@ -10,7 +10,9 @@ Variable Variable::empty(double order) {
 }
 
 Json Variable::toJson() const {
-    return Json{{"id", id}, {"key", key}, {"value", value}, {"isEnabled", isEnabled}, {"order", order}};
+    Json out{{"id", id}, {"key", key}, {"value", value}, {"isEnabled", isEnabled}, {"order", order}};
+    if (isSecret) out["isSecret"] = true;
+    return out;
 }
 
 Variable Variable::fromJson(const Json& map) {
@@ -25,6 +27,10 @@ Variable Variable::fromJson(const Json& map) {
     else
         variable.isEnabled = json_read::flag(map, "enabled", true);
     variable.order = json_read::real(map, "order", 0);
+    if (const Json* secret = json_read::present(map, "isSecret"))
+        variable.isSecret = json_read::isTrueOrOne(*secret);
+    else if (const Json* type = json_read::present(map, "type"); type && type->is_string())
+        variable.isSecret = type->get<std::string>() == "secret";
     return variable;
 }
 
@@ -37,8 +43,9 @@ bool Variable::isValidKey(std::string_view key) {
 }
 
 std::string Variable::toString() const {
-    return "Variable(id: " + id + ", key: " + key + ", value: " + value +
-           ", isEnabled: " + (isEnabled ? "true" : "false") + ", order: " + formatReal(order) + ")";
+    return "Variable(id: " + id + ", key: " + key + ", value: " + (isSecret ? std::string("[secret]") : value) +
+           ", isEnabled: " + (isEnabled ? "true" : "false") + ", order: " + formatReal(order) +
+           (isSecret ? ", isSecret: true" : "") + ")";
 }
 
 std::vector<Variable> Variable::listFromText(std::string_view variablesText) {

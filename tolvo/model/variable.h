@@ -15,12 +15,15 @@ struct Variable {
     std::string value{};
     bool isEnabled = true;
     double order = 0;
+    bool isSecret = false;  // its value is shown masked; other tools' secret variables import as such
 
     bool operator==(const Variable&) const = default;
 
     // A fresh UUID, an empty key and value, enabled.
     static Variable empty(double order = 0);
-    // Keys "id", "key", "value", "isEnabled" (boolean), "order" (real), in that order.
+    // Keys "id", "key", "value", "isEnabled" (boolean), "order" (real), in that order, then
+    // "isSecret": true for a secret. A secret reads from "isSecret" or from the "type" "secret"
+    // other tools and the entity stream write.
     Json toJson() const;
     static Variable fromJson(const Json& map);
     // A letter or underscore, then letters, digits or underscores.

@@ -1,6 +1,7 @@
 #include "common/json/ordered_json.h"
 #include "internal/cmd/command_flags.h"
 #include "internal/cmd/commands.h"
+#include "internal/config/stored_auth.h"
 #include "internal/convert/commands.h"
 #include "internal/convert/curl_exporter.h"
 #include "internal/gitfs/entity_reader.h"
@@ -52,6 +53,20 @@ int runExportCurlCommand(const std::vector<std::string>& args, convert::CommandC
     request.BodyContentType = r.BodyContentType;
     for (const auto& h : r.Headers) {
         if (h.IsEnabled) request.Headers[h.Key] = templating::Resolve(h.Value, vars);
+    }
+    // The file's own credentials, as a run of it sends them (an inheriting file has none here).
+    const std::string authType = config::runAuthType(r.AuthType);
+    if (!authType.empty() && authType != "none" && authType != "inherit") {
+        const config::AuthConfig a = config::authFromSettings(authType, r.AuthConfigData);
+        const auto v = [&](const std::string& text) { return templating::Resolve(text, vars); };
+        request.Auth = convert::CurlExportAuth{.Type = authType,
+                                               .Token = v(a.token),
+                                               .Username = v(a.username),
+                                               .Password = v(a.password),
+                                               .Header = {},
+                                               .APIKeyName = v(a.key),
+                                               .APIKeyValue = v(a.value),
+                                               .APIKeyIn = a.in.empty() ? "header" : a.in};
     }
     const convert::CurlExportFlags options{flags.isOn("pretty"), flags.isOn("verbose"), flags.isOn("timing")};
     ctx.out << jsonDocument(tolvo::common::OrderedJson{{"curl", convert::ExportCurl(request, &options).Curl}});

@@ -1,6 +1,10 @@
 #include "internal/config/node_budget.h"
 
+#include <yaml-cpp/depthguard.h>
+
 #include <vector>
+
+#include "common/json/bounded_json.h"
 
 namespace tolvo::cli::config {
 
@@ -30,6 +34,15 @@ std::optional<std::string> yamlExpansionError(const YAML::Node& doc, std::size_t
         }
     }
     return std::nullopt;
+}
+
+std::string tooDeepText() {
+    return "the content is nested too deep (more than " + std::to_string(common::kMaxJsonDepth) + " levels)";
+}
+
+std::string yamlErrorText(const YAML::Exception& e) {
+    if (dynamic_cast<const YAML::DeepRecursion*>(&e)) return tooDeepText();
+    return e.what();
 }
 
 }  // namespace tolvo::cli::config

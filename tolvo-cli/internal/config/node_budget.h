@@ -39,4 +39,13 @@ private:
 // count stops at the limit, so the check itself stays cheap.
 std::optional<std::string> yamlExpansionError(const YAML::Node& doc, std::size_t inputBytes);
 
+// "the content is nested too deep (more than N levels)": the error of a document that opens more
+// levels than any reader takes (N is the JSON readers' limit, which YAML flow text meets first).
+std::string tooDeepText();
+
+// What a YAML parse failure says to the user. The parser refuses a document nested past its own
+// depth guard with its "bad file" text, which is about the file failing to open; that failure
+// says it is nested too deep instead.
+std::string yamlErrorText(const YAML::Exception& e);
+
 }  // namespace tolvo::cli::config

@@ -306,7 +306,7 @@ Loaded<YAML::Node> parseYamlText(const std::string& text, const std::string& inv
         if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
         return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
     } catch (const YAML::Exception& e) {
-        return invalid + e.what();
+        return invalid + yamlErrorText(e);
     }
 }
 
@@ -587,7 +587,7 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             f.folder.preScript = text(folder, {"preScript", "prescript"});
             f.folder.postScript = text(folder, {"postScript", "postscript"});
         } catch (const YAML::Exception& e) {
-            return invalid + e.what();
+            return invalid + yamlErrorText(e);
         } catch (const YamlDecodeError& e) {
             return invalid + e.text;
         }

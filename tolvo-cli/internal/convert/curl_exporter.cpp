@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "internal/convert/json_input.h"
 
 namespace tolvo::cli::convert {
@@ -39,11 +40,11 @@ void userWords(std::vector<std::string>& words, const CurlExportAuth& a) {
 }
 
 void buildAuthParts(std::vector<std::string>& words, const CurlExportAuth& a) {
-    const auto& t = a.Type;
+    const std::string t = common::asciiLower(a.Type);  // the app writes "apiKey"
     if (t.empty() || t == "none" || t == "inherit") return;
     if (t == "basic" && !a.Username.empty()) return userWords(words, a);
     if (t == "apikey") {
-        if (a.APIKeyIn == "query") return;
+        if (a.APIKeyIn == "query") return;  // it goes into the URL (withQueryApiKey)
         words.push_back("-H");
         words.push_back(
             shellQuote((a.APIKeyName.empty() ? std::string("X-API-Key") : a.APIKeyName) + ": " + a.APIKeyValue));
@@ -82,6 +83,41 @@ void buildBodyParts(std::vector<std::string>& words, const CurlExportRequest& r)
     // is --data-raw, sent as written.
     words.push_back(r.BodyType == "binary" ? "--data-binary" : r.Body.starts_with('@') ? "--data-raw" : "-d");
     words.push_back(shellQuote(r.Body));
+}
+
+// The URL with an API key that is sent in the query, as Send adds it: name and value escaped,
+// in place of the first pair of that name (the others of that name go), else at the end.
+std::string withQueryApiKey(const std::string& url, const std::optional<CurlExportAuth>& auth) {
+    if (!auth || common::asciiLower(auth->Type) != "apikey" || auth->APIKeyIn != "query" || auth->APIKeyName.empty() ||
+        auth->APIKeyValue.empty())
+        return url;
+    const auto hash = url.find('#');
+    const std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+    std::string head = url.substr(0, hash);
+    const auto question = head.find('?');
+    const std::string query = question == std::string::npos ? std::string() : head.substr(question + 1);
+    head = head.substr(0, question);
+    const std::string pair = common::percentEncode(auth->APIKeyName) + "=" + common::percentEncode(auth->APIKeyValue);
+    std::vector<std::string> pieces;
+    bool placed = false;
+    for (std::size_t start = 0; start <= query.size() && question != std::string::npos;) {
+        auto amp = query.find('&', start);
+        if (amp == std::string::npos) amp = query.size();
+        std::string piece = query.substr(start, amp - start);
+        start = amp + 1;
+        const std::string key = piece.substr(0, piece.find('='));
+        const bool named = key == auth->APIKeyName || common::percentDecode(key, true) == auth->APIKeyName;
+        if (!named) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+        } else if (!placed) {
+            pieces.push_back(pair);
+            placed = true;
+        }
+    }
+    if (!placed) pieces.push_back(pair);
+    std::string out = head + "?";
+    for (std::size_t i = 0; i < pieces.size(); ++i) out += (i ? "&" : "") + pieces[i];
+    return out + fragment;
 }
 
 bool hasBody(const CurlExportRequest& r) {
@@ -193,8 +229,9 @@ CurlExportResult ExportCurl(const CurlExportRequest& r, const CurlExportFlags* f
         words.push_back(shellQuote(kTimingTemplate));
     }
     // A URL that begins with "-" would be read as an option: end the options first.
-    if (r.URL.starts_with("-")) words.push_back("--");
-    words.push_back(shellQuote(r.URL));
+    const std::string url = withQueryApiKey(r.URL, r.Auth);
+    if (url.starts_with("-")) words.push_back("--");
+    words.push_back(shellQuote(url));
     if (f.Pretty) return {formatPretty(words)};
     std::string line;
     for (std::size_t i = 0; i < words.size(); ++i) line += (i ? " " : "") + words[i];

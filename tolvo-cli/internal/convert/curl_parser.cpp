@@ -3,11 +3,14 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
+#include "common/text/utf8.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
@@ -213,6 +216,20 @@ FormPart formPart(std::string_view text, std::size_t& at, char endChar) {
     return part;
 }
 
+// The text of a regular file of at most 1 MiB that is valid UTF-8, as "-F name=<file" sends it.
+std::optional<std::string> formFileText(const std::string& path) {
+    constexpr std::uintmax_t kMaxText = 1 << 20;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxText) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())) || !common::isValidUtf8(text))
+        return std::nullopt;
+    return text;
+}
+
 void addFormEntry(ParsedCurl& p, const std::string& key, const FormPart& part, bool isFile) {
     Json entry = Json::object();
     if (!part.type.empty()) entry["contentType"] = part.type;
@@ -248,11 +265,16 @@ void parseFormData(const std::string& value, bool literal, ParsedCurl& p) {
             ++at;
         }
     } else if (content.starts_with('<')) {
-        // The part is the file's content (curl names no file for it); the request keeps it as a
-        // file of the field.
+        // curl sends the file's text as a plain part, without a file name: the request keeps that
+        // text. A file that cannot be read as text here stays the field's file.
         FormPart part = formPart(content, at, '\0');
         part.fileName.clear();
-        addFormEntry(p, key, part, true);
+        if (auto text = formFileText(part.data)) {
+            part.data = std::move(*text);
+            addFormEntry(p, key, part, false);
+        } else {
+            addFormEntry(p, key, part, true);
+        }
     } else {
         at = 0;
         addFormEntry(p, key, formPart(content, at, '\0'), false);

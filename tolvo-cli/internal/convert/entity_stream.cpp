@@ -158,14 +158,15 @@ std::string formFieldsDocument(const std::vector<IntermediateFormItem>& items, b
     return jsonText(json{{multipart ? "formDataFields" : "urlEncodedFields", std::move(fields)}});
 }
 
-json variableObjects(const std::vector<IntermediateVariable>& variables, bool environment) {
+// A secret stays one in every scope: the app keeps a collection's secret variable masked too.
+json variableObjects(const std::vector<IntermediateVariable>& variables) {
     json list = json::array();
     for (std::size_t i = 0; i < variables.size(); ++i) {
         const auto& v = variables[i];
         list.push_back({{"enabled", v.Enabled},
                         {"key", v.Key},
                         {"order", static_cast<std::int64_t>(i)},
-                        {"type", environment && v.Secret ? "secret" : "default"},
+                        {"type", v.Secret || v.Type == "secret" ? "secret" : "default"},
                         {"value", v.Value}});
     }
     return list;
@@ -212,7 +213,7 @@ public:
         data["prescript"] = scriptSource(c.PreScript);
         ++collections_;
         data["sortOrder"] = main ? 1 : collections_;
-        data["variables"] = variableObjects(c.Variables, false);
+        data["variables"] = variableObjects(c.Variables);
         if (auto e = entity("collection", id, c.Name, std::move(data))) return e;
         double counter = 1;
         const bool keepPositions = positionsOrderSiblings(c.Items);
@@ -228,7 +229,7 @@ public:
     std::optional<std::string> environment(const IntermediateEnvironment& env) {
         const std::int64_t id = newId_();
         ids_.insert(id);
-        json data = {{"name", env.Name}, {"variables", variableObjects(env.Variables, true)}};
+        json data = {{"name", env.Name}, {"variables", variableObjects(env.Variables)}};
         ++environments_;
         return entity("environment", id, env.Name, std::move(data));
     }
@@ -403,11 +404,9 @@ std::string intermediateBodyContent(const std::optional<IntermediateBody>& body)
     if (!body) return {};
     if (body->Mode == "graphql" && body->GraphQL) {
         tolvo::common::OrderedJson o = {{"query", body->GraphQL->Query}};
-        if (!body->GraphQL->Variables.empty()) {
-            if (!parseJson(body->GraphQL->Variables)) return body->Raw;
-            // As text: the variables are the user's to keep as written.
-            o["variables"] = body->GraphQL->Variables;
-        }
+        // As text: the variables are the user's to keep as written, also where they are JSON only
+        // once their references are resolved ({"id": {{noteId}}}).
+        if (!body->GraphQL->Variables.empty()) o["variables"] = body->GraphQL->Variables;
         return jsonText(o);
     }
     if (body->Mode == "urlencoded" && body->Raw.empty() && !body->URLEncoded.empty())

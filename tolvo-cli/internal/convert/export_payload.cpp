@@ -21,8 +21,8 @@ std::vector<VariableExport> variables(const Json& o) {
     if (const Json* list = listOf(o, "variables")) {
         for (const auto& v : *list) {
             requireObject(v, "variable");
-            out.push_back(
-                {textOf(v, "id"), textOf(v, "key"), textOf(v, "value"), realOf(v, "order"), boolOf(v, "enabled")});
+            out.push_back({textOf(v, "id"), textOf(v, "key"), textOf(v, "value"), realOf(v, "order"),
+                           boolOf(v, "enabled"), boolOf(v, "isSecret")});
         }
     }
     return out;
@@ -34,7 +34,7 @@ std::vector<HeaderExport> headers(const Json& o, const char* key) {
         for (const auto& h : *list) {
             requireObject(h, key);
             out.push_back({textOf(h, "id"), textOf(h, "key"), textOf(h, "value"), boolOf(h, "isEnabled"),
-                           boolOf(h, "isSecret"), realOf(h, "order")});
+                           boolOf(h, "isSecret"), realOf(h, "order"), boolOf(h, "isFlag")});
         }
     }
     return out;
@@ -60,9 +60,11 @@ void addScripts(IntermediateItem& item, const std::string& pre, const std::strin
     if (!post.empty()) item.PostScript = IntermediateScript{"", "", post, false, std::nullopt};
 }
 
-// "none" is a choice of its own: the item does not inherit its parent's credentials.
-bool itemAuthApplies(const std::string& type) {
-    return !type.empty() && type != "inherit";
+// "none" is a choice of its own: the item does not inherit its parent's credentials. An item
+// whose auth is not overridden inherits, whatever its type says: the entity stream writes such an
+// item as "none".
+bool itemAuthApplies(const std::string& type, bool overridden) {
+    return !type.empty() && type != "inherit" && (overridden || type != "none");
 }
 
 class Nesting {
@@ -121,7 +123,8 @@ private:
             building_.erase(f.ID);
         }
         addScripts(item, f.Prescript, f.Postscript);
-        if (itemAuthApplies(f.AuthType)) item.Auth = flatAuthToIntermediate(f.AuthType, f.AuthConfigData);
+        if (itemAuthApplies(f.AuthType, f.IsAuthOverridden))
+            item.Auth = flatAuthToIntermediate(f.AuthType, f.AuthConfigData);
         return item;
     }
 
@@ -235,6 +238,8 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         x.AccessToken = s(o, "accessToken"), x.RefreshToken = s(o, "refreshToken"), x.RedirectURI = s(o, "redirectURI");
         x.Username = s(o, "username"), x.Password = s(o, "password"), x.TokenExpiresAt = s(o, "tokenExpiresAt");
         x.TokenType = s(o, "tokenType");
+        // Where and with which prefix the token goes.
+        x.AddTokenTo = s(o, "addTokenTo"), x.TokenPrefix = s(o, "tokenPrefix");
         a.OAuth2 = x;
     } else if (o && t == "awsSigV4") {
         a.AWSSigV4 =
@@ -331,13 +336,15 @@ IntermediateItem flatRequestToItem(const RequestExport& r) {
     if (!r.URL.empty()) {
         item.URL = IntermediateURL{};
         item.URL->Raw = r.URL;
-        for (const auto& p : r.Parameters) item.URL->Query.push_back({"", 0, p.Key, p.Value, p.IsEnabled, ""});
+        for (const auto& p : r.Parameters)
+            item.URL->Query.push_back({"", 0, p.Key, p.Value, p.IsEnabled, "", p.IsFlag && p.Value.empty()});
     }
     for (const auto& h : r.Headers) item.Headers.push_back({"", 0, h.Key, h.Value, h.IsEnabled, ""});
     if (!r.BodyType.empty() && r.BodyType != "none" && !r.BodyData.empty()) {
         item.Body = flatBodyToIntermediate(r.BodyType, r.BodyContentType, r.BodyData);
     }
-    if (itemAuthApplies(r.AuthType)) item.Auth = flatAuthToIntermediate(r.AuthType, r.AuthConfigData);
+    if (itemAuthApplies(r.AuthType, r.IsAuthOverridden))
+        item.Auth = flatAuthToIntermediate(r.AuthType, r.AuthConfigData);
     addScripts(item, r.Prescript, r.Postscript);
     return item;
 }
@@ -348,7 +355,7 @@ IntermediateCollection flatPayloadToIntermediate(const GitExportPayload& payload
     c.Name = collection.Name;
     for (const auto& v : collection.Variables) {
         IntermediateVariable var;
-        var.Key = v.Key, var.Value = v.Value, var.Enabled = v.Enabled;
+        var.Key = v.Key, var.Value = v.Value, var.Enabled = v.Enabled, var.Secret = v.IsSecret;
         c.Variables.push_back(std::move(var));
     }
     if (!collection.AuthType.empty() && collection.AuthType != "none") {

@@ -17,12 +17,14 @@ struct VariableExport {
     std::string ID, Key, Value;
     double Order = 0;
     bool Enabled = false;
+    bool IsSecret = false;  // the app's "isSecret": a value to mask, never to write into a suite
 };
 
 struct HeaderExport {
     std::string ID{}, Key{}, Value{};
     bool IsEnabled = false, IsSecret = false;
     double Order = 0;
+    bool IsFlag = false;  // a query parameter written without "=" ("?debug"); its value is empty
 };
 
 struct CollectionExport {

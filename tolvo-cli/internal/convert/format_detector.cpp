@@ -143,8 +143,10 @@ Result<std::string> FormatDetector::formatOf(const Json& o) {
     const bool infoWithSchema =
         info != o.end() && info->is_object() && info->contains("schema") && (*info)["schema"].is_string();
     const auto values = o.find("values");
-    if (has(o, "id") && has(o, "name") && values != o.end() && values->is_array() && !infoWithSchema)
-        return "postman_env";
+    // Files written by hand or by older versions have no "id"; Postman's own scope marker says
+    // what they are.
+    const bool environmentKeys = (has(o, "id") && has(o, "name")) || has(o, "_postman_variable_scope");
+    if (environmentKeys && values != o.end() && values->is_array() && !infoWithSchema) return "postman_env";
     std::string version;
     if (textMember(o, "openapi", version)) {
         if (version.size() >= 2 && startsWith(version, "3.")) return "openapi";

@@ -4,6 +4,7 @@
 
 #include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
+#include "internal/config/node_budget.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
@@ -52,7 +53,7 @@ std::string kindName(const Json& value) {
 }
 
 std::string tooDeepMessage() {
-    return "the content is nested too deep (more than " + std::to_string(kMaxNestingDepth) + " levels)";
+    return config::tooDeepText();
 }
 
 Json parseJsonOrThrow(std::string_view text) {

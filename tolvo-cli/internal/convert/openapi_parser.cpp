@@ -146,10 +146,24 @@ std::optional<json> generateExample(const Context& ctx, const Json* schema, int 
     return std::nullopt;
 }
 
+// The value of the first entry of a parameter's "examples" map (each entry an Example object,
+// or a reference to one), when it has one.
+const Json* firstNamedExample(const Context& ctx, const Json& param) {
+    const Json* examples = field(&param, "examples");
+    if (!examples || !examples->is_object() || examples->empty()) return nullptr;
+    return field(ctx.doc.resolve(&examples->begin().value()), "value");
+}
+
+// The parameter's own example: "example", else the first of its "examples".
+const Json* ownExample(const Context& ctx, const Json& param) {
+    if (const Json* example = field(&param, "example")) return example;
+    return firstNamedExample(ctx, param);
+}
+
 // The value the document itself gives a parameter (its example, or its schema's example or
 // default), empty where it gives none.
 std::string documentedValue(const Context& ctx, const Json& param) {
-    if (const Json* example = field(&param, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
+    if (const Json* example = ownExample(ctx, param)) return renderValue(ctx.doc.spendOnCopy(*example));
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
     // Swagger 2.0 puts the type of a parameter that is not the body on the parameter itself.
     if (!schema && ctx.swagger) schema = &param;
@@ -159,7 +173,7 @@ std::string documentedValue(const Context& ctx, const Json& param) {
 }
 
 std::string getExampleValue(const Context& ctx, const Json& param) {
-    if (const Json* example = field(&param, "example")) return renderValue(ctx.doc.spendOnCopy(*example));
+    if (const Json* example = ownExample(ctx, param)) return renderValue(ctx.doc.spendOnCopy(*example));
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
     if (!schema && ctx.swagger) schema = &param;
     if (const Json* example = field(schema, "example")) return renderValue(ctx.doc.spendOnCopy(*example));

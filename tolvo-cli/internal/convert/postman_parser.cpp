@@ -316,9 +316,12 @@ std::optional<IntermediateBody> convertBody(const Json* body, const std::string&
         if (const Json* g = objectOf(*body, "graphql"))
             out.GraphQL = IntermediateGraphQL{textOf(*g, "query"), textOf(*g, "variables"), ""};
     } else if (mode == "file") {
+        // The body is the file Postman names: it stays the request's file to send.
         out.Mode = "binary";
-        result.Warnings.push_back({"unsupported_feature", "", path + "/body",
-                                   "Binary file upload body type has limited portability", nullptr});
+        if (const Json* file = objectOf(*body, "file")) out.Raw = textOf(*file, "src");
+        if (out.Raw.empty())
+            result.Warnings.push_back({"unsupported_feature", "", path + "/body",
+                                       "Binary file upload body type has limited portability", nullptr});
     } else {
         out.Mode = "none";
     }

@@ -29,6 +29,7 @@ Json headerList(const std::vector<IntermediateHeader>& headers) {
     for (const auto& h : headers) {
         Json o = {{"key", h.Key}, {"value", h.Value}, {"enabled", h.Enabled}};
         putText(o, "description", h.Description);
+        putFlag(o, "flag", h.Flag && h.Value.empty());  // a query key written without "="
         list.push_back(std::move(o));
     }
     return list;
@@ -104,10 +105,10 @@ Json convertBody(const IntermediateBody& body) {
     if (m == "graphql") {
         if (body.GraphQL) {
             Json g = {{"query", body.GraphQL->Query}};
-            if (auto vars = embedded(body.GraphQL->Variables)) {
-                g["variables"] = std::move(*vars);
-                g["variables_text"] = body.GraphQL->Variables;
-            }
+            // The text as written comes back from "variables_text"; variables that are JSON only
+            // once their references are resolved ({"id": {{noteId}}}) have no embedded value.
+            if (auto vars = embedded(body.GraphQL->Variables)) g["variables"] = std::move(*vars);
+            putText(g, "variables_text", body.GraphQL->Variables);
             putText(g, "operationName", body.GraphQL->OperationName);
             o["graphql"] = std::move(g);
         }
@@ -188,7 +189,7 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
 Json convertVariable(const IntermediateVariable& v, const ExportOptions& options) {
     const bool mask = options.MaskSecrets && (v.Secret || v.Type == "secret") && !v.Value.empty();
     Json o = {{"key", v.Key}, {"value", mask ? std::string() : v.Value}};
-    putText(o, "type", v.Type);
+    putText(o, "type", v.Type.empty() && v.Secret ? std::string("secret") : v.Type);
     o["enabled"] = v.Enabled;
     putFlag(o, "secret", v.Secret);
     putFlag(o, "masked", mask);

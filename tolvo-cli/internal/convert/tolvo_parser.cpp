@@ -30,8 +30,8 @@ std::vector<IntermediateVariable> convertSpecVariables(const Json* list, const s
                                     ") was masked on export \xE2\x80\x94 enter a value after import.",
                                 nlohmann::json{{"variable", var.Key}, {"context", context}}});
         }
-        var.Type = common::asciiLower(type) == "secret" ? "secret" : "default";
-        var.Secret = type == "secret";
+        var.Secret = type == "secret" || boolOf(v, "secret");
+        var.Type = common::asciiLower(type) == "secret" || var.Secret ? "secret" : "default";
         out.push_back(std::move(var));
     }
     return out;
@@ -153,8 +153,10 @@ std::vector<IntermediateHeader> readHeaders(const Json* list, bool withDescripti
     if (!list) return out;
     for (const auto& h : *list) {
         requireObject(h, "header");
+        // "flag": a query key written without "=" ("?debug").
         out.push_back({"", 0, textOf(h, "key"), textOf(h, "value"), boolOf(h, "enabled"),
-                       withDescription ? textOf(h, "description") : std::string()});
+                       withDescription ? textOf(h, "description") : std::string(),
+                       boolOf(h, "flag") && textOf(h, "value").empty()});
     }
     return out;
 }

@@ -170,7 +170,7 @@ YAML::Node loadYamlOrThrow(std::string_view text) {
     try {
         doc = YAML::Load(std::string(text));
     } catch (const YAML::Exception& e) {
-        throw DecodeError(e.what());
+        throw DecodeError(config::yamlErrorText(e));
     }
     if (auto tooLarge = config::yamlExpansionError(doc, text.size())) throw DecodeError(*tooLarge);
     return doc;

@@ -136,6 +136,24 @@ std::vector<Dependency> ComputeDependencies(const UsedVariables& used,
     return out;
 }
 
+std::vector<const std::string*> SentAuthFields(const config::AuthConfig& a) {
+    const std::string type = common::asciiLower(a.type);
+    if (type == "none" || type == "inherit" || type.empty()) return {};
+    if (type == "basic" || type == "digest" || type == "ntlm") return {&a.username, &a.password};
+    if (type == "bearer") return {&a.token};
+    if (type == "apikey") return {&a.key, &a.value};
+    if (type == "oauth2") {
+        if (!a.token.empty()) return {&a.token};
+        return {&a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
+    }
+    if (type == "jwt") return {&a.secret, &a.algorithm, &a.payload, &a.headers};
+    if (type == "aws_v4" || type == "awssigv4" || type == "aws")
+        return {&a.accessKey, &a.secretKey, &a.sessionToken, &a.region, &a.service};
+    return {&a.token,     &a.username,  &a.password,     &a.key,          &a.value,    &a.secret,
+            &a.payload,   &a.headers,   &a.clientId,     &a.clientSecret, &a.tokenUrl, &a.scope,
+            &a.accessKey, &a.secretKey, &a.sessionToken, &a.region,       &a.service};
+}
+
 std::string classifySource(const std::string& name) {
     const std::string lower = common::asciiLower(name);
     for (const char* word : {"token", "key", "secret", "password", "auth", "credential"}) {

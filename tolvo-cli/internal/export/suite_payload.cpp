@@ -35,6 +35,20 @@ convert::RunnerPresetExport readRunnerPreset(const convert::Json& o) {
     return p;
 }
 
+std::vector<convert::VariableExport> variableList(const convert::Json& list, const char* what) {
+    convert::requireList(list, what);
+    std::vector<convert::VariableExport> out;
+    for (const auto& v : list) {
+        convert::requireObject(v, what);
+        const convert::Json* enabled = convert::member(v, "enabled");
+        const convert::Json* order = convert::member(v, "order");
+        out.push_back({convert::textOf(v, "id"), convert::textOf(v, "key"), convert::textOf(v, "value"),
+                       order ? convert::realOf(v, "order") : static_cast<double>(out.size()),
+                       !enabled || convert::boolOf(v, "enabled"), convert::boolOf(v, "isSecret")});
+    }
+    return out;
+}
+
 // The export's own keys, next to those of the run payload.
 void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     if (const convert::Json* preset = convert::objectOf(doc, "preset")) {
@@ -68,6 +82,8 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
         }
     }
     out.activeEnvironment = convert::textOf(doc, "activeEnvironment");
+    if (const convert::Json* list = convert::member(doc, "collectionVariables"))
+        out.collectionVariables = variableList(*list, "collectionVariables");
 }
 
 }  // namespace

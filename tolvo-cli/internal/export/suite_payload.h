@@ -32,6 +32,10 @@ struct ExportPayload {
     // "type", "enabled"}]}) and the name of the one the app's runs use ("activeEnvironment").
     std::vector<convert::EnvironmentExport> environments;
     std::string activeEnvironment;
+    // The rows of the collection's variables ("collectionVariables", a list of {"id", "key",
+    // "value", "enabled", "order", "isSecret"}), written into collection.yaml. Without it the run
+    // payload's "variables" stand for the collection's.
+    std::optional<std::vector<convert::VariableExport>> collectionVariables;
 };
 
 // Reads one JSON document (at most 50 MiB) and applies the request defaults.

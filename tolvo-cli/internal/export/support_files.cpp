@@ -81,6 +81,18 @@ bool isExportedReadme(const std::string& text) {
            text.compare(first, 2 + std::string_view(kReadmeMark).size(), std::string("\n\n") + kReadmeMark) == 0;
 }
 
+// The suite's run reads the environment of the app's runs when the export wrote it.
+bool withEnvironment(const ExportPayload& p) {
+    return !p.activeEnvironment.empty() && std::any_of(p.environments.begin(), p.environments.end(),
+                                                       [&](const auto& e) { return e.Name == p.activeEnvironment; });
+}
+
+// "tolvo-cli", the environment flag when the suite has one, and the rest.
+std::string runCommand(const ExportPayload& p, const std::string& rest) {
+    return withEnvironment(p) ? "tolvo-cli --env " + common::shellWord(p.activeEnvironment) + " " + rest
+                              : "tolvo-cli " + rest;
+}
+
 std::string envSample(const ExportPayload& p, const std::vector<Dependency>& deps) {
     std::string text = kEnvSampleHeader + p.preset.name + "\n";
     text += "# Copy this to .env and fill in values, or set as CI/CD env vars with TOLVO_VAR_ prefix.\n";
@@ -116,7 +128,7 @@ void appendAIPromptSection(std::string& md, const ExportPayload& p, const std::v
         std::string("- Install: download tolvo-cli-{os}-{arch}.tar.gz and tolvo-cli-{os}-{arch}.tar.gz.sha256 from ") +
         kReleaseBase + ", check it with sha256sum -c, then unpack it with tar xzf\n";
     md += "- Platforms: linux-amd64, linux-arm64, darwin-arm64, darwin-amd64, windows-amd64\n";
-    md += "- Run command: tolvo-cli --format junit --bail ./" + dirSlug + "/ > results.xml\n";
+    md += "- Run command: " + runCommand(p, "--format junit --bail ./" + dirSlug + "/ > results.xml") + "\n";
     md += "- Exit codes: 0=all passed, 1=failures, 2=error\n\n";
     if (!deps.empty()) {
         md +=
@@ -176,19 +188,15 @@ std::string readme(const ExportPayload& p, const std::vector<Dependency>& deps,
         md += "\n## Auto-Generated Variables\n\n";
         for (const auto& a : autos) md += "- " + a.Key + " — set by " + a.SetBy + "\n";
     }
-    const bool withEnvironment =
-        !p.activeEnvironment.empty() && std::any_of(p.environments.begin(), p.environments.end(),
-                                                    [&](const auto& e) { return e.Name == p.activeEnvironment; });
-    if (!deps.empty() || withEnvironment) {
+    if (!deps.empty() || withEnvironment(p)) {
         md += "\n## Run Locally\n\n";
-        if (withEnvironment)
+        if (withEnvironment(p))
             md +=
                 "The environments the suite reads are in `environments/`, their secrets in `.env` (kept out of "
                 "git). Values you set below win over them.\n\n";
         md += "```bash\n";
         for (const auto& d : deps) md += "export " + envName(d.Key) + "=\"your_" + d.Key + "_here\"\n";
-        md += withEnvironment ? "tolvo-cli --env " + common::shellWord(p.activeEnvironment) + " .\n```\n"
-                              : "tolvo-cli .\n```\n";
+        md += runCommand(p, ".") + "\n```\n";
     }
     md +=
         "\n## GitHub Actions\n\n```yaml\nname: API Tests\non: [push, pull_request]\njobs:\n  test:\n    runs-on: "
@@ -196,13 +204,14 @@ std::string readme(const ExportPayload& p, const std::vector<Dependency>& deps,
     md += "      - uses: actions/checkout@v4\n      - name: Install tolvo-cli\n        run: |\n" +
           installLines("          ");
     md += "          sudo mv tolvo-cli /usr/local/bin/\n";
-    md += "      - name: Run API tests\n        run: tolvo-cli --format junit . > results.xml\n        env:\n";
+    md += "      - name: Run API tests\n        run: " + runCommand(p, "--format junit . > results.xml") +
+          "\n        env:\n";
     for (const auto& d : deps) md += "          " + envName(d.Key) + ": ${{ secrets." + secretName(d.Key) + " }}\n";
     md += "      - name: Publish results\n        uses: dorny/test-reporter@v1\n        if: always()\n        with:\n";
     md += "          name: API Test Results\n          path: results.xml\n          reporter: java-junit\n```\n";
     md += "\n## Generic CI/CD\n\n```bash\n# Install tolvo-cli\n" + installLines("") + "\n# Set variables\n";
     for (const auto& d : deps) md += "export " + envName(d.Key) + "=\"$" + secretName(d.Key) + "\"\n";
-    md += "\n# Run\ntolvo-cli --format junit . > results.xml\n```\n";
+    md += "\n# Run\n" + runCommand(p, "--format junit . > results.xml") + "\n```\n";
     appendAIPromptSection(md, p, deps, autos);
     return md;
 }

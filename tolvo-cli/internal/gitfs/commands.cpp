@@ -120,12 +120,10 @@ int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& 
 }
 
 int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    return runExportWith(args, ctx, {});
+    return runExportWith(args, ctx, ExportHooks{});
 }
 
-int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx,
-                  const std::function<std::vector<std::string>(const std::string& outputDir,
-                                                               const exporter::ExportResult& result)>& afterWrite) {
+int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx, const ExportHooks& hooks) {
     convert::FlagSet flags("export");
     flags.text("output", "", "Output directory (required)");
     flags.boolean("force", false, "Overwrite existing output directory");
@@ -145,20 +143,32 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
         ctx.err << "Error: " << payload.error() << "\n";
         return 2;
     }
-    auto result = ExportSuite(output, *payload);
-    if (!result) {
-        ctx.err << "Error: " << result.error() << "\n";
+    auto environments = WriteSuite(output, *payload);
+    if (!environments) {
+        ctx.err << "Error: " << environments.error() << "\n";
         return 1;
     }
+    const std::string active = ActiveSuiteEnvironment(*payload, *environments);
+    std::string presetFile;
     if (payload->runnerPreset) {
         if (auto r = WriteRunnerPreset(joinPath(output, "runners"), *payload->runnerPreset); !r) {
             ctx.err << "Error writing runner preset: " << r.error() << "\n";
             return 1;
         }
-        result->presetFile = MarshalRunnerPreset("", *payload->runnerPreset).path;
+        presetFile = MarshalRunnerPreset("", *payload->runnerPreset).path;
     }
-    if (afterWrite)
-        for (auto& warning : afterWrite(output, *result)) result->warnings.push_back(std::move(warning));
+    std::optional<exporter::VariableLists> lists;
+    if (hooks.variableLists && !presetFile.empty()) lists = hooks.variableLists(output, *payload, presetFile, active);
+    auto result = exporter::FinishExport(output, *payload, lists ? *lists : exporter::PayloadVariableLists(*payload));
+    if (!result) {
+        ctx.err << "Error: " << result.error() << "\n";
+        return 1;
+    }
+    result->environments = std::move(*environments);
+    result->activeEnvironment = active;
+    result->presetFile = presetFile;
+    if (hooks.afterWrite)
+        for (auto& warning : hooks.afterWrite(output, *result)) result->warnings.push_back(std::move(warning));
     if (!printDocument(ctx, exporter::exportResultJson(*result))) {
         ctx.err << "Error writing result: write error\n";
         return 1;

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "common/crypto/digest.h"
 #include "common/text/ascii_case.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/slug.h"
@@ -127,6 +128,37 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     return out;
 }
 
+// An id the payload leaves out, stable for the same name: the files of a suite need ids of their
+// own (validate and the readers tie files together by them), and two files with one id are two
+// entities in one.
+std::int64_t idFromName(const std::string& kind, const std::string& name) {
+    const std::string hex = common::sha256Hex(kind + "\n" + name).substr(0, 15);
+    return static_cast<std::int64_t>(std::stoull(hex, nullptr, 16)) + 1;
+}
+
+// The collection's id in the suite's files: the payload's, else the preset's, else one of its own.
+std::int64_t suiteCollectionId(const ExportPayload& p) {
+    if (p.collectionId != 0) return p.collectionId;
+    if (p.runnerPreset && p.runnerPreset->CollectionId && *p.runnerPreset->CollectionId != 0)
+        return *p.runnerPreset->CollectionId;
+    return idFromName("collection", p.collectionName);
+}
+
+// A suite is committed: a secret's value stays out of it, and a CI job supplies it.
+std::vector<convert::VariableExport> withoutSecrets(std::vector<convert::VariableExport> list) {
+    std::erase_if(list, [](const convert::VariableExport& v) { return v.IsSecret; });
+    return list;
+}
+
+std::vector<convert::VariableExport> collectionVariables(const ExportPayload& p) {
+    if (p.collectionVariables) return withoutSecrets(*p.collectionVariables);
+    std::vector<convert::VariableExport> out;
+    for (const auto& [key, value] : p.run.variables)
+        out.push_back(
+            {.ID = "", .Key = key, .Value = value, .Order = static_cast<double>(out.size()), .Enabled = true});
+    return out;
+}
+
 convert::Result<void> writeFile(const std::string& root, const MarshaledFile& file) {
     return atomicWriteFile(joinPath(root, file.path), file.bytes, 0644);
 }
@@ -152,9 +184,11 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
     fs::create_directories(outputDir, ec);
     if (ec) return convert::fail("create output dir: " + ec.message());
     SuiteIds ids;
+    const std::int64_t collectionId = suiteCollectionId(p);
     convert::CollectionExport collection;
-    collection.ID = p.collectionId;
+    collection.ID = collectionId;
     collection.Name = p.collectionName;
+    collection.Variables = collectionVariables(p);
     if (p.run.collectionScripts) {
         collection.Prescript = p.run.collectionScripts->prescript;
         collection.Postscript = p.run.collectionScripts->postscript;
@@ -190,7 +224,7 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         convert::FolderExport folder;
         folder.ID = ids.of(folderId);
         folder.Name = display;
-        folder.ParentCollectionId = p.collectionId;
+        folder.ParentCollectionId = collectionId;
         folder.SortOrder = static_cast<double>(g);
         folder.AuthType = "none";
         for (const auto& script : p.run.folderScripts) {
@@ -202,9 +236,9 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
             return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
         if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;
-        if (auto r = writeRequests(outputDir, dirName, requests, ids, folder.ID, p.collectionId); !r) return r;
+        if (auto r = writeRequests(outputDir, dirName, requests, ids, folder.ID, collectionId); !r) return r;
     }
-    return writeRequests(outputDir, "", topLevel, ids, std::nullopt, p.collectionId);
+    return writeRequests(outputDir, "", topLevel, ids, std::nullopt, collectionId);
 }
 
 convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir, const ExportPayload& p) {
@@ -213,7 +247,12 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
     std::vector<std::string> written;
     std::set<std::string> taken;
     std::vector<EnvironmentSecret> secrets;
-    for (const auto& e : p.environments) {
+    std::set<std::int64_t> envIds;
+    for (const auto& given : p.environments) {
+        convert::EnvironmentExport e = given;
+        if (e.ID == 0 || envIds.contains(e.ID)) e.ID = idFromName("environment", e.Name);
+        while (envIds.contains(e.ID)) ++e.ID;
+        envIds.insert(e.ID);
         const bool read = e.Name == p.activeEnvironment ||
                           std::any_of(e.Variables.begin(), e.Variables.end(),
                                       [&](const convert::EnvVarExport& v) { return used.contains(v.Key); });
@@ -232,18 +271,18 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
     return written;
 }
 
-convert::Result<exporter::ExportResult> ExportSuite(const std::string& outputDir, const ExportPayload& payload) {
+convert::Result<std::vector<std::string>> WriteSuite(const std::string& outputDir, const ExportPayload& payload) {
     if (auto r = WriteSuiteDirectory(outputDir, payload); !r)
         return convert::fail("write YAML directory: " + r.error());
     auto environments = WriteSuiteEnvironments(outputDir, payload);
     if (!environments) return convert::fail("write environments: " + environments.error());
-    auto result = exporter::FinishExport(outputDir, payload);
-    if (!result) return result;
-    result->environments = std::move(*environments);
-    const auto& names = result->environments;
-    if (std::find(names.begin(), names.end(), payload.activeEnvironment) != names.end())
-        result->activeEnvironment = payload.activeEnvironment;
-    return result;
+    return environments;
+}
+
+std::string ActiveSuiteEnvironment(const ExportPayload& payload, const std::vector<std::string>& written) {
+    return std::find(written.begin(), written.end(), payload.activeEnvironment) != written.end()
+               ? payload.activeEnvironment
+               : std::string();
 }
 
 }  // namespace tolvo::cli::gitfs

@@ -23,9 +23,11 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const ex
 convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir,
                                                                  const exporter::ExportPayload& payload);
 
-// The whole export: the directory, then the support files, the variable lists, the warnings and
-// the check of what was written.
-convert::Result<exporter::ExportResult> ExportSuite(const std::string& outputDir,
-                                                    const exporter::ExportPayload& payload);
+// The directory and its environments; gives the names of the environments written.
+convert::Result<std::vector<std::string>> WriteSuite(const std::string& outputDir,
+                                                     const exporter::ExportPayload& payload);
+
+// The environment the app's runs use when the suite has it, else empty.
+std::string ActiveSuiteEnvironment(const exporter::ExportPayload& payload, const std::vector<std::string>& written);
 
 }  // namespace tolvo::cli::gitfs

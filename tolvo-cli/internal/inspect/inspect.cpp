@@ -108,10 +108,7 @@ std::vector<std::string> readsOf(const convert::RequestExport& stored, const pre
     for (auto& use : preset::variableUses(request)) names.push_back(std::move(use.name));
     if (const auto auth =
             preset::resolveAuth(stored.AuthType, stored.AuthConfigData, stored.FolderId, dir, &collection)) {
-        const config::AuthConfig& a = *auth;
-        for (const std::string* field : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.payload,
-                                         &a.headers, &a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope, &a.accessKey,
-                                         &a.secretKey, &a.sessionToken, &a.region, &a.service})
+        for (const std::string* field : exporter::SentAuthFields(*auth))
             for (auto& n : preset::variableReferences(*field)) names.push_back(std::move(n));
     }
     return names;
@@ -199,10 +196,10 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
             classified[name] = {name, "cli-override", "default", true};
         else if (audit.setFirst.contains(name))
             classified[name] = {name, "script", "default", true};
+        else if (collectionVars.contains(name))  // the collection's value wins over the environment's
+            classified[name] = {name, "collection", "default", true};
         else if (envTypes.contains(name))
             classified[name] = {name, "environment", envTypes[name], true};
-        else if (collectionVars.contains(name))
-            classified[name] = {name, "collection", "default", true};
         else
             classified[name] = {name, "unresolved", "unknown", false};
     }

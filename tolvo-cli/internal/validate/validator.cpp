@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "internal/config/node_budget.h"
 #include "internal/output/quote_text.h"
 
 namespace tolvo::cli::validate {
@@ -131,13 +132,27 @@ void validateID(const std::string& path, const FieldMap& fields, Collector& c) {
     }
 }
 
-void validateVersion(const std::string& path, const FieldMap& fields, Collector& c) {
+bool isDecimalCount(const std::string& text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The format's version is 1. A runner preset's "version" is the preset's own edit count, which
+// git-export writes as the app keeps it (2 after an edit, 0 for a preset that has none).
+void validateVersion(const std::string& path, const FieldMap& fields, const std::string& type, Collector& c) {
     const auto it = fields.find("version");
     if (it == fields.end()) {
         c.AddError(path, finding(1, "MISSING_REQUIRED_FIELD", "required field 'version' is missing", "version"));
         return;
     }
     const std::string v = scalarText(it->second.valueNode);
+    if (type == "runner_preset") {
+        if (!isDecimalCount(v))
+            c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION",
+                                     "field 'version' must be a whole number, got " + tolvo::cli::quoted(v), "version",
+                                     v, {"1"}));
+        return;
+    }
     if (v != "1") {
         c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION",
                                  "field 'version' must be 1, got " + tolvo::cli::quoted(v), "version", v, {"1"}));
@@ -334,11 +349,11 @@ std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
     try {
         fields = parseTopLevelFields(text);
     } catch (const YAML::Exception& e) {
-        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", std::string("YAML parse error: ") + e.what()));
+        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", "YAML parse error: " + config::yamlErrorText(e)));
         return std::nullopt;
     }
     validateID(path, fields, c);
-    validateVersion(path, fields, c);
+    validateVersion(path, fields, type, c);
     if (type == "request") validateRequestFields(path, fields, c);
     if (type == "environment") validateEnvironmentFields(path, text, c);
     return std::nullopt;

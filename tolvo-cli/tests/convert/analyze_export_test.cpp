@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli_run.h"
 #include "internal/convert/analyze.h"
 #include "internal/convert/export_payload.h"
@@ -35,7 +37,7 @@ TEST(Analyze, ReportsCountsTypesScriptsAndConflicts) {
               json::parse(R"([{"entity":"Create order","scriptType":"pre_request","lines":1}])"));
     EXPECT_EQ(report["variables"]["keys"], json::parse(R"(["baseUrl","limit","token"])"));
     EXPECT_EQ(report["variables"]["referenced"], json::parse(R"(["baseUrl"])"));
-    EXPECT_EQ(report["warnings"][0]["type"], "unsupported_feature");
+    EXPECT_FALSE(report.contains("warnings")) << "the file body is kept as its file";
     EXPECT_EQ(report["conflicts"], json::parse(R"({"collections":["Shop API"],"environments":[]})"));
     EXPECT_TRUE(r.out.starts_with(
         "{\n  \"type\": \"analyze\",\n  \"formatDetected\": \"postman\",\n  \"valid\": true,\n  \"entities\""));
@@ -240,6 +242,85 @@ TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
         EXPECT_TRUE(r.err.starts_with(f.err)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// An exchange file written from the app's payload and read back gives the rows the app sent: a
+// query flag stays bare ("?debug", not "debug="), an OAuth 2 token keeps where and with which
+// prefix it goes, an item that inherits keeps inheriting whether it comes in the app's form
+// ("inherit") or in the entity stream's ("none", not overridden) while a chosen "No auth" stays,
+// and a secret collection variable stays a secret.
+TEST(ExportCommands, ExportTolvoKeepsFlagsTokenPlacementAndInheritance) {
+    const auto request = [](std::int64_t id, const std::string& name, const std::string& authType, bool overridden,
+                            const std::string& config) {
+        return json{{"id", id},
+                    {"name", name},
+                    {"method", "GET"},
+                    {"url", "https://shop.test/items"},
+                    {"collectionId", nullptr},
+                    {"folderId", 20},
+                    {"bodyType", "none"},
+                    {"bodyContentType", ""},
+                    {"bodyData", ""},
+                    {"authType", authType},
+                    {"isAuthOverridden", overridden},
+                    {"authConfigData", config},
+                    {"prescript", ""},
+                    {"postscript", ""},
+                    {"skipParentScripts", false},
+                    {"sortOrder", static_cast<double>(id)},
+                    {"description", ""},
+                    {"headers", json::array()},
+                    {"parameters", json::array()},
+                    {"variables", json::array()}};
+    };
+    json payload = {{"version", "1.0"},
+                    {"workspace", {{"id", 1}, {"name", "W"}}},
+                    {"collections", json::parse(R"([{"id": 10, "name": "Shop", "authType": "bearer",
+                        "authConfigData": "{\"bearerToken\":\"{{token}}\"}", "prescript": "", "postscript": "",
+                        "sortOrder": 1, "isHidden": false, "isSharedWithAI": false, "variables": [
+                        {"id": "v1", "key": "apiSecret", "value": "s", "order": 0, "enabled": false, "isSecret": true}]}])")},
+                    {"folders", json::parse(R"([{"id": 20, "name": "Items", "parentCollectionId": 10,
+                        "parentFolderId": null, "authType": "none", "isAuthOverridden": false, "authConfigData": "",
+                        "prescript": "", "postscript": "", "sortOrder": 1, "variables": []}])")},
+                    {"requests", json::array()},
+                    {"environments", json::array()},
+                    {"runnerPresets", json::array()}};
+    json flags = request(30, "Search", "inherit", false, "");
+    flags["parameters"] =
+        json::parse(R"([{"id": "p1", "key": "debug", "value": "", "isEnabled": true, "order": 0, "isFlag": true},
+        {"id": "p2", "key": "q", "value": "", "isEnabled": true, "order": 1}])");
+    payload["requests"].push_back(flags);
+    payload["requests"].push_back(request(31, "Stream form", "none", false, ""));
+    payload["requests"].push_back(request(32, "No auth", "none", true, ""));
+    payload["requests"].push_back(request(
+        33, "OAuth", "oauth2", true,
+        R"({"oauth2":{"grantType":"client_credentials","tokenURL":"https://id.test/token","clientId":"c","clientSecret":"s","scope":"","authorizationURL":"","accessToken":"at","addTokenTo":"queryParams","tokenPrefix":"Token"}})"));
+    const auto exported = cli({"export-tolvo"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    tolvo::testkit::TempDir dir;
+    const auto back = cli({"convert", dir.write("shop.tolvo.json", exported.out).string()});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    std::map<std::string, json> data;
+    for (const auto& l : convert_tests::streamLines(back.out))
+        if (l["type"] == "request" || l["type"] == "folder" || l["type"] == "collection") data[l["name"]] = l["data"];
+    EXPECT_EQ(data["Shop"]["variables"],
+              json::parse(R"([{"enabled": false, "key": "apiSecret", "order": 0, "type": "secret", "value": "s"}])"));
+
+    const auto& params = data["Search"]["parameters"];
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[0].value("isFlag", false), true) << params.dump();
+    EXPECT_EQ(params[1].value("isFlag", false), false) << "q= keeps its equals sign";
+    const auto auth = [&](const std::string& name) {
+        return data[name]["authType"].get<std::string>() + (data[name]["isAuthOverridden"] ? " (own)" : "");
+    };
+    EXPECT_EQ(auth("Items"), "none") << "the folder inherits the collection's bearer";
+    EXPECT_EQ(auth("Search"), "none");
+    EXPECT_EQ(auth("Stream form"), "none");
+    EXPECT_EQ(auth("No auth"), "none (own)");
+    EXPECT_EQ(auth("OAuth"), "oauth2 (own)");
+    const auto oauth = json::parse(data["OAuth"]["authConfigData"].get<std::string>())["oauth2"];
+    EXPECT_EQ(oauth.value("addTokenTo", ""), "queryParams");
+    EXPECT_EQ(oauth.value("tokenPrefix", ""), "Token");
 }
 
 TEST(ExportCommands, ExportTolvoEnvWritesOneEnvironment) {

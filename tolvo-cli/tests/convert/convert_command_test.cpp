@@ -14,7 +14,7 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     const auto r = cli({"convert", fixture("postman_collection.json")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Detected format: postman\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Warning: Binary file upload body type has limited portability\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("Warning:"), std::string::npos) << "the file body is kept as its file";
     const auto lines = streamLines(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(r.out.back(), '\n');
@@ -65,10 +65,11 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     // GraphQL variables stay the text the user wrote.
     EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":"{\"first\": 5}"})");
     EXPECT_EQ(requests[5]["data"]["bodyType"], "binary");
+    EXPECT_EQ(requests[5]["data"]["bodyData"], "/tmp/blob.bin");
     EXPECT_EQ(requests[5]["data"]["headers"].size(), 1u);
 
     const auto summary = lines.back();
-    EXPECT_EQ(summary, json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
+    EXPECT_EQ(summary, json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6})"));
 }
 
 // An imported request sends what its document describes: path parameters become their example
@@ -102,6 +103,28 @@ paths:
       summary: Get order
       parameters: [{name: order id, in: path, required: true, example: "a/b c"}]
       responses: {"200": {description: ok}}
+  /rates/{code}:
+    get:
+      tags: [orders]
+      summary: Get rate
+      parameters:
+        - name: code
+          in: path
+          required: true
+          schema: {type: string}
+          examples: {euro: {summary: Euro, value: EUR}, dollar: {value: USD}}
+        - name: page
+          in: query
+          required: true
+          examples: {first: {$ref: "#/components/examples/FirstPage"}}
+        - name: X-Region
+          in: header
+          required: true
+          examples: {eu: {value: eu-west}}
+      responses: {"200": {description: ok}}
+components:
+  examples:
+    FirstPage: {value: 1}
 )");
     const auto r = cli({"convert", doc.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -116,6 +139,15 @@ paths:
     // value made up from its type).
     EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
     EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
+    // A parameter that gives its value in an "examples" map takes the first one, also through a
+    // reference to the document's examples.
+    EXPECT_EQ(urls["Get rate"], "{{baseUrl}}/rates/EUR");
+    for (const auto& q : linesOfType(lines, "request")) {
+        if (q["name"] != "Get rate") continue;
+        EXPECT_EQ(q["data"]["parameters"].at(0)["key"], "page");
+        EXPECT_EQ(q["data"]["parameters"].at(0)["value"], "1");
+        EXPECT_EQ(q["data"]["headers"].at(0)["value"], "eu-west");
+    }
 
     // A Postman ":id" path variable with its value is sent the same way.
     const auto postman = dir.write("p.postman_collection.json", R"({"info": {"name": "P", "schema":
@@ -149,6 +181,68 @@ TEST(ConvertCommand, PostmanEnvironmentBecomesAnEnvironmentLine) {
               json::parse(R"({"enabled":true,"key":"apiKey","order":1,"type":"secret","value":"k-123"})"));
     EXPECT_EQ(lines[0]["data"]["variables"][2]["enabled"], false);
     EXPECT_EQ(lines[1], json::parse(R"({"type":"summary","environments":1})"));
+}
+
+// What Postman keeps in a request reaches the stream as written: a GraphQL body whose variables
+// are JSON only once {{noteId}} is resolved keeps its query and that text (it used to come out
+// with no body at all), a "file" body stays the file to send; and an environment file without
+// "id", as older and hand-written ones are, is read as one. The exchange file keeps the text too.
+TEST(ConvertCommand, PostmanGraphQLVariablesFileBodiesAndEnvironmentsWithoutIdKeepWhatTheFileHolds) {
+    tolvo::testkit::TempDir dir;
+    const auto collection = dir.write("notes.postman_collection.json", R"({
+      "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+      "variable": [{"key": "baseUrl", "value": "https://notes.test"}, {"key": "apiSecret", "value": "s", "type": "secret"}],
+      "item": [
+        {"name": "Note", "request": {"method": "POST", "url": "{{baseUrl}}/graphql", "body": {"mode": "graphql",
+          "graphql": {"query": "query($id: ID!) { note(id: $id) { title } }", "variables": "{\"id\": {{noteId}}}"}}}},
+        {"name": "Upload", "request": {"method": "PUT", "url": "{{baseUrl}}/blob",
+          "body": {"mode": "file", "file": {"src": "/data/report.pdf"}}}},
+        {"name": "Nothing chosen", "request": {"method": "PUT", "url": "{{baseUrl}}/blob",
+          "body": {"mode": "file", "file": {"src": null}}}}
+      ]})");
+    const std::string graphql =
+        R"({"query":"query($id: ID!) { note(id: $id) { title } }","variables":"{\"id\": {{noteId}}}"})";
+    using Body = std::pair<std::string, std::string>;  // type and data
+    const auto bodies = [](const std::string& out) {
+        std::map<std::string, Body> got;
+        for (const auto& q : linesOfType(streamLines(out), "request"))
+            got[q["name"]] = {q["data"]["bodyType"], q["data"]["bodyData"]};
+        return got;
+    };
+    const auto r = cli({"convert", collection.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto got = bodies(r.out);
+    EXPECT_EQ(got["Note"], Body("graphql", graphql));
+    EXPECT_EQ(got["Upload"], Body("binary", "/data/report.pdf"));
+    // Only a file body that names no file is one the import cannot keep.
+    EXPECT_EQ(got["Nothing chosen"], Body("binary", ""));
+    EXPECT_EQ(linesOfType(streamLines(r.out), "warning").size(), 1u);
+    // A "secret" collection variable stays a secret (the app masks it), not a plain one.
+    const auto variables = linesOfType(streamLines(r.out), "collection").at(0)["data"]["variables"];
+    EXPECT_EQ(variables[0]["type"], "default");
+    EXPECT_EQ(variables[1]["type"], "secret");
+
+    const auto exchange = cli({"convert", "--to", "tolvo", collection.string()});
+    ASSERT_EQ(exchange.exitCode, 0) << exchange.err;
+    const auto back = cli({"convert", dir.write("notes.tolvo.json", exchange.out).string()});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    got = bodies(back.out);
+    EXPECT_EQ(got["Note"], Body("graphql", graphql));
+    EXPECT_EQ(linesOfType(streamLines(back.out), "collection").at(0)["data"]["variables"][1]["type"], "secret");
+    EXPECT_EQ(got["Upload"], Body("binary", "/data/report.pdf"));
+
+    const auto environment = dir.write("staging.json", R"({"name": "Staging",
+      "values": [{"key": "noteId", "value": "42", "enabled": true}, {"key": "token", "value": "t", "type": "secret"}],
+      "_postman_variable_scope": "environment"})");
+    const auto env = cli({"convert", environment.string()});
+    ASSERT_EQ(env.exitCode, 0) << env.err;
+    EXPECT_NE(env.err.find("Detected format: postman_env"), std::string::npos) << env.err;
+    const auto lines = linesOfType(streamLines(env.out), "environment");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "Staging");
+    EXPECT_EQ(lines[0]["data"]["variables"][1]["type"], "secret");
+    const auto analyzed = cli({"analyze", environment.string()});
+    EXPECT_EQ(json::parse(analyzed.out)["formatDetected"], "postman_env") << analyzed.out;
 }
 
 TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {

@@ -5,6 +5,8 @@
 #include "internal/convert/curl_file_parser.h"
 #include "internal/convert/curl_parser.h"
 #include "internal/convert/format_detector.h"
+#include "testing/loopback_server.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -291,11 +293,20 @@ TEST(CurlCommands, ParseCurlAndExportCurlRoundTrip) {
 
 TEST(CurlCommands, FormPartsAreReadAsCurlReadsThem) {
     using convert_tests::cli;
+    tolvo::testkit::TempDir dir;
+    const std::string story = dir.write("story.txt", "Once upon\na time").string();
+    const std::string raw = dir.write("raw.bin", std::string("\xff\x00\x01", 3)).string();
+    const std::string storyCase = "-F 'story=<" + story + "'";
+    const std::string rawCase = "-F 'raw=<" + raw + "'";
+    const std::string rawParts = R"([{"isFile":true,"key":"raw","value":")" + raw + "\"}]";
     const struct {
-        const char* option;
-        const char* parts;  // the parsed command's form fields
+        std::string option;
+        std::string parts;  // the parsed command's form fields
     } cases[] = {
-        // "<" sends the file's content as the field: a file of the field, not the text "<...".
+        // "<" sends the file's text as a plain part, without a file name: the field holds that text.
+        {storyCase, R"([{"isFile":false,"key":"story","value":"Once upon\na time"}])"},
+        // A file that is not text, or that is not there, stays the field's file.
+        {rawCase, rawParts},
         {"-F 'story=<hugefile.txt'", R"([{"isFile":true,"key":"story","value":"hugefile.txt"}])"},
         {R"(-F 'file=@"local,file";filename="name;in;post"')",
          R"([{"fileName":"name;in;post","isFile":true,"key":"file","value":"local,file"}])"},
@@ -311,7 +322,7 @@ TEST(CurlCommands, FormPartsAreReadAsCurlReadsThem) {
         {"--form-string 'raw=@not;a=file'", R"([{"isFile":false,"key":"raw","value":"@not;a=file"}])"},
     };
     for (const auto& c : cases) {
-        const auto r = cli({"parse-curl"}, std::string("curl ") + c.option + " https://api.test/upload");
+        const auto r = cli({"parse-curl"}, "curl " + c.option + " https://api.test/upload");
         ASSERT_EQ(r.exitCode, 0) << c.option << ": " << r.err;
         const auto parsed = json::parse(r.out);
         json fields = json::array();
@@ -319,6 +330,48 @@ TEST(CurlCommands, FormPartsAreReadAsCurlReadsThem) {
         EXPECT_EQ(fields, json::parse(c.parts)) << c.option;
         EXPECT_EQ(parsed["method"], "POST");
     }
+}
+
+// An API key sent in the query is on the command, as Send puts it there: escaped, in place of a
+// pair of its name. The command run by the real curl reaches the server with it, from a request
+// given on standard input and from a request file with its environment.
+TEST(CurlCommands, AnApiKeyInTheQueryIsOnTheCommand) {
+    using convert_tests::cli;
+    tolvo::testkit::EchoServer server;
+    server.start();
+    const auto sentTarget = [&](const std::string& out) {
+        const std::string command = json::parse(out)["curl"];
+        server.clearRequests();
+        const auto ran = tolvo::testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
+        EXPECT_EQ(ran.exitCode, 0) << command << "\n" << ran.err;
+        return server.requests().empty() ? std::string() : server.requests()[0].target;
+    };
+    json request = {
+        {"url", server.baseUrl() + "/items?page=1&api_key=old"},
+        {"auth", {{"type", "apikey"}, {"apiKeyName", "api_key"}, {"apiKeyValue", "s e/c"}, {"apiKeyIn", "query"}}}};
+    auto r = cli({"export-curl"}, request.dump());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(sentTarget(r.out), "/items?page=1&api_key=s%20e%2Fc");
+    request["auth"]["apiKeyIn"] = "header";
+    r = cli({"export-curl"}, request.dump());
+    EXPECT_EQ(sentTarget(r.out), "/items?page=1&api_key=old");
+    EXPECT_EQ(server.requests().at(0).header("api_key"), "s e/c");
+
+    tolvo::testkit::TempDir dir;
+    const auto file = dir.write("GET_items.yaml",
+                                "id: \"1\"\nversion: 1\nname: Items\nmethod: GET\nurl: \"{{baseUrl}}/items\"\n"
+                                "authType: apiKey\n"
+                                "authConfigData: '{\"apiKeyName\":\"key\",\"apiKeyValue\":\"{{apiKey}}\","
+                                "\"apiKeyLocation\":\"query\"}'\n");
+    const auto env = dir.write("dev.yaml",
+                               "id: \"2\"\nversion: 1\nname: Dev\nvariables:\n"
+                               "    - {key: baseUrl, value: \"" +
+                                   server.baseUrl() +
+                                   "\", type: default, enabled: true}\n"
+                                   "    - {key: apiKey, value: k-1, type: default, enabled: true}\n");
+    r = cli({"export-curl", "--file", file.string(), "--env", env.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(sentTarget(r.out), "/items?key=k-1");
 }
 
 TEST(CurlCommands, ErrorsAndExitCodes) {

@@ -35,6 +35,10 @@ TEST(FormatDetector, NamesFormatsByTheirBytes) {
         {R"({"info":{"schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}})", "postman"},
         {R"({"id":"1","name":"e","values":[]})", "postman_env"},
         {R"({"id":"1","name":"e","values":{}})", "unknown or unsupported file format"},
+        // Older and hand-written environment files have no "id"; Postman's scope marker names them.
+        {R"({"name":"e","values":[],"_postman_variable_scope":"environment"})", "postman_env"},
+        {R"({"name":"e","values":{},"_postman_variable_scope":"environment"})", "unknown or unsupported file format"},
+        {R"({"name":"e","values":[]})", "unknown or unsupported file format"},
         {R"({"openapi":"3.1.0"})", "openapi"},
         {R"({"swagger":"2.0"})", "openapi"},
         {R"({"openapi":"2.0","swagger":"2.0"})", "unknown or unsupported file format"},

@@ -51,8 +51,8 @@ ThemeConfig readStoredConfig(PreferencesStore& prefs) {
     // Only the members the configuration reads are built: a damaged value of any width is read
     // on the UI loop at start-up in one pass.
     const nlohmann::json json = common::parseJsonKeeping(*text, [](int depth, const std::string& key) {
-        return depth > 1 || key == "themeMode" || key == "fontFamily" || key == "baseFontSize" || key == "themeColor" ||
-               key == "zoomLevel";
+        return depth > 1 || key == "themeMode" || key == "fontFamily" || key == "baseFontSize" || key == "fontSize" ||
+               key == "themeColor" || key == "zoomLevel";
     });
     auto config = ThemeConfig::fromJson(json);  // a discarded parse is not an object and fails here
     if (!config) throw LoadFailure{};

@@ -1,7 +1,9 @@
 #include "presentation/mcp/mcp_confirm_dialog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -94,6 +96,7 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     description->setWordWrap(true);
     description->setTextFormat(Qt::PlainText);
     inner->addWidget(description);
+    addBlocks(content, inner);
 
     auto* toolBox = new ShadedBox(content);
     toolBox->setObjectName(QStringLiteral("mcpConfirmToolBox"));
@@ -142,6 +145,45 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     restyled_ = {icon, title, description, toolIcon, toolName, clock};
     refreshCountdown();
     onThemeChanged();
+}
+
+// Each text the question shows whole (a script): its heading, then the text as written, every
+// invisible character shown as an escape, in a box that scrolls through all of it.
+void McpConfirmDialog::addBlocks(QWidget* content, QVBoxLayout* column) {
+    constexpr int kShownLines = 14;
+    for (std::size_t i = 0; i < request_.blocks.size(); ++i) {
+        const auto& block = request_.blocks[i];
+        const auto suffix = QString::number(i);
+        auto* heading = new TextLabel(QString::fromStdString(common::withControlsShown(block.heading)), content);
+        heading->setObjectName(QStringLiteral("mcpConfirmBlockHeading") + suffix);
+        heading->setAccessibleName(heading->text());
+        column->addWidget(heading);
+        auto* frame = new ShadedBox(content);
+        frame->setObjectName(QStringLiteral("mcpConfirmBlockFrame") + suffix);
+        auto* frameLayout = new QVBoxLayout(frame);
+        frameLayout->setContentsMargins(8, 6, 4, 6);
+        auto* text = new QPlainTextEdit(frame);
+        text->setObjectName(QStringLiteral("mcpConfirmBlock") + suffix);
+        text->setAccessibleName(heading->text());
+        text->setReadOnly(true);
+        // Read by the keyboard as well: the arrows, Page Down and Ctrl+End go through all of it.
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, text, [text] { text->ensureCursorVisible(); });
+        text->setTabChangesFocus(true);
+        text->setFrameShape(QFrame::NoFrame);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        text->setFont(monospace());
+        text->viewport()->setAutoFillBackground(false);
+        text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        text->setPlainText(QString::fromStdString(common::withControlsShown(block.text, true)));
+        const auto lines = std::min(kShownLines, std::max(3, static_cast<int>(text->document()->blockCount())));
+        text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * lines + 10);
+        frameLayout->addWidget(text);
+        column->addWidget(frame);
+        blockHeadings_.push_back(heading);
+        blockTexts_.push_back(text);
+    }
 }
 
 McpConfirmDialog::~McpConfirmDialog() {
@@ -208,6 +250,13 @@ void McpConfirmDialog::onThemeChanged() {
     tool->setFont(monospace());
     static_cast<GlyphView*>(restyled_[5])->setColor(secondary.color);
     countdownLabel_->setStyle(AppTextStyles::fluentCaption(t, secondary.color));
+    for (auto* heading : blockHeadings_) heading->setStyle(AppTextStyles::fluentCaption(t, secondary.color));
+    for (auto* text : blockTexts_) {
+        QPalette shown = text->palette();
+        shown.setColor(QPalette::Text, AppTextStyles::fluentBody(t).color);
+        text->setPalette(shown);
+        text->setFont(monospace());
+    }
 }
 
 mcp::McpConfirmationResponse McpConfirmDialog::ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,

@@ -4,19 +4,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/timer.h"
 #include "presentation/widgets/dialogs.h"
 #include "services/mcp/mcp_confirmation.h"
+
+class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace tolvo {
 
 class ButtonWidget;
 class TextLabel;
 
-// The question an AI agent's action puts to the user: what it wants to do, which tool, Allow
-// or Deny, and a 60-second countdown after which it is denied. It closes only through its
-// buttons, its title bar's close control or the countdown; the first of them is the answer.
+// The question an AI agent's action puts to the user: what it wants to do (with each text it
+// would store, a script, shown whole in a box that scrolls), which tool, Allow or Deny, and a
+// countdown after which it is denied. It closes only through its buttons, its title bar's close
+// control or the countdown; the first of them is the answer.
 class McpConfirmDialog : public ContentDialog {
 public:
     McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent);
@@ -42,6 +47,7 @@ private:
     void tick();
     void finish(mcp::McpConfirmationResponse response);
     void refreshCountdown();
+    void addBlocks(QWidget* content, QVBoxLayout* column);
 
     mcp::McpConfirmationRequest request_;
     TimerFactory& timers_;
@@ -54,6 +60,8 @@ private:
     ButtonWidget* allow_ = nullptr;
     ButtonWidget* deny_ = nullptr;
     QList<QWidget*> restyled_;
+    std::vector<TextLabel*> blockHeadings_;
+    std::vector<QPlainTextEdit*> blockTexts_;
 };
 
 // Shows the confirmation dialog over the application's window.

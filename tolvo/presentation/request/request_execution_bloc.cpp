@@ -390,6 +390,7 @@ std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
                               .requestName = e.requestName,
                               .breadcrumbPath = e.breadcrumbPath};
     if (shown.response) recorded.sentUrl = shown.response->sentUrl;
+    recorded.sessionValues = runtimeVariablesOf(e);
     if (!shown.testResults.empty()) recorded.extras.testResults = jsonList(shown.testResults);
     if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
     if (shown.scriptDuration)

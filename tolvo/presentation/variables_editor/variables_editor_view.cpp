@@ -101,7 +101,10 @@ VariableRowWidget::VariableRowWidget(VariablesEditorBloc& bloc, const Variable& 
                                           shown_.value = next.value;
                                           bloc_.add(UpdateVariable{next});
                                       },
-                                  .placeholder = QStringLiteral("value")},
+                                  .placeholder = QStringLiteral("value"),
+                                  // A secret's value stays hidden until its eye is pressed.
+                                  .obscureText = variable.isSecret,
+                                  .showVisibilityToggle = variable.isSecret},
                                  this);
     value_->setObjectName(QStringLiteral("variableValue"));
     value_->setAccessibleName(QStringLiteral("Value"));

@@ -39,6 +39,15 @@ struct HistoryGroupModel {
     bool operator==(const HistoryGroupModel&) const = default;
 };
 
+// A value of a send's secrets (a secret variable's, a credential of its auth) and what the stored
+// URL shows in its place.
+struct RunSecret {
+    std::string value;
+    std::string shownAs;  // "{{name}}" of the variable it came from, or "[REDACTED]"
+
+    bool operator==(const RunSecret&) const = default;
+};
+
 // What a recorded response is saved with besides the response itself.
 struct HistoryEntryInput {
     std::int64_t collectionNodeId = 0;
@@ -49,6 +58,8 @@ struct HistoryEntryInput {
     std::optional<std::int64_t> environmentId{};  // negative counts as none
     // The URL the request went to, query included; empty: the request's URL with its params.
     std::string sentUrl{};
+    // The send's secrets: the stored URL never holds them.
+    std::vector<RunSecret> secrets{};
 };
 
 // The response history of the workspaces: one `response_history` row per recorded response of a
@@ -66,8 +77,12 @@ public:
     std::filesystem::path saveResponseWithHistory(const HistoryEntryInput& entry, const StoredResponse& response,
                                                   const ResponseExtras& extras = {});
     std::filesystem::path saveResponseFileOnly(const StoredResponse& response, const ResponseExtras& extras = {});
-    // The URL a row shows: the one sent, else the request's URL with its params.
+    // The URL a row shows: the one sent, else the request's URL with its params, each of the
+    // send's secrets in it shown as its `shownAs`.
     static std::string historyUrlOf(const HistoryEntryInput& entry);
+    // `url` with every secret in it replaced: wherever it stands as typed or percent-encoded, and
+    // one of fewer than four characters only where it is a whole path segment or query value.
+    static std::string maskSecretsInUrl(std::string url, const std::vector<RunSecret>& secrets);
     // Never fails: problems are logged.
     void cleanupOldResponses(std::int64_t workspaceId);
 

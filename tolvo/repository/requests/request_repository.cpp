@@ -1,5 +1,7 @@
 #include "repository/requests/request_repository.h"
 
+#include <algorithm>
+
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
@@ -29,6 +31,37 @@ SyncDecision decide(const db::Node& row, const std::string& json) {
         return matches ? SyncDecision{"synced", "none"} : SyncDecision{"pending_push", "update"};
     if (row.syncStatus == "pending_push" && row.pendingSyncOperation == "update" && matches) return {"synced", "none"};
     return {row.syncStatus, row.pendingSyncOperation};
+}
+
+// The enabled variables of a node's stored variable rows.
+std::map<std::string, std::string> variablesOf(const std::string& variablesData) {
+    RequestData rows;
+    rows.variablesData = variablesData;
+    return rows.parsedVariables();
+}
+
+// A text that is one "{{name}}" and nothing else.
+bool isSingleReference(const std::string& text) {
+    return text.size() > 4 && text.starts_with("{{") && text.ends_with("}}") &&
+           text.find("{{", 2) == std::string::npos && text.find("}}") == text.size() - 2;
+}
+
+// The fields of every scheme that hold a credential, as typed.
+std::vector<std::string> credentialsOf(const Auth& auth) {
+    std::vector<std::string> out;
+    for (const auto* field : {&auth.password, &auth.token, &auth.apiValue, &auth.jwtSecret, &auth.oauth2ClientSecret,
+                              &auth.oauth2Password, &auth.oauth2AccessToken, &auth.oauth2RefreshToken,
+                              &auth.digestPassword, &auth.awsSigV4SecretKey, &auth.awsSigV4SessionToken,
+                              &auth.oauth1ConsumerSecret, &auth.oauth1TokenSecret, &auth.hawkKey, &auth.ntlmPassword}) {
+        if (!field->empty()) out.push_back(*field);
+    }
+    return out;
+}
+
+bool isSecretType(std::string type) {
+    type = common::asciiLower(type);
+    const auto b = type.find_first_not_of(" \t");
+    return b != std::string::npos && type.substr(b, type.find_last_not_of(" \t") - b + 1) == "secret";
 }
 
 CollectionRepositoryOptions withClock(CollectionRepositoryOptions options, const Clock* clock) {
@@ -102,17 +135,69 @@ db::WatchSubscription RequestRepository::watchPersistedRequest(std::int64_t node
 
 std::filesystem::path RequestRepository::saveRequestResponse(const RecordedResponse& recorded) {
     if (!recorded.nodeId) return history_.saveResponseFileOnly(recorded.response, recorded.extras);
-    const auto path = history_.saveResponseWithHistory(HistoryEntryInput{.collectionNodeId = *recorded.nodeId,
-                                                                         .workspaceId = recorded.workspaceId,
-                                                                         .request = recorded.request,
-                                                                         .requestName = recorded.requestName,
-                                                                         .breadcrumbPath = recorded.breadcrumbPath,
-                                                                         .environmentId = recorded.environmentId,
-                                                                         .sentUrl = recorded.sentUrl},
-                                                       recorded.response, recorded.extras);
+    const auto path = history_.saveResponseWithHistory(
+        HistoryEntryInput{
+            .collectionNodeId = *recorded.nodeId,
+            .workspaceId = recorded.workspaceId,
+            .request = recorded.request,
+            .requestName = recorded.requestName,
+            .breadcrumbPath = recorded.breadcrumbPath,
+            .environmentId = recorded.environmentId,
+            .sentUrl = recorded.sentUrl,
+            .secrets = runSecrets(recorded.request, recorded.nodeId, recorded.environmentId, recorded.sessionValues)},
+        recorded.response, recorded.extras);
     updateResponseFilePath(*recorded.nodeId, path.string());
     updateNodeResponseFilePath(*recorded.nodeId, path.string());
     return path;
+}
+
+std::vector<RunSecret> RequestRepository::runSecrets(const RequestData& request, std::optional<std::int64_t> nodeId,
+                                                     std::optional<std::int64_t> environmentId,
+                                                     const ExtraVariables& sessionValues) {
+    std::vector<RunSecret> secrets;
+    std::vector<EnvironmentValue> environment;
+    ExtraVariables scoped;  // the collection's, the folders' and the request's, the inner over the outer
+    try {
+        auto db = database_();
+        if (environmentId && *environmentId > 0) {
+            const auto rows = db->environmentVariables().select({.where = "environment_id = ? AND deleted_at IS NULL",
+                                                                 .params = {*environmentId},
+                                                                 .orderBy = {},
+                                                                 .limit = {}});
+            for (const auto& row : rows) {
+                const auto key = row.variableKey.value_or("");
+                if (key.empty()) continue;
+                environment.push_back(EnvironmentValue{.variableKey = key,
+                                                       .initialValue = row.initialValue.value_or(""),
+                                                       .currentValue = row.currentValue.value_or("")});
+                if (!isSecretType(row.type.value_or(""))) continue;
+                for (const auto& value : {row.currentValue, row.initialValue})
+                    if (value && !value->empty()) secrets.push_back({.value = *value, .shownAs = "{{" + key + "}}"});
+            }
+        }
+        if (nodeId) {
+            auto chain = collections_.getAncestorIdsDirect(*nodeId);
+            std::reverse(chain.begin(), chain.end());
+            for (const auto id : chain) {
+                const auto node = db->getNodeIncludingDeleted(id);
+                if (!node) continue;
+                for (auto& [k, v] : variablesOf(node->variablesData)) scoped[k] = std::move(v);
+            }
+        }
+    } catch (const std::exception&) {
+        // What cannot be read is not known to be secret here; the names still mask it for agents.
+    }
+    for (const auto& [k, v] : request.parsedVariables()) scoped[k] = v;
+    for (const auto& [k, v] : sessionValues) scoped[k] = v;
+    Auth auth = request.auth;
+    if (nodeId && auth.type == AuthType::inheritFromParent) auth = collections_.resolveInheritedAuth(auth, *nodeId);
+    const EnvironmentVariableResolver resolver(std::move(environment));
+    for (const auto& credential : credentialsOf(auth)) {
+        const auto value = resolveSendText(credential, resolver, scoped);
+        if (value.empty()) continue;
+        secrets.push_back({.value = value, .shownAs = isSingleReference(credential) ? credential : "[REDACTED]"});
+    }
+    return secrets;
 }
 
 void RequestRepository::updateResponseFilePath(std::int64_t nodeId, const std::string& path) {

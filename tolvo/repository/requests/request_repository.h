@@ -29,6 +29,8 @@ struct RecordedResponse {
     std::optional<std::string> breadcrumbPath{};
     ResponseExtras extras{};
     std::string sentUrl{};  // the URL the request went to; empty: the request's URL and params
+    // Values scripts kept for the session that the send read over the stored ones.
+    ExtraVariables sessionValues{};
 };
 
 // One send of a request without scripts.
@@ -95,8 +97,16 @@ public:
                                                               std::function<void(const RequestData&)> onRequest,
                                                               std::function<void(const std::exception&)> onError = {});
     // Writes the response file, and for a stored request its history row, the path on its tabs
-    // and on the node. Returns the file's path.
+    // and on the node. Returns the file's path. The row's URL shows no secret of the send (see
+    // runSecrets).
     std::filesystem::path saveRequestResponse(const RecordedResponse& recorded);
+    // The secrets a send of `request` held: the values of the environment's secret variables
+    // (each shown as its "{{name}}"), and the credentials of its auth (its own, or the one a
+    // stored request inherits) with their variables resolved. Blocks (call it from a worker);
+    // what cannot be read is left out.
+    std::vector<RunSecret> runSecrets(const RequestData& request, std::optional<std::int64_t> nodeId,
+                                      std::optional<std::int64_t> environmentId,
+                                      const ExtraVariables& sessionValues = {});
     void updateResponseFilePath(std::int64_t nodeId, const std::string& path);
     void updateNodeResponseFilePath(std::int64_t nodeId, const std::optional<std::string>& path);
     std::optional<std::string> getLastResponseFilePath(std::int64_t nodeId);

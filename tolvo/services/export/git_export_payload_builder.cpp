@@ -10,6 +10,7 @@
 #include "model/auth.h"
 #include "model/body_fields.h"
 #include "model/request_data.h"
+#include "model/variable.h"
 
 namespace tolvo {
 namespace {
@@ -40,8 +41,14 @@ Json variablesFrom(const std::string& text) {
         v["value"] = asText(e.value("value", Json()));
         const Json order = e.value("order", Json());
         v["order"] = order.is_number() ? order.get<double>() : static_cast<double>(i);
-        const Json enabled = e.value("enabled", Json());
-        v["enabled"] = enabled.is_boolean() ? enabled.get<bool>() : true;
+        // The app's rows say "isEnabled" (and "isSecret"); other writers "enabled" (and a type).
+        Variable read;
+        try {
+            read = Variable::fromJson(e);
+        } catch (const std::exception&) {
+        }
+        v["enabled"] = read.isEnabled;
+        if (read.isSecret) v["isSecret"] = true;
         out.push_back(std::move(v));
     }
     return out;
@@ -335,9 +342,11 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
                                {"order", h.order}});
         e["headers"] = std::move(headers);
         Json params = Json::array();
-        for (const auto& p : record.params)
-            params.push_back(
-                {{"id", p.id}, {"key", p.key}, {"value", p.value}, {"isEnabled", p.active}, {"order", p.order}});
+        for (const auto& p : record.params) {
+            Json param{{"id", p.id}, {"key", p.key}, {"value", p.value}, {"isEnabled", p.active}, {"order", p.order}};
+            if (p.isFlag && p.value.empty()) param["isFlag"] = true;  // written without "=" ("?debug")
+            params.push_back(std::move(param));
+        }
         e["parameters"] = std::move(params);
         e["variables"] = variables(record.variablesData);
         requestList.push_back(std::move(e));

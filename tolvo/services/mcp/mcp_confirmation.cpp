@@ -31,7 +31,8 @@ Future<bool> McpConfirmation::request(const std::string& description, const std:
 
 Future<McpConfirmationResponse> McpConfirmation::requestWithResponse(const std::string& description,
                                                                      const std::string& title,
-                                                                     const std::string& toolName, bool alwaysConfirm) {
+                                                                     const std::string& toolName, bool alwaysConfirm,
+                                                                     std::vector<McpConfirmationBlock> blocks) {
     if (!alwaysConfirm && McpSettings::isAutoApproveActionsEnabled()) {
         return makeReadyFuture(McpConfirmationResponse::approved);
     }
@@ -39,8 +40,11 @@ Future<McpConfirmationResponse> McpConfirmation::requestWithResponse(const std::
     if (!shown) return makeReadyFuture(McpConfirmationResponse::mainAppUnresponsive);
     Future<McpConfirmationResponse> answer;
     try {
-        answer = shown->present(McpConfirmationRequest{
-            .description = description, .title = title, .toolName = toolName, .timeoutSeconds = kTimeoutSeconds});
+        answer = shown->present(McpConfirmationRequest{.description = description,
+                                                       .title = title,
+                                                       .toolName = toolName,
+                                                       .timeoutSeconds = kTimeoutSeconds,
+                                                       .blocks = std::move(blocks)});
     } catch (...) {
         return makeReadyFuture(McpConfirmationResponse::mainAppUnresponsive);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/future.h"
 #include "core/mcp/mcp_limits.h"
@@ -9,11 +10,20 @@ namespace tolvo::mcp {
 
 enum class McpConfirmationResponse { approved, denied, timedOut, mainAppUnresponsive };
 
+// A text the question shows whole below its description, as written (a script): `heading` names it.
+struct McpConfirmationBlock {
+    std::string heading;
+    std::string text;
+
+    bool operator==(const McpConfirmationBlock&) const = default;
+};
+
 struct McpConfirmationRequest {
     std::string description;
     std::string title;
     std::string toolName;
     int timeoutSeconds = static_cast<int>(kUserAnswerLimit.count());
+    std::vector<McpConfirmationBlock> blocks{};
 
     bool operator==(const McpConfirmationRequest&) const = default;
 };
@@ -43,7 +53,8 @@ public:
     // Never fails: every path ends in one of the four answers. With auto-approve on, actions
     // not marked alwaysConfirm are approved without asking.
     static Future<McpConfirmationResponse> requestWithResponse(const std::string& description, const std::string& title,
-                                                               const std::string& toolName, bool alwaysConfirm = false);
+                                                               const std::string& toolName, bool alwaysConfirm = false,
+                                                               std::vector<McpConfirmationBlock> blocks = {});
 };
 
 }  // namespace tolvo::mcp

@@ -1,5 +1,6 @@
 #include "services/mcp_tools/confirmation_notes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text/utf8.h"
@@ -9,31 +10,17 @@
 namespace tolvo::mcp {
 namespace {
 
-constexpr std::size_t kShownScriptUnits = 600;
-constexpr std::size_t kShownScriptLines = 12;
-
 std::string grouped(std::uintmax_t n) {
     return std::to_string(n);
 }
 
-// The first lines and characters of `text`; `cut` says whether anything was left out.
-std::string readablePart(const std::string& text, bool& cut) {
-    std::size_t units = 0;
-    std::size_t lines = 1;
-    std::size_t at = 0;
-    cut = false;
-    while (at < text.size()) {
-        const auto rune = common::decodeUtf8(text, at);
-        const std::size_t width = rune.rune > 0xFFFF ? 2 : 1;
-        if (units + width > kShownScriptUnits || (text[at] == '\n' && lines == kShownScriptLines)) {
-            cut = true;
-            return text.substr(0, at);
-        }
-        if (text[at] == '\n') ++lines;
-        units += width;
-        at += std::max<std::size_t>(rune.width, 1);
-    }
-    return text;
+std::size_t lineCount(const std::string& text) {
+    if (text.empty()) return 0;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -66,15 +53,19 @@ std::string scriptNote(const std::optional<std::string>& script, bool preRequest
     if (!script) return {};
     const std::string kind = preRequest ? "pre-request script" : "post-response script";
     if (script->empty()) return "\n\nThe " + kind + " is removed.";
-    bool cut = false;
-    const auto shown = common::withControlsShown(readablePart(*script, cut), true);
-    const auto length = common::utf16Length(*script);
-    std::string note = "\n\n" + std::string(preRequest ? "Pre-request" : "Post-response") + " script (" +
-                       grouped(length) + (length == 1 ? " character" : " characters") + "), runs " +
-                       (preRequest ? "before every request sent " : "after every response received ") + where +
-                       ", with its variables and secrets in reach:\n" + shown;
-    if (cut) note += "\n\u2026 (cut here; the whole script is " + grouped(length) + " characters long)";
-    return note;
+    return "\n\n" + std::string(preRequest ? "Pre-request" : "Post-response") + " script (" +
+           counted(lineCount(*script), "line", "lines") + ", " +
+           counted(common::utf16Length(*script), "character", "characters") + "), runs " +
+           (preRequest ? "before every request sent " : "after every response received ") + where +
+           ", with its variables and secrets in reach. The whole script is shown below.";
+}
+
+std::vector<McpConfirmationBlock> scriptBlocks(const std::optional<std::string>& pre,
+                                               const std::optional<std::string>& post) {
+    std::vector<McpConfirmationBlock> blocks;
+    if (pre && !pre->empty()) blocks.push_back({.heading = "Pre-request script", .text = *pre});
+    if (post && !post->empty()) blocks.push_back({.heading = "Post-response script", .text = *post});
+    return blocks;
 }
 
 }  // namespace tolvo::mcp

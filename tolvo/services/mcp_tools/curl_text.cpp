@@ -1,5 +1,6 @@
 #include "services/mcp_tools/curl_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/json/bounded_json.h"
@@ -107,10 +108,15 @@ namespace {
 // variables goes back as it was written. Its variables are then resolved nowhere in the command.
 class Hidden {
 public:
-    explicit Hidden(std::map<std::string, std::string>& variables) : variables_(variables) {}
-    std::string hide(const std::string& value) {
+    Hidden(std::map<std::string, std::string>& variables, std::vector<std::string>& redacted)
+        : variables_(variables), redacted_(redacted) {}
+    // `where` names the place for the agent ("the Authorization header").
+    std::string hide(const std::string& value, const std::string& where) {
         if (value.empty()) return value;
-        if (!R::isOnlyPlaceholders(value)) return std::string(R::kRedacted);
+        if (!R::isOnlyPlaceholders(value)) {
+            if (std::find(redacted_.begin(), redacted_.end(), where) == redacted_.end()) redacted_.push_back(where);
+            return std::string(R::kRedacted);
+        }
         for (std::size_t open = value.find("{{"); open != std::string::npos; open = value.find("{{", open + 2)) {
             const auto close = value.find("}}", open + 2);
             if (close == std::string::npos) break;
@@ -124,40 +130,112 @@ public:
 
 private:
     std::map<std::string, std::string>& variables_;
+    std::vector<std::string>& redacted_;
 };
 
 Auth hiddenAuth(const Auth& auth, Hidden& hidden) {
     Json map = auth.toMap();
     for (auto it = map.begin(); it != map.end(); ++it)
         if (it.value().is_string() && R::isAuthFieldSensitive(it.key()))
-            it.value() = hidden.hide(it.value().get<std::string>());
+            it.value() = hidden.hide(it.value().get<std::string>(), "the auth's " + it.key());
     return Auth::fromMap(map);
+}
+
+// What redactUrl masks in `url`, by name: "the api_key param", "the URL's password".
+std::vector<std::string> maskedUrlParts(const std::string& url) {
+    std::vector<std::string> parts;
+    const auto scheme = url.find("://");
+    if (scheme != std::string::npos) {
+        const auto end = std::min({url.find('/', scheme + 3), url.find('?', scheme + 3), url.size()});
+        const auto authority = url.substr(scheme + 3, end - scheme - 3);
+        const auto at = authority.rfind('@');
+        const auto colon = at == std::string::npos ? std::string::npos : authority.substr(0, at).find(':');
+        if (colon != std::string::npos && colon + 1 < at &&
+            !R::isOnlyPlaceholders(authority.substr(colon + 1, at - colon - 1)))
+            parts.push_back("the URL's password");
+    }
+    const auto query = url.substr(0, url.find('#')).find('?');
+    if (query == std::string::npos) return parts;
+    std::string rest =
+        url.substr(query + 1, url.find('#') == std::string::npos ? std::string::npos : url.find('#') - query - 1);
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        const auto end = std::min(rest.find('&', at), rest.size());
+        const auto pair = rest.substr(at, end - at);
+        const auto eq = pair.find('=');
+        if (eq != std::string::npos) {
+            const auto name = common::percentDecodeLenient(pair.substr(0, eq), true);
+            const auto value = pair.substr(eq + 1);
+            const auto label = "the " + name + " param";
+            if (!value.empty() && R::isParamSensitive(name) && !R::isOnlyPlaceholders(value) &&
+                std::find(parts.begin(), parts.end(), label) == parts.end())
+                parts.push_back(label);
+        }
+        at = end + 1;
+    }
+    return parts;
+}
+
+// The "{{name}}" references of a text, in order, each once.
+std::vector<std::string> referencesIn(const std::string& text) {
+    std::vector<std::string> names;
+    for (auto open = text.find("{{"); open != std::string::npos; open = text.find("{{", open + 2)) {
+        const auto close = text.find("}}", open + 2);
+        if (close == std::string::npos) break;
+        auto name = text.substr(open + 2, close - open - 2);
+        const auto b = name.find_first_not_of(' ');
+        name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(' ') - b + 1);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace
 
-std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             std::map<std::string, std::string> variables, CurlRequestContext context) {
-    Hidden hidden(variables);
+AgentCurl generateForAgent(const RequestData& request, const CurlExportOptions& options,
+                           std::map<std::string, std::string> variables, CurlRequestContext context) {
+    AgentCurl out;
+    Hidden hidden(variables, out.redacted);
     RequestData shown = request;
     // Every secret of the URL text (its query, its user part) reads [REDACTED].
     shown.url = R::redactUrl(request.url);
+    for (const auto& name : maskedUrlParts(request.url)) out.redacted.push_back(name);
+    // What the command leaves out is not named: rows that are off, the other body kinds' rows,
+    // the auth when it is not included.
+    std::vector<std::string> ignored;
+    Hidden unnamed(variables, ignored);
     for (auto& p : shown.params)
-        if (R::isParamSensitive(p.key)) p.value = hidden.hide(p.value);
+        if (R::isParamSensitive(p.key))
+            p.value = (p.active ? hidden : unnamed).hide(p.value, "the " + p.key + " param");
     for (auto& h : shown.headers)
-        if (R::isHeaderSensitive(h.key)) h.value = hidden.hide(h.value);
+        if (R::isHeaderSensitive(h.key))
+            h.value = (h.active ? hidden : unnamed).hide(h.value, "the " + h.key + " header");
+    const bool form = request.body.type == BodyType::formData;
+    const bool urlEncoded = request.body.type == BodyType::urlEncoded;
     for (auto& f : shown.body.formData)
-        if (f.type != "File" && R::isFormFieldSensitive(f.key)) f.value = hidden.hide(f.value);
+        if (f.type != "File" && R::isFormFieldSensitive(f.key))
+            f.value = (form && f.active ? hidden : unnamed).hide(f.value, "the form field " + f.key);
     for (auto& f : shown.body.urlEncoded)
-        if (R::isFormFieldSensitive(f.key)) f.value = hidden.hide(f.value);
-    shown.auth = hiddenAuth(request.auth, hidden);
-    if (context.inheritedAuth) context.inheritedAuth = hiddenAuth(*context.inheritedAuth, hidden);
+        if (R::isFormFieldSensitive(f.key))
+            f.value = (urlEncoded && f.active ? hidden : unnamed).hide(f.value, "the form field " + f.key);
+    const bool raw = request.body.type == BodyType::raw || request.body.type == BodyType::graphql;
+    if (raw && (shown.body.rawContent.find(R::kRedacted) != std::string::npos ||
+                shown.body.graphqlVariables.find(R::kRedacted) != std::string::npos))
+        out.redacted.push_back("the body's secret members");
+    shown.auth = hiddenAuth(request.auth, options.includeAuth ? hidden : unnamed);
+    if (context.inheritedAuth)
+        context.inheritedAuth = hiddenAuth(*context.inheritedAuth, options.includeAuth ? hidden : unnamed);
     for (auto& cookie : context.jarCookies) {
         const auto eq = cookie.find('=');
-        cookie = cookie.substr(0, eq == std::string::npos ? cookie.size() : eq) + "=" + std::string(R::kRedacted);
+        const auto name = cookie.substr(0, eq == std::string::npos ? cookie.size() : eq);
+        cookie = name + "=" + std::string(R::kRedacted);
+        out.redacted.push_back("the cookie " + name);
     }
     context.redacted = true;
-    return CurlGenerator::generate(shown, options, variables, context);
+    out.command = CurlGenerator::generate(shown, options, variables, context);
+    for (const auto& name : referencesIn(out.command))
+        if (!variables.contains(name)) out.placeholders.push_back("{{" + name + "}}");
+    return out;
 }
 
 }  // namespace tolvo::mcp::curl_text

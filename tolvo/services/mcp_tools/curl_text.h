@@ -21,8 +21,15 @@ std::string hostOf(const std::string& url);
 // inherited one of `context`), every header, param and form field the redactor counts as
 // secret, the secrets of the URL text and the values of the jar's cookies are "[REDACTED]",
 // unless a value is a "{{placeholder}}" left for the agent's own values.
-std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             std::map<std::string, std::string> variables, CurlRequestContext context = {});
+struct AgentCurl {
+    std::string command;
+    // What the command holds back: each a "{{name}}" left in place of a variable's value, or the
+    // place that reads "[REDACTED]" ("the Authorization header", "the cookie sid").
+    std::vector<std::string> placeholders;
+    std::vector<std::string> redacted;
+};
+AgentCurl generateForAgent(const RequestData& request, const CurlExportOptions& options,
+                           std::map<std::string, std::string> variables, CurlRequestContext context = {});
 
 // What a parsed cURL command (`tolvo-cli parse-curl`'s answer) would take from the user's own
 // machine, one line each: a file to upload (-T), a form field's file (-F f=@path), a body read

@@ -3,6 +3,7 @@
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/mcp_protocol.h"
+#include "core/mcp/security/masked_values.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
@@ -325,13 +326,13 @@ private:
         const auto variable = variableId(args);
         if (!variable) return fail("Missing or invalid \"variable_id\" parameter.");
         const auto key = tool::text(args, "key");
-        const auto value = tool::text(args, "value");
+        const auto given = tool::text(args, "value");
         const auto type = tool::text(args, "type");
         const auto& visibleArg = tool::member(args, "visible");
         if (!visibleArg.is_null() && !visibleArg.is_boolean())
             throw std::invalid_argument("`visible` must be a boolean");
         const auto visible = visibleArg.is_boolean() ? std::optional<bool>(visibleArg.get<bool>()) : std::nullopt;
-        if (!key && !value && !type && !visible) {
+        if (!key && !given && !type && !visible) {
             return fail("At least one of key/value/type/visible must be provided.");
         }
         if (!ws) return fail(tool::kNoWorkspace);
@@ -344,9 +345,16 @@ private:
             // Secret when it is one now or becomes one: by its key or its type, given or kept.
             const bool secret = secretLike(stored->key, stored->type) || secretLike(key, type) ||
                                 secretLike(key.value_or(stored->key), type.value_or(stored->type));
+            // The mask the agent was shown for a secret value, written back, keeps the stored value.
+            auto value = given;
+            const bool keptValue = value && isMask(*value) && secretLike(stored->key, stored->type);
+            if (keptValue) value.reset();
+            if (!key && !value && !type && !visible)
+                return fail("Nothing to change: \"[REDACTED]\" stands for the stored value, which stays.");
             std::vector<std::string> parts;
             if (key) parts.push_back("key\xE2\x86\x92\"" + *key + "\"");
             if (value) parts.push_back("value\xE2\x86\x92\"" + (secret ? std::string(R::kRedacted) : *value) + "\"");
+            if (keptValue) parts.push_back("value kept as stored");
             if (type) parts.push_back("type\xE2\x86\x92" + *type);
             if (visible) parts.push_back(std::string("visible\xE2\x86\x92") + (*visible ? "true" : "false"));
             std::string changes;
@@ -359,7 +367,7 @@ private:
             });
             if (!secret) return asked;
             return tool::withAuditSecrets(std::move(asked),
-                                          {value.value_or(""), stored->initialValue, stored->currentValue});
+                                          {given.value_or(""), stored->initialValue, stored->currentValue});
         });
         return done;
     }

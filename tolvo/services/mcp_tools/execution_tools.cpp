@@ -23,6 +23,7 @@
 #include "services/mcp_tools/confirmation_notes.h"
 #include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/sent_secrets.h"
 #include "services/mcp_tools/stored_request.h"
 #include "services/mcp_tools/tool_support.h"
 
@@ -245,14 +246,22 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .response = RequestRepository::storedResponseOf(*result),
                                      .breadcrumbPath = std::nullopt,
                                      .extras = {},
-                                     .sentUrl = result->sentUrl});
+                                     .sentUrl = result->sentUrl,
+                                     .sessionValues = variables});
             } catch (const std::exception& e) {
                 logger(component).warning(texts.persistFailed, {.error = LogError(e)});
                 notStored = e.what();
             }
         }
         if (result->errorRecord) logger(component).warning(texts.transportFailed);
-        return summarise(*result, notStored);
+        // What the audit log keeps of the answer is masked as the agent's copy is: a server that
+        // echoes the request repeats its secrets (a password of the body, a cookie of the jar).
+        auto secrets = secretsOfSentRequest(result->response.request);
+        for (auto& secret : deps.requests->runSecrets(request, nodeId, active, variables))
+            secrets.push_back(std::move(secret.value));
+        auto summary = summarise(*result, notStored);
+        if (summary.auditExtras) summary.auditExtras->secretValues = withEchoForms(secrets);
+        return summary;
     } catch (const std::exception& e) {
         logger(component).error(texts.failed, {.error = LogError(e)});
         return McpToolResult::error(failurePrefix + e.what());
@@ -468,6 +477,30 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
     });
 }
 
+// "a, b and c".
+std::string inWords(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
+}
+
+// What the agent must know of a command it got: which secrets it does not hold, and that it does
+// not run as it stands until they are put in.
+std::string heldBackNote(const std::vector<std::string>& placeholders, const std::vector<std::string>& redacted) {
+    if (placeholders.empty() && redacted.empty()) return {};
+    std::string note = "\n\nSecrets were held back from this command: ";
+    if (!placeholders.empty()) {
+        note += inWords(placeholders) + (placeholders.size() == 1 ? " stays a placeholder (its value is secret)"
+                                                                  : " stay placeholders (their values are secret)");
+    }
+    if (!redacted.empty()) {
+        note += std::string(placeholders.empty() ? "" : ", and ") + inWords(redacted) +
+                (redacted.size() == 1 ? " reads [REDACTED]" : " read [REDACTED]");
+    }
+    return note + ". Put the real values in their place before running it.";
+}
+
 std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
     Json props = Json::object();
     props["id"] = requestIdProperty();
@@ -518,8 +551,17 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     const CurlGenerator::Variables sent(all.begin(), all.end());
                     context = curlRequestContext(target.request, target.id, ws, sent, *deps.collections, jar.get());
                 }
-                return McpToolResult::text(
-                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context));
+                const auto curl =
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context);
+                auto result = McpToolResult::text(curl.command);
+                std::vector<std::string> withheld;
+                if (options.resolveVariables) {
+                    for (const auto& p : curl.placeholders)
+                        if (all.contains(p.substr(2, p.size() - 4))) withheld.push_back(p);
+                }
+                if (const auto note = heldBackNote(withheld, curl.redacted); !note.empty())
+                    result.content.push_back(McpToolContent{.type = "text", .text = note});
+                return result;
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to generate cURL: ") + e.what());
             }

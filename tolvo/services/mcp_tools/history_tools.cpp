@@ -143,8 +143,9 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                 Json matches = Json::array();
                 bool truncated = false;
                 for (const auto& row : deps.history->getAllResponses(ws)) {
-                    if (!contains(row.requestName) && !contains(row.requestMethod) && !contains(row.requestUrl))
-                        continue;
+                    // Only what the agent is shown is searched: a query never tells a masked value.
+                    const auto url = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
+                    if (!contains(row.requestName) && !contains(row.requestMethod) && !contains(url)) continue;
                     if (!row.collectionNodeId) continue;
                     auto [it, fresh] = shared.try_emplace(*row.collectionNodeId, false);
                     if (fresh) it->second = deps.resolver->isUnderSharedCollection(*row.collectionNodeId);
@@ -157,7 +158,7 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                     m["id"] = std::to_string(row.id);
                     m["name"] = row.requestName;
                     m["method"] = row.requestMethod;
-                    m["url"] = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
+                    m["url"] = url;
                     m["statusCode"] = optionalJson(row.statusCode);
                     addFailure(m, row);
                     m["timestamp"] = tool::isoTime(row.timestamp);
@@ -479,7 +480,8 @@ std::shared_ptr<McpTool> detectErrorPatterns(const McpToolDependencies& deps) {
             };
             std::vector<Pattern> patterns;
             for (const auto& row : errors) {
-                const auto url = row.requestUrl.substr(0, row.requestUrl.find('?'));
+                const auto shown = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
+                const auto url = shown.substr(0, shown.find('?'));
                 auto it = std::find_if(patterns.begin(), patterns.end(), [&](const auto& p) { return p.url == url; });
                 if (it == patterns.end())
                     it = patterns.insert(patterns.end(), Pattern{.url = url, .count = 0, .codes = {}});

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <variant>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
@@ -14,6 +15,7 @@
 #include "services/mcp_tools/confirmation_notes.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/field_mappers.h"
+#include "services/mcp_tools/masked_writes.h"
 #include "services/mcp_tools/tool_support.h"
 #include "services/mcp_tools/workspace_ui.h"
 
@@ -158,22 +160,25 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
         const auto summary = "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) +
                              "." + (pre && !pre->empty() ? scriptNote(pre, true, where) : "") +
                              (post && !post->empty() ? scriptNote(post, false, where) : "");
-        return tool::afterApproval(summary, "Create collection", "create_collection", false, [=] {
-            McpNewNode node{.name = tool::trimmed(name),
-                            .type = NodeType::collection,
-                            .parentId = std::nullopt,
-                            .workspaceId = *workspace,
-                            .request = std::nullopt};
-            return insertThroughUi(
-                deps, std::move(node),
-                [=](std::int64_t id) {
-                    deps.collections->updateShareWithAI(id, share);
-                    if (auth) deps.collections->updateNodeAuth(id, wireText(auth->toMap()));
-                    storeNodeExtras(*deps.collections, id, pre, post, variables);
-                    return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
-                },
-                "Failed to create: ");
-        });
+        return tool::afterApproval(
+            summary, "Create collection", "create_collection", false,
+            [=] {
+                McpNewNode node{.name = tool::trimmed(name),
+                                .type = NodeType::collection,
+                                .parentId = std::nullopt,
+                                .workspaceId = *workspace,
+                                .request = std::nullopt};
+                return insertThroughUi(
+                    deps, std::move(node),
+                    [=](std::int64_t id) {
+                        deps.collections->updateShareWithAI(id, share);
+                        if (auth) deps.collections->updateNodeAuth(id, wireText(auth->toMap()));
+                        storeNodeExtras(*deps.collections, id, pre, post, variables);
+                        return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
+                    },
+                    "Failed to create: ");
+            },
+            scriptBlocks(pre, post));
     });
 }
 
@@ -427,20 +432,24 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         return thenStep<NamedParent>(parent, [=](const NamedParent& named) {
             const std::int64_t parentId = named.id;
             const std::string confirm = summary + " inside node " + parentArg + named.described + rest;
-            return tool::afterApproval(confirm, "Create request", "create_request", false, [=] {
-                McpNewNode node{.name = tool::trimmed(name),
-                                .type = NodeType::request,
-                                .parentId = parentId,
-                                .workspaceId = *workspace,
-                                .request = request};
-                return insertThroughUi(
-                    deps, std::move(node),
-                    [=](std::int64_t id) {
-                        storeNodeExtras(*deps.collections, id, pre, post, variables);
-                        return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) + ").";
-                    },
-                    "Failed: ");
-            });
+            return tool::afterApproval(
+                confirm, "Create request", "create_request", false,
+                [=] {
+                    McpNewNode node{.name = tool::trimmed(name),
+                                    .type = NodeType::request,
+                                    .parentId = parentId,
+                                    .workspaceId = *workspace,
+                                    .request = request};
+                    return insertThroughUi(
+                        deps, std::move(node),
+                        [=](std::int64_t id) {
+                            storeNodeExtras(*deps.collections, id, pre, post, variables);
+                            return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) +
+                                   ").";
+                        },
+                        "Failed: ");
+                },
+                scriptBlocks(pre, post));
         });
     });
 }
@@ -488,15 +497,43 @@ std::vector<std::string> nodeParts(const NodeChanges& c, const std::string& rawN
     return parts;
 }
 
-// A node an update names, with the name the user knows it by.
+// A node an update names, with the name the user knows it by and what it stores now.
 struct NamedNode {
     std::int64_t id = 0;
     std::string name;
+    Auth auth;
+    std::string variables;
 };
 
 NamedNode namedNode(CollectionRepository& repo, std::int64_t id) {
     const auto node = repo.getNodeById(id);
-    return NamedNode{.id = id, .name = node ? node->name : std::to_string(id)};
+    NamedNode named{.id = id, .name = node ? node->name : std::to_string(id), .auth = {}, .variables = {}};
+    if (!node) return named;
+    named.variables = node->variablesData;
+    if (node->authData && !node->authData->empty()) {
+        const auto stored = common::parseJson<Json>(*node->authData, false);
+        try {
+            if (stored.is_object()) named.auth = Auth::fromMap(stored);
+        } catch (const std::exception&) {
+            // An auth that cannot be read has no secret to keep.
+        }
+    }
+    return named;
+}
+
+// The changes of an update of a collection or folder with the stored secrets kept where the
+// agent wrote their masks back; the question's notes say what changes.
+MaskedWrite restoreNodeMasks(NodeChanges& changes, const NamedNode& stored) {
+    MaskedWrite masks;
+    if (changes.auth) masks.restoreAuth(*changes.auth, stored.auth);
+    if (changes.variables) masks.restoreVariables(*changes.variables, stored.variables);
+    return masks;
+}
+
+std::string notesOf(const MaskedWrite& masks) {
+    std::string out;
+    for (const auto& line : masks.notes()) out += (out.empty() ? "\n\n" : "\n") + line;
+    return out;
 }
 
 std::string scriptNotes(const NodeChanges& c, const std::string& where) {
@@ -560,7 +597,7 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
         const auto idArg = tool::nonEmpty(args, "id");
         const auto rawName = tool::text(args, "name").value_or("");
-        const auto changes = nodeChanges(args, true);
+        const auto given = nodeChanges(args, true);
         auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<NamedNode> {
             if (idArg.empty())
                 return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws, "id"));
@@ -574,20 +611,25 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
         });
         return thenStep<NamedNode>(target, [=](const NamedNode& named) {
             const auto id = named.id;
-            if (!changes.any())
+            if (!given.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
+            auto changes = given;
+            const auto masks = restoreNodeMasks(changes, named);
+            if (const auto problem = masks.problem()) return tool::ready(McpToolResult::error(*problem));
             const auto parts = joined(nodeParts(changes, rawName));
             return tool::afterApproval(
                 "Update collection " + quotedName(named.name) + " (" + std::to_string(id) + "): " + parts + "." +
-                    scriptNotes(changes, "in " + quotedName(named.name)),
-                "Update collection", "update_collection", false, [=] {
+                    notesOf(masks) + scriptNotes(changes, "in " + quotedName(named.name)),
+                "Update collection", "update_collection", false,
+                [=] {
                     auto written =
                         runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
                     return written.then([=] {
                         return handOffChanges(deps, id, changes.name, std::nullopt,
                                               "Collection " + idArg + " updated: " + parts + ".");
                     });
-                });
+                },
+                scriptBlocks(changes.pre, changes.post));
         });
     });
 }
@@ -624,7 +666,7 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
         const auto idArg = tool::nonEmpty(args, "id");
         if (idArg.empty()) return tool::ready(McpToolResult::error("Missing required \"id\" parameter."));
         const auto rawName = tool::text(args, "name").value_or("");
-        const auto changes = nodeChanges(args, false);
+        const auto given = nodeChanges(args, false);
         const auto collection = tool::nonEmpty(args, "collection_id");
         auto target = runInBackground([deps, idArg, collection, ws = *workspace, args]() -> Step<NamedNode> {
             try {
@@ -645,20 +687,25 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
         });
         return thenStep<NamedNode>(target, [=](const NamedNode& named) {
             const auto id = named.id;
-            if (!changes.any())
+            if (!given.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
+            auto changes = given;
+            const auto masks = restoreNodeMasks(changes, named);
+            if (const auto problem = masks.problem()) return tool::ready(McpToolResult::error(*problem));
             const auto parts = joined(nodeParts(changes, rawName));
-            return tool::afterApproval("Update folder " + quotedName(named.name) + " (" + std::to_string(id) +
-                                           "): " + parts + "." + scriptNotes(changes, "in " + quotedName(named.name)),
-                                       "Update folder", "update_folder", false, [=] {
-                                           auto written = runInBackground([deps, id, changes] {
-                                               writeNodeChanges(*deps.collections, id, changes);
-                                           });
-                                           return written.then([=] {
-                                               return handOffChanges(deps, id, changes.name, std::nullopt,
-                                                                     "Folder " + idArg + " updated: " + parts + ".");
-                                           });
-                                       });
+            return tool::afterApproval(
+                "Update folder " + quotedName(named.name) + " (" + std::to_string(id) + "): " + parts + "." +
+                    notesOf(masks) + scriptNotes(changes, "in " + quotedName(named.name)),
+                "Update folder", "update_folder", false,
+                [=] {
+                    auto written =
+                        runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
+                    return written.then([=] {
+                        return handOffChanges(deps, id, changes.name, std::nullopt,
+                                              "Folder " + idArg + " updated: " + parts + ".");
+                    });
+                },
+                scriptBlocks(changes.pre, changes.post));
         });
     });
 }
@@ -667,6 +714,7 @@ struct RequestTarget {
     std::int64_t id = 0;
     std::string name;
     RequestData current;
+    std::string variables;  // the node's variable rows as stored
 };
 
 // The credentials a request's auth holds, as typed (a "{{placeholder}}" is no secret of its own).
@@ -714,7 +762,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (node->type != "request") {
                 return McpToolResult::error("Node " + idArg + " is a " + node->type + ", not a request.");
             }
-            RequestTarget t{.id = id, .name = node->name, .current = {}};
+            RequestTarget t{.id = id, .name = node->name, .current = {}, .variables = node->variablesData};
             try {
                 t.current = RequestData::fromJson(node->requestJson.value_or(""));
             } catch (const std::exception& e) {
@@ -760,19 +808,31 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (body) next.body = *body;
             if (auth) next.auth = *auth;
             if (skipGiven) next.skipParentScripts = skip;
+            // Where the agent wrote back a mask it was shown, the stored secret stays.
+            MaskedWrite masks;
+            std::vector<std::string> wrote;
+            for (const auto& [given, field] : {std::pair{url.has_value(), "url"},
+                                               {headers.has_value(), "headers"},
+                                               {params.has_value(), "params"},
+                                               {body.has_value(), "body"},
+                                               {auth.has_value(), "auth"}})
+                if (given) wrote.push_back(field);
+            masks.restoreRequest(next, t.current, wrote);
+            if (node.variables) masks.restoreVariables(*node.variables, t.variables);
+            if (const auto problem = masks.problem()) return tool::ready(McpToolResult::error(*problem));
             std::optional<std::pair<std::string, RequestData>> refresh;
             if (method || url) {
                 RequestData shown;
                 shown.method = common::asciiUpper(method.value_or(t.current.method));
-                shown.url = url.value_or(t.current.url);
+                shown.url = next.url;
                 refresh = std::make_pair(shown.method, shown);
             }
             const auto id = t.id;
             // The request's credentials, kept and given, are masked wherever the arguments repeat them.
             auto secrets = authSecrets(t.current.auth);
             if (auth) std::ranges::copy(authSecrets(*auth), std::back_inserter(secrets));
-            std::string question =
-                "Update request " + quotedName(t.name) + " (" + std::to_string(id) + "): " + summary + ".";
+            std::string question = "Update request " + quotedName(t.name) + " (" + std::to_string(id) +
+                                   "): " + summary + "." + notesOf(masks);
             if (body) {
                 const auto files =
                     uploadedFilesNote(next.body, "Each time it is sent, it uploads these files of this computer");
@@ -781,19 +841,21 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             }
             question +=
                 scriptNote(node.pre, true, "with this request") + scriptNote(node.post, false, "for this request");
-            return tool::withAuditSecrets(
-                tool::afterApproval(question, "Update request", "update_request", false,
-                                    [=] {
-                                        auto written = runInBackground([deps, id, next, node, requestChange] {
-                                            if (requestChange) deps.requests->persistToNode(id, next);
-                                            writeNodeChanges(*deps.collections, id, node);
-                                        });
-                                        return written.then([=] {
-                                            return handOffChanges(deps, id, node.name, refresh,
-                                                                  "Request " + idArg + " updated: " + summary + ".");
-                                        });
-                                    }),
-                std::move(secrets));
+            return tool::withAuditSecrets(tool::afterApproval(
+                                              question, "Update request", "update_request", false,
+                                              [=] {
+                                                  auto written = runInBackground([deps, id, next, node, requestChange] {
+                                                      if (requestChange) deps.requests->persistToNode(id, next);
+                                                      writeNodeChanges(*deps.collections, id, node);
+                                                  });
+                                                  return written.then([=] {
+                                                      return handOffChanges(
+                                                          deps, id, node.name, refresh,
+                                                          "Request " + idArg + " updated: " + summary + ".");
+                                                  });
+                                              },
+                                              scriptBlocks(node.pre, node.post)),
+                                          std::move(secrets));
         });
     });
 }

@@ -140,7 +140,9 @@ void runInQueue(const McpToolDependencies& deps, const RunnerPreset& preset, std
         run->service = std::make_shared<RunnerExecutionService>(
             RunnerExecutorOptions{.database = databaseOf(deps),
                                   .cli = deps.cli ? deps.cli : &TolvoCli::instance(),
-                                  .clock = &Clock::system()});
+                                  .clock = &Clock::system(),
+                                  .snapshotTimers = nullptr,
+                                  .scriptVariables = deps.runScriptVariables});
         run->service->executeRequests(
             preset.toRunnerConfig(), *node, ws,
             RunnerStreamListener{.onProgress =

@@ -24,6 +24,7 @@ class EnvironmentRepository;
 class RequestRepository;
 class ResponseHistoryRepository;
 class RunnerExecutionQueue;
+class RunScriptVariables;
 class TolvoCli;
 }  // namespace tolvo
 
@@ -57,6 +58,9 @@ struct McpToolDependencies {
     // What scripts set for the session and did not store; every later send of the workspace reads
     // these over the stored values. None leaves the stored values alone.
     const ScriptRuntimeVariables* sessionVariables = nullptr;
+    // The same for the runs an agent starts: what they start from, and where what their scripts
+    // set goes, as for the user's own runs. None: a run's values stay in the run.
+    const RunScriptVariables* runScriptVariables = nullptr;
 };
 
 // A tool made of its description and one function.
@@ -163,13 +167,15 @@ inline std::string outcomeText(McpConfirmationResponse response) {
     return "no window";
 }
 
-// Asks the user, then runs `next`; anything but approval ends with the denial. A question the
-// user saw (not one auto-approve answered) goes into the audit log with its answer.
+// Asks the user (with `blocks` shown whole below the summary), then runs `next`; anything but
+// approval ends with the denial. A question the user saw (not one auto-approve answered) goes
+// into the audit log with its answer.
 inline Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title,
                                            const std::string& toolName, bool alwaysConfirm,
-                                           std::function<Future<McpToolResult>()> next) {
+                                           std::function<Future<McpToolResult>()> next,
+                                           std::vector<McpConfirmationBlock> blocks = {}) {
     const bool asked = alwaysConfirm || !McpConfirmation::answersWithoutAsking();
-    return McpConfirmation::requestWithResponse(summary, title, toolName, alwaysConfirm)
+    return McpConfirmation::requestWithResponse(summary, title, toolName, alwaysConfirm, std::move(blocks))
         .then([next = std::move(next), title, asked](McpConfirmationResponse response) -> Future<McpToolResult> {
             auto recorded = [title, asked, response](McpToolResult result) {
                 return asked ? withConfirmation(std::move(result), {.title = title, .outcome = outcomeText(response)})

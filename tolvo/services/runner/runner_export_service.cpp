@@ -7,6 +7,7 @@
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
 #include "data/workspace_database.h"
+#include "model/variable.h"
 
 namespace tolvo {
 
@@ -29,6 +30,18 @@ std::vector<T> decodeList(const Json& object, const char* key) {
     if (it == object.end() || !it->is_array()) return out;
     for (const auto& item : *it)
         if (item.is_object()) out.push_back(T::fromJson(item));
+    return out;
+}
+
+// A node's variable rows as the suite's files keep them.
+Json variableItems(const std::vector<Variable>& rows) {
+    Json out = Json::array();
+    for (const auto& v : rows) {
+        if (v.key.empty()) continue;
+        Json item{{"id", v.id}, {"key", v.key}, {"value", v.value}, {"enabled", v.isEnabled}, {"order", v.order}};
+        if (v.isSecret) item["isSecret"] = true;  // the suite leaves its value to the CI job
+        out.push_back(std::move(item));
+    }
     return out;
 }
 
@@ -124,6 +137,7 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
         if (node) folderNames[std::to_string(node->id)] = node->name;
     }
     if (!folderNames.empty()) doc["folderNames"] = std::move(folderNames);
+    addScopeVariables(doc, preset.collectionId ? preset.collectionId : collectionOf(requests));
     Json presetData{{"id", preset.id}, {"name", preset.name}};
     if (preset.description && !preset.description->empty()) presetData["description"] = *preset.description;
     if (preset.collectionId) presetData["collectionId"] = *preset.collectionId;
@@ -141,6 +155,13 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
     Json environments = exportedEnvironments(db_, workspaceId);
     for (auto& [key, value] : environments.items()) doc[key] = std::move(value);
     return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// "collectionVariables": the rows of the collection's variables, which the suite writes into its
+// collection.yaml (a secret's value left to the CI job).
+void RunnerExportService::addScopeVariables(Json& doc, std::optional<std::int64_t> collectionId) const {
+    const auto node = collectionId ? db_.getNodeIncludingDeleted(*collectionId) : std::nullopt;
+    doc["collectionVariables"] = node ? variableItems(Variable::listFromText(node->variablesData)) : Json::array();
 }
 
 Future<CliExportResult> RunnerExportService::exportPayload(const std::string& outputFolder, std::string payload) const {

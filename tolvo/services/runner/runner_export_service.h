@@ -50,6 +50,8 @@ public:
 
 private:
     std::optional<std::int64_t> collectionOf(const std::vector<LoadedRequest>& requests) const;
+    // "collectionVariables": the rows of the collection's variables the suite's files carry.
+    void addScopeVariables(Json& doc, std::optional<std::int64_t> collectionId) const;
 
     WorkspaceDatabase& db_;
     TolvoCli& cli_;

@@ -209,12 +209,14 @@ Json exportedEnvironments(WorkspaceDatabase& db, std::int64_t workspaceId) {
         Json variables = Json::array();
         for (const auto& row : variableRows(db, env.id)) {
             if (!row.variableKey || row.variableKey->empty()) continue;
-            variables.push_back({{"key", *row.variableKey},
+            variables.push_back({{"id", row.id},
+                                 {"key", *row.variableKey},
                                  {"value", valueOf(row)},
                                  {"type", row.type.value_or("default")},
                                  {"enabled", row.visible.value_or(true)}});
         }
-        list.push_back({{"name", env.name}, {"variables", std::move(variables)}});
+        // With their ids, as the git sync directory keeps them: the suite's files are told apart by them.
+        list.push_back({{"id", env.id}, {"name", env.name}, {"variables", std::move(variables)}});
         if (active && env.id == *active) activeName = env.name;
     }
     return Json{{"environments", std::move(list)}, {"activeEnvironment", activeName}};

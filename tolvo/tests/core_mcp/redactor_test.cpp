@@ -1,6 +1,7 @@
 // What leaves for an agent or goes into the audit log, with secrets masked.
 #include <gtest/gtest.h>
 
+#include "core/mcp/security/masked_values.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 
 namespace tolvo::mcp {
@@ -212,6 +213,69 @@ TEST(McpRedactor, SecretMembersOfAStoredJsonBodyLoseTheirValues) {
         {"plain text password=1", "plain text password=1"},
     };
     for (const auto& c : cases) EXPECT_EQ(R::redactJsonText(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tolvo::mcp
+
+namespace tolvo::mcp {
+namespace {
+
+// What an agent writes back over what it was shown: each mask in a place that was masked gets the
+// stored value back, wherever the member moved to or whatever the text holds beside it.
+TEST(McpMaskedValues, AWrittenMaskGetsTheStoredValueOfItsPlace) {
+    struct Case {
+        std::string written, stored, restored;
+        std::vector<std::string> kept, unmatched;
+    };
+    const std::vector<Case> cases = {
+        // Same path, any depth, lists included; a placeholder or an unquoted value stands as stored.
+        {R"({"user":"bob","password":"[REDACTED]"})",
+         R"({"user":"ada","password":"p\"w"})",
+         R"({"user":"bob","password":"p\"w"})",
+         {"password"},
+         {}},
+        {R"({"items":[{"id":1},{"token":"[REDACTED]"}]})",
+         R"({"items":[{"id":1},{"token":"t-2"}]})",
+         R"({"items":[{"id":1},{"token":"t-2"}]})",
+         {"items[1].token"},
+         {}},
+        {R"({"pin":"[REDACTED]", "host":{{host}}})",
+         R"({"pin":{{pin}}, "host":{{host}}})",
+         R"({"pin":{{pin}}, "host":{{host}}})",
+         {"pin"},
+         {}},
+        {R"({"secret":"[REDACTED]"})", R"({"secret":{"a":[1,2]}})", R"({"secret":{"a":[1,2]}})", {"secret"}, {}},
+        // Moved elsewhere: the one stored member of that name; two of them leave it unknown.
+        {R"({"auth":{"password":"[REDACTED]"}})",
+         R"({"password":"pw-1"})",
+         R"({"auth":{"password":"pw-1"}})",
+         {"auth.password"},
+         {}},
+        {R"({"c":{"password":"[REDACTED]"}})",
+         R"({"a":{"password":"1"},"b":{"password":"2"}})",
+         R"({"c":{"password":"[REDACTED]"}})",
+         {},
+         {"c.password"}},
+        // The mask under a name that is no secret is the agent's own text; a new secret member has
+        // nothing stored behind it.
+        {R"({"note":"[REDACTED]"})", R"({"note":"x"})", R"({"note":"[REDACTED]"})", {}, {}},
+        {R"({"otp":"[REDACTED]"})", R"({})", R"({"otp":"[REDACTED]"})", {}, {"otp"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = restoreMaskedJsonText(c.written, c.stored);
+        EXPECT_EQ(r.text, c.restored) << c.written;
+        EXPECT_EQ(r.kept, c.kept) << c.written;
+        EXPECT_EQ(r.unmatched, c.unmatched) << c.written;
+    }
+}
+
+TEST(McpMaskedValues, AWrittenUrlGetsItsStoredQuerySecretsAndPasswordBack) {
+    const auto r = restoreMaskedUrl("https://ann:[REDACTED]@h/x?token=[REDACTED]&q=2&token=[REDACTED]&key=[REDACTED]",
+                                    "https://ann:s3cret@h/x?token=a&q=1&token=b");
+    EXPECT_EQ(r.text, "https://ann:s3cret@h/x?token=a&q=2&token=b&key=[REDACTED]");
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"password", "token", "token"}));
+    EXPECT_EQ(r.unmatched, (std::vector<std::string>{"key"}));
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TEST(DatabaseDamage, AFileThatIsThereButDoesNotOpenAsItIsIsDamageAndStaysUntouch
         db->closeConnection();
         if (fs::is_directory(f.file())) continue;
         EXPECT_EQ(testkit::readFile(f.file()), bytes) << "the damaged file was written to";
+        // Nothing was made beside it either: no log or shared-memory file of a look inside.
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(f.file().string() + side)) << side;
     }
 }
 

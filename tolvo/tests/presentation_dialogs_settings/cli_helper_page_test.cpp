@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QProcess>
 #include <QThreadPool>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -266,15 +269,27 @@ TEST(ProfileUserPathTest, FoldersReadBackAndReachTheShellLiterally) {
     EXPECT_EQ(contentOf(real), "export A=1\n");
 }
 
+// True while the thread is blocked in a wait on a futex (a mutex, a lock or a condition), as the
+// kernel tells of the threads of this process.
+bool blockedInAWait(pid_t thread) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    syscall >> number;
+    return number == SYS_futex;
+}
+
 // The application quits while the start's check still reads the files on a worker: the state
 // holder's end waits for that check, so that the service it reads through goes only after it.
+// The check is let go only once the thread ending the holder is blocked in a wait (the end of a
+// holder that does not wait is then long over), so what ends first shows whether it waited.
 TEST(CliHelperBlocRules, AStateHolderThatGoesWaitsForTheCheckItsWorkerIsRunning) {
     FakeClock clock;
     testkit::TempDir home;
     std::mutex mutex;
     std::condition_variable changed;
-    bool checking = false, released = false, returned = false;
+    bool checking = false, released = false;
     int checks = 0;
+    std::vector<std::string> ended;  // in the order they came
     auto service = std::make_unique<CliHelperInstallationService>(
         CliHelperInstallationOptions{.bundledBinary = [&] { return home.path() / "app" / "tolvo-cli"; },
                                      .installDirectory = home.path() / "bin",
@@ -285,7 +300,7 @@ TEST(CliHelperBlocRules, AStateHolderThatGoesWaitsForTheCheckItsWorkerIsRunning)
                                              checking = true;
                                              changed.notify_all();
                                              changed.wait(lock, [&] { return released; });
-                                             returned = true;
+                                             ended.push_back("check");
                                              return (home.path() / "bin").string();
                                          },
                                      .version = [] { return makeReadyFuture(std::string("tolvo-cli 1.0.0")); }});
@@ -296,22 +311,26 @@ TEST(CliHelperBlocRules, AStateHolderThatGoesWaitsForTheCheckItsWorkerIsRunning)
             return checking;
         },
         30000));
+    const auto mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::atomic<bool> ending{false};
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!ending.load() || !blockedInAWait(mainThread)) std::this_thread::yield();
         std::lock_guard lock(mutex);
         released = true;
         changed.notify_all();
     });
+    ending.store(true);
     bloc.reset();
     {
         std::lock_guard lock(mutex);
-        EXPECT_TRUE(returned);
+        ended.push_back("holder");
     }
-    service.reset();
     release.join();
     if (auto* pool = QThreadPool::globalInstance()) pool->waitForDone();
+    service.reset();
     drainEvents();  // the check's answer is dropped with the holder
     std::lock_guard lock(mutex);
+    EXPECT_EQ(ended, (std::vector<std::string>{"check", "holder"}));
     EXPECT_EQ(checks, 1);
 }
 

@@ -6,7 +6,10 @@
 #include "import_fixture.h"
 #include "model/request_data.h"
 #include "network/dio_request_data_source.h"
+#include "services/import/curl_request_translator.h"
+#include "testing/comparable_request.h"
 #include "testing/loopback_server.h"
+#include "testing/process.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::testing {
@@ -353,6 +356,110 @@ TEST(HarImportTest, AMultipartEntryKeepsItsFields) {
     const auto upload = RequestData::fromJson(requests[0].requestJson.value_or(""));
     EXPECT_EQ(upload.body.type, BodyType::formData);
     EXPECT_EQ(formRows(upload), (std::vector<std::string>{"title=Q1 report", "doc=q1.pdf (file)"}));
+}
+
+// Sends the request with the app's Send to the server and gives what the server received.
+testkit::RecordedRequest sentBySend(const testkit::LoopbackServer& server, const RequestData& request,
+                                    const ExtraVariables& variables = {}) {
+    DioRequestDataSource source{DioRequestDataSource::Collaborators{}};
+    const auto sent = source.executeBlocking(request, nullptr, variables, std::nullopt);
+    EXPECT_TRUE(sent.has_value()) << (sent ? "" : sent.error().message);
+    const auto seen = server.requests();
+    EXPECT_FALSE(seen.empty());
+    return seen.empty() ? testkit::RecordedRequest{} : seen.back();
+}
+
+// A Postman GraphQL body whose variables are JSON only once {{noteId}} is resolved keeps its
+// query and that text: Send resolves it and the server gets the document (it used to get no body
+// and answer 400). A "file" body stays the file, and Send sends its bytes.
+TEST(PostmanImportTest, GraphQLVariablesWithReferencesAndFileBodiesAreSentAsThePostmanFileDescribes) {
+    testkit::EchoServer server;
+    server.start();
+    testkit::TempDir files;
+    const std::string bytes("%PDF\x00\x01\xff end", 11);
+    const auto pdf = files.write("report.pdf", bytes);
+    Imported in("notes.postman_collection.json", R"({
+      "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+      "item": [
+        {"name": "Note", "request": {"method": "POST", "url": ")" +
+                                                     server.baseUrl() + R"(/graphql",
+          "body": {"mode": "graphql", "graphql": {"query": "query($id: ID!) { note(id: $id) { title } }",
+                                                   "variables": "{\"id\": {{noteId}}}"}}}},
+        {"name": "Upload", "request": {"method": "PUT", "url": ")" +
+                                                     server.baseUrl() + R"(/blob",
+          "body": {"mode": "file", "file": {"src": ")" +
+                                                     pdf.string() + R"("}}}}
+      ]})");
+    const auto note = in.request("Note");
+    EXPECT_EQ(note.body.type, BodyType::graphql);
+    EXPECT_EQ(note.body.graphqlVariables, "{\"id\": {{noteId}}}");
+    const auto graphql = sentBySend(server, note, {{"noteId", "42"}});
+    EXPECT_EQ(
+        nlohmann::json::parse(graphql.body),
+        nlohmann::json::parse(R"({"query": "query($id: ID!) { note(id: $id) { title } }", "variables": {"id": 42}})"))
+        << graphql.body;
+
+    const auto upload = in.request("Upload");
+    EXPECT_EQ(upload.body.type, BodyType::binary);
+    EXPECT_EQ(upload.body.binaryFilePath, pdf.string());
+    EXPECT_EQ(sentBySend(server, upload).body, bytes);
+    EXPECT_FALSE(in.warned("Binary file upload")) << "the file is kept, nothing is lost";
+}
+
+// An OpenAPI parameter that gives its value only in an "examples" map is sent with the first
+// example's value, in the path, the query and the headers (the path kept its "{code}").
+TEST(OpenApiImportTest, ParametersWithAnExamplesMapAreSentWithTheFirstExample) {
+    testkit::EchoServer server;
+    server.start();
+    Imported in("rates.yaml",
+                "openapi: 3.0.3\ninfo: {title: Rates, version: \"1\"}\nservers: [{url: \"" + server.baseUrl() + R"("}]
+paths:
+  /rates/{code}:
+    get:
+      summary: Get rate
+      parameters:
+        - {name: code, in: path, required: true, schema: {type: string},
+           examples: {euro: {summary: Euro, value: EUR}, dollar: {value: USD}}}
+        - {name: day, in: query, required: true, examples: {first: {$ref: "#/components/examples/Day"}}}
+        - {name: X-Region, in: header, required: true, examples: {eu: {value: eu-west}}}
+      responses: {"200": {description: ok}}
+components:
+  examples:
+    Day: {value: "2026-01-02"}
+)");
+    auto rate = in.request("Get rate");
+    ASSERT_FALSE(rate.url.empty());
+    // The server URL is the collection's {{baseUrl}}.
+    const auto sent = sentBySend(server, rate, {{"baseUrl", server.baseUrl()}});
+    EXPECT_EQ(sent.target, "/rates/EUR?day=2026-01-02");
+    EXPECT_EQ(sent.header("X-Region"), "eu-west");
+}
+
+// "-F 'note=<file'" makes curl send the file's text as a plain part; the imported request sends
+// that part too, not a file with a file name. The real curl and Send reach one server alike.
+TEST(CurlImportTest, AFormPartReadFromAFileIsSentAsCurlSendsIt) {
+    testkit::LoopbackServer server;
+    server.http().Post(".*",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.start();
+    testkit::TempDir files;
+    const auto note = files.write("note.txt", "line one\nline two");
+    const std::string command =
+        "curl -F 'title=Weekly' -F 'note=<" + note.string() + "' " + server.baseUrl() + "/notes";
+    ImportFixture fx;
+    auto parsed = fx.cli.parseCurl(command);
+    ASSERT_TRUE(runEventLoopUntil([&] { return parsed.isReady(); }, 30000));
+    const RequestData request = CurlRequestTranslator::translate(parsed.value());
+    EXPECT_EQ(formRows(request), (std::vector<std::string>{"title=Weekly", "note=line one\nline two"}));
+
+    const auto bySend = testkit::comparable(sentBySend(server, request), false);
+    server.clearRequests();
+    const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto byCurl = testkit::comparable(server.requests()[0], true);
+    EXPECT_EQ(bySend.parts, byCurl.parts);
+    EXPECT_EQ(bySend.parts.size(), 2u);
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST_F(AgentExposureTest, EachAnsweredQuestionIsAnAuditRowOfItsCollection) {
                                 Row{"send_request", 10, false, R"({"title":"Send request","outcome":"denied"})"}}));
 }
 
-// A question about a script shows whose it is and what it does: the node's name, the text with
-// its invisible characters escaped, cut to a readable length, and its whole length.
+// A question about a script shows whose it is and what it does: the node's name, its whole text
+// with its invisible characters escaped, however long, and how many lines and characters it has.
 TEST_F(AgentExposureTest, AScriptIsShownInTheQuestionWithTheNodeItRunsFor) {
     std::string longScript = "lumo.setVar('x', 1);\n";
     for (int i = 0; i < 40; ++i)
@@ -173,17 +173,14 @@ TEST_F(AgentExposureTest, AScriptIsShownInTheQuestionWithTheNodeItRunsFor) {
     }));
     ASSERT_EQ(dialogTexts.size(), 3u) << out;
     EXPECT_EQ(dialogTexts[0],
-              "Update collection \"Shop API\" (10): pre-script.\n\nPre-request script (31 characters), runs before "
-              "every request sent in \"Shop API\", with its variables and secrets in reach:\n"
-              "lumo.setVar('a', 1) \\u202E// txt.exe");
-    EXPECT_NE(dialogTexts[1].find("Post-response script (" + std::to_string(longScript.size()) + " characters)"),
-              std::string::npos)
+              "Update collection \"Shop API\" (10): pre-script.\n\nPre-request script (1 line, 31 characters), runs "
+              "before every request sent in \"Shop API\", with its variables and secrets in reach. The whole script "
+              "is shown below.\n\nPre-request script:\nlumo.setVar('a', 1) \\u202E// txt.exe");
+    EXPECT_NE(
+        dialogTexts[1].find("Post-response script (41 lines, " + std::to_string(longScript.size()) + " characters)"),
+        std::string::npos)
         << dialogTexts[1];
-    EXPECT_NE(dialogTexts[1].find("\u2026 (cut here; the whole script is " + std::to_string(longScript.size()) +
-                                  " characters long)"),
-              std::string::npos)
-        << dialogTexts[1];
-    EXPECT_LT(dialogTexts[1].size(), 1000u) << "a readable length";
+    EXPECT_TRUE(dialogTexts[1].ends_with("\n\nPost-response script:\n" + longScript)) << "all of it";
     EXPECT_EQ(dialogTexts[2], "Update request \"Login\" (12): pre-script.\n\nThe pre-request script is removed.");
     for (const auto& r : out["results"]) EXPECT_EQ(r["text"], "User denied the action.");
 }

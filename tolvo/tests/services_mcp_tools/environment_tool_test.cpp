@@ -91,6 +91,23 @@ TEST_F(EnvironmentToolTest, ChangesGoThroughTheHolderAfterTheUserAllowedThem) {
     EXPECT_EQ(environments->getVariablesForEnvironment(staging).size(), 2u) << "the denied variable was not added";
 }
 
+// The mask an agent was shown for a secret value, written back, is no new value: the stored one
+// stays, with the other changes made; alone it changes nothing.
+TEST_F(EnvironmentToolTest, WritingBackTheMaskOfASecretValueKeepsTheStoredValue) {
+    answers = {true};
+    const auto id = std::to_string(token);
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", id}, {"value", "[REDACTED]"}}),
+              "!Nothing to change: \"[REDACTED]\" stands for the stored value, which stays.");
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", id}, {"value", "[REDACTED]"}, {"key", "apiTokenV2"}}),
+              "Variable " + id + " updated: key\xE2\x86\x92\"apiTokenV2\", value kept as stored.");
+    const auto stored = environments->getVariablesForEnvironment(staging);
+    const auto it = std::ranges::find_if(stored, [&](const auto& v) { return v.id == token; });
+    ASSERT_NE(it, stored.end());
+    EXPECT_EQ(it->currentValue, "tok-1");
+    EXPECT_EQ(it->initialValue, "tok-1");
+    EXPECT_EQ(it->variableKey, "apiTokenV2");
+}
+
 TEST_F(EnvironmentToolTest, AVariableOfAnotherWorkspaceOrEnvironmentIsNeverTouched) {
     answers = {true, true};
     EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", std::to_string(foreign)}, {"value", "x"}}),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QThreadPool>
 #include <deque>
 #include <filesystem>
@@ -89,8 +90,14 @@ struct McpToolsTest : McpServiceTest {
         if (!answers.empty()) answers.pop_front();
         const bool yes = given.value_or(false);
         if (auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog)) {
-            dialogTexts.push_back(
-                dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text().toStdString());
+            // The description, then each text it shows whole below (a script) after its heading.
+            auto shown = dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text().toStdString();
+            for (int i = 0;; ++i) {
+                auto* block = dialog.findChild<QPlainTextEdit*>(QStringLiteral("mcpConfirmBlock") + QString::number(i));
+                if (!block) break;
+                shown += "\n\n" + block->accessibleName().toStdString() + ":\n" + block->toPlainText().toStdString();
+            }
+            dialogTexts.push_back(shown);
             (yes ? confirm->allowButton() : confirm->denyButton())->click();
         } else if (auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog)) {
             dialogTexts.push_back(dialog.windowTitle().toStdString());

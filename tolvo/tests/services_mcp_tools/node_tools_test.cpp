@@ -174,8 +174,9 @@ TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
     EXPECT_EQ(dialogTexts[0], "An AI client wants to create a new collection \"Denied\" with shared with AI: no.");
     EXPECT_EQ(dialogTexts[1],
               "An AI client wants to create a new collection \"Billing\" with shared with AI: no, "
-              "auth (bearer), pre-script, variables.\n\nPre-request script (10 characters), runs before every "
-              "request sent in \"Billing\", with its variables and secrets in reach:\nlet a = 1;");
+              "auth (bearer), pre-script, variables.\n\nPre-request script (1 line, 10 characters), runs before "
+              "every request sent in \"Billing\", with its variables and secrets in reach. The whole script is "
+              "shown below.\n\nPre-request script:\nlet a = 1;");
     // The parent is named as well as numbered: the user sees where the new item goes.
     EXPECT_EQ(dialogTexts[2],
               "An AI client wants to create a folder named \"Nested\" under node 11 (folder \"Orders\").");
@@ -354,7 +355,10 @@ TEST_F(NodeToolsTest, ARequestSavedByTheAppShowsNoSecretOfItsBodyOrQueryAnywhere
     EXPECT_EQ(
         r[4],
         "curl -X POST -H \"X-Shop-Secret: [REDACTED]\" -F username=ann -F \"password=[REDACTED]\" -F "
-        "\"apiKey=[REDACTED]\" --compressed -g \"{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]\"");
+        "\"apiKey=[REDACTED]\" --compressed -g \"{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]\""
+        "\n\nSecrets were held back from this command: the api_key param, the access_token param, the X-Shop-Secret "
+        "header, the form field password and the form field apiKey read [REDACTED]. Put the real values in their "
+        "place before running it.");
 }
 
 // The collection's AI Audit tab lists the calls that named its requests by name or path too.

@@ -84,6 +84,47 @@ TEST_F(BatchSyncApiServiceTest, APullWhoseServiceWentWhileTheKeychainAnsweredSen
     EXPECT_TRUE(pulled.isCancelled());
 }
 
+// The application (its services with it) goes while a pull's or a push's retry waits out its
+// delay after a server error: the retry sends nothing and the call ends, instead of running on the
+// freed service and its client.
+TEST_F(BatchSyncApiServiceTest, ARetryWhoseServiceWentDuringItsWaitSendsNothing) {
+    const struct {
+        const char* method;
+        const char* path;
+        std::function<Future<bool>(BatchSyncApiService&)> call;  // true when the call succeeded
+    } cases[] = {
+        {"GET", "/api/v1/workspaces/1/sync/batch-pull",
+         [this](BatchSyncApiService& api) {
+             return api.batchPull(token, 0, kWorkspace).then([](const auto& r) { return r.has_value(); });
+         }},
+        {"POST", "/api/v1/workspaces/1/sync/batch-push",
+         [this](BatchSyncApiService& api) {
+             const BatchPushRequest request{{BatchPushChange{10, "collection", "create", {{"name", "A"}}}}};
+             return api.batchPush(token, request, kWorkspace).then([](const auto& r) { return r.has_value(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        backend.clearReceived();
+        backend.respondWith(c.method, c.path, 500, {{"success", false}, {"error", "busy"}});
+        auto service = makeApi(hooks());
+        const auto answer = c.call(*service);
+        // The first attempt has failed and the retry waits on the clock, which only the test moves.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return backend.requestsTo(c.method, c.path).size() == 1 && nothingLeftToRun(); }, 60000));
+        ASSERT_FALSE(answer.isReady());
+        service.reset();
+        while (!answer.isReady() && !answer.isCancelled()) {
+            clock.advance(std::chrono::seconds(40));  // past the longest wait between attempts
+            runEventLoopUntil([&] { return answer.isReady() || answer.isCancelled() || nothingLeftToRun(); }, 60000);
+        }
+        EXPECT_EQ(backend.requestsTo(c.method, c.path).size(), 1u) << "a retry was sent after its service went";
+        if (answer.isReady()) {
+            EXPECT_FALSE(answer.value());
+        }
+    }
+}
+
 TEST_F(BatchSyncApiServiceTest, PullFailuresCarryTheirStatusAndServerErrorsAreRetried) {
     struct Case {
         int status;

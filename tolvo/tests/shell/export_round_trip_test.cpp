@@ -1,7 +1,8 @@
 // A collection exported from the running application in its own format and imported back through
-// the import dialog: every stored row comes back field for field (bodies byte for byte, a folder's
-// "No auth", every OAuth 2.0 setting), and a request under a folder set to "No auth" sends no
-// credential from the tab.
+// the import dialog: every stored row comes back field for field (bodies byte for byte, GraphQL
+// variables that are JSON only once resolved, a query flag, a folder's "No auth", every OAuth 2.0
+// setting, a secret and a disabled variable), and a request under a folder set to "No auth"
+// sends no credential from the tab.
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QUrl>
 
 #include "app/process_objects.h"
+#include "model/variable.h"
 #include "presentation/bloc/export/export_bloc.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/widgets/button_lookup.h"
@@ -137,6 +139,8 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     const auto statusNode = collections.insertNode("Status", "request", workspaceId(), closed, status.toJson());
     RequestData listed = status;
     listed.url = url("/echo/list");
+    // A flag is written without "=" ("?debug"), beside a key whose value is empty ("q=").
+    listed.params = {Param{.key = "debug", .isFlag = true}, Param{.key = "q", .order = 1}};
     collections.insertNode("List", "request", workspaceId(), open, listed.toJson());
 
     RequestData json;
@@ -154,6 +158,28 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     graphql.body.graphqlQuery = "query { me }";
     graphql.body.graphqlVariables = "{ \"id\":  7,\n \"big\": 18446744073709551616 }";
     collections.insertNode("GraphQL", "request", workspaceId(), collection, graphql.toJson());
+    RequestData note = graphql;
+    note.body.graphqlVariables = "{\"id\": {{noteId}}}";  // JSON once the reference is resolved
+    collections.insertNode("Note", "request", workspaceId(), collection, note.toJson());
+
+    // A secret variable stays a secret, and a disabled one disabled.
+    Variable secret = Variable::empty(0);
+    secret.key = "apiSecret";
+    secret.value = "s-1";
+    secret.isSecret = true;
+    Variable off = Variable::empty(1);
+    off.key = "old";
+    off.value = "1";
+    off.isEnabled = false;
+    ASSERT_TRUE(collections.updateNodeVariables(collection, Variable::listToText({secret, off})));
+    const auto variablesOf = [&](std::int64_t id) {
+        std::vector<std::string> rows;
+        const auto node =
+            app->services().workspaceDatabase()->nodes().selectFirst({.where = "id = ?", .params = {db::SqlValue(id)}});
+        for (const auto& v : Variable::listFromText(node ? node->variablesData : "[]"))
+            rows.push_back(v.key + "=" + v.value + (v.isEnabled ? "" : " (off)") + (v.isSecret ? " (secret)" : ""));
+        return rows;
+    };
 
     RequestData oauth = status;
     oauth.auth.type = AuthType::oauth2;
@@ -175,6 +201,7 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
                                       << (after.at(id).request ? after.at(id).request->toJson() : std::string());
     }
     EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(variablesOf(collection), (std::vector<std::string>{"apiSecret=s-1 (secret)", "old=1 (off)"}));
 
     // The tab's Send of the request under "No auth" carries no credential; its sibling folder's
     // request still gets the collection's token.

@@ -12,6 +12,7 @@
 
 #include "app/import_wiring.h"
 #include "app_fixture.h"
+#include "model/variable.h"
 #include "presentation/bloc/export/curl_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/import_dialog/import_history_dialog.h"
@@ -194,6 +195,59 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
               (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
                                           "\u00B7 1 req"),
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
+}
+
+// A Postman environment file without "id", as older and hand-written ones are, is one the dialog
+// takes (it used to say "Unknown format"): its variables arrive, the secret one as a secret. The
+// collection beside it keeps its GraphQL body whose variables are JSON only once {{noteId}} is
+// resolved, and its "secret" collection variable stays a secret.
+TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection) {
+    const auto environment =
+        files.write("staging.json", R"({"name": "Staging", "_postman_variable_scope": "environment",
+      "values": [{"key": "noteId", "value": "42", "enabled": true},
+                 {"key": "token", "value": "t-1", "type": "secret", "enabled": true}]})");
+    const auto collection = files.write("notes.postman_collection.json", R"({
+      "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+      "variable": [{"key": "baseUrl", "value": "https://notes.test"},
+                   {"key": "apiSecret", "value": "s-1", "type": "secret"}],
+      "item": [{"name": "Note", "request": {"method": "POST", "url": "{{baseUrl}}/graphql",
+        "body": {"mode": "graphql", "graphql": {"query": "query($id: ID!) { note(id: $id) { title } }",
+                                                 "variables": "{\"id\": {{noteId}}}"}}}}]})");
+    std::vector<bool> valid;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {environment, collection});
+        for (const auto& info : dialog.analyses()) valid.push_back(info.valid);
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    EXPECT_EQ(valid, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 2 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    EXPECT_EQ(historyShownByItsButton(),
+              (QStringList{QStringLiteral("staging.json \u00B7 Postman Environment \u00B7 1 env"),
+                           QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
+                                          "\u00B7 1 req")}));
+
+    auto db = app->services().workspaceDatabase();
+    const auto env = db->environments().selectFirst({.where = "name = 'Staging' AND deleted_at IS NULL"});
+    ASSERT_TRUE(env);
+    std::map<std::string, std::string> types;
+    for (const auto& v :
+         db->environmentVariables().select({.where = "environment_id = ?", .params = {db::SqlValue(env->id)}}))
+        types[v.variableKey.value_or("")] = v.type.value_or("");
+    EXPECT_EQ(types, (std::map<std::string, std::string>{{"noteId", "default"}, {"token", "secret"}}));
+
+    const auto notes = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
+    ASSERT_TRUE(notes);
+    std::map<std::string, bool> secret;
+    for (const auto& v : Variable::listFromText(notes->variablesData)) secret[v.key] = v.isSecret;
+    EXPECT_EQ(secret, (std::map<std::string, bool>{{"baseUrl", false}, {"apiSecret", true}}));
+    const auto note = db->nodes().selectFirst({.where = "type = 'request' AND name = 'Note'"});
+    ASSERT_TRUE(note);
+    const auto request = RequestData::fromJson(note->requestJson.value_or(""));
+    EXPECT_EQ(request.body.type, BodyType::graphql);
+    EXPECT_EQ(request.body.graphqlVariables, "{\"id\": {{noteId}}}");
 }
 
 // The import's first steps begin at the press, while the dialog's first step shows: a dialog

@@ -1,6 +1,7 @@
 // The collection and folder tabs of the running application: their pages show their own node's
 // data whichever tab was opened last, a folder's breadcrumb leads to its ancestors, and in the
 // smallest window every sub-tab and action keeps its whole name.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,6 +95,45 @@ TEST_F(NodeTabs, VariablesAndScriptsShowTheirOwnNodeWhateverTabOpenedLast) {
     EXPECT_EQ(preScript(shopTab), QStringLiteral("// shop"));
     ASSERT_NO_FATAL_FAILURE(choose(shopTab, NodeTabContent::variables));
     ASSERT_TRUE(waitFor([&] { return variableKeys(shopTab) == std::vector<std::string>{"shopKey"}; }));
+}
+
+// A secret collection variable (as a Postman collection's "secret" imports) shows its value
+// hidden until its eye is pressed, and stays a secret when another row is edited.
+TEST_F(NodeTabs, ASecretVariablesValueIsHiddenAndStaysSecret) {
+    const auto shop = addNode("Shop", NodeType::collection);
+    Variable plain = Variable::empty(0);
+    plain.key = "baseUrl";
+    plain.value = "https://shop.test";
+    Variable secret = Variable::empty(1);
+    secret.key = "apiSecret";
+    secret.value = "s-1";
+    secret.isSecret = true;
+    ASSERT_TRUE(app->services().collections->updateNodeVariables(shop, Variable::listToText({plain, secret})));
+    auto* tab = open(shop);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(tab, NodeTabContent::variables));
+    VariablesEditorView* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = dynamic_cast<VariablesEditorView*>(tab->findChild<QWidget*>(QStringLiteral("variablesEditor")));
+        return editor && editor->rows().size() >= 2;
+    }));
+    EXPECT_FALSE(editor->rows()[0]->valueField()->obscureText());
+    EXPECT_TRUE(editor->rows()[1]->valueField()->obscureText());
+
+    auto* value = editor->rows()[0]->valueField()->findChild<QLineEdit*>();
+    ASSERT_NE(value, nullptr);
+    click(value);
+    QTest::keyClick(value, Qt::Key_End);
+    QTest::keyClicks(value, QStringLiteral("/v2"));
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        const auto node = app->services().workspaceDatabase()->nodes().selectFirst(
+            {.where = "id = ?", .params = {db::SqlValue(shop)}});
+        stored = node ? node->variablesData : "";
+        const auto rows = Variable::listFromText(stored.empty() ? "[]" : stored);
+        return rows.size() == 2 && rows[0].value == "https://shop.test/v2" && rows[1].isSecret &&
+               rows[1].value == "s-1";
+    })) << stored;
 }
 
 // A folder without variables, opened from the tree by pointer: its Variables page says so, for a

@@ -1,8 +1,7 @@
 // The collection runner of the running application: a collection tab's Runner page, a preset
 // made, run and exported there, and the exported suite run by the real tolvo-cli as a CI job
-// would, with the variables "Copy as env" gave it.
+// would, with nothing set from outside: the suite carries the collection's variables.
 #include <QAbstractButton>
-#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -198,20 +197,23 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     ASSERT_EQ(appSent.size(), 2u);
     server.clearRequests();
 
-    // Export the preset for CI into a folder picked in the platform's dialog; copy its variables.
+    // Export the preset for CI into a folder picked in the platform's dialog. The suite carries the
+    // collection's variables, so the sheet asks a CI job for none (it asked for both, and the
+    // suite then failed every request without them).
     RunnerPresetsView* view = nullptr;
     ASSERT_TRUE(waitFor([&] {
         view = findWidget<RunnerPresetsView>(tab);
         return view && view->rowCount() == 1;
     }));
     testkit::TempDir out;
-    QString envLines;
+    QStringList sections;
+    bool exported = false;
     answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
         auto& sheet = static_cast<RunnerExportSheet&>(d);
         ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
         ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
-        click(sheet.button(QStringLiteral("export_copy_env")));
-        envLines = QApplication::clipboard()->text();
+        sections = sheet.sections();
+        exported = true;
         click(sheet.button(QStringLiteral("export_close")));
     };
     answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
@@ -220,18 +222,11 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
     drainEvents();
-    ASSERT_FALSE(envLines.isEmpty());
+    ASSERT_TRUE(exported);
+    EXPECT_FALSE(sections.contains(QStringLiteral("Variables to set in CI"))) << sections.join(u',').toStdString();
 
-    // The CI job: the copied lines filled in, the suite run as its "Run with" line says.
+    // The CI job: the suite run as its "Run with" line says, with nothing set from outside.
     testkit::ProcessOptions ci;
-    for (const QString& line : envLines.split(u'\n', Qt::SkipEmptyParts)) {
-        ASSERT_TRUE(line.startsWith(QStringLiteral("TOLVO_VAR_")) && line.endsWith(u'=')) << line.toStdString();
-        const std::string name = line.chopped(1).toStdString();
-        const std::string key = name.substr(std::string("TOLVO_VAR_").size());
-        ci.env[name] = key == "baseUrl" ? server.baseUrl() : key == "apiKey" ? std::string("k-1") : std::string();
-    }
-    EXPECT_TRUE(ci.env.contains("TOLVO_VAR_baseUrl")) << envLines.toStdString();
-    EXPECT_TRUE(ci.env.contains("TOLVO_VAR_apiKey")) << envLines.toStdString();
     const auto suite = out.path() / "ci-smoke";
     const auto job = testkit::runProcess(
         {testkit::programPath("tolvo-cli").string(), "run", "--preset",

@@ -12,9 +12,12 @@
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/security/json_text_scan.h"
 
 namespace tolvo::mcp {
 namespace {
+
+using namespace json_text;
 
 using Json = McpSensitiveDataRedactor::Json;
 
@@ -379,55 +382,6 @@ std::string McpSensitiveDataRedactor::redactSensitiveBodyContent(std::string_vie
 }
 
 namespace {
-
-bool isJsonSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::size_t skipJsonSpace(std::string_view text, std::size_t at) {
-    while (at < text.size() && isJsonSpace(text[at])) ++at;
-    return at;
-}
-
-// Just past the string that opens at `at` (a double quote), or the end of the text.
-std::size_t endOfJsonString(std::string_view text, std::size_t at) {
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '"') {
-            return i + 1;
-        }
-    }
-    return text.size();
-}
-
-// Just past the value that starts at `at`: a string, an object or array (with all it holds), a
-// "{{placeholder}}", or a bare word (a number, true, false, null).
-std::size_t endOfJsonValue(std::string_view text, std::size_t at) {
-    if (at >= text.size()) return at;
-    if (text[at] == '"') return endOfJsonString(text, at);
-    if (text.substr(at).starts_with("{{")) {
-        const auto close = text.find("}}", at + 2);
-        return close == std::string_view::npos ? text.size() : close + 2;
-    }
-    if (text[at] == '{' || text[at] == '[') {
-        std::size_t depth = 0;
-        for (std::size_t i = at; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '"') {
-                i = endOfJsonString(text, i) - 1;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return i + 1;
-            }
-        }
-        return text.size();
-    }
-    std::size_t i = at;
-    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
-    return i;
-}
 
 // A value that holds no secret: empty, null, or one that only names variables.
 bool keepsNoSecret(std::string_view value) {
