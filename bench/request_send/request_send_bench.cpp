@@ -7,9 +7,12 @@
 // and delivers the response on the event loop. The history write that follows each response runs
 // outside the measured time, as it does not hold the response up; it leaves the threads of the
 // send idle for a while, which the bare request after idle time and the data source on a pool
-// worker after idle time show the cost of. The other benchmarks split the send into its hops.
-// The goal is to stay within 1.5 times the bare request's time. Each row gives the mean time of a
-// send and, as the machine that runs it may be shared, the median one.
+// worker after the same pause show the cost of. The floors are printed beside the tab's send: a
+// bare libcurl send back to back and after the pause the tab's sends have between them (measured
+// in the tab's run), with the data source alone and on a pool worker. The goal: the tab's send
+// within 1.5 times the bare send after the same pause. The other benchmarks split the send into
+// its hops. Each row gives the mean time of a send and, as the machine that runs it may be shared,
+// the median one.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <functional>
@@ -90,7 +93,16 @@ struct SendTimes {
     }
 };
 
-SendTimes timesOf[2];  // bare libcurl, the tab's path
+// The rows the ratios are printed from.
+struct Floors {
+    SendTimes bare;            // bare libcurl, back to back
+    SendTimes bareAfterPause;  // bare libcurl after the pause the tab's sends have between them
+    SendTimes tab;             // the tab's send to its response
+    SendTimes source;          // DioRequestDataSource alone, on this thread
+    SendTimes sourceOnPool;    // DioRequestDataSource on a pool worker, after the same pause
+    SendTimes pauses;          // what the tab's sends have between them, in milliseconds
+};
+Floors floors;
 
 std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
     return size * n;
@@ -112,31 +124,39 @@ void BM_BareCurlRequest(benchmark::State& state) {
         curl_easy_cleanup(h);
     }
     times.report(state);
-    timesOf[0] = times;
+    floors.bare = times;
 }
 
-// The bare request with 2 ms of idle time before each one (outside the measured time), as the
-// tab's sends have between them while the history is written: the client and the server's
-// thread wake from idle for every request.
-void BM_BareCurlRequestAfterIdle(benchmark::State& state) {
+// The pause before each send, outside the measured time: the median of what the tab's sends had
+// between them (2 ms when the tab's sends have not run), as the history write leaves the client
+// and the server's thread idle between them.
+std::chrono::microseconds tabPause() {
+    const double ms = floors.pauses.ms.empty() ? 2.0 : floors.pauses.median();
+    return std::chrono::microseconds(static_cast<long>(ms * 1000));
+}
+
+// The bare request after the tab's pause: the client and the server's thread wake from idle for
+// every request, as they do for the tab's.
+void BM_BareCurlRequestAfterTabPause(benchmark::State& state) {
     const std::string url = server().url("/items");
-    double perSend = 0;
+    const auto pause = tabPause();
+    SendTimes times;
     for (auto _ : state) {
         CURL* h = curl_easy_init();
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        double elapsed = 0;
         for (int i = 0; i < kSends; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(pause);
             const auto start = std::chrono::steady_clock::now();
             if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
-            elapsed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        perSend = elapsed / kSends;
         curl_easy_cleanup(h);
     }
-    state.counters["ms/request"] = perSend;
+    times.report(state);
+    state.counters["pause ms"] = static_cast<double>(pause.count()) / 1000;
+    floors.bareAfterPause = times;
 }
 
 // One workspace database holding a collection with one request, the repositories and the script
@@ -220,6 +240,8 @@ struct TabWorld {
     // A request in no collection, as a new tab's before it is saved: its history is its response
     // file alone.
     bool unsaved = false;
+    // Where the pauses between sends (the history write after each response) are noted, if anywhere.
+    SendTimes* pauses = nullptr;
 
     // One send as the tab makes it; true when its response reached the state.
     bool send(SendTimes& times) {
@@ -245,11 +267,16 @@ struct TabWorld {
         times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         const auto* shownState = std::get_if<LoadRequestResponse>(&execution->state());
         if (!shown || !shownState->response || shownState->response->statusCode != 200) return false;
-        // The history write is the next thing the tab does; it does not hold the response up.
-        return waitFor([&] {
+        // The history write is the next thing the tab does; it does not hold the response up, and
+        // the next send waits for it.
+        const auto shownAt = std::chrono::steady_clock::now();
+        const bool recorded = waitFor([&] {
             const auto* r = std::get_if<LoadRequestResponse>(&execution->state());
             return r && r->responseFilePath.has_value();
         });
+        if (pauses)
+            pauses->add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shownAt).count());
+        return recorded;
     }
     // Sleeps in the event loop as the application does (no polling), for at most 30 s.
     static bool waitFor(const std::function<bool()>& done) {
@@ -315,8 +342,14 @@ struct Recording {
 
 void BM_TabSendToResponse(benchmark::State& state) {
     TabWorld world;
-    timesOf[1] = measureTabSends(state, world, [] { server().takeConnections(); });
+    SendTimes pauses;
+    floors.tab = measureTabSends(state, world, [&] {
+        server().takeConnections();
+        world.pauses = &pauses;
+    });
     state.counters["connections"] = static_cast<double>(server().takeConnections());
+    state.counters["pause ms"] = pauses.median();
+    floors.pauses = pauses;
 }
 
 // The sends of a request that is in no collection yet (a new tab's), which inherit nothing and
@@ -371,21 +404,24 @@ void BM_DataSourceAlone(benchmark::State& state) {
         }
     }
     times.report(state);
+    floors.source = times;
 }
 
 // The data source's send on a pool worker, handed over from the event loop and back: the tab's
 // send without the state holder. The first argument is an idle time in microseconds before each
-// send (outside the measured time), as the history write between a tab's sends leaves the threads
-// of the send idle for a while; with the second at 1, the tab's recording of a response is made
-// before each send instead (outside the measured time), as it is between the tab's sends.
+// send (outside the measured time; -1: the tab's pause), as the history write between a tab's
+// sends leaves the threads of the send idle for a while; with the second at 1, the tab's recording
+// of a response is made before each send instead (outside the measured time), as it is between the
+// tab's sends.
 void BM_DataSourceOnPool(benchmark::State& state) {
     TabWorld world(false);
     const Recording recording(world);
     const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
     SendTimes times;
+    const auto pause = state.range(0) < 0 ? tabPause() : std::chrono::microseconds(state.range(0));
     for (auto _ : state) {
         for (int i = 0; i < kSends; ++i) {
-            if (state.range(0) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
             if (state.range(1) && !recording.runOnPool()) state.SkipWithError("a recording never ended");
             const auto start = std::chrono::steady_clock::now();
             bool back = false;
@@ -399,6 +435,7 @@ void BM_DataSourceOnPool(benchmark::State& state) {
         }
     }
     times.report(state);
+    if (state.range(0) < 0 && state.range(1) == 0) floors.sourceOnPool = times;
 }
 
 // Where the time of a send goes, hop by hop: the hand-over from the event loop to a pool worker
@@ -487,32 +524,39 @@ void BM_Ratio(benchmark::State& state) {
     for (auto _ : state) {
     }
     const auto ratio = [](double tab, double bare) { return bare > 0 ? tab / bare : 0; };
-    const double ofMeans = ratio(timesOf[1].mean(), timesOf[0].mean());
-    const double ofMedians = ratio(timesOf[1].median(), timesOf[0].median());
-    state.counters["tab/bare"] = ofMeans;
-    state.counters["tab/bare median"] = ofMedians;
+    const auto row = [](const char* what, const SendTimes& t) {
+        std::printf("  %-58s %.3f ms (median %.3f)\n", what, t.mean(), t.median());
+    };
+    std::printf("a send of one request, mean and median of %d:\n", kSends);
+    row("bare libcurl, back to back", floors.bare);
+    row(("bare libcurl after the tab's pause of " + std::to_string(floors.pauses.median()).substr(0, 5) + " ms")
+            .c_str(),
+        floors.bareAfterPause);
+    row("the tab's send to its response", floors.tab);
+    row("DioRequestDataSource alone, on this thread", floors.source);
+    row("DioRequestDataSource on a pool worker after the tab's pause", floors.sourceOnPool);
+    const double ofMeans = ratio(floors.tab.mean(), floors.bareAfterPause.mean());
+    const double ofMedians = ratio(floors.tab.median(), floors.bareAfterPause.median());
+    state.counters["tab/bare after pause"] = ofMeans;
+    state.counters["tab/bare after pause median"] = ofMedians;
     std::printf(
-        "bare libcurl %.3f ms a request (median %.3f), the tab's send to its response %.3f ms (median %.3f); the tab "
-        "takes %.2f times the bare request (medians: %.2f; goal: at most 1.5)\n",
-        timesOf[0].mean(), timesOf[0].median(), timesOf[1].mean(), timesOf[1].median(), ofMeans, ofMedians);
+        "the tab's send takes %.2f times the bare send after the same pause (medians: %.2f; goal: at most 1.5), "
+        "%.2f times the bare send back to back (medians: %.2f)\n",
+        ofMeans, ofMedians, ratio(floors.tab.mean(), floors.bare.mean()),
+        ratio(floors.tab.median(), floors.bare.median()));
 }
 
 BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendToResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlRequestAfterTabPause)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceOnPool)->Args({-1, 0})->Args({0, 0})->Args({0, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Iterations(1);
 BENCHMARK(BM_TabSendUnsaved)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithCookieJar)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareCurlRequestAfterIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlRequestAfterRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DataSourceOnPool)
-    ->Args({0, 0})
-    ->Args({2000, 0})
-    ->Args({0, 1})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOverToPoolAndBack)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabaseVisitFromPool)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredRequestReads)->Iterations(1)->Unit(benchmark::kMillisecond);

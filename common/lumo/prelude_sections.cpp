@@ -13,7 +13,7 @@ namespace tolvo::common::lumo_prelude {
 // variables below, which __begin sets before each script.
 const std::string_view kState = R"JS(
 var __ctx = null, __vars = null, __state = null, lumo = null;
-var __toJson = JSON.stringify, __isArray = Array.isArray;
+var __toJson = JSON.stringify, __fromJson = JSON.parse, __isArray = Array.isArray;
 var __keepConsole = !(__options && __options.consoleEntries === false);
 function __newState() {
   return {
@@ -985,9 +985,11 @@ function __makeLumo(pre) {
   __installAliases(l);
   return l;
 }
-// Before each script: its context (the ids, the request and, after a response, the response),
+// Before each script: its context (the ids, the request and, after a response, the response; an
+// object or its JSON text),
 // the run's live variables, a fresh state, and the globals it finds.
 function __begin(post, ctx, variables, withResponse) {
+  if (typeof ctx === 'string') ctx = __fromJson(ctx);
   __ctx = ctx;
   __vars = variables;
   __state = __newState();
@@ -1019,21 +1021,47 @@ function __begin(post, ctx, variables, withResponse) {
   g.__formatArgs = __formatArgs;
   g.__reportUnsettledTests = __reportUnsettledTests;
 }
+// An empty list, or a plain object without members, written by JSON.stringify as [] or {}.
+function __isEmpty(v) {
+  if (__isArray(v)) return v.length === 0 && typeof v.toJSON !== 'function';
+  return v !== null && typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype &&
+         typeof v.toJSON !== 'function' && Object.keys(v).length === 0;
+}
+function __noneKept(kept) {
+  if (kept === null || typeof kept !== 'object' || Object.getPrototypeOf(kept) !== Object.prototype ||
+      typeof kept.toJSON === 'function')
+    return false;
+  var scopes = Object.keys(kept);
+  for (var i = 0; i < scopes.length; i++) if (!__isEmpty(kept[scopes[i]])) return false;
+  return true;
+}
+function __noneSet(v) { return v === null || v === undefined; }
 // After a script and its promise jobs: the tests whose promise did not settle fail, and the JSON
 // text of what the program takes from the state the script left (the global `__state`): the
 // variables it set, unset and kept, and the tests of a post-response script or the changes of a
-// pre-request one.
+// pre-request one. A member that holds nothing (an empty list or object, a null) is left out,
+// which the program reads as it would read the member.
 function __taken(post) {
   if (__unsettled.length > 0) __reportUnsettledTests();
   var s = globalThis.__state;
   if (s === null || typeof s !== 'object' || __isArray(s)) return 'null';
-  if (post)
-    return __toJson({ unsetVariables: s.unsetVariables, modifiedVariables: s.modifiedVariables,
-                      persistedVariables: s.persistedVariables, testResults: s.testResults });
-  return __toJson({ unsetVariables: s.unsetVariables, modifiedVariables: s.modifiedVariables,
-                    persistedVariables: s.persistedVariables, modifiedRequest: s.modifiedRequest,
-                    modifiedBodyConfig: s.modifiedBodyConfig, modifiedAuth: s.modifiedAuth,
-                    parentAuthModifications: s.parentAuthModifications });
+  var t = {};
+  if (!__isEmpty(s.unsetVariables)) t.unsetVariables = s.unsetVariables;
+  if (!__isEmpty(s.modifiedVariables)) t.modifiedVariables = s.modifiedVariables;
+  if (!__noneKept(s.persistedVariables)) t.persistedVariables = s.persistedVariables;
+  if (post) {
+    t.testResults = s.testResults;
+    return __toJson(t);
+  }
+  if (!__noneSet(s.modifiedRequest)) t.modifiedRequest = s.modifiedRequest;
+  if (!__noneSet(s.modifiedBodyConfig)) t.modifiedBodyConfig = s.modifiedBodyConfig;
+  if (!__noneSet(s.modifiedAuth)) t.modifiedAuth = s.modifiedAuth;
+  var parents = s.parentAuthModifications;
+  if (!(parents !== null && typeof parents === 'object' && Object.getPrototypeOf(parents) === Object.prototype &&
+        typeof parents.toJSON !== 'function' && Object.keys(parents).length === 2 &&
+        __noneSet(parents.collectionAuth) && __noneSet(parents.folderAuth)))
+    t.parentAuthModifications = parents;
+  return __toJson(t);
 }
 )JS";
 

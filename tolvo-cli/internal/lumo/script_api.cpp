@@ -51,9 +51,11 @@ void appendString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// A key of the context's own, which needs no escaping.
 void appendKey(std::string& out, std::string_view key) {
-    appendString(out, key);
-    out += ':';
+    out += '"';
+    out += key;
+    out += "\":";
 }
 
 // One more field of an object already begun, `,"key":"text"`.
@@ -71,7 +73,8 @@ void appendObject(std::string& out, const auto& pairs) {
     for (const auto& [k, v] : pairs) {
         if (!first) out += ',';
         first = false;
-        appendKey(out, k);
+        appendString(out, k);
+        out += ':';
         appendString(out, v);
     }
     out += '}';

@@ -288,11 +288,14 @@ TEST(Runtime, WhatAScriptLeavesInItsStateIsTakenWhateverElseTheStateHolds) {
                                    deep +
                                    "};"
                                    " __state.modifiedRequest = {url: 'http://h/changed', method: 'PUT'};"
-                                   " __state.modifiedAuth = {authType: 'bearer', authData: {token: 't'}};"),
+                                   " __state.modifiedAuth = {authType: 'bearer', authData: {token: 't'}};"
+                                   " __state.parentAuthModifications.folderAuth = {authType: 'basic', authData: {}};"),
               std::nullopt);
     EXPECT_EQ(mod->URL, "http://h/changed");
     EXPECT_EQ(mod->Method, "PUT");
     EXPECT_EQ(mod->Auth, (ScriptAuth{"bearer", {{"token", "t"}}}));
+    EXPECT_EQ(mod->FolderAuth, (ScriptAuth{"basic", {}}));
+    EXPECT_EQ(mod->CollectionAuth, std::nullopt);
     EXPECT_TRUE(rt->GetTestResults().empty());
 
     // A state that is no object gives nothing.
