@@ -117,6 +117,7 @@ std::string failureKind(const ResponseWithMetrics& r) {
     if (m == "Cancelled") return "cancel";
     if (m == "Connection Error") return "connectionError";
     if (m == "Incomplete Response") return "incompleteBody";
+    if (m == "Malformed Response") return "malformedResponse";
     if (m == "SSL Certificate Error") return "badCertificate";
     return "unknown";
 }

@@ -8,6 +8,7 @@
 
 #include "mcp_tools_fixture.h"
 #include "testing/loopback_server.h"
+#include "testing/raw_reply_server.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::mcp {
@@ -112,7 +113,7 @@ TEST_F(ExecutionToolsTest, AnExportedCommandHasEachQueryParamOnce) {
 
 TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANormalResult) {
     McpSettings::setAutoApproveActions(true);
-    answers = {true, true};
+    answers = {true, true, true};
     const auto sent = callJson("send_curl", Json{{"curl", "curl -X PUT " + echo.baseUrl() + "/items -d 'a=1'"}});
     ASSERT_TRUE(sent.is_object()) << sent;
     EXPECT_EQ(sent["statusCode"], 200);
@@ -130,6 +131,14 @@ TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANorm
     ASSERT_TRUE(refused.is_object()) << refused;
     EXPECT_EQ(refused["error"], "connectionError");
     EXPECT_FALSE(refused.contains("statusCode"));
+
+    // An answer that is no HTTP is named as such, with what was wrong with it.
+    testkit::RawReplyServer noHttp("hello there\r\n\r\n");
+    const auto malformed = callJson("send_curl", Json{{"curl", "curl " + noHttp.baseUrl() + "/x"}});
+    ASSERT_TRUE(malformed.is_object()) << malformed;
+    EXPECT_EQ(malformed["error"], "malformedResponse");
+    EXPECT_EQ(malformed["message"], "The server sent a malformed HTTP response: it has no status line.");
+    EXPECT_FALSE(malformed.contains("statusCode"));
     EXPECT_EQ(call("send_curl", Json{{"curl", "   "}}), "!Missing required \"curl\" parameter.");
 }
 
