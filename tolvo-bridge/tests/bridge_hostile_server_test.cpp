@@ -26,7 +26,11 @@ using testkit::TempDir;
 
 class BridgeHostileServerTest : public ::testing::Test {
 protected:
-    BridgeHostileServerTest() { ::setenv("APPDATA", appData.path().c_str(), 1); }
+    // A short post time keeps the test of a server that never answers quick.
+    explicit BridgeHostileServerTest(std::chrono::milliseconds postTimeout = std::chrono::milliseconds(800))
+        : transport{"", postTimeout} {
+        ::setenv("APPDATA", appData.path().c_str(), 1);
+    }
 
     std::vector<json> runLines(const std::vector<std::string>& lines) { return test::runLines(bridge, written, lines); }
 
@@ -47,7 +51,7 @@ protected:
     TempDir appData;
     FakeMcpServer server{appData.path()};
     test::FakeClock clock;
-    HttpTransport transport{"", std::chrono::milliseconds(800)};
+    HttpTransport transport;
     test::StringWriter written;
     ClientOutput output{written};
     Bridge bridge{transport, output, clock};
@@ -84,9 +88,15 @@ TEST_F(BridgeHostileServerTest, AServerThatNeverAnswersIsReportedOnceThePostTime
     EXPECT_EQ(clock.sleeps(), 0) << "no reconnection attempts for a request that reached the server";
 }
 
+// Reading 16 MiB takes longer than the short post time on a loaded machine: the bridge's own.
+class BridgeHugeReplyTest : public BridgeHostileServerTest {
+protected:
+    BridgeHugeReplyTest() : BridgeHostileServerTest(HttpTransport::kPostTimeout) {}
+};
+
 // A reply larger than the bridge takes is not read whole (nor held in memory): the client gets a
 // clear error for its id, and the next request goes through.
-TEST_F(BridgeHostileServerTest, AReplyLargerThanTheLimitIsRefusedWithAClearError) {
+TEST_F(BridgeHugeReplyTest, AReplyLargerThanTheLimitIsRefusedWithAClearError) {
     connect();
     const std::string huge =
         R"({"jsonrpc":"2.0","id":6,"result":{"text":")" + std::string(HttpTransport::kMaxReplyBytes, 'x') + R"("}})";
