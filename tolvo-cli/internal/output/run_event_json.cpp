@@ -27,6 +27,8 @@ nlohmann::ordered_json toJson(const runner::RequestResult& r) {
     j["responseSize"] = r.ResponseSize;
     if (r.BodyTruncated) j["bodyTruncated"] = true;
     j["error"] = r.Error ? nlohmann::ordered_json(*r.Error) : nlohmann::ordered_json(nullptr);
+    if (r.ErrorName) j["errorName"] = *r.ErrorName;
+    if (r.NotSent) j["notSent"] = true;
     j["tests"] = nlohmann::ordered_json::array();
     for (const auto& t : r.Tests) j["tests"].push_back(toJson(t));
     if (r.Variables) {
@@ -105,6 +107,14 @@ std::string resultLine(const runner::RequestResult& r) {
     }
     key(out, "error");
     textOrNull(out, r.Error);
+    if (r.ErrorName) {
+        key(out, "errorName");
+        appendJsonString(out, *r.ErrorName);
+    }
+    if (r.NotSent) {
+        key(out, "notSent");
+        out += "true";
+    }
     key(out, "tests");
     out += '[';
     for (std::size_t i = 0; i < r.Tests.size(); ++i) {

@@ -106,10 +106,10 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
         QString title;
         std::string says;  // the beginning of the message
     } cases[] = {
-        {"a head cut off", cutHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
-         "An unexpected error occurred: malformed HTTP response: the response head is incomplete"},
-        {"headers without end", endlessHead.baseUrl() + "/", QStringLiteral("Unknown Error"),
-         "An unexpected error occurred: malformed HTTP response: the response head is larger than 256 KB"},
+        {"a head cut off", cutHead.baseUrl() + "/", QStringLiteral("Malformed Response"),
+         "malformed HTTP response: the response head is incomplete"},
+        {"headers without end", endlessHead.baseUrl() + "/", QStringLiteral("Malformed Response"),
+         "malformed HTTP response: the response head is larger than 256 KB"},
         {"a body shorter than its Content-Length", shortBody.baseUrl() + "/", QStringLiteral("Incomplete Response"),
          "The server answered \"200 OK\" but closed the connection after 5 of the 100 body bytes its Content-Length "
          "announced"},
