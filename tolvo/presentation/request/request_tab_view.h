@@ -170,7 +170,7 @@ public:
     GlyphView* schemaWarning() const { return body_->schemaWarning(); }
     EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return body_->rawBodyEditor(); }
     OptimizedResponseViewer* responsePanel() const { return response_->panel(); }
-    QStackedWidget* responseSection() const { return response_; }
+    RequestResponseSection* responseSection() const { return response_; }
     QLabel* loadingText() const { return response_->loadingText(); }
     QLabel* failureText() const { return response_->failureText(); }
     // The tests and console of a failed send, when it had any.

@@ -260,6 +260,12 @@ TEST_F(ResponsePanelTest, TheStatusBadgeCutsLongMessagesAndTheWidthDecidesTheMet
     longer->statusCode = 199;
     longer->statusMessage = "Twenty one characters";
     show(longer);
+    // Cut only where the header row has no room for it whole.
+    panel->resize(1400, 400);
+    drainEvents();
+    EXPECT_EQ(panel->statusBadge()->text(), q("199 Twenty one characters"));
+    panel->resize(330, 400);
+    drainEvents();
     EXPECT_EQ(panel->statusBadge()->text(), q("199 Twenty one character..."));
     EXPECT_EQ(panel->statusBadge()->toolTip(), q("199 Twenty one characters"));
     EXPECT_NE(panel->statusColor(), argb(0xFF0F7B0F));
@@ -270,6 +276,16 @@ TEST_F(ResponsePanelTest, TheStatusBadgeCutsLongMessagesAndTheWidthDecidesTheMet
         EXPECT_EQ(panel->duration()->isVisibleTo(panel), duration) << width;
         EXPECT_EQ(panel->size()->isVisibleTo(panel), size) << width;
     }
+}
+
+TEST(ResponsePanelSize, TheChipReadsBytesThenKilobytesThenMegabytes) {
+    const struct {
+        double bytes;
+        const char* text;
+    } cases[] = {{0, "0B"},         {36, "36B"},        {1023, "1023B"},    {1024, "1.0KB"},
+                 {65792, "64.3KB"}, {1048575, "1.0MB"}, {1048576, "1.0MB"}, {104857600, "100.0MB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OptimizedResponseViewer::responseSizeText(c.bytes / 1024.0), QString::fromLatin1(c.text)) << c.bytes;
 }
 
 TEST_F(ResponsePanelTest, ScriptsShowTestsAndConsoleSideBySideWithALimitedDivider) {

@@ -3,6 +3,7 @@
 // arrives is what the response panel shows and saves.
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QScrollArea>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/graphql_editor.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/code_editor/editor_toolbar.h"
@@ -426,8 +428,30 @@ TEST_F(RequestEditor, AnAnswerShowsItsOwnStatusAndARequestNeverSentShowsAnError)
     ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state()); }));
     EXPECT_TRUE(tab->failureText()->text().startsWith(QStringLiteral("Invalid request: Header name \"X:Bad\"")))
         << tab->failureText()->text().toStdString();
-    EXPECT_EQ(tab->responseSection()->currentWidget()->objectName(), QStringLiteral("requestFailure"));
     EXPECT_EQ(server.requests().size(), before);
+    // It shows in the panel under its header row: the request's earlier responses stay a click
+    // away, and the panel still folds.
+    EXPECT_TRUE(tab->responseSection()->showsFailure());
+    auto* panel = tab->responsePanel();
+    EXPECT_TRUE(panel->historyButton()->isVisible());
+    EXPECT_TRUE(panel->minimizeButton()->isVisible());
+    EXPECT_TRUE(panel->title()->isVisible()) << "no status, time or size of the response before";
+    EXPECT_FALSE(panel->statusBadge()->isVisible());
+    EXPECT_TRUE(panel->historyMenuTexts().join(u'\n').contains(QStringLiteral("302")))
+        << "the 302 answered before: " << panel->historyMenuTexts().join(u'|').toStdString();
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return panel->isMinimized(); }));
+    EXPECT_FALSE(tab->failureText()->isVisible());
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return !panel->isMinimized(); }));
+    EXPECT_TRUE(tab->failureText()->isVisible());
+    // Sent again once mended, the answer takes its place.
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X-Good"));
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.headers[0].key == "X-Good"; }));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(waitFor([&] { return tab->responseSection()->showsPanel(); }));
+    EXPECT_FALSE(tab->responseSection()->showsFailure());
+    EXPECT_TRUE(panel->statusBadge()->isVisible());
 }
 
 TEST_F(RequestEditor, AResponseHeaderOutsideUtf8IsShownAndTheResponseIsStored) {

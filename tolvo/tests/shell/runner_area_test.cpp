@@ -701,6 +701,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         auto* notice = request->responsePanel()->failureNotice();
         ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
         EXPECT_EQ(notice->title(), rows[i].status);
+        EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
     }
 }
 
