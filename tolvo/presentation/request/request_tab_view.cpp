@@ -880,6 +880,14 @@ void TabContentWidget::render(const RequestTabState& state) {
         announcedMethod_ = state.draft.method;
         services_.tabs->add(UpdateTabRequestType{tabContentId_, state.draft.method});
     }
+    // A history entry's tab is unsaved work only once its content differs from the entry's.
+    if (services_.tabs && showsFixedResponse() && !state.needsLoading) {
+        const bool edited = state.draft != state.persisted;
+        if (announcedEdited_ != edited) {
+            announcedEdited_ = edited;
+            services_.tabs->add(MarkHistoryTabEdited{tabContentId_, edited});
+        }
+    }
     rendering_ = false;
 }
 

@@ -262,6 +262,7 @@ private:
     int shownRevision_ = -1;
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
+    std::optional<bool> announcedEdited_;  // what the tab strip was told of a history tab
     std::int64_t tabContentId_ = 0;
     std::vector<QString> crumbNames_;
     std::optional<std::vector<std::int64_t>> ancestors_;

@@ -208,6 +208,44 @@ TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
     EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
 }
 
+// A history entry opened in a tab is as it was stored: nothing to lose, no mark, no question on
+// closing. Once edited it is unsaved work, marked and asked about.
+TEST_F(RequestEditor, AHistoryEntryIsUnsavedWorkOnlyOnceEdited) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo/history")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    const auto historyTab = [&] {
+        for (const auto& t : *app->holders().tabs->tabs())
+            if (t.tabType == TabType::historyItem) return std::optional<TabModel>(t);
+        return std::optional<TabModel>();
+    };
+
+    TabContentWidget* entry = openNewestHistoryEntry(tab);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(historyTab());
+    drainEvents();
+    EXPECT_FALSE(isUnsavedTab(*historyTab())) << "opened, not changed";
+    dialogs.clear();
+    clickClose(strip, historyTab()->tabName);
+    ASSERT_TRUE(waitFor([&] { return !historyTab(); }));
+    EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(dialogs);
+
+    entry = openNewestHistoryEntry(tab);
+    ASSERT_NE(entry, nullptr);
+    drainEvents();
+    EXPECT_FALSE(isUnsavedTab(*historyTab())) << "opened again: as stored";
+    typeInto(entry->urlField()->lineEdit(), QStringLiteral("?edited=1"), false);
+    ASSERT_TRUE(waitFor([&] { return historyTab() && isUnsavedTab(*historyTab()); }));
+    answer = pressing(QStringLiteral("cancelButton"));
+    clickClose(strip, historyTab()->tabName);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.empty(); }));
+    EXPECT_EQ(dialogs.front(), QStringLiteral("unsavedChangesDialog"));
+    drainEvents();
+    EXPECT_TRUE(historyTab()) << "kept: the question was cancelled";
+}
+
 TEST_F(RequestEditor, UrlEncodedRowsWithEmptyValuesAndRepeatsAreSent) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);
