@@ -1291,6 +1291,13 @@ void TabContentWidget::reloadHierarchyVariables() {
 }
 
 void TabContentWidget::send() {
+    // A pasted cURL command still being translated goes out as the request it becomes.
+    url_->whenInDraft([self = QPointer<TabContentWidget>(this)] {
+        if (self) self->sendDraft();
+    });
+}
+
+void TabContentWidget::sendDraft() {
     const auto workspace = workspaceId();
     if (!workspace || *workspace <= 0) {
         downloadAfterSend_ = false;

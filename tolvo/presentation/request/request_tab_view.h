@@ -214,6 +214,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void sendDraft();  // sends the draft as it is now
     QWidget* buildRequestLine();
     QWidget* buildEditors();
     QWidget* buildResponseSection();

@@ -208,6 +208,29 @@ TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
     EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
 }
 
+// Clicked while the pasted command is still being translated, Send sends the request it becomes.
+TEST_F(RequestEditor, SendClickedWhileAPastedCurlCommandIsTranslatedSendsTheTranslatedRequest) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(q("curl -X PUT '" + url("/echo/pasted?x=1") + "' -H 'X-Pasted: yes' -d 'hi'"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(tab->tabBloc().state().draft.url.empty()) << "the command waits in the field";
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());  // leaving the field starts the translation; Send waits for it
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == before + 1; }, 30000));
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.target, "/echo/pasted?x=1");
+    EXPECT_EQ(sent.header("X-Pasted"), "yes");
+    EXPECT_EQ(sent.body, "hi");
+    ASSERT_TRUE(waitFor([&] { return tab->responseSection()->showsPanel(); }));
+    EXPECT_EQ(tab->responsePanel()->statusBadge()->text(), QStringLiteral("200 OK"));
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), before + 1) << "sent once";
+}
+
 // A history entry opened in a tab is as it was stored: nothing to lose, no mark, no question on
 // closing. Once edited it is unsaved work, marked and asked about.
 TEST_F(RequestEditor, AHistoryEntryIsUnsavedWorkOnlyOnceEdited) {
