@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
+#include <cmath>
 
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/html_preview.h"
@@ -172,7 +173,8 @@ TEST_F(ResponsePanelTest, AJsonResponseShowsFormattedWithCountsAndMetrics) {
     EXPECT_EQ(panel->statusBadge()->text(), q("200 OK"));
     EXPECT_EQ(panel->statusColor(), argb(0xFF0F7B0F));
     EXPECT_TRUE(panel->duration()->text().endsWith(u's'));
-    EXPECT_TRUE(panel->size()->text().endsWith(q("KB")));
+    // A body under 1 KB counts in bytes.
+    EXPECT_EQ(panel->size()->text(), QString::number(std::llround(panel->state().current()->sizeKb * 1024)) + u'B');
     EXPECT_EQ(panel->typeButton()->text(), q("JSON  ▾"));
     EXPECT_EQ(panel->bodyView()->lexerName(), q("json"));
     EXPECT_EQ(panel->bodyView()->control()->text(), q("{\n  \"user\": {\n    \"id\": 7,\n    \"name\": \"Ada\"\n  },\n "
