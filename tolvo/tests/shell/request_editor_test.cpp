@@ -231,6 +231,28 @@ TEST_F(RequestEditor, SendClickedWhileAPastedCurlCommandIsTranslatedSendsTheTran
     EXPECT_EQ(server.requests().size(), before + 1) << "sent once";
 }
 
+// The empty form-data and url-encoded lists name the button beside them.
+TEST_F(RequestEditor, EmptyBodyListsNameTheButtonThatAddsTheirFirstRow) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    const struct {
+        QString type;
+        KeyValueTable* table;
+        QWidget* add;
+    } cases[] = {{QStringLiteral("Form Data"), tab->formDataTable(), tab->addFormDataButton()},
+                 {QStringLiteral("URL Encoded"), tab->urlEncodedTable(), tab->addUrlEncodedButton()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        choose(tab->bodyTypePicker(), c.type);
+        ASSERT_TRUE(waitFor([&] { return c.table->emptyState()->isVisible() && c.add->isVisible(); }));
+        const QString text = c.table->emptyState()->findChild<QLabel*>(QStringLiteral("subtitle"))->text();
+        EXPECT_EQ(text, QStringLiteral("Click '") + c.add->accessibleName() + QStringLiteral("' to get started"));
+        click(c.add);
+        ASSERT_TRUE(waitFor([&] { return c.table->shownRows() == 1; }));
+    }
+}
+
 // A history entry opened in a tab is as it was stored: nothing to lose, no mark, no question on
 // closing. Once edited it is unsaved work, marked and asked about.
 TEST_F(RequestEditor, AHistoryEntryIsUnsavedWorkOnlyOnceEdited) {
