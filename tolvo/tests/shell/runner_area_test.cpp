@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -703,6 +704,48 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         EXPECT_EQ(notice->title(), rows[i].status);
         EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
     }
+}
+
+// Zoomed in by keys, Create Runner's table shows every method whole, "DELETE" and "OPTIONS" too.
+TEST_F(RunnerArea, ZoomedInByKeysTheRequestTableShowsEveryMethodWhole) {
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    for (const char* method : {"DELETE", "OPTIONS", "GET"}) {
+        RequestData request;
+        request.method = method;
+        request.url = "http://127.0.0.1:9/" + std::string(method);
+        app->services().collections->createRequestInCollection(method, collection, request, workspaceId());
+    }
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(app->zoom().zoomLevel(), 1.2);
+
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    std::vector<std::pair<QString, int>> cut;  // a method and the room it lacks
+    int rows = 0;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        QTableView* table = dialog.requestTable();
+        ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->model()->rowCount() == 3; }));
+        rows = table->model()->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = table->model()->index(row, 1);
+            QFont font = table->font();
+            font = qvariant_cast<QFont>(index.data(Qt::FontRole)).resolve(font);
+            const QString text = index.data().toString();
+            const int needed = QFontMetrics(font).horizontalAdvance(text) +
+                               2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+            if (table->columnWidth(1) < needed) cut.emplace_back(text, needed - table->columnWidth(1));
+        }
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(cut.empty()) << cut.front().first.toStdString() << " lacks " << cut.front().second << " px";
 }
 
 }  // namespace
