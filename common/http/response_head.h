@@ -13,6 +13,8 @@ namespace tolvo::http_head {
 
 inline constexpr std::size_t kMaxHeadBytes = 256 * 1024;
 
+// How each of the texts below begins.
+inline constexpr std::string_view kMalformed = "malformed HTTP response";
 inline constexpr std::string_view kIncomplete = "malformed HTTP response: the response head is incomplete";
 inline constexpr std::string_view kHeaderLineTooLong = "malformed HTTP response: a header line is longer than 100 KB";
 inline constexpr std::string_view kHeadTooLarge = "malformed HTTP response: the response head is larger than 256 KB";

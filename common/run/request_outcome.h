@@ -9,8 +9,8 @@ namespace tolvo::common {
 
 enum class RequestOutcome {
     passed,   // a response, no script threw, and its tests passed (without tests: a 200 to 399 status)
-    failed,   // a response, but a failed test, a script error, or (without tests) another status
-    notSent,  // no response at all: the request could not be sent or no answer came
+    failed,   // a failed test, a script error, (without tests) another status, or no usable response
+    notSent,  // the request never left: it was refused before any connection was tried
 };
 
 // What a request's scripts made of it.
@@ -21,8 +21,9 @@ struct ScriptVerdict {
 };
 
 // A request with tests is judged by them: a test that expects a 404 and gets it passes. Only a
-// request without tests falls back on its status.
-RequestOutcome requestOutcome(std::optional<int> statusCode, ScriptVerdict scripts);
+// request without tests falls back on its status. Without a status it failed, unless it never left:
+// a transport failure (a connection refused, a cut response, a time-out) is a failed request.
+RequestOutcome requestOutcome(std::optional<int> statusCode, ScriptVerdict scripts, bool neverLeft);
 
 inline bool isSuccessStatus(int statusCode) {
     return statusCode >= 200 && statusCode <= 399;

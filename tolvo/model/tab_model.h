@@ -36,6 +36,8 @@ struct TabModel {
     std::int64_t sourceId{};  // the node, environment or history entry shown
     std::string breadcrumbText{};
     std::optional<std::string> responseFilePath{};
+    // In memory only: the tab of a history entry whose content was changed since it opened.
+    bool edited = false;
 
     bool operator==(const TabModel&) const = default;
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
 #include "core/logging/request_logger.h"
 #include "core/validation/url_param_utils.h"
@@ -380,6 +381,9 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             break;
     }
     const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
+    // A head cut off or without end: the server's answer could not be read as HTTP, which the
+    // collection runner names alike.
+    if (probe.starts_with(http_head::kMalformed)) return failureRecord(durationMs, "Malformed Response", probe);
     // Turning certificate checks off cannot help a server that takes none of the TLS versions
     // the request allows: the range is what to change.
     if (isTlsVersionRefusal(probe))

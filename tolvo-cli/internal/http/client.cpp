@@ -147,6 +147,30 @@ void setContentType(HeaderMap& headers, const config::Request& request, const Bu
 
 }  // namespace
 
+std::string FailureName(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::refused:
+            return "Invalid Request";
+        case FailureKind::connection:
+            return "Connection Error";
+        case FailureKind::connectTimeout:
+            return "Request Timeout";
+        case FailureKind::responseTimeout:
+            return "Receive Timeout";
+        case FailureKind::certificate:
+            return "SSL Certificate Error";
+        case FailureKind::tls:
+            return "SSL/TLS Error";
+        case FailureKind::malformedResponse:
+            return "Malformed Response";
+        case FailureKind::incompleteBody:
+            return "Incomplete Response";
+        case FailureKind::other:
+            break;
+    }
+    return "Request Error";
+}
+
 Client::Client(ClientOptions options) : options_(std::move(options)) {
     if (!options_.log) options_.log = logger::Nop();
 }
@@ -160,6 +184,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     OutgoingRequest out;
     out.method = common::asciiUpper(request.method);
     out.url = withParameters(url, request, variables);
+    if (options_.report) options_.report->url = out.url;
     out.body = built.bytes;
     for (const auto& h : request.headers)
         if (h.enabled) out.headers.set(Resolve(h.key, variables), Resolve(h.value, variables));
@@ -190,6 +215,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     if (!sent) {
         using Stage = TransferError::Stage;
         const auto& e = sent.error();
+        if (options_.report) options_.report->failure = e.kind;
         if (e.stage == Stage::Create) return std::unexpected("failed to create request: " + e.text);
         if (e.stage == Stage::ReadBody) return std::unexpected("failed to read response body: " + e.text);
         log.Error("Request error", {logger::String("error", e.text), logger::String("url", redactURL(url))});

@@ -27,6 +27,17 @@ struct Response {
     bool Truncated = false;  // the body was cut at the client's size limit
 };
 
+// What Execute tells of an exchange besides its answer.
+struct ExchangeReport {
+    // The URL with the request's parameter list in its query, as it went out; an API key that
+    // the auth scheme puts in the query is left out.
+    std::string url;
+    FailureKind failure = FailureKind::other;  // what stopped it, when Execute failed
+};
+
+// The name a run shows for a failure, as the desktop application's request tab names it.
+std::string FailureName(FailureKind kind);
+
 struct ClientOptions {
     double timeoutSeconds = 30;  // 0 or below: no time-out
     bool followRedirects = true;
@@ -35,6 +46,7 @@ struct ClientOptions {
     std::shared_ptr<logger::Logger> log;
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     const AuthEnvironment* auth = nullptr;  // nullptr: the process-wide token cache and the system clock
+    ExchangeReport* report = nullptr;       // filled by Execute when given
 };
 
 // Sends one run request. Made per request by the runner.

@@ -48,6 +48,7 @@ struct Exchange {
     Clock::time_point start;
     std::size_t maxBody = 0;
     TransferResponse response;
+    bool statusLineSeen = false;
     bool headComplete = false;
 };
 
@@ -56,6 +57,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     std::string_view line(data, size * n);
     if (line.starts_with("HTTP/")) {
         ex->response.headers.clear();
+        ex->statusLineSeen = true;
         ex->headComplete = false;
         // "HTTP/1.1 200 OK": the text after the code, which HTTP/2 does not send.
         std::string_view rest = line;
@@ -152,6 +154,32 @@ std::string escapedText(std::string_view text) {
     return out;
 }
 
+bool isTlsFailure(CURLcode code) {
+    return code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER ||
+           code == CURLE_SSL_ENGINE_NOTFOUND || code == CURLE_SSL_ENGINE_SETFAILED ||
+           code == CURLE_SSL_SHUTDOWN_FAILED || code == CURLE_SSL_CRL_BADFILE || code == CURLE_SSL_ISSUER_ERROR ||
+           code == CURLE_SSL_CLIENTCERT;
+}
+
+// What a failed transfer ran into, from libcurl's code and what had arrived of the response.
+FailureKind failureKind(CURLcode rc, CURL* h, const Exchange& ex) {
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        return connectedAfter > 0 ? FailureKind::responseTimeout : FailureKind::connectTimeout;
+    }
+    if (rc == CURLE_PEER_FAILED_VERIFICATION) return FailureKind::certificate;
+    if (isTlsFailure(rc)) return FailureKind::tls;
+    if (ex.headComplete && rc == CURLE_PARTIAL_FILE) return FailureKind::incompleteBody;
+    // A status line without the blank line that ends its head: the head was cut off, or too large
+    // (libcurl refuses a header line over 100 KB, and headers over 300 KB in all).
+    if (ex.statusLineSeen && !ex.headComplete) return FailureKind::malformedResponse;
+    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+        rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING)
+        return FailureKind::connection;
+    return FailureKind::other;
+}
+
 bool breaksHeaderLine(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -230,12 +258,13 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     const bool finished = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.truncated);
     // A head that ends before its blank line is no response, whatever status line it began with.
     if (finished && !ex.headComplete)
-        return std::unexpected(TransferError{Stage::Send, std::string(tolvo::http_head::kIncomplete)});
+        return std::unexpected(
+            TransferError{Stage::Send, std::string(tolvo::http_head::kIncomplete), FailureKind::malformedResponse});
     if (finished) return std::move(ex.response);
     const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     // A failure after the head arrived happened while reading the body.
     const bool bodyStarted = ex.headComplete && status > 0;
-    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why});
+    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why, failureKind(rc, h, ex)});
 }
 
 }  // namespace
@@ -257,14 +286,18 @@ Connection::~Connection() {
 std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec) {
     using Stage = TransferError::Stage;
     if (!isMethodToken(spec.method))
-        return std::unexpected(TransferError{Stage::Create, "net/http: invalid method \"" + spec.method + "\""});
+        return std::unexpected(
+            TransferError{Stage::Create, "net/http: invalid method \"" + spec.method + "\"", FailureKind::refused});
     if (hasControlOrSpace(spec.url))
-        return std::unexpected(TransferError{Stage::Create, "invalid control character or space in URL"});
-    if (auto bad = badHeaderText(spec.headers)) return std::unexpected(TransferError{Stage::Create, std::move(*bad)});
+        return std::unexpected(
+            TransferError{Stage::Create, "invalid control character or space in URL", FailureKind::refused});
+    if (auto bad = badHeaderText(spec.headers))
+        return std::unexpected(TransferError{Stage::Create, std::move(*bad), FailureKind::refused});
     const auto parts = parseUrl(spec.url);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
         return std::unexpected(TransferError{
-            Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\""});
+            Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\"",
+            FailureKind::refused});
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> own(nullptr, &curl_easy_cleanup);
     // A kept handle is reset by each hop: options only, its open connections and caches stay.
@@ -273,7 +306,8 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         own.reset(curl_easy_init());
         handle = own.get();
     }
-    if (!handle) return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle"});
+    if (!handle)
+        return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle", FailureKind::refused});
     const auto start = Clock::now();
     // Redirects are followed here, hop by hop, so that credentials never reach another origin.
     TransferSpec hop = spec;

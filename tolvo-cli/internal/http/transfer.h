@@ -66,10 +66,24 @@ struct TransferResponse {
     bool truncated = false;                // the body was cut at maxBodyBytes
 };
 
+// What stopped an exchange that brought no usable response.
+enum class FailureKind {
+    refused,            // the client refused the request before any connection: it never left
+    connection,         // no connection: refused, unreachable, a name not resolved, reset
+    connectTimeout,     // the time-out ran out before the connection stood
+    responseTimeout,    // the time-out ran out once the connection stood
+    certificate,        // the server's certificate was not trusted
+    tls,                // another failure of the TLS handshake
+    malformedResponse,  // the response head was cut off, or had no end
+    incompleteBody,     // the body ended before the length its head announced
+    other,
+};
+
 struct TransferError {
     enum class Stage { Create, Send, ReadBody };
     Stage stage;
     std::string text;
+    FailureKind kind = FailureKind::other;
 };
 
 // Sends the request. Proxies come from HTTP_PROXY / HTTPS_PROXY / NO_PROXY in

@@ -28,6 +28,8 @@ tolvo::common::OrderedJson toJson(const runner::RequestResult& r) {
     j["responseSize"] = r.ResponseSize;
     if (r.BodyTruncated) j["bodyTruncated"] = true;
     j["error"] = r.Error ? tolvo::common::OrderedJson(*r.Error) : tolvo::common::OrderedJson(nullptr);
+    if (r.ErrorName) j["errorName"] = *r.ErrorName;
+    if (r.NotSent) j["notSent"] = true;
     j["tests"] = tolvo::common::OrderedJson::array();
     for (const auto& t : r.Tests) j["tests"].push_back(toJson(t));
     if (r.Variables) {
@@ -106,6 +108,14 @@ std::string resultLine(const runner::RequestResult& r) {
     }
     key(out, "error");
     textOrNull(out, r.Error);
+    if (r.ErrorName) {
+        key(out, "errorName");
+        appendJsonString(out, *r.ErrorName);
+    }
+    if (r.NotSent) {
+        key(out, "notSent");
+        out += "true";
+    }
     key(out, "tests");
     out += '[';
     for (std::size_t i = 0; i < r.Tests.size(); ++i) {

@@ -180,18 +180,34 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
+    http::ExchangeReport report;
+    options.report = &report;
     const auto missing = missingFromUrl(request.url, map);
+    const auto sentAt = Clock::now();
     const auto response = missing.empty()
                               ? http::Client(options).Execute(map, request)
                               : std::expected<http::Response, std::string>(
                                     std::unexpect, unresolvedText(missing, env.settings ? env.settings->variableHelp
                                                                                         : VariableHelp::payload));
+    const auto took = Clock::now() - sentAt;
     const std::string timestamp = utcTimestamp();
+    // What went out: the URL with the parameter list in its query.
+    const std::string& sentUrl = report.url.empty() ? url : report.url;
 
     RequestResult result;
     if (!response) {
         log.Error("Request failed", {String("name", request.name), logger::Err(response.error())});
-        result = NewErrorResult(index, request.id, request.name, request.method, url, timestamp, response.error());
+        result = NewErrorResult(index, request.id, request.name, request.method, sentUrl, timestamp, response.error());
+        if (!missing.empty()) {
+            result.ErrorName = "Unresolved Variable";
+            result.NotSent = true;
+        } else {
+            result.ErrorName = http::FailureName(report.failure);
+            result.NotSent = report.failure == http::FailureKind::refused;
+            // A request that left failed after this long; the time of one that never left is 0.
+            if (!result.NotSent)
+                result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        }
     } else {
         if (log.wants(logger::kInfo))
             log.Info("Request completed", {String("name", request.name), Int("statusCode", response->StatusCode),
@@ -209,7 +225,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
         result.ID = request.id;
         result.Name = request.name;
         result.Method = request.method;
-        result.URL = url;
+        result.URL = sentUrl;
         result.StatusCode = response->StatusCode;
         result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(response->ResponseTime).count();
         result.ResponseSize = static_cast<long long>(response->Size);

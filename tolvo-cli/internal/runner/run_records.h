@@ -28,6 +28,10 @@ struct RequestResult {
     // The body was cut at the client's size limit; ResponseSize counts what was kept.
     bool BodyTruncated = false;
     std::optional<std::string> Error;
+    // With Error: what kind of failure it was, named as the desktop application names it
+    // ("Incomplete Response"), and whether the request never left (refused before any connection).
+    std::optional<std::string> ErrorName;
+    bool NotSent = false;
     std::vector<TestResult> Tests;
     std::optional<std::map<std::string, std::string>> Variables;
     // What the request's own scripts asked to keep, by scope ("environment", "collection",
@@ -44,15 +48,16 @@ inline bool IsSuccess(const RequestResult& r) {
     return r.StatusCode && common::isSuccessStatus(*r.StatusCode);
 }
 
-// Passed, failed or not sent (no response): a request with tests is judged by them and by its
-// scripts' errors, one without tests by its status (200 to 399) too. The rule the desktop
-// application's run view counts by.
+// Passed, failed or not sent (it never left): a request with tests is judged by them and by its
+// scripts' errors, one without tests by its status (200 to 399) too; one that left and got no
+// response failed. The rule the desktop application's run view counts by.
 inline common::RequestOutcome OutcomeOf(const RequestResult& r) {
     return common::requestOutcome(
         r.StatusCode,
         {.hasTests = !r.Tests.empty(),
          .anyTestFailed = std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; }),
-         .scriptFailed = r.ScriptError.has_value()});
+         .scriptFailed = r.ScriptError.has_value()},
+        r.NotSent);
 }
 
 // True when the request fails the run; a run with any such request exits 1.
@@ -72,7 +77,7 @@ struct Summary {
     int Success = 0;  // requests that passed every check (OutcomeOf)
     int Failure = 0;  // all the others, those not sent included
     int Total = 0;
-    int NotSent = 0;      // of the failures, the requests that got no response
+    int NotSent = 0;      // of the failures, the requests that never left
     double Duration = 0;  // seconds
     TestSummary Tests;
     int ScriptErrors = 0;  // requests whose scripts threw; shown by the terminal forms only

@@ -31,7 +31,10 @@ Loaded load(const config::RequestSource& source, std::size_t index) {
 // A request whose file could not be read again when the run reached it.
 RequestResult unreadResult(std::size_t index, std::string error, logger::Logger& log) {
     log.Error("Request failed", {logger::Err(error)});
-    return NewErrorResult(static_cast<int>(index), "", "", "", "", utcTimestamp(), std::move(error));
+    RequestResult r = NewErrorResult(static_cast<int>(index), "", "", "", "", utcTimestamp(), std::move(error));
+    r.ErrorName = "Unreadable Request";
+    r.NotSent = true;
+    return r;
 }
 
 // Reads a sequential run's requests from their source on a thread of its own, a few ahead of

@@ -38,7 +38,11 @@ TEST(ResultLine, IsTheLineOfTheResultsJsonValue) {
         r.ResponseSize = static_cast<long long>(i);
         r.Timestamp = "2025-03-01T09:05:07Z";
         if (i % 2) r.StatusCode = 200 + static_cast<int>(i);
-        if (i % 3 == 1) r.Error = texts[(i + 3) % texts.size()];
+        if (i % 3 == 1) {
+            r.Error = texts[(i + 3) % texts.size()];
+            r.ErrorName = texts[(i + 4) % texts.size()];
+            r.NotSent = i % 2 == 0;
+        }
         if (i % 2 == 0) r.BodyTruncated = true;
         for (std::size_t t = 0; t < i % 4; ++t)
             r.Tests.push_back(TestResult{texts[(i + t) % texts.size()], t % 2 == 0,

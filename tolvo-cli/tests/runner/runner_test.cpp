@@ -100,14 +100,15 @@ TEST_F(RunnerTest, AFailedConnectionIsAnErrorResult) {
     EXPECT_EQ(res.Type, "result");
     EXPECT_EQ(res.StatusCode, std::nullopt);
     EXPECT_THAT(res.Error.value_or(""), StartsWith("request failed: "));
-    EXPECT_EQ(res.ResponseTime, 0);
+    EXPECT_EQ(res.ErrorName, "Connection Error");
+    EXPECT_FALSE(res.NotSent) << "it was tried: a transport failure, not a request that never left";
     EXPECT_EQ(res.ResponseSize, 0);
     EXPECT_TRUE(res.Tests.empty());
     EXPECT_EQ(res.URL, "http://127.0.0.1:1/x");
     EXPECT_TRUE(std::regex_match(res.Timestamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(out.summary.Success, 0);
     EXPECT_EQ(out.summary.Failure, 1);
-    EXPECT_EQ(out.summary.NotSent, 1);
+    EXPECT_EQ(out.summary.NotSent, 0);
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_THAT(logLines.str(), HasSubstr("Request failed | name=down error=request failed: "));
 }

@@ -126,7 +126,7 @@ BodyScreen::BodyScreen(Services services, RequestTabBloc& bloc, QWidget* parent)
          .valuePlaceholder = QStringLiteral("Value"),
          .emptyIcon = kListGlyph,
          .emptyTitle = QStringLiteral("No form data added"),
-         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
+         .emptyText = QStringLiteral("Click 'Add Form Data' to get started"),
          .growth = KeyValueGrowth::key,
          .onAdd = [this] { bloc_.add(AddBodyFormData{}); },
          .onChanged =
@@ -149,7 +149,7 @@ BodyScreen::BodyScreen(Services services, RequestTabBloc& bloc, QWidget* parent)
         {.name = QStringLiteral("urlEncoded"),
          .emptyIcon = kListGlyph,
          .emptyTitle = QStringLiteral("No URL encoded data added"),
-         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
+         .emptyText = QStringLiteral("Click 'Add URL Encoded' to get started"),
          .growth = KeyValueGrowth::key,
          .onAdd = [this] { bloc_.add(AddBodyUrlEncoded{}); },
          .onChanged =

@@ -29,6 +29,7 @@ RequestResponseSection::RequestResponseSection(ResponsePanelServices services, R
 
     failurePage_ = new QWidget(this);
     failurePage_->setObjectName(QStringLiteral("requestFailure"));
+    failurePage_->hide();  // until the panel takes it in
     auto* failure = new QVBoxLayout(failurePage_);
     failure->setContentsMargins(0, 0, 0, 0);
     failureHead_ = new QWidget(failurePage_);
@@ -53,8 +54,9 @@ RequestResponseSection::RequestResponseSection(ResponsePanelServices services, R
     failureDetails_->setFrameShape(QFrame::NoFrame);
     failure->addWidget(failureDetails_, 1);
     failureDetails_->hide();
-    addWidget(failurePage_);
 
+    // A failure shows in the panel's place for a response, under its header row: the history
+    // of the request's responses and the collapse button stay at hand.
     panel_ = new OptimizedResponseViewer(services_, std::move(callbacks), this);
     panel_->setObjectName(QStringLiteral("responsePanel"));
     addWidget(panel_);
@@ -82,7 +84,12 @@ void RequestResponseSection::showLoadingText(const QString& text) {
 }
 
 void RequestResponseSection::showPanel() {
+    if (panel_->showsReplacement()) panel_->showInstead(nullptr);
     setCurrentWidget(panel_);
+}
+
+bool RequestResponseSection::showsFailure() const {
+    return currentWidget() == panel_ && panel_->visibleContent() == failurePage_;
 }
 
 // A failure alone is told in the middle; with tests or console lines, it heads their lists.
@@ -99,7 +106,8 @@ void RequestResponseSection::showFailure(const RequestExecutionFailure& failure)
     layout->setStretch(2, withResults ? 0 : 1);
     failureDetails_->setVisible(withResults);
     if (QWidget* old = failureDetails_->takeWidget()) old->deleteLater();
-    setCurrentWidget(failurePage_);
+    panel_->showInstead(failurePage_);
+    setCurrentWidget(panel_);
     if (!withResults) return;
     auto* lists = new QWidget;
     auto* column = new QVBoxLayout(lists);

@@ -25,7 +25,10 @@ public:
     void showLoadingText(const QString& text);
     void showFailure(const RequestExecutionFailure& failure);
     void showPanel();
-    bool showsPanel() const { return currentWidget() == panel_; }
+    // The panel with a response (or its invitation), not the loading view or a failure.
+    bool showsPanel() const { return currentWidget() == panel_ && !panel_->showsReplacement(); }
+    // Why the send failed, in the panel under its header row.
+    bool showsFailure() const;
     // A received response written to the file the user picks: its bytes as received, named
     // "response." with the extension of its content type.
     void download(const ResponseWithMetrics& response);

@@ -881,6 +881,14 @@ void TabContentWidget::render(const RequestTabState& state) {
         announcedMethod_ = state.draft.method;
         services_.tabs->add(UpdateTabRequestType{tabContentId_, state.draft.method});
     }
+    // A history entry's tab is unsaved work only once its content differs from the entry's.
+    if (services_.tabs && showsFixedResponse() && !state.needsLoading) {
+        const bool edited = state.draft != state.persisted;
+        if (announcedEdited_ != edited) {
+            announcedEdited_ = edited;
+            services_.tabs->add(MarkHistoryTabEdited{tabContentId_, edited});
+        }
+    }
     rendering_ = false;
 }
 
@@ -1284,6 +1292,13 @@ void TabContentWidget::reloadHierarchyVariables() {
 }
 
 void TabContentWidget::send() {
+    // A pasted cURL command still being translated goes out as the request it becomes.
+    url_->whenInDraft([self = QPointer<TabContentWidget>(this)] {
+        if (self) self->sendDraft();
+    });
+}
+
+void TabContentWidget::sendDraft() {
     const auto workspace = workspaceId();
     if (!workspace || *workspace <= 0) {
         downloadAfterSend_ = false;

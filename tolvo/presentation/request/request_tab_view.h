@@ -170,7 +170,7 @@ public:
     GlyphView* schemaWarning() const { return body_->schemaWarning(); }
     EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return body_->rawBodyEditor(); }
     OptimizedResponseViewer* responsePanel() const { return response_->panel(); }
-    QStackedWidget* responseSection() const { return response_; }
+    RequestResponseSection* responseSection() const { return response_; }
     QLabel* loadingText() const { return response_->loadingText(); }
     QLabel* failureText() const { return response_->failureText(); }
     // The tests and console of a failed send, when it had any.
@@ -214,6 +214,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void sendDraft();  // sends the draft as it is now
     QWidget* buildRequestLine();
     QWidget* buildEditors();
     QWidget* buildResponseSection();
@@ -262,6 +263,7 @@ private:
     int shownRevision_ = -1;
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
+    std::optional<bool> announcedEdited_;  // what the tab strip was told of a history tab
     std::int64_t tabContentId_ = 0;
     std::vector<QString> crumbNames_;
     std::optional<std::vector<std::int64_t>> ancestors_;

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <utility>
 
 #include "core/event_loop.h"
 #include "core/validation/url_param_utils.h"
@@ -72,6 +74,12 @@ void RequestUrlTextField::focusAndSelectAll() {
     box_->lineEdit()->selectAll();
 }
 
+void RequestUrlTextField::whenInDraft(std::function<void()> next) {
+    if (curlPaste_.pending()) focusLost();
+    if (!converting_) return next();
+    afterConverting_.push_back(std::move(next));
+}
+
 void RequestUrlTextField::edited(const QString& text) {
     if (rendering_) return;
     // A pasted cURL command waits in the field until the user leaves it.
@@ -127,7 +135,10 @@ void RequestUrlTextField::setTextQuietly(const QString& text) {
 
 void RequestUrlTextField::convertCurl(const QString& text, const QString& revert) {
     const int generation = curlPaste_.nextGeneration();
+    converting_ = true;
     const auto fail = [this, revert](const std::string& message) {
+        converting_ = false;
+        afterConverting_.clear();
         setTextQuietly(revert);
         bloc_.add(ShowCurlPasteError{message});
     };
@@ -147,6 +158,14 @@ void RequestUrlTextField::convertCurl(const QString& text, const QString& revert
                       });
                   // The command's query shows as the rows the tab takes from it.
                   setTextQuietly(shownText(UrlParamUtils::withQueryAsParams(*request)));
+                  // What waited (a Send) runs once the tab has taken the request: after the
+                  // event just queued for it.
+                  converting_ = false;
+                  postToEventLoop(
+                      [self = QPointer<RequestUrlTextField>(this), waiting = std::exchange(afterConverting_, {})] {
+                          if (!self) return;
+                          for (const auto& next : waiting) next();
+                      });
               })
         .onError(this, [this, generation, fail](std::exception_ptr failure) {
             if (curlPaste_.isLatest(generation)) fail(curlParseFailureMessage(failure));

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/future.h"
 #include "model/json_read.h"
@@ -37,6 +38,10 @@ public:
     void render(const RequestTabState& state, bool reload);
     // The focus action: the whole text selected.
     void focusAndSelectAll();
+    // Runs `next` once the field's text is in the draft: at once, or once a pasted cURL command
+    // still in the field or being translated has become the request. A command that cannot be
+    // translated runs nothing: its error shows instead.
+    void whenInDraft(std::function<void()> next);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +60,8 @@ private:
     QString synced_;   // the text the field and the draft last agreed on
     QString drafted_;  // the draft's text at the last render
     CurlPasteTracker curlPaste_;
+    bool converting_ = false;                             // a pasted command is being translated
+    std::vector<std::function<void()>> afterConverting_;  // what waits for it
     bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool rendering_ = false;
     // The modifiers held with the last Return in the field.

@@ -1,12 +1,14 @@
 #include "presentation/runner/runner_dialog.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/runner/runner_glyphs.h"
 #include "presentation/runner/runner_progress_view.h"
@@ -542,6 +544,10 @@ void RunnerDialog::renderConfiguring(const RunnerConfiguring& s) {
 
     model_->isDark = dark;
     model_->show(s);
+    // The method column fits the longest method in bold at the current zoom.
+    QFont bold = table_->font();
+    bold.setBold(true);
+    table_->setColumnWidth(1, std::max(72, QFontMetrics(bold).horizontalAdvance(QStringLiteral("OPTIONS")) + 20));
     const bool none = s.requests.empty();
     table_->setVisible(!none);
     selectAll_->setVisible(!none);

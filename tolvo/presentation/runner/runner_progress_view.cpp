@@ -49,6 +49,19 @@ QString durationText(std::chrono::milliseconds d) {
     return QString::fromStdString(formatRunnerDuration(d));
 }
 
+// The Status column: the server's status, or for a request that got none, the failure's name.
+QString statusText(const RunnerRequestResult& r) {
+    if (r.statusCode != 0) return QString::number(r.statusCode);
+    if (r.errorName && !r.errorName->empty()) return QString::fromStdString(*r.errorName);
+    return r.notSent ? QStringLiteral("Not sent") : QStringLiteral("No response");
+}
+
+// A failure without a response: its name and what tolvo-cli said of it.
+QString failureLine(const RunnerRequestResult& r) {
+    if (r.statusCode != 0 || !r.error) return {};
+    return statusText(r) + QStringLiteral(": ") + QString::fromStdString(*r.error);
+}
+
 QLabel* named(QLabel* label, const QString& name) {
     label->setObjectName(name);
     label->setAccessibleName(label->text().isEmpty() ? name : label->text());
@@ -134,9 +147,9 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     boldMethod.setBold(true);
     results_->setColumnWidth(1,
                              std::max(64, QFontMetrics(boldMethod).horizontalAdvance(QStringLiteral("OPTIONS")) + 16));
-    results_->setColumnWidth(3, 56);
+    results_->setColumnWidth(3, kStatusColumnWidth);
     results_->setColumnWidth(4, 72);
-    results_->verticalHeader()->setDefaultSectionSize(40);
+    results_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     layout->addWidget(results_, 1);
     // The chosen row's outcome in words: what failed it, or that it passed.
     details_ = named(new QLabel(this), QStringLiteral("runner_result_details"));
@@ -155,13 +168,24 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     layout->addWidget(summary_);
 }
 
+QString RunnerProgressView::resultTimeText(const RunnerRequestResult& r) {
+    if (r.notSent) return QStringLiteral("\u2014");
+    // The times are whole milliseconds, cut down: 0 is a request answered within one.
+    if (r.duration.count() == 0) return QStringLiteral("<1ms");
+    return durationText(r.duration);
+}
+
 QString RunnerProgressView::outcomeText(const RunnerRequestResult& r) {
     QStringList lines;
     lines << QString::fromStdString(r.requestName) + QStringLiteral(": ") +
-                 (r.success ? QStringLiteral("passed") : QStringLiteral("failed"));
+                 (r.success   ? QStringLiteral("passed")
+                  : r.notSent ? QStringLiteral("not sent")
+                              : QStringLiteral("failed"));
+    const bool transportFailed = r.statusCode == 0 && r.error && r.error != r.scriptError;
+    if (transportFailed) lines << failureLine(r);
     if (r.scriptError)
         lines << QStringLiteral("Script error: ") + QString::fromStdString(*r.scriptError);
-    else if (r.error)
+    else if (r.error && !transportFailed)
         lines << QStringLiteral("Error: ") + QString::fromStdString(*r.error);
     else if (r.statusCode != 0)
         lines << QStringLiteral("Status ") + QString::number(r.statusCode);
@@ -302,21 +326,28 @@ void RunnerProgressView::rerender() {
         bold.setBold(true);
         method->setFont(bold);
         results_->setItem(row, 1, method);
+        // A request that got no response says why on a line of its own.
+        const QString failure = failureLine(r);
         auto* name = new QTableWidgetItem(QString::fromStdString(r.requestName) + QStringLiteral("\n") +
-                                          QString::fromStdString(r.url));
-        name->setToolTip(QString::fromStdString(r.url));
+                                          QString::fromStdString(r.url) +
+                                          (failure.isEmpty() ? QString() : QStringLiteral("\n") + failure));
+        name->setToolTip(QString::fromStdString(r.url) +
+                         (failure.isEmpty() ? QString() : QStringLiteral("\n") + failure));
         results_->setItem(row, 2, name);
-        auto* code = new QTableWidgetItem(QString::number(r.statusCode));
+        results_->setRowHeight(row, failure.isEmpty() ? kRowHeight : kFailureRowHeight);
+        auto* code = new QTableWidgetItem(statusText(r));
         code->setForeground(statusCodeColor(r.statusCode, dark));
         code->setBackground(withOpacity(statusCodeColor(r.statusCode, dark), 0.15));
         code->setTextAlignment(Qt::AlignCenter);
+        if (!failure.isEmpty()) code->setToolTip(failure);
         results_->setItem(row, 3, code);
-        auto* time = new QTableWidgetItem(QIcon(glyphPixmap(glyph::kClock, 12, grey, devicePixelRatioF())),
-                                          durationText(r.duration));
+        auto* time =
+            new QTableWidgetItem(QIcon(glyphPixmap(glyph::kClock, 12, grey, devicePixelRatioF())), resultTimeText(r));
         time->setForeground(grey);
         results_->setItem(row, 4, time);
     }
     shownResults_ = p.results;
+    fitStatusColumn();
     renderDetails();
     shownDark_ = dark;
     shownPixelRatio_ = devicePixelRatioF();
@@ -340,16 +371,29 @@ void RunnerProgressView::rerender() {
                                  runnerColor(RunnerColorRole::success, dark), false));
     cards->addWidget(summaryCard(QStringLiteral("Failed"), QString::number(p.failedRequests),
                                  runnerColor(RunnerColorRole::error, dark), p.failedRequests == 0));
-    // Of the failures, those that never got a response: tolvo-cli's summary counts them the same way.
+    // Of the failures, those that never left: tolvo-cli's summary counts them the same way.
     if (const int notSent = p.notSentRequests(); notSent > 0)
         cards->addWidget(summaryCard(QStringLiteral("Not sent"), QString::number(notSent),
                                      runnerColor(RunnerColorRole::error, dark), false));
-    cards->addWidget(summaryCard(QStringLiteral("Avg Time"), durationText(p.averageDuration()), accent, false));
+    // Requests that left and were answered within a millisecond each average below one too.
+    const bool anyLeft =
+        std::any_of(p.results.begin(), p.results.end(), [](const RunnerRequestResult& r) { return !r.notSent; });
+    const QString average =
+        p.averageDuration().count() == 0 && anyLeft ? QStringLiteral("<1ms") : durationText(p.averageDuration());
+    cards->addWidget(summaryCard(QStringLiteral("Avg Time"), average, accent, false));
     if (p.totalTests() > 0) {
         cards->addWidget(summaryCard(
             QStringLiteral("Tests"), QStringLiteral("%1/%2").arg(p.totalPassedTests()).arg(p.totalTests()),
             runnerColor(p.totalFailedTests() == 0 ? RunnerColorRole::success : RunnerColorRole::warning, dark), false));
     }
+}
+
+// The Status column is as wide as its longest text: a number, or the name of a failure.
+void RunnerProgressView::fitStatusColumn() {
+    const QFontMetrics metrics(results_->font());
+    int widest = metrics.horizontalAdvance(QStringLiteral("Status"));
+    for (const auto& r : progress_.results) widest = std::max(widest, metrics.horizontalAdvance(statusText(r)));
+    results_->setColumnWidth(3, std::clamp(widest + 16, kStatusColumnWidth, kStatusColumnMaxWidth));
 }
 
 QWidget* RunnerProgressView::summaryCard(const QString& label, const QString& value, QColor color, bool inactive) {

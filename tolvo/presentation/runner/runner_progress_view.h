@@ -41,6 +41,9 @@ public:
     // tests), or that it passed; hidden while no row is chosen.
     QLabel* details() const { return details_; }
     static QString outcomeText(const RunnerRequestResult& result);
+    // The Time column: "\u2014" for a request that never left, "<1ms" for one answered within a
+    // millisecond.
+    static QString resultTimeText(const RunnerRequestResult& result);
     // "Success", "Failed", "Avg Time", "Tests" to their value texts.
     QString summaryValue(const QString& label) const;
     QColor summaryColor(const QString& label) const;
@@ -52,6 +55,12 @@ private:
     QWidget* summaryCard(const QString& label, const QString& value, QColor color, bool inactive);
     void rerender();
     void renderDetails();
+    void fitStatusColumn();
+
+    static constexpr int kRowHeight = 40;
+    static constexpr int kFailureRowHeight = 58;  // a third line: why there was no response
+    static constexpr int kStatusColumnWidth = 56;
+    static constexpr int kStatusColumnMaxWidth = 180;
 
     const Clock& clock_;
     RunnerProgress progress_;

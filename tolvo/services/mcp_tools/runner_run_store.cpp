@@ -21,6 +21,8 @@ Json RunnerMcpRunResult::toJson() const {
     out["responseTime"] = responseTime;
     out["passed"] = passed;
     if (error && !error->empty()) out["error"] = *error;
+    if (errorName) out["errorName"] = *errorName;
+    if (notSent) out["notSent"] = true;
     if (!tests.empty()) {
         Json list = Json::array();
         for (const auto& t : tests) {
@@ -40,6 +42,7 @@ Json RunnerMcpRunSummary::toJson() const {
     out["success"] = success;
     out["failure"] = failure;
     out["total"] = total;
+    if (notSent > 0) out["notSent"] = notSent;
     out["duration"] = duration;
     if (totalTests > 0) {
         Json tests = Json::object();

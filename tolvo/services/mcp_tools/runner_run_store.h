@@ -27,6 +27,8 @@ struct RunnerMcpRunResult {
     std::int64_t responseTime = 0;  // milliseconds
     bool passed = false;
     std::optional<std::string> error;
+    std::optional<std::string> errorName;  // the transport failure's kind, "Incomplete Response"
+    bool notSent = false;                  // the request never left
     std::vector<RunnerMcpTestResult> tests;
 
     bool operator==(const RunnerMcpRunResult&) const = default;
@@ -37,6 +39,7 @@ struct RunnerMcpRunSummary {
     int success = 0;
     int failure = 0;
     int total = 0;
+    int notSent = 0;      // of the failures, the requests that never left
     double duration = 0;  // seconds
     int passedTests = 0;
     int failedTests = 0;

@@ -90,6 +90,8 @@ RunnerMcpRunResult resultOf(const RunnerRequestResult& r) {
                            .responseTime = r.durationMs(),
                            .passed = r.success,
                            .error = sanitisedOrNone(r.error),
+                           .errorName = r.errorName,
+                           .notSent = r.notSent,
                            .tests = {}};
     for (const auto& t : r.testResults) {
         out.tests.push_back({.name = t.name, .passed = t.passed, .error = sanitisedOrNone(t.error)});
@@ -101,6 +103,7 @@ RunnerMcpRunSummary summaryOf(const RunnerProgress& p) {
     RunnerMcpRunSummary s{.success = p.passedRequests,
                           .failure = p.failedRequests,
                           .total = p.completedRequests,
+                          .notSent = p.notSentRequests(),
                           .duration = static_cast<double>(p.totalDuration.count()) / 1000.0,
                           .passedTests = 0,
                           .failedTests = 0,

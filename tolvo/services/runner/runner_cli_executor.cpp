@@ -68,6 +68,8 @@ std::optional<CliRequestResult> CliRequestResult::tryDecode(const Json& o) {
     r.responseTime = truncated(number(o, "responseTime"));
     if (const auto size = number(o, "responseSize")) r.responseSize = static_cast<std::int64_t>(std::trunc(*size));
     r.error = optionalText(o, "error");
+    r.errorName = optionalText(o, "errorName");
+    r.notSent = o.value("notSent", Json(false)) == Json(true);
     if (const Json* tests = member(o, "tests"); tests && tests->is_array()) {
         for (const auto& t : *tests) {
             if (!t.is_object()) continue;
@@ -131,6 +133,8 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
     out.statusCode = r.statusCode.value_or(0);
     out.duration = std::chrono::milliseconds(r.responseTime);
     out.error = r.error ? r.error : r.scriptError;
+    if (r.error) out.errorName = r.errorName;
+    out.notSent = r.notSent && !r.statusCode;
     out.scriptError = r.scriptError;
     bool testFailed = false;
     for (const auto& t : r.tests) {
@@ -141,10 +145,11 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
         testFailed = testFailed || !t.passed;
     }
     // Judged as tolvo-cli's summary judges it: by its tests when it has any, else by its status.
-    out.success = common::requestOutcome(r.statusCode, {.hasTests = !r.tests.empty(),
-                                                        .anyTestFailed = testFailed,
-                                                        .scriptFailed = r.scriptError.has_value()}) ==
-                  common::RequestOutcome::passed;
+    out.success =
+        common::requestOutcome(
+            r.statusCode,
+            {.hasTests = !r.tests.empty(), .anyTestFailed = testFailed, .scriptFailed = r.scriptError.has_value()},
+            out.notSent) == common::RequestOutcome::passed;
     out.responseSize = r.responseSize;
     out.orderIndex = r.index;
     out.startedAt = startedAt;

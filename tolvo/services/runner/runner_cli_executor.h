@@ -53,6 +53,8 @@ struct CliRequestResult {
     std::int64_t responseTime = 0;
     std::optional<std::int64_t> responseSize;
     std::optional<std::string> error;
+    std::optional<std::string> errorName;  // the failure's kind, "Incomplete Response"
+    bool notSent = false;                  // refused before it left
     std::vector<CliTestResult> tests;
     std::optional<std::string> scriptError;
     std::string timestamp;

@@ -340,16 +340,20 @@ TEST_F(TabsBlocTest, ReopeningBringsBackTheTenNewestClosedTabsSkippingDeletedSou
 TEST_F(TabsBlocTest, CloseAllAndCloseOthersKeepUnsavedTabsUnlessAskedTo) {
     openRequests({"A"});
     historyRow(40, "H");
+    historyRow(41, "E");
     send(AddTabEvent{
         .workspaceId = 1, .tabName = "U", .tabType = TabType::orphanedRequest, .sourceId = 1, .isNewRequest = true});
     send(AddTabEvent{.workspaceId = 1, .tabName = "H", .tabType = TabType::historyItem, .sourceId = 40});
+    send(AddTabEvent{.workspaceId = 1, .tabName = "E", .tabType = TabType::historyItem, .sourceId = 41});
+    // A history tab holds unsaved work only once edited: E was, H shows its entry as stored.
+    send(MarkHistoryTabEdited{41, true});
     openRequests({"B"}, 200);
-    EXPECT_THAT(strip(), ElementsAre("A", "U", "H", "B *"));
+    EXPECT_THAT(strip(), ElementsAre("A", "U", "H", "E", "B *"));
 
     send(CloseOtherTabsEvent{idOf("A")});
-    EXPECT_THAT(strip(), ElementsAre("A *", "U", "H"));
+    EXPECT_THAT(strip(), ElementsAre("A *", "U", "E"));
     send(CloseAllTabsEvent{false});
-    EXPECT_THAT(strip(), ElementsAre("U *", "H"));
+    EXPECT_THAT(strip(), ElementsAre("U *", "E"));
     send(CloseAllTabsEvent{true});
     EXPECT_TRUE(tabs().empty());
     EXPECT_TRUE(bloc->closedTabs().empty());  // these do not go onto the stack
@@ -368,6 +372,7 @@ TEST_F(TabsBlocTest, SavingAnUnsavedTabPlacesItsRequestAndClosesTheTab) {
                      .isNewRequest = true,
                      .requestJson = R"({"method":"POST"})"});
     send(AddTabEvent{.workspaceId = 1, .tabName = "GET users", .tabType = TabType::historyItem, .sourceId = 40});
+    send(MarkHistoryTabEdited{40, true});  // an untouched history tab has nothing to save
     const TabModel unsaved = tabs()[0];
     const TabModel history = tabs()[1];
 

@@ -484,10 +484,19 @@ TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholders
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0], "# Tolvo CLI — Allow-list values\nFull path: " + binary.string() +
                              "\nCert thumbprint (SHA-1): \nSigner (CN): \nSignature status: NotSigned");
+    // The row that opens Windows Security is there on Windows only, even with a way to open it.
     auto* open = buttonWidget(dialog, QStringLiteral("whitelistOpenSecurity"));
+#ifdef Q_OS_WIN
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+#else
+    EXPECT_EQ(open, nullptr);
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("whitelistPersonalUser")), nullptr);
+    for (auto* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Windows"))) << label->text().toStdString();
+    EXPECT_EQ(opened, 0);
+#endif
 
     // A missing file or a failed read gives no signature at all.
     EXPECT_EQ(reader.read(dir.path() / "missing"), std::nullopt);

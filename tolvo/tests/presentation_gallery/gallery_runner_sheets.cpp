@@ -18,6 +18,8 @@
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
 #include "testing/loopback_server.h"
+#include "testing/raw_reply_server.h"
+#include "testing/tls_loopback_server.h"
 
 namespace tolvo::gallery {
 namespace {
@@ -39,6 +41,10 @@ struct RunnerWorld {
     DatabaseKeyService keys{[] { return DeviceIdentity{"gallery-device", "gallery"}; }, log};
     std::shared_ptr<WorkspaceDatabase> db;
     testkit::EchoServer echo;
+    // Servers that answer badly, for a run whose requests fail in each way a transport can.
+    testkit::RawReplyServer cutHead{"HTTP/1.1 500 Internal Server Error\r\nContent-Le"};
+    testkit::RawReplyServer shortBody{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello"};
+    testkit::TlsLoopbackServer selfSigned;
     std::atomic<std::int64_t> ids{20000};
     TolvoCli cli{TolvoCliOptions{.applicationDirectory = TolvoCliOptions::defaultBuildTreeDirectory(),
                                  .environment = [] { return WindowsProxyResolver::processEnvironment(); },
@@ -104,6 +110,29 @@ struct RunnerWorld {
             n.requestJson = std::optional<std::string>(r.toJson());
             db->nodes().insert(n);
         }
+        // A third collection whose run meets those servers.
+        auto flaky = db::NodesCompanion::insert("collection", "Flaky API", "uuid-flaky", 1, at, at);
+        flaky.id = 30;
+        db->nodes().insert(flaky);
+        const std::pair<const char*, std::string> flakyRequests[] = {
+            {"List items", echo.baseUrl() + "/v1/items?page=2&limit=50"},
+            {"Export (head cut off)", cutHead.baseUrl() + "/v1/export"},
+            {"Download (body cut short)", shortBody.baseUrl() + "/v1/download"},
+            {"Secure (self-signed)", selfSigned.baseUrl() + "/v1/secure"},
+            {"Report (never sent)", "{{reportsUrl}}/v1/report"},
+        };
+        for (int i = 0; i < 5; ++i) {
+            RequestData r;
+            r.method = "GET";
+            r.url = flakyRequests[i].second;
+            auto n =
+                db::NodesCompanion::insert("request", flakyRequests[i].first, "uuid-fl" + std::to_string(i), 1, at, at);
+            n.id = 300 + i;
+            n.parentId = std::optional<std::int64_t>(30);
+            n.sortOrder = i;
+            n.requestJson = std::optional<std::string>(r.toJson());
+            db->nodes().insert(n);
+        }
         auto getter = [db = db] { return db; };
         presets = std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
             .database = getter, .newId = [this] { return ++ids; }, .clock = &Clock::system()});
@@ -163,9 +192,9 @@ QWidget* backdrop(int width, int height) {
     return window;
 }
 
-RunnerDialog* openDialog(QWidget* window) {
-    auto* dialog = new RunnerDialog({.nodeId = 10, .workspaceId = 1, .nodeName = QStringLiteral("Shop API")},
-                                    world().dialogServices(), window);
+RunnerDialog* openDialog(QWidget* window, std::int64_t nodeId = 10, const QString& name = QStringLiteral("Shop API")) {
+    auto* dialog =
+        new RunnerDialog({.nodeId = nodeId, .workspaceId = 1, .nodeName = name}, world().dialogServices(), window);
     dialog->show();
     runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("configuring"); }, 10000);
     return dialog;
@@ -277,6 +306,18 @@ std::vector<Sheet> runnerSheets() {
              QWidget* window = backdrop(1000, 720);
              auto* dialog = openDialog(window);
              dialog->bloc().add(StartRunner{.nodeId = 10, .workspaceId = 1});
+             runEventLoopUntil([dialog] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
+                               30000);
+             pump(50);
+             grab = dialog;
+             return window;
+         }},
+        // A run whose requests fail in each way: named, with no status no server sent.
+        {QStringLiteral("runner_dialog_failures"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(1000, 720);
+             auto* dialog = openDialog(window, 30, QStringLiteral("Flaky API"));
+             dialog->bloc().add(StartRunner{.nodeId = 30, .workspaceId = 1});
              runEventLoopUntil([dialog] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
                                30000);
              pump(50);

@@ -352,10 +352,10 @@ TEST_F(RequestTabViewTest, EachRowTableStartsEmptyItsAddActionAppendsARowAndTheL
          view->headersTable()->addButton(), q("No Headers added"), q("Click 'Add Header' to get started"),
          [](const RequestData& r) { return r.headers.size(); }, false},
         {"form data", TabContentWidget::kBodyTab, q("Form Data"), view->formDataTable(), view->addFormDataButton(),
-         q("No form data added"), q("Click 'Add Field' to get started"),
+         q("No form data added"), q("Click 'Add Form Data' to get started"),
          [](const RequestData& r) { return r.body.formData.size(); }, true},
         {"url-encoded", TabContentWidget::kBodyTab, q("URL Encoded"), view->urlEncodedTable(),
-         view->addUrlEncodedButton(), q("No URL encoded data added"), q("Click 'Add Field' to get started"),
+         view->addUrlEncodedButton(), q("No URL encoded data added"), q("Click 'Add URL Encoded' to get started"),
          [](const RequestData& r) { return r.body.urlEncoded.size(); }, true},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
+#include <cmath>
 
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/html_preview.h"
@@ -172,7 +173,8 @@ TEST_F(ResponsePanelTest, AJsonResponseShowsFormattedWithCountsAndMetrics) {
     EXPECT_EQ(panel->statusBadge()->text(), q("200 OK"));
     EXPECT_EQ(panel->statusColor(), argb(0xFF0F7B0F));
     EXPECT_TRUE(panel->duration()->text().endsWith(u's'));
-    EXPECT_TRUE(panel->size()->text().endsWith(q("KB")));
+    // A body under 1 KB counts in bytes.
+    EXPECT_EQ(panel->size()->text(), QString::number(std::llround(panel->state().current()->sizeKb * 1024)) + u'B');
     EXPECT_EQ(panel->typeButton()->text(), q("JSON  ▾"));
     EXPECT_EQ(panel->bodyView()->lexerName(), q("json"));
     EXPECT_EQ(panel->bodyView()->control()->text(), q("{\n  \"user\": {\n    \"id\": 7,\n    \"name\": \"Ada\"\n  },\n "
@@ -260,6 +262,12 @@ TEST_F(ResponsePanelTest, TheStatusBadgeCutsLongMessagesAndTheWidthDecidesTheMet
     longer->statusCode = 199;
     longer->statusMessage = "Twenty one characters";
     show(longer);
+    // Cut only where the header row has no room for it whole.
+    panel->resize(1400, 400);
+    drainEvents();
+    EXPECT_EQ(panel->statusBadge()->text(), q("199 Twenty one characters"));
+    panel->resize(330, 400);
+    drainEvents();
     EXPECT_EQ(panel->statusBadge()->text(), q("199 Twenty one character..."));
     EXPECT_EQ(panel->statusBadge()->toolTip(), q("199 Twenty one characters"));
     EXPECT_NE(panel->statusColor(), argb(0xFF0F7B0F));
@@ -270,6 +278,16 @@ TEST_F(ResponsePanelTest, TheStatusBadgeCutsLongMessagesAndTheWidthDecidesTheMet
         EXPECT_EQ(panel->duration()->isVisibleTo(panel), duration) << width;
         EXPECT_EQ(panel->size()->isVisibleTo(panel), size) << width;
     }
+}
+
+TEST(ResponsePanelSize, TheChipReadsBytesThenKilobytesThenMegabytes) {
+    const struct {
+        double bytes;
+        const char* text;
+    } cases[] = {{0, "0B"},         {36, "36B"},        {1023, "1023B"},    {1024, "1.0KB"},
+                 {65792, "64.3KB"}, {1048575, "1.0MB"}, {1048576, "1.0MB"}, {104857600, "100.0MB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OptimizedResponseViewer::responseSizeText(c.bytes / 1024.0), QString::fromLatin1(c.text)) << c.bytes;
 }
 
 TEST_F(ResponsePanelTest, ScriptsShowTestsAndConsoleSideBySideWithALimitedDivider) {

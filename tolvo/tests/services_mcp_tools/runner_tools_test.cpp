@@ -8,6 +8,7 @@
 #include "mcp_tools_fixture.h"
 #include "repository/common/entity_ids.h"
 #include "testing/loopback_server.h"
+#include "testing/raw_reply_server.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -126,6 +127,48 @@ TEST_F(RunnerToolsTest, AConfirmedRunIsFollowedToItsSummaryWithoutUrlsOrBodies) 
     EXPECT_TRUE(status["results"][1]["tests"][0].contains("error"));
     EXPECT_EQ(status.dump().find(echo.baseUrl()), std::string::npos) << "no URL reaches the agent";
     EXPECT_EQ(echo.requests().size(), 2u);
+}
+
+// A request that reached a server and got no usable answer is a failure the agent reads by its
+// name, with no status; only the request that never left is not sent.
+TEST_F(RunnerToolsTest, AnAgentReadsEachTransportFailureByNameAndOnlyTheUnsentAsNotSent) {
+    testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    addSharedCollection(40, "Flaky");
+    const std::pair<const char*, std::string> requests[] = {
+        {"Short body", shortBody.baseUrl() + "/download"},
+        {"Never sent", "{{nowhere}}/report"},
+    };
+    for (std::size_t i = 0; i < std::size(requests); ++i)
+        addNode(41 + static_cast<std::int64_t>(i), "request", 40, [&](db::NodesCompanion& c) {
+            c.name = requests[i].first;
+            c.sortOrder = static_cast<double>(i);
+            c.requestJson =
+                std::optional<std::string>(RequestData{.url = requests[i].second, .method = "GET"}.toJson());
+        });
+    RunnerPresetRepository presets(
+        RunnerPresetRepositoryOptions{.database = [this] { return db; }, .newId = &newEntityId, .clock = &clock});
+    const auto flaky = presets.createPreset({.workspaceId = 1, .name = "Flaky run", .collectionId = 40}).id;
+    answers = {true};
+    const auto started = callJson("execute_preset", Json{{"presetId", std::to_string(flaky)}});
+    ASSERT_EQ(started.value("status", ""), "running") << started;
+
+    const auto status = finished(started["runId"].get<std::string>());
+    ASSERT_EQ(status["status"], "completed") << status;
+    ASSERT_EQ(status["results"].size(), 2u) << status;
+    const auto& cut = status["results"][0];
+    EXPECT_EQ(cut["name"], "Short body");
+    EXPECT_FALSE(cut.contains("statusCode") && !cut["statusCode"].is_null()) << cut;
+    EXPECT_EQ(cut["errorName"], "Incomplete Response") << cut;
+    EXPECT_FALSE(cut.contains("notSent")) << cut;
+    EXPECT_EQ(cut["passed"], false);
+    const auto& unsent = status["results"][1];
+    EXPECT_EQ(unsent["errorName"], "Unresolved Variable") << unsent;
+    EXPECT_EQ(unsent["notSent"], true) << unsent;
+    EXPECT_EQ(status["summary"]["success"], 0);
+    EXPECT_EQ(status["summary"]["failure"], 2);
+    EXPECT_EQ(status["summary"]["notSent"], 1);
+    EXPECT_EQ(shortBody.connections(), 1) << "the failed request reached its server";
+    EXPECT_EQ(status.dump().find(shortBody.baseUrl()), std::string::npos) << "no URL reaches the agent";
 }
 
 // Ids this large lose digits as numbers in a JavaScript client, so they are given as texts.

@@ -333,7 +333,8 @@ TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFa
 }
 
 // The run view and tolvo-cli's own summary count one run alike: passed, failed (a failed test, a
-// script error, or a bad status of a request without tests) and, of the failures, not sent.
+// script error, a bad status of a request without tests, or no answer at all) and, of the
+// failures, not sent (never left).
 TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     RunnerWorld w;
     testkit::LoopbackServer server;
@@ -348,7 +349,8 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     w.addRequest("script throws", throws);
     w.addRequest("expects its 500", RunnerWorld::get(server.baseUrl() + "/broken", testScript(500)));
     w.addRequest("bad status", RunnerWorld::get(server.baseUrl() + "/broken"));
-    w.addRequest("not sent", RunnerWorld::get("http://127.0.0.1:9/none"));
+    w.addRequest("refused", RunnerWorld::get("http://127.0.0.1:9/none"));
+    w.addRequest("not sent", RunnerWorld::get("{{nowhere}}/none"));
 
     RunnerExecutionService service(w.options());
     Recorder rec;
@@ -371,8 +373,13 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     const Json summary = Json::parse(summaryLine);
 
     EXPECT_EQ(app.passedRequests, 2);
-    EXPECT_EQ(app.failedRequests, 4);
+    EXPECT_EQ(app.failedRequests, 5);
     EXPECT_EQ(app.notSentRequests(), 1);
+    ASSERT_EQ(app.results.size(), 7u);
+    EXPECT_EQ(app.results[5].errorName, "Connection Error");
+    EXPECT_FALSE(app.results[5].notSent);
+    EXPECT_EQ(app.results[6].errorName, "Unresolved Variable");
+    EXPECT_TRUE(app.results[6].notSent);
     EXPECT_EQ(summary["success"], app.passedRequests) << summaryLine;
     EXPECT_EQ(summary["failure"], app.failedRequests) << summaryLine;
     EXPECT_EQ(summary["notSent"], app.notSentRequests()) << summaryLine;

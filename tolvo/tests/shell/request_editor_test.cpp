@@ -3,6 +3,7 @@
 // arrives is what the response panel shows and saves.
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QScrollArea>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/graphql_editor.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/code_editor/editor_toolbar.h"
@@ -204,6 +206,89 @@ TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
     showSubTab(tab, TabContentWidget::kBodyTab);
     ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
     EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
+}
+
+// Clicked while the pasted command is still being translated, Send sends the request it becomes.
+TEST_F(RequestEditor, SendClickedWhileAPastedCurlCommandIsTranslatedSendsTheTranslatedRequest) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(q("curl -X PUT '" + url("/echo/pasted?x=1") + "' -H 'X-Pasted: yes' -d 'hi'"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(tab->tabBloc().state().draft.url.empty()) << "the command waits in the field";
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());  // leaving the field starts the translation; Send waits for it
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == before + 1; }, 30000));
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.target, "/echo/pasted?x=1");
+    EXPECT_EQ(sent.header("X-Pasted"), "yes");
+    EXPECT_EQ(sent.body, "hi");
+    ASSERT_TRUE(waitFor([&] { return tab->responseSection()->showsPanel(); }));
+    EXPECT_EQ(tab->responsePanel()->statusBadge()->text(), QStringLiteral("200 OK"));
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), before + 1) << "sent once";
+}
+
+// The empty form-data and url-encoded lists name the button beside them.
+TEST_F(RequestEditor, EmptyBodyListsNameTheButtonThatAddsTheirFirstRow) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    const struct {
+        QString type;
+        KeyValueTable* table;
+        QWidget* add;
+    } cases[] = {{QStringLiteral("Form Data"), tab->formDataTable(), tab->addFormDataButton()},
+                 {QStringLiteral("URL Encoded"), tab->urlEncodedTable(), tab->addUrlEncodedButton()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        choose(tab->bodyTypePicker(), c.type);
+        ASSERT_TRUE(waitFor([&] { return c.table->emptyState()->isVisible() && c.add->isVisible(); }));
+        const QString text = c.table->emptyState()->findChild<QLabel*>(QStringLiteral("subtitle"))->text();
+        EXPECT_EQ(text, QStringLiteral("Click '") + c.add->accessibleName() + QStringLiteral("' to get started"));
+        click(c.add);
+        ASSERT_TRUE(waitFor([&] { return c.table->shownRows() == 1; }));
+    }
+}
+
+// A history entry opened in a tab is as it was stored: nothing to lose, no mark, no question on
+// closing. Once edited it is unsaved work, marked and asked about.
+TEST_F(RequestEditor, AHistoryEntryIsUnsavedWorkOnlyOnceEdited) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo/history")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    const auto historyTab = [&] {
+        for (const auto& t : *app->holders().tabs->tabs())
+            if (t.tabType == TabType::historyItem) return std::optional<TabModel>(t);
+        return std::optional<TabModel>();
+    };
+
+    TabContentWidget* entry = openNewestHistoryEntry(tab);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(historyTab());
+    drainEvents();
+    EXPECT_FALSE(isUnsavedTab(*historyTab())) << "opened, not changed";
+    dialogs.clear();
+    clickClose(strip, historyTab()->tabName);
+    ASSERT_TRUE(waitFor([&] { return !historyTab(); }));
+    EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(dialogs);
+
+    entry = openNewestHistoryEntry(tab);
+    ASSERT_NE(entry, nullptr);
+    drainEvents();
+    EXPECT_FALSE(isUnsavedTab(*historyTab())) << "opened again: as stored";
+    typeInto(entry->urlField()->lineEdit(), QStringLiteral("?edited=1"), false);
+    ASSERT_TRUE(waitFor([&] { return historyTab() && isUnsavedTab(*historyTab()); }));
+    answer = pressing(QStringLiteral("cancelButton"));
+    clickClose(strip, historyTab()->tabName);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.empty(); }));
+    EXPECT_EQ(dialogs.front(), QStringLiteral("unsavedChangesDialog"));
+    drainEvents();
+    EXPECT_TRUE(historyTab()) << "kept: the question was cancelled";
 }
 
 TEST_F(RequestEditor, UrlEncodedRowsWithEmptyValuesAndRepeatsAreSent) {
@@ -426,8 +511,30 @@ TEST_F(RequestEditor, AnAnswerShowsItsOwnStatusAndARequestNeverSentShowsAnError)
     ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state()); }));
     EXPECT_TRUE(tab->failureText()->text().startsWith(QStringLiteral("Invalid request: Header name \"X:Bad\"")))
         << tab->failureText()->text().toStdString();
-    EXPECT_EQ(tab->responseSection()->currentWidget()->objectName(), QStringLiteral("requestFailure"));
     EXPECT_EQ(server.requests().size(), before);
+    // It shows in the panel under its header row: the request's earlier responses stay a click
+    // away, and the panel still folds.
+    EXPECT_TRUE(tab->responseSection()->showsFailure());
+    auto* panel = tab->responsePanel();
+    EXPECT_TRUE(panel->historyButton()->isVisible());
+    EXPECT_TRUE(panel->minimizeButton()->isVisible());
+    EXPECT_TRUE(panel->title()->isVisible()) << "no status, time or size of the response before";
+    EXPECT_FALSE(panel->statusBadge()->isVisible());
+    EXPECT_TRUE(panel->historyMenuTexts().join(u'\n').contains(QStringLiteral("302")))
+        << "the 302 answered before: " << panel->historyMenuTexts().join(u'|').toStdString();
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return panel->isMinimized(); }));
+    EXPECT_FALSE(tab->failureText()->isVisible());
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return !panel->isMinimized(); }));
+    EXPECT_TRUE(tab->failureText()->isVisible());
+    // Sent again once mended, the answer takes its place.
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X-Good"));
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.headers[0].key == "X-Good"; }));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(waitFor([&] { return tab->responseSection()->showsPanel(); }));
+    EXPECT_FALSE(tab->responseSection()->showsFailure());
+    EXPECT_TRUE(panel->statusBadge()->isVisible());
 }
 
 TEST_F(RequestEditor, AResponseHeaderOutsideUtf8IsShownAndTheResponseIsStored) {

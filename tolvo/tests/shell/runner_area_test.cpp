@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app_fixture.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
@@ -24,6 +27,8 @@
 #include "presentation/widgets/dialogs.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
+#include "testing/raw_reply_server.h"
+#include "testing/tls_loopback_server.h"
 
 namespace tolvo {
 namespace {
@@ -132,7 +137,7 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     std::int64_t collection = 0;
     ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
 
-    // Three requests in the tree's order: one passes its test, one fails it, one cannot be sent.
+    // Three requests in the tree's order: one passes its test, one fails it, one finds no server.
     auto& nodes = *app->services().collections;
     const auto request = [](const std::string& url, const std::string& test) {
         RequestData r;
@@ -147,7 +152,7 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     nodes.createRequestInCollection("Passes", collection, request("{{baseUrl}}/passes", "200"), workspaceId());
     nodes.createRequestInCollection("Fails a test", collection, request("{{baseUrl}}/fails", "201"), workspaceId());
-    nodes.createRequestInCollection("Not sent", collection, request("http://127.0.0.1:9/never", "200"), workspaceId());
+    nodes.createRequestInCollection("Refused", collection, request("http://127.0.0.1:9/never", "200"), workspaceId());
     auto db = app->services().workspaceDatabase();
     ASSERT_TRUE(db);
     db::NodesCompanion variables;
@@ -192,7 +197,7 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     ASSERT_EQ(appRun.status, RunnerStatus::completed);
     EXPECT_EQ(appRun.passedRequests, 1);
     EXPECT_EQ(appRun.failedRequests, 2);
-    EXPECT_EQ(appRun.notSentRequests(), 1);
+    EXPECT_EQ(appRun.notSentRequests(), 0) << "a refused connection is a failure of a request that left";
     const auto appSent = received(server);
     ASSERT_EQ(appSent.size(), 2u);
     server.clearRequests();
@@ -578,6 +583,164 @@ TEST_F(RunnerArea, ACollectionRunSendsTheQueryTheRequestTabSends) {
     const auto requests = server.requests();
     EXPECT_EQ(pairs(requests[1].query), (std::vector<std::string>{"q=a+b%26c", "tag=caf%C3%A9"}));
     EXPECT_EQ(pairs(requests[0].query), pairs(requests[1].query));
+}
+
+// The runner against servers that answer badly, as a user meets it: each row names what went
+// wrong, shows no status no server sent and how long the attempt took, and counts it failed; only
+// the request that never left is "Not sent". A row shows the URL that went out, its query
+// included. Sent from a request tab, the same requests are named the same way.
+TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAndOnlyTheUnsentIsNotSent) {
+    testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
+    std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
+    while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
+    testkit::RawReplyServer endlessHead(manyHeaders);
+    testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    testkit::TlsLoopbackServer selfSigned;
+    testkit::EchoServer echo;
+    echo.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    auto& nodes = *app->services().collections;
+    const struct {
+        const char* name;
+        std::string url;
+        QString status;  // the Status column
+    } rows[] = {
+        {"Cut head", cutHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
+        {"Endless head", endlessHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
+        {"Short body", shortBody.baseUrl() + "/a", QStringLiteral("Incomplete Response")},
+        {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
+        {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
+        {"Answered", echo.baseUrl() + "/items?page=2", QStringLiteral("200")},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& r : rows) {
+        RequestData request;
+        request.method = "GET";
+        request.url = r.url;
+        ids.push_back(nodes.createRequestInCollection(r.name, collection, request, workspaceId()));
+    }
+
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    struct Row {
+        QString status, name, time;
+    };
+    std::vector<Row> shown;
+    std::map<QString, QString> summary;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        click(dialog.action(QStringLiteral("Run")));
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }))
+            << dialog.view().toStdString() << " " << dialog.progressView()->results()->rowCount() << " "
+            << (std::holds_alternative<RunnerError>(dialog.bloc().state())
+                    ? std::get<RunnerError>(dialog.bloc().state()).message
+                    : std::string());
+        drainEvents();
+        QTableWidget* table = dialog.progressView()->results();
+        for (int row = 0; row < table->rowCount(); ++row)
+            shown.push_back({table->item(row, 3)->text(), table->item(row, 2)->text(), table->item(row, 4)->text()});
+        for (const char* card : {"Success", "Failed", "Not sent"})
+            summary[QString::fromLatin1(card)] = dialog.progressView()->summaryValue(QString::fromLatin1(card));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(shown[i].status, rows[i].status);
+        const QStringList lines = shown[i].name.split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QString::fromLatin1(rows[i].name));
+        if (rows[i].status == QStringLiteral("200")) {
+            EXPECT_EQ(lines.size(), 2) << "an answer needs no line of why";
+            EXPECT_EQ(lines[1], QString::fromStdString(rows[i].url)) << "the query that went out";
+        } else {
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_TRUE(lines[2].startsWith(rows[i].status + QStringLiteral(": "))) << lines[2].toStdString();
+        }
+        // Loopback answers come within a millisecond; a request that never left took no time.
+        EXPECT_EQ(shown[i].time == QStringLiteral("\u2014"), rows[i].status == QStringLiteral("Unresolved Variable"))
+            << shown[i].time.toStdString();
+        EXPECT_NE(shown[i].time, QStringLiteral("0ms"));
+    }
+    EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("5"));
+    EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
+    // What the servers received: every request but the unsent one reached its server.
+    EXPECT_EQ(cutHead.connections(), 1);
+    EXPECT_EQ(endlessHead.connections(), 1);
+    EXPECT_EQ(shortBody.connections(), 1);
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests()[0].target, "/items?page=2");
+
+    // The same requests sent from their tabs: the response panel names each failure as the
+    // runner's row does.
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = rows[i].name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = ids[i],
+                                             .method = "GET"});
+        TabContentWidget* request = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            request = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                            : nullptr;
+            return request && request->isVisible() && !request->tabBloc().state().needsLoading;
+        }));
+        click(request->sendButton());
+        auto* notice = request->responsePanel()->failureNotice();
+        ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
+        EXPECT_EQ(notice->title(), rows[i].status);
+        EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
+    }
+}
+
+// Zoomed in by keys, Create Runner's table shows every method whole, "DELETE" and "OPTIONS" too.
+TEST_F(RunnerArea, ZoomedInByKeysTheRequestTableShowsEveryMethodWhole) {
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    for (const char* method : {"DELETE", "OPTIONS", "GET"}) {
+        RequestData request;
+        request.method = method;
+        request.url = "http://127.0.0.1:9/" + std::string(method);
+        app->services().collections->createRequestInCollection(method, collection, request, workspaceId());
+    }
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(app->zoom().zoomLevel(), 1.2);
+
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    std::vector<std::pair<QString, int>> cut;  // a method and the room it lacks
+    int rows = 0;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        QTableView* table = dialog.requestTable();
+        ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->model()->rowCount() == 3; }));
+        rows = table->model()->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = table->model()->index(row, 1);
+            QFont font = table->font();
+            font = qvariant_cast<QFont>(index.data(Qt::FontRole)).resolve(font);
+            const QString text = index.data().toString();
+            const int needed = QFontMetrics(font).horizontalAdvance(text) +
+                               2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+            if (table->columnWidth(1) < needed) cut.emplace_back(text, needed - table->columnWidth(1));
+        }
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(cut.empty()) << cut.front().first.toStdString() << " lacks " << cut.front().second << " px";
 }
 
 }  // namespace

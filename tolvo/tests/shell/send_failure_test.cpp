@@ -142,9 +142,8 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
         // The screen: what went wrong, no number and no size a server never sent, no body.
         OptimizedResponseViewer* panel = tab->responsePanel();
         ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
-        // The chip shortens a long title as it shortens any status text.
-        EXPECT_EQ(panel->statusBadge()->text(),
-                  c.title.size() > 20 ? c.title.left(20) + QStringLiteral("...") : c.title);
+        // The chip has room for the whole title in this window ("SSL Certificate Error" too).
+        EXPECT_EQ(panel->statusBadge()->text(), c.title);
         EXPECT_EQ(panel->failureNotice()->title(), c.title);
         EXPECT_TRUE(panel->failureNotice()->message().startsWith(QString::fromStdString(c.says)))
             << panel->failureNotice()->message().toStdString();

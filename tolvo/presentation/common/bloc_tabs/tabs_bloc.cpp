@@ -82,7 +82,7 @@ TabsBlocDependencies validated(TabsBlocDependencies deps) {
 }  // namespace
 
 bool isUnsavedTab(const TabModel& tab) {
-    return tab.tabType == TabType::orphanedRequest || tab.tabType == TabType::historyItem;
+    return tab.tabType == TabType::orphanedRequest || (tab.tabType == TabType::historyItem && tab.edited);
 }
 
 bool isRequestLikeTab(const TabModel& tab) {
@@ -201,6 +201,11 @@ void TabsBloc::fetchTabsWithCache(std::int64_t workspaceId, bool forceRefresh, s
 
 void TabsBloc::showTabs(TabList tabs) {
     deps_.tabListCache->cacheTabList(cacheKey(), tabs);
+    emitList(std::move(tabs));
+}
+
+void TabsBloc::emitList(TabList tabs) {
+    for (auto& tab : tabs) tab.edited = tab.tabType == TabType::historyItem && editedHistory_.contains(tab.sourceId);
     emitState(LoadTabList{std::move(tabs)});
 }
 
@@ -225,7 +230,7 @@ void TabsBloc::on(const GetTabsEvent& e) {
                 deps_.tabEntries->setActiveTab(tabs.front().id, *currentWorkspaceId_);
             }
             if (auto active = firstActiveId(tabs)) setActiveTabId(active);
-            emitState(LoadTabList{std::move(tabs)});
+            emitList(std::move(tabs));
         },
         [this, workspaceId = e.workspaceId](std::exception_ptr failure) {
             log_.logTabsLoadError(workspaceId, LogError(errorDetail(failure)));
@@ -251,12 +256,12 @@ void TabsBloc::on(const WorkspaceChangedEvent& e) {
             workspaceId, true,
             [this, workspaceId](TabList tabs) {
                 const auto count = static_cast<std::int64_t>(tabs.size());
-                emitState(LoadTabList{std::move(tabs)});
+                emitList(std::move(tabs));
                 log_.logTabsLoaded(count, workspaceId);
             },
             [this, workspaceId](std::exception_ptr failure) {
                 log_.logTabsLoadError(workspaceId, LogError(errorDetail(failure)));
-                if (currentWorkspaceId_ == workspaceId) emitState(LoadTabList{});
+                if (currentWorkspaceId_ == workspaceId) emitList({});
             });
     });
 }
@@ -503,7 +508,7 @@ void TabsBloc::on(const SetActiveTabEvent& e) {
     }
     if (auto cached = deps_.tabListCache->getTabList(cacheKey())) {
         auto list = onlyActive(std::move(*cached), e.tabId);
-        emitState(LoadTabList{list});
+        emitList(list);
         deps_.tabListCache->cacheTabList(cacheKey(), list);
         setActiveTabId(e.tabId);
         try {
@@ -619,6 +624,15 @@ void TabsBloc::on(const UpdateTabRequestType& e) {
          [this](std::exception_ptr failure) { log_.logTabError("updateTabMethod", LogError(errorDetail(failure))); });
 }
 
+void TabsBloc::on(const MarkHistoryTabEdited& e) {
+    if (e.edited == editedHistory_.contains(e.sourceId)) return;
+    if (e.edited)
+        editedHistory_.insert(e.sourceId);
+    else
+        editedHistory_.erase(e.sourceId);
+    if (const auto* open = tabs()) emitList(*open);
+}
+
 void TabsBloc::on(const UpdateTabSourceIdEvent& e) {
     const auto* open = tabs();
     if (!open) return;
@@ -634,7 +648,7 @@ void TabsBloc::on(const UpdateTabSourceIdEvent& e) {
 }
 
 void TabsBloc::on(const EmitTabsEvent& e) {
-    emitState(LoadTabList{e.tabs});
+    emitList(e.tabs);
 }
 
 // ---- closing

@@ -108,6 +108,7 @@ private:
     void on(const ReorderTabsEvent& e);
     void on(const UpdateTabName& e);
     void on(const UpdateTabRequestType& e);
+    void on(const MarkHistoryTabEdited& e);
     void on(const UpdateTabSourceIdEvent& e);
     void on(const EmitTabsEvent& e);
     void on(const RemoveTabEvent& e);
@@ -128,6 +129,8 @@ private:
                             std::function<void(std::exception_ptr)> onError);
     TabList withoutPendingRemovals(TabList tabs) const;
     void showTabs(TabList tabs);  // caches and emits
+    // Emits the list with each history tab's edited mark.
+    void emitList(TabList tabs);
     // Reads the stored rows again after a failed optimistic change.
     void refreshFromStorage(void (TabLogger::*onFailure)(const LogError&) const);
 
@@ -163,7 +166,8 @@ private:
     // The rows of the unsaved requests "Don't Save" deleted while their tabs are on the closed-tab
     // stack, by node id: a reopened one comes back with what it held.
     std::map<std::int64_t, db::Node> discardedRequests_{};
-    std::unordered_set<std::int64_t> closedRows_{};  // ids of the tabs closed, never reused
+    std::unordered_set<std::int64_t> closedRows_{};     // ids of the tabs closed, never reused
+    std::unordered_set<std::int64_t> editedHistory_{};  // source ids of the history tabs changed
     Subscription collectionSubscription_;
     Subscription environmentSubscription_;
     Subscription historySubscription_;

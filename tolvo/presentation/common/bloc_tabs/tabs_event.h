@@ -77,6 +77,12 @@ struct UpdateTabRequestType {
     std::string method{};
     bool operator==(const UpdateTabRequestType&) const = default;
 };
+// The tab of a history entry now shows content other than the entry's, or the entry's again.
+struct MarkHistoryTabEdited {
+    std::int64_t sourceId = 0;
+    bool edited = false;
+    bool operator==(const MarkHistoryTabEdited&) const = default;
+};
 // An unsaved request was saved into a collection under a new node.
 struct UpdateTabSourceIdEvent {
     std::int64_t oldSourceId = 0;
@@ -171,12 +177,13 @@ struct PrepareUnsavedTabSaveEvent {
 using TabsEvent =
     std::variant<GetTabsEvent, WorkspaceChangedEvent, TabsClearEvent, AddTabEvent, SetActiveTabEvent,
                  SwitchToNextTabEvent, SwitchToPreviousTabEvent, SwitchToTabAtIndexEvent, ReorderTabsEvent,
-                 UpdateTabName, UpdateTabRequestType, UpdateTabSourceIdEvent, EmitTabsEvent, RemoveTabEvent,
-                 ReopenLastClosedTabEvent, CloseAllTabsEvent, CloseOtherTabsEvent, CloseTabForDeletedItem,
-                 CloseTabsForDeletedNodes, SaveOrphanedAndCloseTabEvent, DiscardUnsavedTabEvent,
+                 UpdateTabName, UpdateTabRequestType, MarkHistoryTabEdited, UpdateTabSourceIdEvent, EmitTabsEvent,
+                 RemoveTabEvent, ReopenLastClosedTabEvent, CloseAllTabsEvent, CloseOtherTabsEvent,
+                 CloseTabForDeletedItem, CloseTabsForDeletedNodes, SaveOrphanedAndCloseTabEvent, DiscardUnsavedTabEvent,
                  DiscardUnsavedAndCloseAllEvent, PrepareUnsavedTabSaveEvent>;
 
-// Unsaved requests and history items: their content belongs to no collection.
+// Unsaved requests, and history items changed since they opened: their content belongs to no
+// collection. A history item shown as it was stored loses nothing when it closes.
 bool isUnsavedTab(const TabModel& tab);
 // Tabs that show a request editor.
 bool isRequestLikeTab(const TabModel& tab);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "network/transfer_options.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
@@ -428,8 +431,19 @@ void OptimizedResponseViewer::responseFileSaved(const std::string& path) {
 
 QWidget* OptimizedResponseViewer::visibleContent() const {
     if (root_->currentWidget() != main_) return root_->currentWidget();
-    if (content_->currentWidget() == empty_) return empty_;
+    if (content_->currentWidget() == empty_ || content_->currentWidget() == replacement_)
+        return content_->currentWidget();
     return views_->currentWidget();
+}
+
+void OptimizedResponseViewer::showInstead(QWidget* page) {
+    if (page && content_->indexOf(page) < 0) content_->addWidget(page);
+    replacement_ = page;
+    render(bloc_.state());
+}
+
+ResponsePtr OptimizedResponseViewer::shownResponse(const ResponsePanelState& state) const {
+    return replacement_ ? nullptr : state.current();
 }
 
 void OptimizedResponseViewer::render(const ResponsePanelState& state) {
@@ -448,8 +462,8 @@ void OptimizedResponseViewer::render(const ResponsePanelState& state) {
     renderHeader(state);
     renderScriptError(state);
     content_->setVisible(!minimized_);
-    const ResponsePtr current = state.current();
-    content_->setCurrentWidget(current ? static_cast<QWidget*>(views_) : empty_);
+    const ResponsePtr current = shownResponse(state);
+    content_->setCurrentWidget(replacement_ ? replacement_ : current ? static_cast<QWidget*>(views_) : empty_);
     // The lists follow even with no response, behind the invitation: they then say so themselves.
     renderLists(state);
     if (!current) return;
@@ -460,7 +474,7 @@ void OptimizedResponseViewer::render(const ResponsePanelState& state) {
 
 void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
     const bool dark = services_.theme->isDark();
-    const ResponsePtr current = state.current();
+    const ResponsePtr current = shownResponse(state);
     title_->setVisible(!current);
     title_->setStyle(AppTextStyles::fluentBodyStrong(*services_.theme));
     if (current) {
@@ -488,18 +502,19 @@ void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
         duration_->setStyle(AppTextStyles::fluentCaption(*services_.theme, grey));
         duration_->setText(QString::number(static_cast<double>(current->durationMs) / 1000.0, 'f', 2) + u's');
         size_->setStyle(AppTextStyles::fluentCaption(*services_.theme, grey));
-        size_->setText(QString::number(current->sizeKb, 'f', 1) + QStringLiteral("KB"));
+        size_->setText(responseSizeText(current->sizeKb));
         for (GlyphView* icon : {durationIcon_, sizeIcon_}) icon->setColor(grey);
         const QString message = QString::fromStdString(current->statusMessage);
         const QString shown = message.size() > 20 ? message.left(20) + QStringLiteral("...") : message;
         // A send that got no status shows what went wrong, and no number a server never sent.
         const QString code = current->failure ? QString() : QString::number(current->statusCode) + u' ';
-        status_->setText(code + shown);
+        statusWhole_ = code + message;
+        statusCut_ = code + shown;
+        status_->setText(statusCut_);
         status_->setToolTip(current->failure
                                 ? message + QStringLiteral(": ") + QString::fromStdString(*current->failure)
                                 : code + message);
         status_->setStyle(AppTextStyles::fluentCaption(*services_.theme, statusColor()).withWeight(600));
-        status_->setFixedWidth(status_->sizeHint().width() + 16);
         status_->setAutoFillBackground(true);
         QPalette pal = status_->palette();
         pal.setColor(QPalette::Window, withOpacity(statusColor(), 0.15));
@@ -523,6 +538,37 @@ void OptimizedResponseViewer::applyWidthRules() {
     const ResponsePtr current = bloc_.state().current();
     durationBox_->setVisible(w >= 400);
     sizeBox_->setVisible(w >= 500 && !(current && current->failure));
+    fitStatusText();
+}
+
+// A long status message is cut only when the row has no room for it whole.
+void OptimizedResponseViewer::fitStatusText() {
+    if (statusWhole_.isEmpty()) return;
+    auto* row = static_cast<QHBoxLayout*>(header_->layout());
+    const QMargins margins = row->contentsMargins();
+    int used = margins.left() + margins.right();
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* item = row->itemAt(i)->widget();
+        if (!item || item == metrics_ || item->isHidden()) continue;
+        used += item->sizeHint().width() + row->spacing();
+    }
+    const int gap = metrics_->layout()->spacing();
+    for (QWidget* box : {durationBox_, sizeBox_})
+        if (!box->isHidden()) used += box->sizeHint().width() + gap;
+    const QFontMetrics metrics(status_->font());
+    const int whole = metrics.horizontalAdvance(statusWhole_) + 16;
+    const QString& shown = whole <= header_->width() - used ? statusWhole_ : statusCut_;
+    status_->setText(shown);
+    status_->setFixedWidth(metrics.horizontalAdvance(shown) + 16);
+}
+
+QString OptimizedResponseViewer::responseSizeText(double sizeKb) {
+    const double bytes = std::max(0.0, sizeKb * 1024.0);
+    if (std::llround(bytes) < 1024) return QString::number(std::llround(bytes)) + u'B';
+    // A unit is left once its figure would read 1024.0.
+    const double kb = bytes / 1024.0;
+    if (std::round(kb * 10) < 10240) return QString::number(kb, 'f', 1) + QStringLiteral("KB");
+    return QString::number(kb / 1024.0, 'f', 1) + QStringLiteral("MB");
 }
 
 void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state) {
@@ -860,7 +906,7 @@ void OptimizedResponseViewer::downloadResponse() {
 
 void OptimizedResponseViewer::keyPressEvent(QKeyEvent* event) {
     const ResponsePanelState& state = bloc_.state();
-    if (state.current() && event->modifiers() == Qt::AltModifier) {
+    if (shownResponse(state) && event->modifiers() == Qt::AltModifier) {
         const int index = event->key() - Qt::Key_1;
         if (index >= 0 && index <= 3 && (index < 3 || state.hasScriptResults())) {
             bloc_.add(SelectResponseTab{index});

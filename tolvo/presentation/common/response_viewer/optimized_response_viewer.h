@@ -72,6 +72,10 @@ public:
     bool isMinimized() const { return minimized_; }
     // The background save of the latest response wrote its file.
     void responseFileSaved(const std::string& path);
+    // Shows `page` in place of the response views, under the header row with its history and
+    // collapse buttons (a send that failed before any response); nullptr shows them again.
+    void showInstead(QWidget* page);
+    bool showsReplacement() const { return replacement_ != nullptr; }
 
     ResponseViewerBloc& bloc() { return bloc_; }
     const ResponsePanelState& state() const { return bloc_.state(); }
@@ -81,6 +85,9 @@ public:
     TextLabel* title() const { return title_; }
     TextLabel* duration() const { return duration_; }
     TextLabel* size() const { return size_; }
+    // The size chip's text: bytes under 1 KB ("36B"), KB with one decimal under 1 MB ("1.5KB"),
+    // then MB ("100.0MB").
+    static QString responseSizeText(double sizeKb);
     TextLabel* statusBadge() const { return status_; }
     QToolButton* historyButton() const { return historyButton_; }
     GlyphButton* minimizeButton() const { return minimize_; }
@@ -124,11 +131,14 @@ protected:
 private:
     void render(const ResponsePanelState& state);
     void renderHeader(const ResponsePanelState& state);
+    // The response the views show: none while a replacement page stands in their place.
+    ResponsePtr shownResponse(const ResponsePanelState& state) const;
     void renderBody(const ResponsePanelState& state);
     void renderLists(const ResponsePanelState& state);
     void renderScripts(const ResponsePanelState& state);
     void renderHistoryMenu(const ResponsePanelState& state);
     void applyWidthRules();
+    void fitStatusText();
     QWidget* buildBodyView();
     QWidget* buildHeader();
     QWidget* buildErrorView();
@@ -163,11 +173,15 @@ private:
     GlyphView* sizeIcon_ = nullptr;
     TextLabel* duration_;
     TextLabel* status_;
+    // The status text whole, and cut to its message's first 20 characters where the row is short.
+    QString statusWhole_;
+    QString statusCut_;
     QWidget* sizeBox_;
     TextLabel* size_;
     GlyphButton* minimize_;
     QStackedWidget* content_;
     QWidget* empty_;
+    QWidget* replacement_ = nullptr;  // shown in place of the views, see showInstead
     QStackedWidget* views_;
     QToolButton* typeButton_;
     QWidget* previewSwitch_;

@@ -56,20 +56,6 @@ bool isActivation(int key) {
 
 // The family box: the toolkit's combo box (its list shows each family in its own font) with the
 // kit's chevron drawn over the place of the native arrow.
-class FontFamilyBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        const bool dark = themeManagerOf(this).isDark();
-        paintGlyph(painter, QRectF(width() - 8 - 16, (height() - 16) / 2.0, 16, 16), glyph::kChevronDown,
-                   pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
-    }
-};
-
 // The largest size, down to 8, at which `label` fits `width` on one line.
 TextStyle fitted(TextStyle style, const QString& label, double width) {
     while (style.size > 8 && style.measure(label).width() > width) style = style.withSize(style.size - 0.5);
@@ -198,7 +184,8 @@ QWidget* ThemeSettingsPanel::buildFontSection(QWidget* parent) {
     auto* familyLabel = new TextLabel(QStringLiteral("Font Family"), section);
     fieldLabels_.push_back(familyLabel);
     column->addWidget(familyLabel);
-    fontFamily_ = new FontFamilyBox(section);
+    // Its arrow is the themed one of the field controls' style sheet.
+    fontFamily_ = new QComboBox(section);
     fontFamily_->setObjectName(QStringLiteral("fontFamilyBox"));
     fontFamily_->setAccessibleName(QStringLiteral("Font Family"));
     fontFamily_->setMinimumWidth(240);

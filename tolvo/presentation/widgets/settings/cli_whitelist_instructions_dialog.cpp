@@ -90,7 +90,13 @@ CliWhitelistInstructionsDialog::CliWhitelistInstructionsDialog(CliHelperState st
         column->addWidget(row);
     }
 
-    if (services_.openSecuritySettings) {
+    // Windows Security is a page of Windows alone: elsewhere nothing names it, whatever is wired.
+#ifdef Q_OS_WIN
+    const bool windowsSecurity = static_cast<bool>(services_.openSecuritySettings);
+#else
+    const bool windowsSecurity = false;
+#endif
+    if (windowsSecurity) {
         auto* personal = new TintedBox(body, 6, 1, 0.08);
         personal->setObjectName(QStringLiteral("whitelistPersonalUser"));
         personal->setColor(theme().accentColor().normal);

@@ -124,6 +124,8 @@ Json RunnerRequestResult::toJson() const {
     Json out{{"requestId", requestId},   {"requestName", requestName}, {"method", method},  {"url", url},
              {"statusCode", statusCode}, {"durationMs", durationMs()}, {"success", success}};
     if (error) out["error"] = *error;
+    if (errorName) out["errorName"] = *errorName;
+    if (notSent) out["notSent"] = true;
     Json tests = Json::array();
     for (const auto& t : testResults) tests.push_back(t.toJson());
     out["testResults"] = std::move(tests);
@@ -174,7 +176,7 @@ RunnerProgress RunnerProgress::copyWith(RunnerStatus nextStatus, std::optional<R
 
 int RunnerProgress::notSentRequests() const {
     return static_cast<int>(
-        std::count_if(results.begin(), results.end(), [](const RunnerRequestResult& r) { return r.statusCode == 0; }));
+        std::count_if(results.begin(), results.end(), [](const RunnerRequestResult& r) { return r.notSent; }));
 }
 
 int RunnerProgress::totalTests() const {

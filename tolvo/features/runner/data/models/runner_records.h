@@ -74,6 +74,11 @@ struct RunnerRequestResult {
     std::chrono::milliseconds duration{0};
     bool success = false;
     std::optional<std::string> error{};
+    // With a transport failure, its kind as tolvo-cli names it ("Incomplete Response").
+    std::optional<std::string> errorName{};
+    // The request never left: refused before any connection (an unresolved variable in its URL,
+    // a header that cannot be sent). A request that left and got no usable answer failed.
+    bool notSent = false;
     // The request's scripts failed: what the first failure said.
     std::optional<std::string> scriptError{};
     std::vector<TestResult> testResults{};
@@ -119,7 +124,7 @@ struct RunnerProgress {
     bool isFinished() const {
         return status == RunnerStatus::completed || status == RunnerStatus::cancelled || status == RunnerStatus::error;
     }
-    // Of the failed requests, those that got no response (status code 0).
+    // Of the failed requests, those that never left.
     int notSentRequests() const;
     int totalTests() const;
     int totalPassedTests() const;

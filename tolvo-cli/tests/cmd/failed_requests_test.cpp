@@ -1,0 +1,104 @@
+// Requests of a run that get no usable response, as the desktop application reads them from the
+// console tool's NDJSON lines: each names its failure and says how long it took, a request that
+// reached a server is a failure and never "not sent", and only a request refused before any
+// connection counts as not sent.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/raw_reply_server.h"
+#include "testing/slow_server.h"
+#include "testing/tls_loopback_server.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+json request(const std::string& name, const std::string& url, json extra = json::object()) {
+    json r{{"id", name}, {"name", name}, {"method", "GET"}, {"url", url}, {"timeout", 1.0}};
+    r.update(extra);
+    return r;
+}
+
+TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
+    std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
+    while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
+    tolvo::testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
+    tolvo::testkit::RawReplyServer endlessHead(manyHeaders);
+    tolvo::testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    tolvo::testkit::TlsLoopbackServer selfSigned;
+    tolvo::testkit::SlowServer silent;
+    tolvo::testkit::EchoServer echo;
+    echo.start();
+
+    const struct {
+        json request;
+        const char* errorName;  // nullptr: answered
+        bool notSent;
+        const char* error;  // the start of the error text
+    } cases[] = {
+        {request("cut head", cutHead.baseUrl() + "/a"), "Malformed Response", false, "request failed: malformed"},
+        {request("endless head", endlessHead.baseUrl() + "/a"), "Malformed Response", false, "request failed: "},
+        {request("short body", shortBody.baseUrl() + "/a"), "Incomplete Response", false,
+         "failed to read response body: "},
+        {request("self-signed", selfSigned.baseUrl() + "/a"), "SSL Certificate Error", false, "request failed: SSL"},
+        {request("silent", silent.baseUrl() + "/slow"), "Receive Timeout", false, "request failed: "},
+        {request("refused", "http://127.0.0.1:9/a"), "Connection Error", false, "request failed: "},
+        {request("unresolved", "{{base}}/a"), "Unresolved Variable", true, "unresolved variable {{base}}"},
+        {request("bad header", echo.baseUrl() + "/a",
+                 {{"headers", json::array({{{"key", "X-Bad"}, {"value", "a\nb"}, {"enabled", true}}})}}),
+         "Invalid Request", true, "failed to create request: "},
+        {request("answered", echo.baseUrl() + "/a",
+                 {{"parameters", json::array({{{"key", "page"}, {"value", "2"}, {"enabled", true}},
+                                              {{"key", "off"}, {"value", "x"}, {"enabled", false}}})}}),
+         nullptr, false, nullptr},
+    };
+    json requests = json::array();
+    for (const auto& c : cases) requests.push_back(c.request);
+    const auto run =
+        convert_tests::cli({"--format", "ndjson"}, json{{"version", "1.0"}, {"requests", requests}}.dump());
+    silent.release();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+
+    const auto lines = convert_tests::streamLines(run.out);
+    const auto results = convert_tests::linesOfType(lines, "result");
+    ASSERT_EQ(results.size(), std::size(cases)) << run.out;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto& c = cases[i];
+        const auto& r = results[i];
+        SCOPED_TRACE(c.request["name"].get<std::string>());
+        if (!c.errorName) {
+            EXPECT_EQ(r["statusCode"], 200);
+            EXPECT_FALSE(r.contains("errorName"));
+            continue;
+        }
+        EXPECT_TRUE(r["statusCode"].is_null()) << r;
+        EXPECT_EQ(r.value("errorName", ""), c.errorName) << r;
+        EXPECT_EQ(r.value("notSent", false), c.notSent) << r;
+        EXPECT_EQ(r["error"].get<std::string>().rfind(c.error, 0), 0u) << r;
+    }
+    // The servers saw the requests the run says left.
+    EXPECT_EQ(cutHead.connections(), 1);
+    EXPECT_EQ(endlessHead.connections(), 1);
+    EXPECT_EQ(shortBody.connections(), 1);
+    EXPECT_EQ(selfSigned.requestCount(), 0) << "the handshake failed";
+    ASSERT_EQ(echo.requests().size(), 1u) << "the bad header never left";
+    // The URL that went out, parameters included, is the one reported.
+    EXPECT_EQ(echo.requests()[0].target, "/a?page=2");
+    EXPECT_EQ(results.back()["url"], echo.baseUrl() + "/a?page=2");
+    // A request that waited for its time-out took that long; one that never left took nothing.
+    EXPECT_GE(results[4]["responseTime"].get<int>(), 1000);
+    EXPECT_EQ(results[6]["responseTime"], 0);
+
+    const auto summary = convert_tests::linesOfType(lines, "summary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0]["success"], 1);
+    EXPECT_EQ(summary[0]["failure"], 8);
+    EXPECT_EQ(summary[0]["notSent"], 2);
+}
+
+}  // namespace
