@@ -196,6 +196,7 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
     inner->addWidget(name_);
 
     auto* crumbScroll = new QScrollArea(body);
+    crumbScroll->setFocusPolicy(Qt::NoFocus);
     crumbScroll->setObjectName(QStringLiteral("breadcrumbBar"));
     crumbScroll->setWidgetResizable(true);
     crumbScroll->setFrameShape(QFrame::NoFrame);
@@ -209,6 +210,7 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
     inner->addWidget(crumbScroll);
 
     auto* listScroll = new QScrollArea(body);
+    listScroll->setFocusPolicy(Qt::NoFocus);
     listScroll->setObjectName(QStringLiteral("selectionList"));
     listScroll->setWidgetResizable(true);
     listScroll->setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 namespace {
@@ -54,6 +55,9 @@ TolvoCliSmokeTestDialog::TolvoCliSmokeTestDialog(CliSmokeTestDependencies deps, 
 
     auto* scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("smokeResults"));
+    scroll->setAccessibleName(QStringLiteral("Results"));
+    // Text alone: a stop of its own, whose arrows scroll it.
+    FocusRing::attach(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* list = new QWidget(scroll);
