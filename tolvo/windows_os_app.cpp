@@ -52,7 +52,9 @@ WindowsOsApp::WindowsOsApp(RootWindowParts parts, QWidget* parent) : QMainWindow
     auto* column = new QVBoxLayout(rootFocus_);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(navigator_);
-    rootFocus_->setFocusPolicy(Qt::StrongFocus);
+    // Tab passes it by: it shows nothing a user could see focused. A click on a part of the window
+    // that takes no keys gives it the keyboard back, so that the shortcuts reach it.
+    rootFocus_->setFocusPolicy(Qt::ClickFocus);
     rootFocus_->installEventFilter(this);
     setCentralWidget(rootFocus_);
 
@@ -163,10 +165,10 @@ bool WindowsOsApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rootFocus_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (parts_.shortcuts && parts_.shortcuts(key)) return true;
-        // Arrows and Tab that nothing took stay at the root instead of moving the focus.
-        if (rootFocus_->hasFocus() &&
-            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-             key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
+        // Arrows that nothing took stay at the root instead of moving the focus; Tab and Shift+Tab
+        // go on from it to the first and the last control of the screen.
+        if (rootFocus_->hasFocus() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                                       key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);

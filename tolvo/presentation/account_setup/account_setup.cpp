@@ -20,6 +20,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/error_notices.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/modal_dialog.h"
@@ -141,6 +142,7 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
     columnOf(titleHost_, 0);
     column->addWidget(titleHost_);
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* form = new QWidget;
@@ -486,6 +488,7 @@ InitialWorkspaceSetupScreen::InitialWorkspaceSetupScreen(InitialWorkspaceSetupDe
     auto* column = columnOf(this, 0);
     column->addWidget(new SetupTitleBar(this));
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -938,6 +941,7 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
     columnOf(titleHost_, 0);
     column->addWidget(titleHost_);
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
@@ -970,6 +974,7 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
         idle->addWidget(label(QStringLiteral("Import to workspace"), AppTextStyles::fluentBodyStrong(theme()), idle_));
         picker_ =
             named(new QComboBox(idle_), QStringLiteral("importWorkspacePicker"), QStringLiteral("Import to workspace"));
+        FocusRing::attach(picker_);
         for (const auto& w : workspaces_) picker_->addItem(QString::fromStdString(w.name), QVariant::fromValue(w.id));
         picker_->setCurrentIndex(picker_->findData(QVariant::fromValue(selected_)));
         connect(picker_, &QComboBox::currentIndexChanged, this,

@@ -249,6 +249,7 @@ QWidget* AuthGateSheet::buildLogin() {
     connect(close_, &QAbstractButton::clicked, this, [this] { handleClose(); });
     outer->addWidget(close_, 0, Qt::AlignRight);
     auto* scroll = new QScrollArea(panel);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

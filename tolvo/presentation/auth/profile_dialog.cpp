@@ -436,6 +436,7 @@ void ProfileDialog::rebuild() {
 QWidget* ProfileDialog::profileView(const User& user, bool offline) {
     const bool dark = isDarkTheme();
     auto* scroll = new QScrollArea(body_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;

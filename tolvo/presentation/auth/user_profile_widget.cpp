@@ -64,6 +64,7 @@ protected:
             const qreal icon = size_ * 0.5;
             paintGlyph(p, QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon),
                        kPersonGlyph, isDarkTheme() ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x5C, 0x5C, 0x5C));
+            paintFocus(p, circle);
             return;
         }
         QLinearGradient gradient(circle.topLeft(), circle.bottomRight());
@@ -77,6 +78,14 @@ protected:
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(circle, Qt::AlignCenter, initials_);
+        paintFocus(p, circle);
+    }
+    // The kit's focus indicator around the circle.
+    void paintFocus(QPainter& p, const QRectF& circle) {
+        if (!hasFocus()) return;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(theme().accentColor().normal, 2));
+        p.drawEllipse(circle.adjusted(-2.5, -2.5, 2.5, 2.5));
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();

@@ -104,6 +104,7 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
     const bool dark = isDarkTheme();
     const auto texts = levelTexts();
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAccessibleName(QStringLiteral("Context levels"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

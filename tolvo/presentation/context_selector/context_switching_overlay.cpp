@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -65,6 +66,10 @@ ContextSwitchingOverlay::ContextSwitchingOverlay(ContextSwitchingOverlayOptions 
     setAccessibleName(titleOf(options_.type));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // A window of the alpha visual, as the application's other dialogs: one of the plain visual
+    // was left unpainted over its window on X servers without a window manager. It paints its
+    // own opaque background.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(400);
 
     auto* column = new QVBoxLayout(this);
@@ -173,6 +178,10 @@ void ContextSwitchingOverlay::keyPressEvent(QKeyEvent* event) {
     // A click outside or Escape does not end a switch.
     if (event->key() == Qt::Key_Escape) return event->accept();
     Themed<QDialog>::keyPressEvent(event);
+}
+
+void ContextSwitchingOverlay::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), palette().window());
 }
 
 void ContextSwitchingOverlay::onThemeChanged() {

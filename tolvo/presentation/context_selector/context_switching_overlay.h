@@ -51,6 +51,7 @@ public:
 protected:
     void onThemeChanged() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void display(const ContextSwitchingState& state);

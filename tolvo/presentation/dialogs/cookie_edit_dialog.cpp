@@ -17,6 +17,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
@@ -66,6 +67,7 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
     setBarrierDismissible(false);
     setPanelSize(QSize(550, 500));
     auto* scroll = scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,6 +114,7 @@ QWidget* CookieEditDialog::buildForm() {
     column->addSpacing(16);
 
     sameSiteBox_ = new QComboBox(form);
+    FocusRing::attach(sameSiteBox_);
     for (const auto& entry : kSameSiteEntries) sameSiteBox_->addItem(QString::fromUtf8(entry.caption));
     connect(sameSiteBox_, &QComboBox::activated, this, [this](int index) { chooseSameSite(index); });
     auto* sameSite = labelled(QStringLiteral("SameSite"), sameSiteBox_, form);

@@ -87,6 +87,7 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     filePicker_ = services_.filePicker ? services_.filePicker(this) : std::make_shared<FilePickerService>(this);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedHeight(320);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

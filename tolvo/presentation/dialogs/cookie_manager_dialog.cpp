@@ -101,6 +101,7 @@ QWidget* SimpleCookieManagerDialog::buildBody() {
     auto* inner = columnOf(content_, 16);
     inner->addWidget(buildSearchBar(content_));
     list_ = new QScrollArea(content_);
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,6 +123,8 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
     searchMode_ = new ChoiceStrip(
         {QStringLiteral("Domain"), QStringLiteral("Cookie")}, 0, [this](int index) { setSearchByDomain(index == 0); },
         look, bar);
+    searchMode_->setObjectName(QStringLiteral("cookieSearchMode"));
+    searchMode_->setAccessibleName(QStringLiteral("Search by"));
     row->addWidget(searchMode_);
 
     auto* searchIcon = new GlyphView(glyph::kSearch, 14);
@@ -132,6 +135,8 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
         search_->setText(QString());
         setSearchText(QString());
     });
+    clear->setObjectName(QStringLiteral("cookieSearchClear"));
+    clear->setAccessibleName(QStringLiteral("Clear search"));
     clearSearch_ = clear;
     TextFieldProps props;
     props.prefix = searchIcon;
@@ -139,6 +144,9 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
     props.placeholder = QStringLiteral("Search by domain name...");
     props.onChanged = [this](const QString& text) { setSearchText(text); };
     search_ = new TextFieldWidget(std::move(props), bar);
+    search_->setObjectName(QStringLiteral("cookieSearchField"));
+    search_->lineEdit()->setObjectName(QStringLiteral("cookieSearch"));
+    search_->lineEdit()->setAccessibleName(QStringLiteral("Search cookies"));
     clear->hide();
     row->addWidget(search_, 1);
     return bar;
@@ -167,6 +175,9 @@ QWidget* SimpleCookieManagerDialog::buildActionRow(QWidget* parent) {
             addMenu_->popup(add_->mapToGlobal(QPoint((add_->width() - menu.width()) / 2, add_->height())));
         },
         glyph::kAdd, bar);
+    clearAll_->setObjectName(QStringLiteral("cookieClearAll"));
+    importExport_->setObjectName(QStringLiteral("cookieImportExport"));
+    add_->setObjectName(QStringLiteral("cookieAdd"));
     row->addWidget(clearAll_);
     row->addWidget(importExport_);
     row->addStretch(1);

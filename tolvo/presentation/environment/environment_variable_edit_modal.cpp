@@ -79,6 +79,7 @@ EnvironmentVariableEditModal::EnvironmentVariableEditModal(EnvironmentVarBloc& b
     column->addWidget(titleHost_);
 
     auto* scroll = new QScrollArea(frame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("variableFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

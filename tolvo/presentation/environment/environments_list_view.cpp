@@ -576,6 +576,16 @@ void EnvironmentsListView::keyPressEvent(QKeyEvent* event) {
 
 void EnvironmentsListView::focusInEvent(QFocusEvent* event) {
     Themed<QWidget>::focusInEvent(event);
+    // The keys come in on the environment of the shown tab, or the first: its row shows where
+    // the focus is and the arrows move on from it.
+    if (!cursor_ && event->reason() != Qt::MouseFocusReason) {
+        const auto list = shownList();
+        const auto current = activeEnvironmentTab();
+        int index = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (current && list[i].id == *current) index = static_cast<int>(i);
+        moveCursorTo(index, list);
+    }
     update();
 }
 

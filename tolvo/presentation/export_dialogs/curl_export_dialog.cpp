@@ -190,6 +190,8 @@ CurlExportDialog::CurlExportDialog(RequestData request, std::int64_t nodeId, QSt
     : ContentDialog(QString(), parent), request_(std::move(request)), nodeId_(nodeId), services_(std::move(services)) {
     requireDependency(services_.chooseSavePath, "CurlExportDialog", "a save dialog");
     requireDependency(services_.timers, "CurlExportDialog", "a timer factory");
+    setObjectName(QStringLiteral("curlExportDialog"));
+    setAccessibleName(QStringLiteral("Export as cURL"));
     setBarrierDismissible(false);
     useOwnTitleBar();
     setPanelSize(QSize(800, 600));
@@ -235,6 +237,7 @@ CurlExportDialog::CurlExportDialog(RequestData request, std::int64_t nodeId, QSt
     auto* main = new QWidget(content);
     auto* mainRow = rowOf(main, 8);
     auto* scroll = new QScrollArea(main);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("curlOptions"));
     scroll->setFixedWidth(200);
     scroll->setFrameShape(QFrame::NoFrame);

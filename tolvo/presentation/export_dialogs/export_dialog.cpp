@@ -110,6 +110,8 @@ QString ExportDialog::sanitizedWorkspaceDirName(const QString& name) {
 
 ExportDialog::ExportDialog(ExportDialogTarget target, ExportDialogServices services, QWidget* parent)
     : ContentDialog(QString(), parent), target_(std::move(target)), services_(std::move(services)) {
+    setObjectName(QStringLiteral("exportDialog"));
+    setAccessibleName(QStringLiteral("Export"));
     setBarrierDismissible(false);
     useOwnTitleBar();
     setPanelSize(QSize(550, 500));
@@ -251,6 +253,7 @@ void ExportDialog::rebuild() {
 QWidget* ExportDialog::configuringView(const ExportConfiguring& s) {
     const bool dark = isDarkTheme();
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("exportConfiguring"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

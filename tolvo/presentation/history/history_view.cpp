@@ -23,6 +23,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/skeleton/skeletons.h"
 #include "repository/collections/collection_repository.h"
 
@@ -73,8 +74,12 @@ QColor errorColor(bool dark) {
 // A clickable row of the list; it asks the view how to look.
 class HistoryRow : public Themed<QWidget> {
 public:
-    HistoryRow(std::function<bool()> selected, std::function<bool()> outlined, QWidget* parent)
-        : Themed<QWidget>(parent), selected_(std::move(selected)), outlined_(std::move(outlined)) {
+    HistoryRow(std::function<bool()> selected, std::function<bool()> outlined, std::function<bool()> focused,
+               QWidget* parent)
+        : Themed<QWidget>(parent),
+          selected_(std::move(selected)),
+          outlined_(std::move(outlined)),
+          focused_(std::move(focused)) {
         setAttribute(Qt::WA_Hover, true);
         setMinimumHeight(28);
         setCursor(Qt::PointingHandCursor);
@@ -106,7 +111,8 @@ protected:
             p.drawRoundedRect(box, 4, 4);
         }
         if (outlined_ && outlined_()) {
-            p.setPen(QPen(accent, 1));
+            // Two pixels while the list holds the keyboard: the kit's focus indicator.
+            p.setPen(QPen(accent, focused_ && focused_() ? 2 : 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         }
@@ -124,6 +130,7 @@ protected:
 private:
     std::function<bool()> selected_;
     std::function<bool()> outlined_;
+    std::function<bool()> focused_;
 };
 
 // The number of entries of a day, on a small pill.
@@ -164,6 +171,8 @@ HistoryView::HistoryView(HistoryViewDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("History"));
     setFocusPolicy(Qt::StrongFocus);
     mounted() = this;
+    // With entries, the focus shows on the cursor's row; without, around the panel.
+    FocusRing::attach(this)->onlyWhile([this] { return visibleItems().empty(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +191,7 @@ HistoryView::HistoryView(HistoryViewDependencies deps, QWidget* parent)
         if (!std::holds_alternative<HistoryLoaded>(state)) collapsed_.clear();
         lastState_ = state;
         render();
+        FocusRing::attach(this)->refresh();
     });
     connect(deps_.tabs, &BlocBase::changed, this, [this] { refreshRows(); });
     lastState_ = deps_.history->state();
@@ -406,7 +416,7 @@ QWidget* HistoryView::buildList(const HistoryLoaded& loaded, QWidget* parent) {
 }
 
 QWidget* HistoryView::buildHeader(const HistoryGroupModel& group, QWidget* parent) {
-    auto* header = new HistoryRow({}, {}, parent);
+    auto* header = new HistoryRow({}, {}, {}, parent);
     header->selectionBar = false;
     const auto name = q(group.displayDate);
     header->setObjectName(QStringLiteral("historyGroup_") + q(group.dateKey));
@@ -434,7 +444,8 @@ QWidget* HistoryView::buildHeader(const HistoryGroupModel& group, QWidget* paren
 
 QWidget* HistoryView::buildRow(const HistoryItemModel& item, QWidget* parent) {
     const auto id = item.id;
-    auto* row = new HistoryRow([this, id] { return isSelected(id); }, [this, id] { return isOutlined(id); }, parent);
+    auto* row = new HistoryRow([this, id] { return isSelected(id); }, [this, id] { return isOutlined(id); },
+                               [this] { return hasFocus(); }, parent);
     row->setObjectName(QStringLiteral("historyItem_") + QString::number(id));
     row->setAccessibleName(q(item.name));
     auto* layout = new QHBoxLayout(row);
@@ -609,6 +620,11 @@ void HistoryView::keyPressEvent(QKeyEvent* event) {
 
 void HistoryView::focusInEvent(QFocusEvent* event) {
     Themed<QWidget>::focusInEvent(event);
+    // The keys come in on the entry of the shown tab, or the first: its row shows where the focus
+    // is and the arrows move on from it.
+    if (!cursor_ && !activeHistoryTab() && event->reason() != Qt::MouseFocusReason) {
+        if (const auto items = visibleItems(); !items.empty()) return moveCursorTo(items.front());
+    }
     refreshRows();
 }
 

@@ -88,6 +88,7 @@ ImportHistoryDialog::ImportHistoryDialog(std::function<std::vector<ImportHistory
     title->setObjectName(QStringLiteral("importHistoryTitleBar"));
     column->addWidget(title);
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("importHistoryScroll"));
     scroll->setAccessibleName(QStringLiteral("Recorded imports"));
     scroll->setWidgetResizable(true);

@@ -24,6 +24,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "services/import/curl_request_translator.h"
 
@@ -147,6 +148,8 @@ QString UnifiedImportDialog::proposedRequestName(const RequestData& r) {
 UnifiedImportDialog::UnifiedImportDialog(std::int64_t workspaceId, ImportDialogServices services,
                                          ImportTabType initialTab, QWidget* parent)
     : ContentDialog(QString(), parent), workspaceId_(workspaceId), services_(std::move(services)), tab_(initialTab) {
+    setObjectName(QStringLiteral("unifiedImportDialog"));
+    setAccessibleName(QStringLiteral("Import"));
     setBarrierDismissible(false);
     useOwnTitleBar();
     setPanelSize(QSize(800, 600));
@@ -388,6 +391,7 @@ QWidget* UnifiedImportDialog::fileTab() {
     headRow->addWidget(addButton);
     col->addWidget(head);
     auto* scroll = new QScrollArea(page);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("importFileList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::StyledPanel);
@@ -494,6 +498,7 @@ QWidget* UnifiedImportDialog::curlTab() {
         col->addWidget(name);
         col->addWidget(styledLabel(QStringLiteral("Save to Collection"), AppTextStyles::fluentCaption(theme()), page));
         auto* target = new QComboBox(page);
+        FocusRing::attach(target);
         target->setObjectName(QStringLiteral("curlTargetCollection"));
         target->setAccessibleName(QStringLiteral("Save to Collection"));
         target->addItem(QStringLiteral("Standalone Request"), QVariant::fromValue(ImportCollectionChoice::kStandalone));

@@ -281,6 +281,7 @@ void AgentReadinessReportDialog::renderMasterDetail(const ReadinessReportState& 
         masterDetail_ = page;
         auto* row = rowOf(page, 0);
         auto* scroll = new QScrollArea(page);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setObjectName(QStringLiteral("readinessReportList"));
         scroll->setAccessibleName(QStringLiteral("Reports"));
         scroll->setFixedWidth(240);

@@ -131,6 +131,7 @@ QWidget* AuditSanitizationDiffView::buildPanel(Panel panel, const QString& title
     column->addWidget(strip);
 
     auto* scroll = new QScrollArea(box);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("auditDiffScroll") + key);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -527,6 +527,7 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
 
     // The loaded page scrolls as a whole: the summary, then the timeline with its rows.
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setObjectName(QStringLiteral("mcpAuditLogScroll"));
     scroll_->setAccessibleName(QStringLiteral("AI activity entries"));
     scroll_->setWidgetResizable(true);

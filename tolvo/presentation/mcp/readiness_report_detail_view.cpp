@@ -16,6 +16,7 @@
 #include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/pointer_control.h"
@@ -448,6 +449,8 @@ QWidget* endpointDetails(const ReadinessEndpoint& e) {
     auto* scroll = new QScrollArea(box);
     scroll->setObjectName(QStringLiteral("readinessDetailsIssues"));
     scroll->setAccessibleName(QStringLiteral("Issues"));
+    // Text alone: a stop of its own, whose arrows scroll it.
+    FocusRing::attach(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(220);
@@ -566,6 +569,7 @@ ReadinessReportDetailView::ReadinessReportDetailView(const db::AgentReadinessRep
     : Themed<QScrollArea>(parent), reportId_(report.id) {
     setObjectName(QStringLiteral("readinessDetail"));
     setAccessibleName(QStringLiteral("Readiness report"));
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, which the area scrolls into view
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

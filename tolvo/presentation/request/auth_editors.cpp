@@ -21,6 +21,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 
 namespace tolvo {
@@ -285,6 +286,7 @@ AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, std::vector<A
         label->setMinimumWidth(150);
         if (spec.kind == Kind::choice) {
             auto* box = new QComboBox(this);
+            FocusRing::attach(box);
             box->setObjectName(spec.name);
             box->setAccessibleName(spec.label);
             for (const auto& [caption, value] : spec.entries) box->addItem(caption);
@@ -394,6 +396,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     form->setVerticalSpacing(12);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     algorithm_ = new QComboBox(this);
+    FocusRing::attach(algorithm_);
     algorithm_->setObjectName(QStringLiteral("jwtAlgorithm"));
     algorithm_->setAccessibleName(QStringLiteral("Algorithm"));
     static const std::vector<std::pair<QString, std::string>> algorithms{
@@ -625,6 +628,7 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     title->setObjectName(QStringLiteral("authorizationTitle"));
     header->addWidget(title, 1);
     type_ = new QComboBox(this);
+    FocusRing::attach(type_);
     type_->setObjectName(QStringLiteral("authTypePicker"));
     type_->setAccessibleName(QStringLiteral("Authorization type"));
     for (const auto& [type, label] : authLabels()) type_->addItem(label);
@@ -641,6 +645,7 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     column->addLayout(header);
     // The editors scroll below the header: OAuth 2.0 with its token is taller than the pane.
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("authorizationScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -17,6 +17,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -71,6 +72,7 @@ BodyScreen::BodyScreen(Services services, RequestTabBloc& bloc, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* pickers = new QHBoxLayout();
     bodyType_ = new QComboBox(this);
+    FocusRing::attach(bodyType_);
     bodyType_->setObjectName(QStringLiteral("bodyTypePicker"));
     bodyType_->setAccessibleName(QStringLiteral("Body type"));
     for (const auto& [type, name] : bodyTypes()) bodyType_->addItem(name);
@@ -81,6 +83,7 @@ BodyScreen::BodyScreen(Services services, RequestTabBloc& bloc, QWidget* parent)
         if (type != bloc_.state().draft.body.type) bloc_.add(UpdateBodyType{type});
     });
     rawMode_ = new QComboBox(this);
+    FocusRing::attach(rawMode_);
     rawMode_->setObjectName(QStringLiteral("rawModePicker"));
     rawMode_->setAccessibleName(QStringLiteral("Raw format"));
     rawMode_->addItems(rawModes());

@@ -147,6 +147,7 @@ SchemaExplorerContent::SchemaExplorerContent(std::shared_ptr<const GraphQLSchema
     connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
     column->addWidget(search_);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("schemaExplorerScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

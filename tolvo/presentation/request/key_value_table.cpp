@@ -23,6 +23,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
@@ -114,6 +115,7 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
     empty_->setAccessibleName(props_.emptyTitle);
     pages_->addWidget(empty_);
     scroll_ = new QScrollArea(pages_);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setObjectName(props_.name + QStringLiteral("Rows"));
     scroll_->setAccessibleName(QStringLiteral("Rows"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -238,6 +240,7 @@ void KeyValueTable::addCells() {
     line->addWidget(cells.key, 2);
     if (props_.withType) {
         cells.type = new QComboBox(cells.row);
+        FocusRing::attach(cells.type);
         cells.type->setObjectName(props_.name + QStringLiteral("Type_") + n);
         cells.type->setAccessibleName(QStringLiteral("Type"));
         cells.type->addItems({QStringLiteral("Text"), QStringLiteral("File")});

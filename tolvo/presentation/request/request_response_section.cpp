@@ -10,6 +10,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -52,6 +53,8 @@ RequestResponseSection::RequestResponseSection(ResponsePanelServices services, R
     failureDetails_->setObjectName(QStringLiteral("requestFailureDetails"));
     failureDetails_->setWidgetResizable(true);
     failureDetails_->setFrameShape(QFrame::NoFrame);
+    // Text alone: a stop of its own, whose arrows scroll it.
+    FocusRing::attach(failureDetails_);
     failure->addWidget(failureDetails_, 1);
     failureDetails_->hide();
 

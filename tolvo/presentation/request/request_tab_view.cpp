@@ -39,6 +39,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -447,6 +448,7 @@ QWidget* TabContentWidget::buildRequestLine() {
     auto* line = new QHBoxLayout();
     line->setSpacing(8);
     method_ = new QComboBox(box);
+    FocusRing::attach(method_);
     method_->setObjectName(QStringLiteral("requestMethodPicker"));
     method_->setAccessibleName(QStringLiteral("Method"));
     method_->addItems(methods());

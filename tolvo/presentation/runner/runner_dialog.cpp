@@ -1,6 +1,7 @@
 #include "presentation/runner/runner_dialog.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "services/runner/runner_execution_queue.h"
@@ -382,6 +384,10 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     table_->setDefaultDropAction(Qt::MoveAction);
     table_->setTextElideMode(Qt::ElideRight);
     table_->setWordWrap(false);
+    // One stop in the Tab order: the arrows move between the rows, Space ticks the current one.
+    table_->setTabKeyNavigation(false);
+    table_->installEventFilter(this);
+    FocusRing::attach(table_);
     auto* header = table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -440,7 +446,6 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     if (save_) connect(save_.get(), &BlocBase::changed, this, [this] { renderSave(); });
     render();
     bloc_->add(loadEvent(args_.preset ? std::optional(args_.preset->config) : std::nullopt));
-    setFocus();
 }
 
 RunnerDialog::~RunnerDialog() {
@@ -543,11 +548,14 @@ void RunnerDialog::renderConfiguring(const RunnerConfiguring& s) {
     problem_->setStyleSheet(QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::error, dark).name()));
 
     model_->isDark = dark;
+    // The rows are drawn anew: the keyboard's row stays where it was.
+    const int currentRow = table_->currentIndex().row();
     model_->show(s);
     // The method column fits the longest method in bold at the current zoom.
     QFont bold = table_->font();
     bold.setBold(true);
     table_->setColumnWidth(1, std::max(72, QFontMetrics(bold).horizontalAdvance(QStringLiteral("OPTIONS")) + 20));
+    if (currentRow >= 0 && currentRow < model_->rowCount()) table_->setCurrentIndex(model_->index(currentRow, 0));
     const bool none = s.requests.empty();
     table_->setVisible(!none);
     selectAll_->setVisible(!none);
@@ -564,16 +572,25 @@ void RunnerDialog::renderConfiguring(const RunnerConfiguring& s) {
 
 void RunnerDialog::renderActions() {
     auto* layout = static_cast<QHBoxLayout*>(actions_->layout());
+    // The buttons are made anew for the state: the keyboard on one of them (or on nothing, once a
+    // run took it away) goes to the new main one.
+    QWidget* focus = QApplication::focusWidget();
+    const bool keysOnActions = focus ? actions_->isAncestorOf(focus) : isActiveWindow();
     while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
+    ButtonWidget* main = nullptr;
     layout->addStretch(1);
     auto add = [&](ButtonProps props, const QString& name) {
         auto* b = new ButtonWidget(std::move(props), actions_);
         b->setObjectName(name);
         b->setAccessibleName(b->props().text);
         layout->addWidget(b);
+        main = b;
     };
     const RunnerState& state = bloc_->state();
     if (const auto* s = std::get_if<RunnerConfiguring>(&state)) {
@@ -614,6 +631,7 @@ void RunnerDialog::renderActions() {
              .variant = ButtonVariant::secondary},
             QStringLiteral("runner_close"));
     }
+    if (keysOnActions && main && isVisible() && main->isEnabled()) main->setFocus(Qt::OtherFocusReason);
 }
 
 ButtonWidget* RunnerDialog::action(const QString& caption) const {
@@ -692,6 +710,18 @@ void RunnerDialog::requestClose() {
 void RunnerDialog::reject() {
     if (std::holds_alternative<RunnerRunning>(bloc_->state()) && !closing_) return requestClose();
     ContentDialog::reject();
+}
+
+bool RunnerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = table_->currentIndex();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && current.isValid()) {
+            bloc_->add(ToggleRequestSelection{model_->idAt(current.row())});
+            return true;
+        }
+    }
+    return ContentDialog::eventFilter(watched, event);
 }
 
 void RunnerDialog::keyPressEvent(QKeyEvent* event) {

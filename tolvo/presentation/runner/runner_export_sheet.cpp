@@ -240,6 +240,7 @@ QWidget* RunnerExportSheet::successPage(const CliExportResult& result) {
     column->addWidget(titleBar(QStringLiteral("Export complete"), true));
 
     auto* scroll = new QScrollArea(page);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("export_success_scroll"));
     scroll->setAccessibleName(QStringLiteral("Export complete"));
     scroll->setWidgetResizable(true);

@@ -300,6 +300,7 @@ RunnerPresetsView::RunnerPresetsView(RunnerPresetsViewActions actions, RunnerPre
     body_->addWidget(empty_, 1);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("runner_presets_scroll"));
     scroll->setAccessibleName(QStringLiteral("Presets"));
     scroll->setWidgetResizable(true);

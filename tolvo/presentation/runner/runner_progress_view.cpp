@@ -13,6 +13,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -135,6 +136,9 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     results_->setShowGrid(false);
     results_->setWordWrap(false);
     results_->setTextElideMode(Qt::ElideRight);
+    // One stop in the Tab order: the arrows move between the rows.
+    results_->setTabKeyNavigation(false);
+    FocusRing::attach(results_);
     auto* h = results_->horizontalHeader();
     h->setSectionResizeMode(0, QHeaderView::Fixed);
     h->setSectionResizeMode(1, QHeaderView::Fixed);

@@ -110,6 +110,7 @@ RunnerScheduleDialog::RunnerScheduleDialog(RunnerScheduleDialogArgs args, Runner
     pages_->addWidget(loading);
 
     auto* scroll = new QScrollArea(pages_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("schedule_body_scroll"));
     scroll->setAccessibleName(QStringLiteral("Schedule"));
     scroll->setWidgetResizable(true);

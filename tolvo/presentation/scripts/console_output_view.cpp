@@ -23,6 +23,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 namespace {
@@ -242,6 +243,7 @@ QWidget* ConsoleOutputView::buildHeader() {
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(4);
     level_ = new QComboBox(actions_);
+    FocusRing::attach(level_);
     level_->setObjectName(QStringLiteral("consoleLevelFilter"));
     level_->setAccessibleName(QStringLiteral("Level"));
     for (const auto& choice : filterChoices()) level_->addItem(filterLabel(choice));

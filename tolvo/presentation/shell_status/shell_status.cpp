@@ -748,6 +748,7 @@ void NotificationFlyoutContent::onState() {
         contentColumn->addStretch(1);
     } else if (loaded && !loaded->filteredNotifications.empty()) {
         list_ = new QScrollArea(content);
+        list_->setFocusPolicy(Qt::NoFocus);
         list_->setObjectName(QStringLiteral("notificationList"));
         list_->setWidgetResizable(true);
         list_->setFrameShape(QFrame::NoFrame);

@@ -203,6 +203,7 @@ QWidget* SyncDialog::buildMainView() {
     main_ = new QWidget;
     auto* column = columnOf(main_, 0);
     mainScroll_ = new QScrollArea(main_);
+    mainScroll_->setFocusPolicy(Qt::NoFocus);
     mainScroll_->setObjectName(QStringLiteral("syncMainScroll"));
     mainScroll_->setWidgetResizable(true);
     mainScroll_->setFrameShape(QFrame::NoFrame);
@@ -609,6 +610,7 @@ void SyncDialog::rebuildAllChanges() {
     column->addWidget(divider);
 
     auto* scroll = new QScrollArea(allBody_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("allChangesList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -70,15 +70,21 @@ void paintTreeRow(QPainter& painter, const QRect& rowRect, const TreeRow& row, c
     else if (look.hovered)
         background = dark ? QColor(0x25, 0x25, 0x25) : QColor(0xF5, 0xF5, 0xF5);
     QColor border;
-    if (look.dropInto)
+    double borderWidth = 1;
+    if (look.dropInto) {
         border = accent;
-    else if (look.cursor)
+    } else if (look.cursor && look.focused) {
+        // The kit's focus indicator.
+        border = accent;
+        borderWidth = 2;
+    } else if (look.cursor) {
         border = withAlpha(accent, dark ? 0.5 : 0.4);
+    }
     QPainterPath shape;
     shape.addRoundedRect(QRectF(g.content).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     if (background.isValid()) painter.fillPath(shape, background);
     if (border.isValid()) {
-        painter.setPen(QPen(border, 1));
+        painter.setPen(QPen(border, borderWidth));
         painter.drawPath(shape);
     }
     if (look.markerHeight > 0) {

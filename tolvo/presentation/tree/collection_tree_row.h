@@ -23,6 +23,7 @@ class EnhancedThemeManager;
 struct TreeRowLook {
     bool selected = false;  // the active tab's node, or its menu is open
     bool cursor = false;    // under the keyboard cursor
+    bool focused = false;   // the list holds the keyboard focus: the cursor's border shows it
     bool hovered = false;
     bool busy = false;      // an inline operation runs on it
     bool cut = false;       // it or a node above it is cut to the clipboard

@@ -189,6 +189,12 @@ void CollectionTreeList::leaveEvent(QEvent* event) {
     QTreeView::leaveEvent(event);
 }
 
+void CollectionTreeList::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    owner_.showCursorOnKeyboardFocus(event->reason());
+    viewport()->update();
+}
+
 void CollectionTreeList::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     owner_.cursor_.reset();
@@ -451,6 +457,7 @@ TreeRowLook CollectionTreeView::lookOf(const TreeRow& row) const {
     const bool menuOpen = menu_ && menuNodeId_ == row.id;
     look.selected = menuOpen || active == row.id;
     look.cursor = cursor_ ? *cursor_ == row.id : active == row.id;
+    look.focused = list_->hasFocus();
     const int hovered = list_->hoveredRow();
     look.hovered = menuOpen || (hovered >= 0 && model_.rowAt(hovered) && model_.rowAt(hovered)->id == row.id);
     if (const auto* s = loadedState()) look.busy = s->isOperationInProgress && s->operationNodeId == row.id;
@@ -585,6 +592,14 @@ void CollectionTreeView::moveCursor(std::int64_t id) {
     cursor_ = id;
     list_->viewport()->update();
     QTimer::singleShot(0, this, [this, id] { scrollToNode(id); });
+}
+
+void CollectionTreeView::showCursorOnKeyboardFocus(Qt::FocusReason reason) {
+    if (cursor_ || reason == Qt::MouseFocusReason || model_.rows().empty()) return;
+    if (const auto active = activeTabSourceId(); active && model_.rowOf(*active) >= 0) return;
+    const auto* s = loadedState();
+    if (s && s->selectedId && model_.rowOf(*s->selectedId) >= 0) return moveCursor(*s->selectedId);
+    moveCursor(model_.rows().front().id);
 }
 
 void CollectionTreeView::activate(const TreeRow& row) {

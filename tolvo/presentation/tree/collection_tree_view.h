@@ -73,6 +73,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -121,6 +122,9 @@ public:
 
     // What the keys, the mouse and the menu do.
     void moveCursor(std::int64_t id);
+    // Keys that bring the focus into the list show it on a row: the active tab's node or the
+    // selected one, else the first.
+    void showCursorOnKeyboardFocus(Qt::FocusReason reason);
     void activate(const TreeRow& row);
     void toggleExpand(const TreeRow& row);
     void startRename(std::int64_t id);

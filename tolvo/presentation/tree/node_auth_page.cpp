@@ -14,6 +14,7 @@
 #include "presentation/request/oauth2_auth_section.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -54,6 +55,7 @@ NodeAuthPage::NodeAuthPage(std::int64_t nodeId, NodeAuthPageDependencies deps, Q
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("authPageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -69,6 +71,7 @@ NodeAuthPage::NodeAuthPage(std::int64_t nodeId, NodeAuthPageDependencies deps, Q
     title->setStyle(AppTextStyles::fluentBodyStrong(theme()));
     heading->addWidget(title, 1);
     picker_ = new QComboBox(body);
+    FocusRing::attach(picker_);
     picker_->setObjectName(QStringLiteral("authTypePicker"));
     picker_->setAccessibleName(QStringLiteral("Authorization type"));
     for (const auto type : offered()) picker_->addItem(authLabel(type));

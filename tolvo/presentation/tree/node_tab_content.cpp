@@ -732,6 +732,7 @@ QWidget* NodeTabContent::buildOverview() {
     setEditing(false);
     // One column that scrolls when the tab is shorter than its cards.
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("nodeOverviewScroll"));
     scroll->setAccessibleName(kindWord() + QStringLiteral(" overview"));
     scroll->setFrameShape(QFrame::NoFrame);

@@ -250,6 +250,7 @@ VariablesEditorView::VariablesEditorView(VariablesEditorProps props, QWidget* pa
     column->addWidget(empty_, 1);
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setObjectName(QStringLiteral("variablesRows"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

@@ -27,6 +27,8 @@ QSize textSize(const TextStyle& style, const QString& text) {
 
 EmptyStateView::EmptyStateView(char32_t icon, QString title, std::optional<QString> subtitle, QWidget* parent)
     : Themed<QScrollArea>(parent), column_(new QWidget), subtitle_(std::move(subtitle)) {
+    // A notice shows; Tab passes it by (it scrolls only to fit a small window).
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -383,6 +383,8 @@ DialogTitleBar::DialogTitleBar(const QString& title, std::function<void()> onClo
     }
     if (onClose) {
         auto* close = new GlyphButton(glyph::kClose, 16, 8, this);
+        close->setObjectName(QStringLiteral("dialogClose"));
+        close->setAccessibleName(QStringLiteral("Close"));
         connect(close, &QAbstractButton::clicked, this, [onClose] { onClose(); });
         close_ = close;
         row->addWidget(close);

@@ -724,6 +724,7 @@ void SidebarNavigationItem::mouseReleaseEvent(QMouseEvent* event) {
 
 HollowDotSlider::HollowDotSlider(Props props, QWidget* parent) : QWidget(parent), props_(std::move(props)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -807,6 +808,12 @@ void HollowDotSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(props_.activeColor, props_.thumbBorderWidth));
     painter.drawEllipse(QPointF(thumb, cy), props_.thumbRadius, props_.thumbRadius);
+    if (hasFocus()) {
+        // The kit's focus indicator: a ring around the thumb.
+        const double ring = props_.thumbRadius + 3;
+        painter.setPen(QPen(props_.activeColor, 2));
+        painter.drawEllipse(QPointF(thumb, cy), ring, ring);
+    }
     if (props_.labelBuilder) {
         const QString text = props_.labelBuilder(props_.value);
         const QSizeF room = thumbLabelRoom(this, text, {kThumbLabelWidth, props_.labelHeight});
@@ -825,6 +832,32 @@ void HollowDotSlider::mousePressEvent(QMouseEvent* event) {
 void HollowDotSlider::mouseMoveEvent(QMouseEvent* event) {
     if ((event->buttons() & Qt::LeftButton) && props_.onChanged)
         props_.onChanged(valueAt(event->position().x(), width()));
+}
+
+void HollowDotSlider::keyPressEvent(QKeyEvent* event) {
+    const double step = (props_.max - props_.min) / std::max(1, props_.divisions);
+    double target = props_.value;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            target -= step;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            target += step;
+            break;
+        case Qt::Key_Home:
+            target = props_.min;
+            break;
+        case Qt::Key_End:
+            target = props_.max;
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    target = std::round(std::clamp(target, props_.min, props_.max) * 100) / 100;
+    if (target != props_.value && props_.onChanged) props_.onChanged(target);
+    event->accept();
 }
 
 // --- FluentLoadingIndicator

@@ -248,6 +248,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    // The arrows move the thumb a step, Home and End to the ends.
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     Props props_;

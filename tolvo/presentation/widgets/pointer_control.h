@@ -30,12 +30,13 @@ protected:
     virtual bool activated() { return false; }
     void clearHover() { hovered_ = false; }
 
-    // The dotted accent frame of a focused control, around `area`.
-    void paintFocusFrame(QPainter& painter, const QRectF& area) const {
+    // The dotted frame of a focused control, around `area`: in the accent colour, or in `color`
+    // where the control is filled with the accent.
+    void paintFocusFrame(QPainter& painter, const QRectF& area, const QColor& color = {}) const {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
+        painter.setPen(QPen(color.isValid() ? color : theme().accentColor().normal, 1, Qt::DotLine));
         painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.restore();
     }

@@ -41,6 +41,7 @@ SearchListFrame buildSearchListFrame(ContentDialog& dialog, const SearchListName
     column->addWidget(divider);
 
     frame.scroll = new QScrollArea(body);
+    frame.scroll->setFocusPolicy(Qt::NoFocus);
     frame.scroll->setObjectName(names.list);
     frame.scroll->setFrameShape(QFrame::NoFrame);
     frame.scroll->setWidgetResizable(true);

@@ -217,6 +217,7 @@ bool RadioButtonWidget::activated() {
 SegmentButton::SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap,
                              QWidget* parent)
     : PointerControl(parent), item_(std::move(item)), place_(place), size_(size), onTap_(std::move(onTap)) {
+    setAccessibleName(item_.label);
     setCursor(place_.disabled ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     setFocusPolicy(place_.disabled ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -314,7 +315,10 @@ void SegmentButton::paintEvent(QPaintEvent*) {
         x += icon + 4;
     }
     style.paint(painter, QRectF(x, 0, text.width() + 1, height()), item_.label);
-    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(2, 2, -2, -2));
+    // On the accent fill of the selected segment, the frame takes the caption's colour.
+    if (hasFocus())
+        paintFocusFrame(painter, QRectF(rect()).adjusted(2, 2, -2, -2),
+                        place_.selected && !place_.disabled ? content : QColor());
 }
 
 SegmentedControl::SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex,

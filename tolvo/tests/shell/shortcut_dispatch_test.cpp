@@ -56,17 +56,31 @@ TEST_F(Shortcuts, StoredZoomAndBindingsApplyAtStart) {
     EXPECT_FALSE(homePage()->sidebarOpen());
 }
 
-TEST_F(Shortcuts, DisabledShortcutsDoNothingButArrowsAndTabStayAtTheRoot) {
+TEST_F(Shortcuts, DisabledShortcutsDoNothingButArrowsStayAtTheRootAndTabMovesOn) {
     preferences.setString(AppShortcutManager::kPreferenceKey, R"({"enabled": false})");
     start();
     press(Qt::Key_Backslash, Qt::ControlModifier);
     press(Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_TRUE(homePage()->sidebarOpen());
     EXPECT_EQ(app->zoom().zoomLevel(), 1.0);
-    for (const int key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
+    for (const int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
         press(key);
         EXPECT_EQ(QApplication::focusWidget(), window()->rootFocus()) << key;
     }
+    // Tab goes from the root to the first control of the page, Shift+Tab to the last; neither
+    // comes back to the root, which shows nothing focused.
+    press(Qt::Key_Tab);
+    QWidget* first = QApplication::focusWidget();
+    EXPECT_NE(first, window()->rootFocus());
+    EXPECT_TRUE(homePage()->isAncestorOf(first));
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* last = QApplication::focusWidget();
+    EXPECT_NE(last, window()->rootFocus());
+    EXPECT_NE(last, first);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab goes round from the last control to the first";
+    WindowsOsApp::requestAppFocus();
     app->shortcuts().setEnabled(true);
     press(Qt::Key_Backslash, Qt::ControlModifier);
     EXPECT_FALSE(homePage()->sidebarOpen());

@@ -27,6 +27,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/file_choosers.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/skeleton/skeletons.h"
@@ -174,6 +175,8 @@ OptimizedResponseViewer::OptimizedResponseViewer(ResponsePanelServices services,
     for (auto* area : {static_cast<QScrollArea*>(headers_), static_cast<QScrollArea*>(cookies_)}) {
         area->setFrameShape(QFrame::NoFrame);
         area->setWidgetResizable(true);
+        // Text alone: a stop of its own, whose arrows scroll it.
+        FocusRing::attach(area);
         area->viewport()->setAutoFillBackground(false);
     }
     views_->addWidget(headers_);

@@ -35,6 +35,8 @@ private:
 
 CenteredNotice::CenteredNotice(char32_t icon, QString title, QString message, Look look, QWidget* parent)
     : Themed<QScrollArea>(parent), look_(look) {
+    // A notice shows; Tab passes it by (it scrolls only to fit a small window).
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);

@@ -62,6 +62,7 @@ protected:
         }
         style().paint(p, textArea, text_, Qt::AlignCenter, false);
         if (selected_) p.fillRect(QRectF(8, height() - 2.5, width() - 16, 2), theme().accentColor().normal);
+        if (hasFocus()) paintFocusFrame(p, QRectF(rect()).adjusted(2, 4, -2, -4));
     }
     void tapped(QMouseEvent*) override {
         if (onTap_) onTap_();

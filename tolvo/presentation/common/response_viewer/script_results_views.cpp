@@ -13,6 +13,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
@@ -36,6 +37,8 @@ QWidget* header(const QString& title, const QString& detail, EnhancedThemeManage
 QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
+    // Text alone: a stop of its own, whose arrows scroll it.
+    FocusRing::attach(area);
     area->setWidgetResizable(true);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);

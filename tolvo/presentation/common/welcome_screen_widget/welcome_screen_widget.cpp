@@ -190,6 +190,7 @@ void WelcomeScreenWidget::build() {
     if (auto* old = findChild<QScrollArea*>(QStringLiteral("welcomeScroll"), Qt::FindDirectChildrenOnly)) delete old;
     fade_ = nullptr;
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("welcomeScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -197,6 +197,7 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
     inner->addWidget(name_);
 
     auto* crumbScroll = new QScrollArea(body);
+    crumbScroll->setFocusPolicy(Qt::NoFocus);
     crumbScroll->setObjectName(QStringLiteral("breadcrumbBar"));
     crumbScroll->setWidgetResizable(true);
     crumbScroll->setFrameShape(QFrame::NoFrame);
@@ -210,6 +211,7 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
     inner->addWidget(crumbScroll);
 
     auto* listScroll = new QScrollArea(body);
+    listScroll->setFocusPolicy(Qt::NoFocus);
     listScroll->setObjectName(QStringLiteral("selectionList"));
     listScroll->setWidgetResizable(true);
     listScroll->setFrameShape(QFrame::NoFrame);

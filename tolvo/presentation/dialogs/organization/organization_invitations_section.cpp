@@ -333,6 +333,7 @@ void CreateInvitationDialog::rebuildRoles(const QStringList& emails) {
         return;
     }
     auto* scroll = new QScrollArea(rolesHost_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedHeight(100);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -465,6 +466,7 @@ FailedInvitationsDialog::FailedInvitationsDialog(std::vector<FailedInvitation> f
                                                  "below and try again."),
                                   AppTextStyles::fluentBody(theme()), body, true));
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMaximumHeight(280);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -818,6 +820,7 @@ void OrganizationInvitationsSection::rebuild() {
     tc->addWidget(head);
     tc->addWidget(rule(table));
     auto* scroll = new QScrollArea(table);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* rows = new QWidget;

@@ -53,7 +53,8 @@ const std::vector<FaqCategory>& faqCategories() {
            "Tab moves from control to control. On the activity bar at the left edge, Up and Down pick Collections, "
            "Environment or History, and Enter or Space shows that section. Ctrl+Alt+1 puts the keyboard into the "
            "list of the section shown, where the arrows move and Enter opens; Ctrl+Alt+2 goes back to the request. "
-           "Buttons take Enter and Space. Every key is listed in Settings under Keyboard Shortcuts (Ctrl+/)."}}},
+           "Buttons take Enter and Space. In a code editor Tab indents: press Escape, then Tab, to move on. Every "
+           "key is listed in Settings under Keyboard Shortcuts (Ctrl+/)."}}},
         {"Body & Editing",
          glyph::kEdit,
          0xFF8764B8,
@@ -245,6 +246,7 @@ HelpFaqDialog::HelpFaqDialog(HelpFaqAddresses addresses, QWidget* parent)
     }
     outer->addWidget(titleBar);
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget;

@@ -290,6 +290,7 @@ QWidget* SettingsDialog::buildPage(SettingsCategory category) {
 QWidget* SettingsDialog::buildAbout() {
     const bool dark = isDarkTheme();
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("aboutPage"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -83,6 +83,7 @@ AddWorkspaceMemberDialog::AddWorkspaceMemberDialog(WorkspaceDialogContext& conte
     searchLine->addWidget(selectedChip_);
     column->addWidget(searchRow);
     auto* scroll = new QScrollArea(body);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedHeight(200);
     scroll->setWidgetResizable(true);
     listHost_ = new QWidget;
@@ -119,6 +120,7 @@ AddWorkspaceMemberDialog::AddWorkspaceMemberDialog(WorkspaceDialogContext& conte
     }
     column->addWidget(segments_);
     auto* customScroll = new QScrollArea(body);
+    customScroll->setFocusPolicy(Qt::NoFocus);
     customScroll->setObjectName(QStringLiteral("customRoleList"));
     customScroll->setFixedHeight(120);
     customScroll->setWidgetResizable(true);

@@ -150,6 +150,7 @@ QVBoxLayout* scrollingColumn(QWidget* owner, const QMargins& margins, int spacin
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(owner);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;
@@ -163,6 +164,7 @@ QVBoxLayout* scrollingColumn(QWidget* owner, const QMargins& margins, int spacin
 
 QWidget* scrollingList(QVBoxLayout* column, int spacing) {
     auto* scroll = new QScrollArea(column->parentWidget());
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* host = new QWidget;
@@ -365,6 +367,7 @@ ManagementDialog::ManagementDialog(Names names, bool openedOnOne, TimerFactory& 
     auto* listColumn = new QVBoxLayout(listPage_);
     listColumn->setContentsMargins(20, 12, 20, 8);
     auto* scroll = new QScrollArea(listPage_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     listContent_ = new QWidget;

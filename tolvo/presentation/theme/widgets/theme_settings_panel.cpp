@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_colors.h"
@@ -17,6 +19,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/selection_controls.h"
 
@@ -54,6 +57,25 @@ bool isActivation(int key) {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The arrows move the keyboard between the choices of one group (the modes, the colours), as
+// in a group of radio buttons, and go no further: the page does not scroll under them.
+template <class Choice>
+bool moveAmongChoices(Choice* from, QKeyEvent* event) {
+    const int key = event->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool on = key == Qt::Key_Right || key == Qt::Key_Down;
+    if ((!back && !on) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    std::vector<Choice*> group;
+    for (QObject* sibling : from->parentWidget()->children())
+        if (auto* choice = dynamic_cast<Choice*>(sibling); choice && choice->isVisible()) group.push_back(choice);
+    const auto at = std::find(group.begin(), group.end(), from) - group.begin();
+    const auto to = back ? at - 1 : at + 1;
+    if (to >= 0 && to < static_cast<std::ptrdiff_t>(group.size()))
+        group[static_cast<std::size_t>(to)]->setFocus(Qt::TabFocusReason);
+    event->accept();
+    return true;
+}
+
 // The family box: the toolkit's combo box (its list shows each family in its own font) with the
 // kit's chevron drawn over the place of the native arrow.
 // The largest size, down to 8, at which `label` fits `width` on one line.
@@ -83,6 +105,7 @@ ThemeSettingsPanel::ThemeSettingsPanel(QWidget* parent) : Themed<QWidget>(parent
     pages_->addWidget(progress_);
 
     auto* scroll = new QScrollArea(pages_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("themeSettingsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -186,6 +209,7 @@ QWidget* ThemeSettingsPanel::buildFontSection(QWidget* parent) {
     column->addWidget(familyLabel);
     // Its arrow is the themed one of the field controls' style sheet.
     fontFamily_ = new QComboBox(section);
+    FocusRing::attach(fontFamily_);
     fontFamily_->setObjectName(QStringLiteral("fontFamilyBox"));
     fontFamily_->setAccessibleName(QStringLiteral("Font Family"));
     fontFamily_->setMinimumWidth(240);
@@ -343,6 +367,7 @@ void ThemeModeEntry::keyPressEvent(QKeyEvent* event) {
         choose();
         return;
     }
+    if (moveAmongChoices(this, event)) return;
     PointerControl::keyPressEvent(event);
 }
 
@@ -391,6 +416,7 @@ void ThemeColorTile::keyPressEvent(QKeyEvent* event) {
         choose();
         return;
     }
+    if (moveAmongChoices(this, event)) return;
     PointerControl::keyPressEvent(event);
 }
 
@@ -412,11 +438,16 @@ void ThemeColorTile::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isHovered() ? fill.lighter(110) : fill);
     painter.drawRoundedRect(tile, 8, 8);
-    if (selected || hasFocus()) {
-        const QColor border = selected ? (t.isDark() ? QColor(Qt::white) : fill.darker(140)) : t.accentColor().normal;
-        painter.setPen(QPen(border, 2));
+    if (selected) {
+        painter.setPen(QPen(t.isDark() ? QColor(Qt::white) : fill.darker(140), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 7, 7);
+    }
+    // The focus shows around the tile, apart from the selection's border inside it.
+    if (hasFocus()) {
+        painter.setPen(QPen(t.accentColor().normal, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 10, 10);
     }
     const QString label = text(displayLabel(color_));
     const TextStyle name = fitted(AppTextStyles::fluentCaption(t, Qt::white).withWeight(700), label, tile.width() - 4);

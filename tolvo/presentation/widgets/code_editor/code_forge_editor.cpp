@@ -119,6 +119,7 @@ CodeEditorControl::CodeEditorControl(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(Sci::SCI_SETMARGINLEFT, 0UL, 4L);
     setObjectName(QStringLiteral("codeEditorControl"));
     setAccessibleName(QStringLiteral("Code editor"));
+    setAccessibleDescription(tabHint());
     for (QsciCommand* command : standardCommands()->commands()) {
         for (const QKeySequence& key : shellShortcutKeys()) {
             const int combined = key[0].toCombined();
@@ -126,6 +127,20 @@ CodeEditorControl::CodeEditorControl(QWidget* parent) : QsciScintilla(parent) {
             if (command->alternateKey() == combined) command->setAlternateKey(0);
         }
     }
+}
+
+QString CodeEditorControl::tabHint() {
+    return QStringLiteral("Tab indents. Press Escape, then Tab, to move on.");
+}
+
+void CodeEditorControl::setReadOnly(bool readOnly) {
+    QsciScintilla::setReadOnly(readOnly);
+    setAccessibleDescription(readOnly ? QString() : tabHint());
+}
+
+void CodeEditorControl::focusOutEvent(QFocusEvent* event) {
+    tabLeaves_ = false;
+    QsciScintilla::focusOutEvent(event);
 }
 
 bool CodeEditorControl::isFindKey(const QKeyEvent& key, bool* withReplace) {
@@ -186,15 +201,31 @@ void CodeEditorControl::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    const int key = event->key();
+    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+                     !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (tab && (tabLeaves_ || isReadOnly())) {
+        tabLeaves_ = false;
+        const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(forward);
+        event->accept();
+        return;
+    }
+    const bool modifierAlone =
+        key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    if (!modifierAlone) tabLeaves_ = false;
     bool replace = false;
     if (isFindKey(*event, &replace) && onFindRequested) {
         onFindRequested(replace);
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
-        event->accept();
-        return;
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (onEscape && onEscape()) {
+            event->accept();
+            return;
+        }
+        tabLeaves_ = true;
     }
     QsciScintilla::keyPressEvent(event);
 }

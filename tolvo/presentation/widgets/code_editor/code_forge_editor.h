@@ -59,13 +59,21 @@ public:
     void cut() override;
     void undo() override;
     void redo() override;
+    void setReadOnly(bool readOnly) override;
+    // What its accessible description tells of Tab while the text can be edited.
+    static QString tabHint();
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     static bool isFindKey(const QKeyEvent& key, bool* withReplace);
+
+    // Tab indents while the text can be edited; after Escape, the next Tab or Shift+Tab moves
+    // the keyboard on instead, so that no editor keeps it.
+    bool tabLeaves_ = false;
 };
 
 // One entry of the editor's own completion list: what the list shows, and what a pick writes in

@@ -14,6 +14,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -65,6 +66,7 @@ AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices ser
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
@@ -130,6 +132,7 @@ AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices ser
     rt->addWidget(rc);
     ar->addLayout(rt, 1);
     retention_ = new QComboBox(audit);
+    FocusRing::attach(retention_);
     retention_->setObjectName(QStringLiteral("auditRetentionBox"));
     retention_->setAccessibleName(QStringLiteral("Retention window"));
     for (auto days : kRetentions)

@@ -13,6 +13,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
@@ -55,6 +56,9 @@ TolvoCliSmokeTestDialog::TolvoCliSmokeTestDialog(CliSmokeTestDependencies deps, 
 
     auto* scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("smokeResults"));
+    scroll->setAccessibleName(QStringLiteral("Results"));
+    // Text alone: a stop of its own, whose arrows scroll it.
+    FocusRing::attach(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* list = new QWidget(scroll);

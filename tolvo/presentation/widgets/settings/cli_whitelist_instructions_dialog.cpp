@@ -60,6 +60,7 @@ CliWhitelistInstructionsDialog::CliWhitelistInstructionsDialog(CliHelperState st
     const bool dark = isDarkTheme();
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("whitelistBody"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

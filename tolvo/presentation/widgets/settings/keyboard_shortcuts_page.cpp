@@ -13,6 +13,7 @@
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
@@ -327,6 +328,7 @@ ShortcutRow::ShortcutRow(const QString& label, const std::vector<std::vector<std
     : Themed<QFrame>(parent), onActivate_(editable ? std::move(onActivate) : std::function<void()>{}) {
     setAccessibleName(label);
     setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    if (editable) FocusRing::attach(this, 6);
     setCursor(editable ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
@@ -424,6 +426,7 @@ KeyboardShortcutsContent::KeyboardShortcutsContent(AppShortcutManager& manager, 
     header->addWidget(restore_);
     v->addLayout(header);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("shortcutsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

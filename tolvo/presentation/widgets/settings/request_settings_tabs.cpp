@@ -24,6 +24,7 @@
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
@@ -166,6 +167,7 @@ void setField(TextFieldWidget* field, const std::string& value) {
 
 QComboBox* combo(const QString& id, const QString& label, const QStringList& items, QWidget* parent) {
     auto* box = wheelGuarded(named(new QComboBox(parent), id, label));
+    FocusRing::attach(box);
     box->addItems(items);
     return box;
 }
@@ -1122,6 +1124,7 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
     tabs_ = {general_, timeouts_, security_, proxy_, headers_, advanced_};
     for (int i = 0; i < 6; ++i) {
         auto* scroll = new QScrollArea(pages_);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setObjectName(QStringLiteral("settingsPage") + tabNames()[i]);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -12,6 +12,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
 namespace tolvo {
@@ -85,6 +86,7 @@ ScriptSettingsView::ScriptSettingsView(ScriptSettings& settings, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("scriptSettingsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -138,6 +140,7 @@ ScriptSettingsView::ScriptSettingsView(ScriptSettings& settings, QWidget* parent
     modeText->addWidget(modeCaption_);
     modeRow->addLayout(modeText, 1);
     mode_ = new QComboBox(persistenceCard);
+    FocusRing::attach(mode_);
     mode_->setObjectName(QStringLiteral("scriptPersistenceMode"));
     mode_->setAccessibleName(QStringLiteral("Persistence Mode"));
     mode_->addItem(QStringLiteral("Runtime Only"));
@@ -164,6 +167,7 @@ ScriptSettingsView::ScriptSettingsView(ScriptSettings& settings, QWidget* parent
     timeoutText->addWidget(timeoutCaption);
     timeoutRow->addLayout(timeoutText, 1);
     timeout_ = new QComboBox(executionCard);
+    FocusRing::attach(timeout_);
     timeout_->setObjectName(QStringLiteral("scriptTimeout"));
     timeout_->setAccessibleName(QStringLiteral("Script Timeout"));
     QObject::connect(timeout_, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -12,6 +12,7 @@ using namespace skeleton;
 QVBoxLayout* scrollingColumn(QWidget* owner, int padding) {
     auto* outer = column(owner);
     auto* scroll = new QScrollArea(owner);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
@@ -247,6 +248,7 @@ RequestTabSkeleton::RequestTabSkeleton(QWidget* parent) : Shimmer(parent) {
     restColumn->addLayout(tabs);
     restColumn->addSpacing(16);
     auto* scroll = new QScrollArea(rest);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);

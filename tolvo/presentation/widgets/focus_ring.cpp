@@ -1,0 +1,90 @@
+#include "presentation/widgets/focus_ring.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace tolvo {
+namespace {
+
+constexpr int kRingWidth = 2;
+const char* const kRingProperty = "tolvoFocusRing";
+
+}  // namespace
+
+FocusRing* FocusRing::attach(QWidget* control, qreal radius) {
+    if (auto* ring = control->property(kRingProperty).value<QObject*>()) return static_cast<FocusRing*>(ring);
+    return new FocusRing(control, radius);
+}
+
+FocusRing::FocusRing(QWidget* control, qreal radius) : Themed<QWidget>(control), control_(control), radius_(radius) {
+    setObjectName(control->objectName() + QStringLiteral("FocusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    control->setProperty(kRingProperty, QVariant::fromValue<QObject*>(this));
+    control->installEventFilter(this);
+    setGeometry(control->rect());
+    hide();
+    if (control->hasFocus()) light(true);
+}
+
+void FocusRing::onlyWhile(std::function<bool()> needed) {
+    needed_ = std::move(needed);
+    refresh();
+}
+
+void FocusRing::refresh() {
+    light(lit_);
+}
+
+void FocusRing::light(bool lit) {
+    lit_ = lit;
+    setVisible(lit && shows());
+    if (isVisible()) {
+        setGeometry(control_->rect());
+        raise();
+    }
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != control_) return false;
+    switch (event->type()) {
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+                light(litBeforePopup_ || lit_);
+            else
+                light(reason != Qt::MouseFocusReason);
+            break;
+        }
+        case QEvent::FocusOut: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            litBeforePopup_ = (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) && lit_;
+            light(false);
+            break;
+        }
+        case QEvent::Resize:
+            setGeometry(control_->rect());
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::Show:
+            // Children the control gets later would cover it.
+            if (lit_) raise();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(theme().accentColor().normal, kRingWidth));
+    const qreal inset = kRingWidth / 2.0;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
+}
+
+}  // namespace tolvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "presentation/theme/themed.h"
+
+namespace tolvo {
+
+// The kit's focus indicator for a control that draws none of its own under the application's
+// style sheets (a drop-down, a list, a table, a row, an avatar): a border 2 pixels wide in the
+// accent colour over the control's edge while it holds the keyboard focus. A press of the pointer
+// that gave it the focus lights nothing: the pointer itself shows where the focus went.
+class FocusRing : public Themed<QWidget> {
+public:
+    // The ring of `control`, made on the first call; `radius` rounds its corners.
+    static FocusRing* attach(QWidget* control, qreal radius = 4);
+    bool isLit() const { return lit_ && shows(); }
+    // For a control that shows its focus itself while `needed` is false (a list on its cursor
+    // row): the ring then stays dark. Call `refresh` when what `needed` reads changes.
+    void onlyWhile(std::function<bool()> needed);
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FocusRing(QWidget* control, qreal radius);
+    void light(bool lit);
+    bool shows() const { return !needed_ || needed_(); }
+
+    QWidget* control_;
+    qreal radius_;
+    bool lit_ = false;
+    // Lit when the focus went to a popup of the control (a drop-down's list), to light again when
+    // it comes back.
+    bool litBeforePopup_ = false;
+    std::function<bool()> needed_;
+};
+
+}  // namespace tolvo

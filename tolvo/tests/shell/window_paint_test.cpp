@@ -1,0 +1,163 @@
+// The windows the running application opens over its own reach the screen with their content at
+// once: the script snippet picker, the file chooser and a drop-down's list. Offscreen, what each
+// window flushed is compared with what its widgets draw; the same tests run on an X server too
+// (tolvo_shell_tests.Xvfb.* in CMakeLists.txt), where the screen's own pixels are compared: a
+// window may hold its drawing and still show nothing of it there.
+#include <xcb/xcb.h>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QTabBar>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+
+#include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/widgets/layout_controls.h"
+#include "request_tab_fixture.h"
+
+namespace tolvo {
+namespace {
+
+// The pixels the X server shows in `area` of the screen, read from its frame buffer. (The
+// toolkit's own grab of the screen copies each window's drawing in, shown or not.)
+QImage framebuffer(const QRect& area) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return {};
+    xcb_connection_t* connection = x11->connection();
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto cookie =
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()), ~0u);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->depth != 24 || area.height() == 0) return {};
+    const int stride = xcb_get_image_data_length(reply.get()) / area.height();
+    if (stride < area.width() * 4) return {};
+    return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), stride, QImage::Format_RGB32).copy();
+}
+
+// What of `widget` shows: on X11 the screen's pixels where it lies, elsewhere what its window
+// flushed to its surface.
+QImage shownPixels(QWidget* widget) {
+    QWidget* window = widget->window();
+    QScreen* screen = window->windowHandle() ? window->windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        return framebuffer(QRect(widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), widget->size()));
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return screen->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// The share of the pixels shown for `widget` that are those its widgets draw (each channel
+// within a small distance: the screen may round the colours of a window drawn with alpha).
+double shownShare(QWidget* widget) {
+    const QImage shown = shownPixels(widget).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size() || drawn.isNull()) return 0;
+    qint64 alike = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) <= 12 && std::abs(qGreen(a) - qGreen(b)) <= 12 &&
+                std::abs(qBlue(a) - qBlue(b)) <= 12)
+                ++alike;
+        }
+    return static_cast<double>(alike) / (static_cast<double>(drawn.width()) * drawn.height());
+}
+
+struct WindowPaint : testing::RequestTabApp {
+    static constexpr double kPainted = 0.97;
+
+    // Waits for `widget` to show what it draws; the share shown when it never did.
+    static double waitPainted(QWidget* widget) {
+        double share = 0;
+        runEventLoopUntil([&] { return widget->isVisible() && (share = shownShare(widget)) >= kPainted; }, 10000);
+        return share;
+    }
+};
+
+TEST_F(WindowPaint, TheSnippetPickerShowsItsSnippetsWhenItOpens) {
+    auto* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    auto* bar = tab->subTabs();
+    const QPoint scripts = bar->tabRect(TabContentWidget::kScriptsTab).center();
+    QTest::mouseMove(bar, scripts);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, scripts);
+    QWidget* snippets = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        snippets = tab->findChild<QWidget*>(QStringLiteral("insertSnippet"));
+        return snippets && snippets->isVisible();
+    }));
+    int rows = 0;
+    double share = 0;
+    answer = [&](QDialog& dialog) {
+        auto* picker = dynamic_cast<ScriptSnippetPickerDialog*>(&dialog);
+        ASSERT_NE(picker, nullptr) << dialog.objectName().toStdString();
+        rows = picker->list()->count();
+        share = waitPainted(picker->list());
+    };
+    click(snippets);
+    EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("scriptSnippetPicker")});
+    EXPECT_GT(rows, 30) << "the pre-request snippets and their categories";
+    EXPECT_GE(share, kPainted) << "the list of snippets did not reach the screen";
+}
+
+TEST_F(WindowPaint, TheFileChooserShowsItselfWhenItOpens) {
+    start();
+    double share = 0;
+    bool chose = false;
+    answer = [&](QDialog& dialog) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(&dialog)) {
+            chose = true;
+            share = waitPainted(chooser);
+            return chooser->reject();
+        }
+        auto* zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"));
+        ASSERT_NE(zone, nullptr) << dialog.objectName().toStdString();
+        ASSERT_TRUE(waitFor([&] { return zone->isVisible(); }));
+        click(zone);
+    };
+    press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(chose) << "the import dialog opened no file chooser";
+    EXPECT_GE(share, kPainted) << "the file chooser did not reach the screen";
+}
+
+TEST_F(WindowPaint, ADropDownListOfTheSettingsShowsItsEntriesWhenItOpens) {
+    start();
+    double share = 0;
+    int entries = 0;
+    answer = [&](QDialog& dialog) {
+        auto* settings = dynamic_cast<SettingsDialog*>(&dialog);
+        ASSERT_NE(settings, nullptr) << dialog.objectName().toStdString();
+        click(settings->sideItem(SettingsCategory::requestDefaults));
+        QWidget* security = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            security = settings->findChild<QWidget*>(QStringLiteral("settingsTabSecurity"));
+            return security && security->isVisible();
+        }));
+        click(security);
+        QComboBox* minimum = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            minimum = settings->findChild<QComboBox*>(QStringLiteral("tlsMinimumBox"));
+            return minimum && minimum->isVisible();
+        }));
+        click(minimum);
+        QAbstractItemView* list = minimum->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
+        entries = minimum->count();
+        share = waitPainted(list);
+        minimum->hidePopup();
+    };
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_GT(entries, 1);
+    EXPECT_GE(share, kPainted) << "the list of TLS versions did not reach the screen";
+}
+
+}  // namespace
+}  // namespace tolvo
