@@ -23,6 +23,8 @@ struct HeaderExport {
     std::string ID{}, Key{}, Value{};
     bool IsEnabled = false, IsSecret = false;
     double Order = 0;
+    // Of a parameter: written without "=" ("?debug"), sent bare while its value is empty.
+    bool IsFlag = false;
 };
 
 struct CollectionExport {

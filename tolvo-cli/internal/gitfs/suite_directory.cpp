@@ -80,8 +80,15 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
         return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
     if (type == "form") return {"x_www_form_urlencoded", body->contentType, body->content};
     if (type == "formdata" || type == "multipart") return {"form_data", body->contentType, body->content};
-    if (type == "binary") return {"binary", body->contentType, body->content};
-    // A GraphQL document and any other kind go as the raw text they are sent as.
+    // A binary body's bytes as a document, which a directory's reader tells from the path of a
+    // file that a git sync directory keeps there.
+    if (type == "binary") {
+        const nlohmann::json doc{{"contentBase64", body->content}};
+        return {"binary", body->contentType, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
+    // A GraphQL body as its query and variables' text, which the run puts together as Send does.
+    if (type == "graphql") return {"graphql", "json", body->content};
+    // Any other kind goes as the raw text it is sent as.
     return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
 }
 
@@ -92,6 +99,8 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
                        .Value = list[i].value,
                        .IsEnabled = list[i].enabled,
                        .Order = static_cast<double>(i)});
+    if constexpr (requires { list[0].flag; })
+        for (std::size_t i = 0; i < list.size(); ++i) out[i].IsFlag = list[i].flag;
     return out;
 }
 
