@@ -14,7 +14,12 @@ pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher>=3.46)  # SQLCipher 4.6 reports its SQLite version
 
-add_library(tolvo::json ALIAS nlohmann_json::nlohmann_json)
+# nlohmann-json and the project's own JSON type over it (common/json/ordered_json.h), which every
+# target that links it may include.
+add_library(tolvo_json INTERFACE)
+target_link_libraries(tolvo_json INTERFACE nlohmann_json::nlohmann_json)
+target_include_directories(tolvo_json INTERFACE ${CMAKE_SOURCE_DIR})
+add_library(tolvo::json ALIAS tolvo_json)
 add_library(tolvo::re2 ALIAS PkgConfig::RE2)
 add_library(tolvo::libyaml ALIAS PkgConfig::LIBYAML)
 add_library(tolvo::jsc ALIAS PkgConfig::JSC)

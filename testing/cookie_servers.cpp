@@ -1,6 +1,5 @@
 #include "testing/cookie_servers.h"
-
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <cstdio>
 
@@ -18,13 +17,13 @@ std::string fromHex(const std::string& hex) {
 
 CookieServer::CookieServer() {
     const auto answer = [](const httplib::Request& req, httplib::Response& res) {
-        nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson headers = tolvo::common::OrderedJson::object();
         for (const auto& [k, v] : req.headers) headers[k] = v;
-        const nlohmann::ordered_json echo{{"method", req.method},
-                                          {"path", req.path},
-                                          {"cookie", req.get_header_value("Cookie")},
-                                          {"headers", headers},
-                                          {"body", req.body}};
+        const tolvo::common::OrderedJson echo{{"method", req.method},
+                                              {"path", req.path},
+                                              {"cookie", req.get_header_value("Cookie")},
+                                              {"headers", headers},
+                                              {"body", req.body}};
         res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;
         const auto count = req.get_param_value_count("c");
         for (std::size_t i = 0; i < count; ++i) res.headers.emplace("Set-Cookie", fromHex(req.get_param_value("c", i)));

@@ -1,4 +1,5 @@
 #include "testing/fake_loki_server.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo::testkit {
 
@@ -10,7 +11,7 @@ FakeLokiServer::FakeLokiServer() {
             Push push;
             push.authorization = req.get_header_value("Authorization");
             push.contentType = req.get_header_value("Content-Type");
-            push.body = nlohmann::ordered_json::parse(req.body, nullptr, false);
+            push.body = tolvo::common::OrderedJson::parse(req.body, nullptr, false);
             pushes_.push_back(std::move(push));
             if (!script_.empty()) {
                 reply = script_.front();

@@ -3,10 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo::testkit {
@@ -25,7 +25,7 @@ public:
     struct Push {
         std::string authorization;
         std::string contentType;
-        nlohmann::ordered_json body;
+        tolvo::common::OrderedJson body;
     };
 
     FakeLokiServer();

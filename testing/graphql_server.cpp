@@ -1,11 +1,10 @@
 #include "testing/graphql_server.h"
-
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 namespace tolvo::testkit {
 namespace {
 
-using J = nlohmann::ordered_json;
+using J = tolvo::common::OrderedJson;
 
 J named(const std::string& kind, const std::string& name) {
     return {{"kind", kind}, {"name", name}, {"ofType", nullptr}};

@@ -1,6 +1,5 @@
 #include "testing/loopback_server.h"
-
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -84,17 +83,17 @@ void LoopbackServer::clearRequests() {
 
 EchoServer::EchoServer() {
     const auto echo = [](const httplib::Request& req, httplib::Response& res) {
-        nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson headers = tolvo::common::OrderedJson::object();
         for (const auto& [k, v] : req.headers) headers[k] = v;
         const auto q = req.target.find('?');
-        nlohmann::ordered_json j{{"method", req.method},
-                                 {"path", req.path},
-                                 {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
-                                 {"headers", headers},
-                                 {"body", req.body}};
+        tolvo::common::OrderedJson j{{"method", req.method},
+                                     {"path", req.path},
+                                     {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
+                                     {"headers", headers},
+                                     {"body", req.body}};
         // A multipart body reaches the library as its parts: each part by name, with its file name.
         if (!req.files.empty()) {
-            nlohmann::ordered_json parts = nlohmann::ordered_json::object();
+            tolvo::common::OrderedJson parts = tolvo::common::OrderedJson::object();
             for (const auto& [name, part] : req.files)
                 parts[name] = {{"filename", part.filename}, {"content", part.content}};
             j["parts"] = parts;

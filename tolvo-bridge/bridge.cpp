@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/json/bounded_json.h"
-#include "common/text/utf8.h"
+#include "common/text/json_repair.h"
 #include "error_response.h"
 #include "log.h"
 #include "port_discovery.h"
@@ -115,6 +115,7 @@ std::expected<void, Error> Bridge::run(StdinReader& input) {
             writeError(nullptr, kParseError, "Failed to read message: " + message.error().message);
             continue;
         }
+        const auto readAt = clock_.now();
         log::debug("\u2190 stdin: " + log::cut(*message));
         auto request = parseObject(*message);
         if (!request) {
@@ -130,7 +131,8 @@ std::expected<void, Error> Bridge::run(StdinReader& input) {
             continue;
         }
         if (isInitializeRequest(*request)) transport_.setInitRequest(*message);
-        startWorker([this, text = std::move(*message), parsed = std::move(*request)] { handleRequest(text, parsed); },
+        startWorker([this, text = std::move(*message), parsed = std::move(*request),
+                     readAt] { handleRequest(text, parsed, readAt); },
                     true);
     }
     // What is out still gets its answer, also when the client has closed its input.
@@ -151,8 +153,8 @@ void Bridge::forwardClientResponse(const std::string& message) {
         log::error("Failed to forward a client response: " + sent.error().message);
 }
 
-void Bridge::handleRequest(const std::string& message, const json& request) {
-    auto reply = sendWithRetry(message);
+void Bridge::handleRequest(const std::string& message, const json& request, Clock::TimePoint readAt) {
+    auto reply = sendWithRetry(message, readAt);
     const bool notification = isNotification(request);
     if (!reply) {
         log::error("Failed to send: " + reply.error().message);
@@ -200,31 +202,64 @@ void Bridge::writeReply(const json&, const std::string& line) {
 
 // A session the bridge opened again has been told notifications/initialized already: the
 // client's own one, posted late or again after a lost connection, would tell it twice.
-std::expected<Reply, Error> Bridge::post(std::string_view message, bool isInitialized) {
+std::expected<Reply, Error> Bridge::post(std::string_view message, bool isInitialized,
+                                         std::optional<std::chrono::milliseconds> within) {
     if (isInitialized && transport_.sessionAnnounced()) {
         log::debug("The new session is initialized already; the client's notifications/initialized is not sent again");
         return Reply();
     }
-    return transport_.send(message);
+    return transport_.send(message, within);
 }
 
-std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
+// Called with recovery_ held and no port known. A request that queued while another one searched
+// takes that search's failure: one search of up to 30 seconds serves every request waiting for it.
+std::expected<void, Error> Bridge::findServerOnce() {
+    auto port = waitForServer(kServerWait, clock_);
+    if (!port) {
+        lastSearchFailure_ = port.error();
+        ++searchesEnded_;
+        return std::unexpected(wrapError("Tolvo app is not running: ", port.error()));
+    }
+    lastSearchFailure_.reset();
+    ++searchesEnded_;
+    transport_.setPort(*port);
+    return {};
+}
+
+std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message, std::optional<Clock::TimePoint> readAt) {
     const auto request = parseObject(message);
     const bool isInitialize = request && isInitializeRequest(*request);
     const bool isInitialized = request && isInitializedNotification(*request);
 
     {
-        std::lock_guard lock(recovery_);
+        const auto searchesSeen = searchesEnded_.load();
+        std::unique_lock lock(recovery_, std::try_to_lock);
+        if (!lock) {
+            log::debug("Waiting for the search for the server or the session under way");
+            lock.lock();
+        }
         if (transport_.getPort().empty()) {
-            auto port = waitForServer(kServerWait, clock_);
-            if (!port) return std::unexpected(wrapError("Tolvo app is not running: ", port.error()));
-            transport_.setPort(*port);
+            if (searchesEnded_.load() != searchesSeen && lastSearchFailure_)
+                return std::unexpected(wrapError("Tolvo app is not running: ", *lastSearchFailure_));
+            if (auto found = findServerOnce(); !found) return std::unexpected(found.error());
         }
         reinitializeIfStreamRefused(isInitialize);
     }
 
+    std::optional<std::chrono::milliseconds> within;
+    if (readAt) {
+        // What the search for the server took is not the server's time to answer in.
+        const auto left =
+            transport_.postTimeout() - std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - *readAt);
+        if (left <= std::chrono::milliseconds::zero()) {
+            return std::unexpected(
+                Error{"the server was found too late to answer within " +
+                      formatSeconds(std::chrono::duration_cast<std::chrono::seconds>(transport_.postTimeout()))});
+        }
+        within = left;
+    }
     const auto generation = transport_.sessionGeneration();
-    auto reply = post(message, isInitialized);
+    auto reply = post(message, isInitialized, within);
     std::optional<Error> lastError;
     if (reply) {
         if (isInitialize || !*reply || !isNotInitializedError(**reply)) return reply;
@@ -307,7 +342,7 @@ std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message,
 
 std::string refusalOfClientLine(std::string_view line) {
     if (common::isJsonTooDeep(line)) {
-        const auto top = common::parseJsonTopLevelScalars<json>(common::toValidUtf8(line));
+        const auto top = common::parseJsonTopLevelScalars<json>(common::repairedJsonText(line));
         // Too deep to read its top level at all: that is a line that cannot be parsed.
         if (!top)
             return makeErrorResponse(nullptr, kParseError, "Invalid JSON in request: " + common::jsonTooDeepMessage());
@@ -321,7 +356,7 @@ std::string refusalOfClientLine(std::string_view line) {
                                      ? "Invalid Request: batches are not supported; send one request per line"
                                      : "Invalid Request: a message is one JSON-RPC object");
     }
-    const auto repaired = parseObject(common::toValidUtf8(line));
+    const auto repaired = parseObject(common::repairedJsonText(line));
     return makeErrorResponse(repaired ? &*repaired : nullptr, kParseError, "Invalid JSON in request");
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -48,7 +49,10 @@ public:
     // Sends one message, finding the server, re-initialising the session and
     // waiting for a restarted application as needed. Safe from several threads:
     // one of them recovers, the others wait for it and send on the new session.
-    std::expected<Reply, Error> sendWithRetry(std::string_view message);
+    // `readAt`, when given, is when the client's line was read: its first post waits only for what
+    // is left of the post time-out by then, so that the client hears before it gives up.
+    std::expected<Reply, Error> sendWithRetry(std::string_view message,
+                                              std::optional<Clock::TimePoint> readAt = std::nullopt);
 
     std::expected<void, Error> writeToClient(std::string_view message);
 
@@ -58,14 +62,16 @@ private:
         std::shared_ptr<bool> done;
     };
 
-    void handleRequest(const std::string& message, const nlohmann::json& request);
+    void handleRequest(const std::string& message, const nlohmann::json& request, Clock::TimePoint readAt);
     void forwardClientResponse(const std::string& message);
     void refuseUnreadable(const std::string& message);
     void writeReply(const nlohmann::json& request, const std::string& line);
     void writeError(const nlohmann::json* request, int code, const std::string& text);
     void startWorker(std::function<void()> work, bool counted);
     void joinFinishedWorkers(bool all);
-    std::expected<Reply, Error> post(std::string_view message, bool isInitialized);
+    std::expected<Reply, Error> post(std::string_view message, bool isInitialized,
+                                     std::optional<std::chrono::milliseconds> within = std::nullopt);
+    std::expected<void, Error> findServerOnce();
     std::expected<Reply, Error> reconnectAndResend(std::string_view message, bool isInitialize, bool isInitialized,
                                                    std::optional<Error> lastError, std::uint64_t generation);
     void reinitializeIfStreamRefused(bool isInitialize);
@@ -76,6 +82,10 @@ private:
 
     // Held while the server is looked for or the session renewed.
     std::mutex recovery_;
+    // Searches for the server that have ended, and how the last one failed (under recovery_): the
+    // requests that queued during a search share its outcome instead of each searching again.
+    std::atomic<std::uint64_t> searchesEnded_{0};
+    std::optional<Error> lastSearchFailure_;
     std::mutex workersMutex_;
     std::condition_variable workersChanged_;
     std::list<Worker> workers_;

@@ -79,12 +79,13 @@ std::uint64_t HttpTransport::sessionGeneration() {
     return sessionGeneration_;
 }
 
-std::expected<Reply, Error> HttpTransport::send(std::string_view message) {
+std::expected<Reply, Error> HttpTransport::send(std::string_view message,
+                                                std::optional<std::chrono::milliseconds> within) {
     HttpRequest request;
     request.method = "POST";
     request.url = loopbackUrl(getPort(), "/mcp");
     request.body = std::string(message);
-    request.timeout = postTimeout_;
+    request.timeout = within.value_or(postTimeout_);
     request.maxBodyBytes = kMaxReplyBytes;
     request.headers = {"Content-Type: application/json", "Accept: application/json"};
     if (const auto session = getSessionID(); !session.empty()) request.headers.push_back("Mcp-Session-Id: " + session);

@@ -22,9 +22,11 @@ using Reply = std::optional<std::string>;
 // gave us, and the client's last initialize to replay after a restart.
 class HttpTransport {
 public:
-    // The server answers every request within 55 seconds (an error when it has not finished):
-    // a POST without an answer after this long is from a server that hangs.
-    static constexpr std::chrono::seconds kPostTimeout{65};
+    // A client library gives up on a request after 60 seconds; the server answers every request
+    // within 55 (an error when it has not finished). A request still unanswered this long after
+    // the bridge read it is from a server that hangs: its client gets the error while it still
+    // waits for one.
+    static constexpr std::chrono::seconds kPostTimeout{57};
     // A reply larger than this is not read (the client gets an error instead).
     static constexpr std::size_t kMaxReplyBytes = 16 * 1024 * 1024;
 
@@ -46,8 +48,12 @@ public:
     // True while the current session is one the server refused.
     bool sessionRefused();
 
-    // POSTs one message to /mcp with the current session id.
-    std::expected<Reply, Error> send(std::string_view message);
+    std::chrono::milliseconds postTimeout() const { return postTimeout_; }
+
+    // POSTs one message to /mcp with the current session id, waiting for the answer at most
+    // `within` (the post time-out when not given).
+    std::expected<Reply, Error> send(std::string_view message,
+                                     std::optional<std::chrono::milliseconds> within = std::nullopt);
 
     // Replays the cached initialize (and notifications/initialized) to get a new session.
     std::expected<void, Error> reinitialize();

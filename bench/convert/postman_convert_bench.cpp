@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/entity_stream.h"
 #include "internal/convert/postman_parser.h"
 
@@ -15,9 +16,9 @@ constexpr int kFolders = 500;
 constexpr int kRequestsPerFolder = 20;  // 10,000 requests
 
 std::string generatedCollection() {
-    nlohmann::ordered_json folders = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson folders = tolvo::common::OrderedJson::array();
     for (int f = 0; f < kFolders; ++f) {
-        nlohmann::ordered_json items = nlohmann::ordered_json::array();
+        tolvo::common::OrderedJson items = tolvo::common::OrderedJson::array();
         for (int r = 0; r < kRequestsPerFolder; ++r) {
             const std::string n = std::to_string(f) + "-" + std::to_string(r);
             items.push_back(
@@ -38,7 +39,7 @@ std::string generatedCollection() {
         }
         folders.push_back({{"name", "Folder " + std::to_string(f)}, {"item", items}});
     }
-    nlohmann::ordered_json doc = {
+    tolvo::common::OrderedJson doc = {
         {"info",
          {{"name", "Bench"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
         {"variable", {{{"key", "baseUrl"}, {"value", "https://api.example.com"}}}},

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tolvo::common {
 
@@ -78,25 +81,107 @@ std::optional<Json> tryParseJson(std::string_view text, std::size_t limit = kMax
     return parsed;
 }
 
-// The top level of an object text, each member that holds an array or an object left out: what
-// a reader still learns of a message too deep to parse whole (its "id", its "method"). None when
-// the text is no JSON object. Nothing below the top level is built.
-template <class Json = nlohmann::json>
-std::optional<Json> parseJsonTopLevelScalars(std::string_view text) {
+// `parseJson(text, false)` building only the members `keep(depth, key)` takes (depth 1: the
+// members of the top-level object, 2: theirs, ...); a member left out is read past with all it
+// holds, never built. For a reader of a few known names in a value that may be wide: each member
+// left out that holds an array or an object walks the members kept beside it once, so keep few.
+template <class Json = nlohmann::json, class Keep>
+Json parseJsonKeeping(std::string_view text, Keep keep, std::size_t limit = kMaxJsonDepth) {
+    if (jsonDepthExceededAt(text, limit)) return Json(Json::value_t::discarded);
     using Event = typename Json::parse_event_t;
-    auto topLevelOnly = [](int depth, Event event, Json&) {
-        return depth == 0 || (event != Event::object_start && event != Event::array_start);
+    auto kept = [&keep](int depth, Event event, Json& parsed) {
+        return event != Event::key || keep(depth, parsed.template get_ref<const typename Json::string_t&>());
     };
-    Json parsed = Json::parse(text, topLevelOnly, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    for (auto it = parsed.begin(); it != parsed.end();) {
-        if (it->is_discarded() || it->is_structured()) {
-            it = parsed.erase(it);
+    return Json::parse(text, kept, false);
+}
+
+namespace detail {
+
+// Reads the top level of an object text member by member (see parseJsonTopLevelScalars): a
+// scalar member is kept or overwrites the one of its name, a structured one drops the one of its
+// name, as a parse that discards structured members would, without walking the object for each.
+template <class Json>
+class TopLevelScalarsReader final : public nlohmann::json_sax<Json> {
+public:
+    using Base = nlohmann::json_sax<Json>;
+    using typename Base::binary_t;
+    using typename Base::number_float_t;
+    using typename Base::number_integer_t;
+    using typename Base::number_unsigned_t;
+    using typename Base::string_t;
+
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool value) override { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return scalar(Json(value)); }
+    bool string(string_t& value) override { return scalar(Json(std::move(value))); }
+    bool binary(binary_t&) override { return depth_ > 0; }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override { return depth_ > 0 && open(); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    // The members kept, in the order of their first kept appearance.
+    Json result() && {
+        Json out = Json::object();
+        auto& object = out.template get_ref<typename Json::object_t&>();
+        for (auto& member : members_) {
+            if (member) object.emplace(std::move(member->first), std::move(member->second));
+        }
+        return out;
+    }
+
+private:
+    bool open() {
+        if (depth_ == 1) drop();
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    bool scalar(Json value) {
+        if (depth_ == 0) return false;  // a text of one scalar is no object
+        if (depth_ > 1) return true;
+        if (const auto at = places_.find(key_); at != places_.end()) {
+            members_[at->second]->second = std::move(value);
         } else {
-            ++it;
+            places_.emplace(key_, members_.size());
+            members_.emplace_back(std::in_place, key_, std::move(value));
+        }
+        return true;
+    }
+    void drop() {
+        if (const auto at = places_.find(key_); at != places_.end()) {
+            members_[at->second].reset();
+            places_.erase(at);
         }
     }
-    return parsed;
+
+    std::size_t depth_ = 0;
+    std::string key_;
+    std::vector<std::optional<std::pair<std::string, Json>>> members_;
+    std::unordered_map<std::string, std::size_t> places_;
+};
+
+}  // namespace detail
+
+// The top level of an object text, each member that holds an array or an object left out: what
+// a reader still learns of a message too deep to parse whole (its "id", its "method"). None when
+// the text is no JSON object. Nothing below the top level is built, and a wide object costs no
+// more than a long array.
+template <class Json = nlohmann::json>
+std::optional<Json> parseJsonTopLevelScalars(std::string_view text) {
+    detail::TopLevelScalarsReader<Json> reader;
+    if (!Json::sax_parse(text, &reader)) return std::nullopt;
+    return std::move(reader).result();
 }
 
 }  // namespace tolvo::common

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 
 namespace {
 
 using namespace tolvo::common;
-using Ordered = nlohmann::ordered_json;
+using Ordered = tolvo::common::OrderedJson;
 
 std::string nested(std::size_t depth, const std::string& inner = "1") {
     std::string text;
@@ -65,6 +66,67 @@ TEST(BoundedJson, RefusesAHundredThousandLevelsWithoutBuildingThem) {
     EXPECT_FALSE(parseJsonTopLevelScalars(deep));
     EXPECT_FALSE(parseJsonTopLevelScalars(R"({"id":1,"params":[[[)"));
     EXPECT_FALSE(parseJsonTopLevelScalars("\"text\""));
+}
+
+// What a parse that discards the structured members and then erases them gives: the reader's
+// answer for every object, repeated keys among them, without its walk of the object per member.
+template <class Json>
+std::optional<Json> discardingParse(const std::string& text) {
+    using Event = typename Json::parse_event_t;
+    Json parsed = Json::parse(
+        text,
+        [](int depth, Event event, Json&) {
+            return depth == 0 || (event != Event::object_start && event != Event::array_start);
+        },
+        false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    for (auto it = parsed.begin(); it != parsed.end();)
+        it = it->is_discarded() || it->is_structured() ? parsed.erase(it) : std::next(it);
+    return parsed;
+}
+
+TEST(BoundedJson, TheTopLevelOfAnObjectKeepsWhatADiscardingParseKeeps) {
+    const std::string texts[] = {
+        R"({"a":1,"b":[2],"c":"3"})",
+        R"({"a":1,"a":2})",
+        R"({"a":1,"a":[2]})",
+        R"({"a":[1],"a":2,"b":0})",
+        R"({"a":1,"b":2,"a":{"x":[1]},"a":3})",
+        R"({"a":{"a":1},"b":{"b":{"b":2}}})",
+        R"({})",
+        R"([1,{"a":1}])",
+        R"(3)",
+        R"({"a":1} x)",
+        R"({"a":1,)",
+    };
+    for (const auto& text : texts) {
+        const auto ours = parseJsonTopLevelScalars<Ordered>(text);
+        const auto reference = discardingParse<Ordered>(text);
+        ASSERT_EQ(ours.has_value(), reference.has_value()) << text;
+        if (ours) {
+            EXPECT_EQ(ours->dump(), reference->dump()) << text;
+        }
+        const auto sorted = parseJsonTopLevelScalars<nlohmann::json>(text);
+        ASSERT_EQ(sorted.has_value(), reference.has_value()) << text;
+        if (sorted) {
+            EXPECT_EQ(*sorted, nlohmann::json(*reference)) << text;
+        }
+    }
+}
+
+// Only the names asked for are built, however wide the value and whatever the others hold.
+TEST(BoundedJson, KeepsOnlyTheMembersAskedFor) {
+    std::string wide = R"({"enabled":true,"bindings":{)";
+    for (int i = 0; i < 20000; ++i) wide += "\"other" + std::to_string(i) + "\":{\"x\":[" + std::to_string(i) + "]},";
+    wide += R"("copy":"Ctrl+C","copy":"Ctrl+Shift+C","paste":{"k":1}},"extra":[1,2],"enabled":false})";
+    const auto kept = parseJsonKeeping<Ordered>(wide, [](int depth, const std::string& key) {
+        return depth == 1 ? key == "enabled" || key == "bindings" : depth > 2 || key == "copy" || key == "paste";
+    });
+    EXPECT_EQ(kept.dump(), R"({"enabled":false,"bindings":{"copy":"Ctrl+Shift+C","paste":{"k":1}}})");
+    EXPECT_TRUE(parseJsonKeeping<Ordered>(R"({"a":)", [](int, const std::string&) { return true; }).is_discarded());
+    EXPECT_TRUE(parseJsonKeeping(std::string(300, '[') + std::string(300, ']'), [](int, const std::string&) {
+                    return true;
+                }).is_discarded());
 }
 
 }  // namespace

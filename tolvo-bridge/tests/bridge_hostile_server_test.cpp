@@ -11,6 +11,7 @@
 #include "bridge.h"
 #include "fake_clock.h"
 #include "log.h"
+#include "message_loop_run.h"
 #include "rpc_text.h"
 #include "testing/fake_mcp_server.h"
 #include "testing/temp_dir.h"
@@ -23,49 +24,11 @@ using test::rpcText;
 using testkit::FakeMcpServer;
 using testkit::TempDir;
 
-class StringWriter : public ByteWriter {
-public:
-    std::expected<void, Error> write(std::string_view bytes) override {
-        std::lock_guard lock(mutex);
-        text.append(bytes);
-        return {};
-    }
-    std::mutex mutex;
-    std::string text;
-};
-
 class BridgeHostileServerTest : public ::testing::Test {
 protected:
     BridgeHostileServerTest() { ::setenv("APPDATA", appData.path().c_str(), 1); }
 
-    // Runs the message loop over `lines` (one message each) and gives what the client got, a line each.
-    std::vector<json> runLines(const std::vector<std::string>& lines) {
-        int input[2];
-        EXPECT_EQ(::pipe(input), 0);
-        std::string all;
-        for (const auto& l : lines) all += l + "\n";
-        std::thread feed([fd = input[1], all] {
-            std::size_t at = 0;
-            while (at < all.size()) {
-                const auto n = ::write(fd, all.data() + at, all.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        });
-        StdinReader reader(input[0]);
-        EXPECT_TRUE(bridge.run(reader));
-        feed.join();
-        ::close(input[0]);
-        std::vector<json> out;
-        std::size_t at = 0;
-        while (at < written.text.size()) {
-            const auto end = written.text.find('\n', at);
-            out.push_back(json::parse(written.text.substr(at, end - at), nullptr, false));
-            at = end + 1;
-        }
-        return out;
-    }
+    std::vector<json> runLines(const std::vector<std::string>& lines) { return test::runLines(bridge, written, lines); }
 
     void connect() {
         server.start();
@@ -85,7 +48,7 @@ protected:
     FakeMcpServer server{appData.path()};
     test::FakeClock clock;
     HttpTransport transport{"", std::chrono::milliseconds(800)};
-    StringWriter written;
+    test::StringWriter written;
     ClientOutput output{written};
     Bridge bridge{transport, output, clock};
 };

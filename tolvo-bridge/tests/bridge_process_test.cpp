@@ -234,6 +234,11 @@ TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfWithItsOwnIdAndTrimsMessag
         {"\"text\"", error(nullptr, -32600, "Invalid Request: a message is one JSON-RPC object")},
         {"{\"jsonrpc\":\"2.0\",\"id\":12,\"method\":\"tools/call\",\"params\":{\"x\":\"\xff\"}}",
          error(12, -32700, "Invalid JSON in request")},
+        // An escaped half of a surrogate pair alone is no JSON string, but the id is readable.
+        {R"({"jsonrpc":"2.0","id":13,"method":"tools/call","params":{"x":"\ud800"}})",
+         error(13, -32700, "Invalid JSON in request")},
+        {R"({"jsonrpc":"2.0","id":"s","method":"tools/call","params":{"x":"a\udc00b"}})",
+         error("s", -32700, "Invalid JSON in request")},
         {"{\"jsonrpc\":\"2.0\",\"id\":\"d\",\"method\":\"tools/call\",\"params\":" + deep + "}",
          error("d", -32600, "Invalid Request: JSON nested deeper than 256 levels")},
         {deep, error(nullptr, -32700, "Invalid JSON in request: JSON nested deeper than 256 levels")},

@@ -1,9 +1,10 @@
+#include "common/json/ordered_json.h"
 #include "data/workspace_database.h"
 
 namespace tolvo {
 
 using db::SqlValue;
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 namespace {
 

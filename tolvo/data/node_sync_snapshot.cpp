@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "data/workspace_database.h"
 
@@ -9,7 +10,7 @@ namespace tolvo {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 std::string trimmed(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n\f\v");
@@ -193,7 +194,7 @@ Json snapshotFromPushData(const db::Node& node, Json data, std::int64_t version)
 
 }  // namespace
 
-std::string buildNodeSyncSnapshot(const db::Node& node, const std::optional<nlohmann::ordered_json>& changeData,
+std::string buildNodeSyncSnapshot(const db::Node& node, const std::optional<tolvo::common::OrderedJson>& changeData,
                                   std::int64_t version) {
     return (changeData ? snapshotFromPushData(node, *changeData, version) : freshSnapshot(node, version)).dump();
 }

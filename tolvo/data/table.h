@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "data/database.h"
 #include "data/database_error.h"
 #include "data/sql_value.h"
@@ -38,7 +38,7 @@ struct ValueTraits<std::int64_t> {
     static SqlValue toSql(std::int64_t v) { return v; }
     static std::int64_t fromSql(const SqlValue& v);
     static std::string text(std::int64_t v) { return std::to_string(v); }
-    static nlohmann::ordered_json json(std::int64_t v) { return v; }
+    static tolvo::common::OrderedJson json(std::int64_t v) { return v; }
 };
 template <>
 struct ValueTraits<double> {
@@ -46,7 +46,7 @@ struct ValueTraits<double> {
     static SqlValue toSql(double v) { return v; }
     static double fromSql(const SqlValue& v);
     static std::string text(double v) { return realText(v); }
-    static nlohmann::ordered_json json(double v) { return v; }
+    static tolvo::common::OrderedJson json(double v) { return v; }
 };
 template <>
 struct ValueTraits<std::string> {
@@ -54,7 +54,7 @@ struct ValueTraits<std::string> {
     static SqlValue toSql(const std::string& v) { return v; }
     static std::string fromSql(const SqlValue& v);
     static std::string text(const std::string& v) { return v; }
-    static nlohmann::ordered_json json(const std::string& v) { return v; }
+    static tolvo::common::OrderedJson json(const std::string& v) { return v; }
 };
 template <>
 struct ValueTraits<bool> {
@@ -62,7 +62,7 @@ struct ValueTraits<bool> {
     static SqlValue toSql(bool v) { return std::int64_t{v ? 1 : 0}; }
     static bool fromSql(const SqlValue& v) { return ValueTraits<std::int64_t>::fromSql(v) != 0; }
     static std::string text(bool v) { return v ? "true" : "false"; }
-    static nlohmann::ordered_json json(bool v) { return v; }
+    static tolvo::common::OrderedJson json(bool v) { return v; }
 };
 template <>
 struct ValueTraits<DateTime> {
@@ -70,7 +70,7 @@ struct ValueTraits<DateTime> {
     static SqlValue toSql(const DateTime& v) { return v.secondsSinceEpoch(); }
     static DateTime fromSql(const SqlValue& v) { return DateTime::fromSeconds(ValueTraits<std::int64_t>::fromSql(v)); }
     static std::string text(const DateTime& v) { return v.toString(); }
-    static nlohmann::ordered_json json(const DateTime& v) { return v.millisecondsSinceEpoch(); }
+    static tolvo::common::OrderedJson json(const DateTime& v) { return v.millisecondsSinceEpoch(); }
 };
 template <>
 struct ValueTraits<Bytes> {
@@ -79,7 +79,7 @@ struct ValueTraits<Bytes> {
     static Bytes fromSql(const SqlValue& v);
     // Key material never shows in a text form: only its length does.
     static std::string text(const Bytes& v) { return "[" + std::to_string(v.size()) + " bytes]"; }
-    static nlohmann::ordered_json json(const Bytes& v) { return v; }
+    static tolvo::common::OrderedJson json(const Bytes& v) { return v; }
 };
 
 // SQL default literals as the creation statement writes them.
@@ -162,9 +162,9 @@ struct Column {
             return Traits::text(v);
         }
     }
-    nlohmann::ordered_json json(const T& v) const {
+    tolvo::common::OrderedJson json(const T& v) const {
         if constexpr (nullable) {
-            return v ? Traits::json(*v) : nlohmann::ordered_json(nullptr);
+            return v ? Traits::json(*v) : tolvo::common::OrderedJson(nullptr);
         } else {
             return Traits::json(v);
         }
@@ -404,8 +404,8 @@ struct TableBase {
         return text + ")";
     }
 
-    static nlohmann::ordered_json toJson(const Row& row) {
-        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    static tolvo::common::OrderedJson toJson(const Row& row) {
+        tolvo::common::OrderedJson json = tolvo::common::OrderedJson::object();
         forEachColumn([&](const auto& c) { json[std::string(c.field)] = c.json(row.*c.row); });
         return json;
     }

@@ -1,3 +1,4 @@
+#include "common/json/ordered_json.h"
 #include "data/workspace_database.h"
 
 namespace tolvo {
@@ -98,7 +99,8 @@ db::WatchSubscription WorkspaceDatabase::watchPendingPushCount(std::int64_t work
                       {workspaceId, std::string("pending_push")}, {"nodes"}, std::move(onCount));
 }
 
-void WorkspaceDatabase::markNodeAsSynced(std::int64_t nodeId, const std::optional<nlohmann::ordered_json>& changeData,
+void WorkspaceDatabase::markNodeAsSynced(std::int64_t nodeId,
+                                         const std::optional<tolvo::common::OrderedJson>& changeData,
                                          std::int64_t version) {
     db_.transaction([&] {
         const auto node = getNodeIncludingDeleted(nodeId);

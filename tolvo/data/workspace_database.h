@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "data/bound_table.h"
 #include "data/database.h"
@@ -126,7 +126,7 @@ public:
     std::vector<db::Node> getNodesPendingPush(std::int64_t workspaceId);
     std::int64_t getPendingPushCount(std::int64_t workspaceId);
     db::WatchSubscription watchPendingPushCount(std::int64_t workspaceId, std::function<void(std::int64_t)> onCount);
-    void markNodeAsSynced(std::int64_t nodeId, const std::optional<nlohmann::ordered_json>& changeData,
+    void markNodeAsSynced(std::int64_t nodeId, const std::optional<tolvo::common::OrderedJson>& changeData,
                           std::int64_t version);
     void hardDeleteNode(std::int64_t nodeId);
 
@@ -195,7 +195,7 @@ Companion& markedSynced(Companion& change, const db::DateTime& at) {
 
 // The last-synced snapshot of a tree node (the base of later three-way merges): built from
 // the change data that was pushed, or from the row when there is none.
-std::string buildNodeSyncSnapshot(const db::Node& node, const std::optional<nlohmann::ordered_json>& changeData,
+std::string buildNodeSyncSnapshot(const db::Node& node, const std::optional<tolvo::common::OrderedJson>& changeData,
                                   std::int64_t version);
 
 }  // namespace tolvo

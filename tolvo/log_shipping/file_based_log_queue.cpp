@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/logging/console_diagnostics.h"
 
 namespace tolvo {
@@ -38,10 +39,10 @@ bool FileBasedLogQueue::saveBatch(const std::vector<LogEntry>& entries) {
         const auto micros =
             std::chrono::duration_cast<std::chrono::microseconds>(clock_.now().time_since_epoch()).count();
         const auto counter = batchCounter().fetch_add(1);
-        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson j = tolvo::common::OrderedJson::object();
         j["timestamp"] = micros;
         j["count"] = entries.size();
-        j["logs"] = nlohmann::ordered_json::array();
+        j["logs"] = tolvo::common::OrderedJson::array();
         for (const auto& e : entries) j["logs"].push_back(e.toJson());
         const fs::path file =
             directory_ / ("log_batch_" + std::to_string(micros) + "_" + std::to_string(counter) + ".json");
@@ -80,7 +81,7 @@ std::vector<LogBatch> FileBasedLogQueue::loadAllBatches() {
                 if (!in) throw std::runtime_error("cannot open the file");
                 std::stringstream text;
                 text << in.rdbuf();
-                const auto j = common::parseJson<nlohmann::ordered_json>(text.str());
+                const auto j = common::parseJson<tolvo::common::OrderedJson>(text.str());
                 if (!j.is_object() || !j.contains("logs") || !j["logs"].is_array())
                     throw std::runtime_error("no logs array");
                 LogBatch batch{{}, file};

@@ -1,10 +1,11 @@
 #include "log_shipping/log_entry.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo {
 
 namespace {
 
-Result<TextMap> textMapFrom(const nlohmann::ordered_json& j, const char* what) {
+Result<TextMap> textMapFrom(const tolvo::common::OrderedJson& j, const char* what) {
     if (!j.is_object()) return fail("format", std::string(what) + " is not an object");
     TextMap map;
     for (const auto& [k, v] : j.items()) {
@@ -21,8 +22,8 @@ std::string LogEntry::timestampNs() const {
     return std::to_string(ms * 1000000LL);
 }
 
-nlohmann::ordered_json LogEntry::toJson() const {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+tolvo::common::OrderedJson LogEntry::toJson() const {
+    tolvo::common::OrderedJson j = tolvo::common::OrderedJson::object();
     j["timestamp"] = timestampNs();
     j["labels"] = textMapToJson(labels);
     j["message"] = message;
@@ -31,7 +32,7 @@ nlohmann::ordered_json LogEntry::toJson() const {
     return j;
 }
 
-Result<LogEntry> LogEntry::fromJson(const nlohmann::ordered_json& json) {
+Result<LogEntry> LogEntry::fromJson(const tolvo::common::OrderedJson& json) {
     if (!json.is_object()) return fail("format", "log entry is not an object");
     if (!json.contains("timestamp") || !json["timestamp"].is_string())
         return fail("format", "timestamp is not a string");

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "common/json/ordered_json.h"
 #include "core/error.h"
 #include "log_shipping/text_map.h"
 
@@ -20,8 +20,8 @@ struct LogEntry {
     // Whole milliseconds since the epoch times 1,000,000, in decimal.
     std::string timestampNs() const;
 
-    nlohmann::ordered_json toJson() const;
-    static Result<LogEntry> fromJson(const nlohmann::ordered_json& json);
+    tolvo::common::OrderedJson toJson() const;
+    static Result<LogEntry> fromJson(const tolvo::common::OrderedJson& json);
 
     bool operator==(const LogEntry&) const = default;
 };

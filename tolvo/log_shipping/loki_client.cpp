@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/json/ordered_json.h"
 #include "common/text/base64.h"
 
 namespace tolvo {
@@ -54,24 +55,24 @@ LokiClient::LokiClient(LokiConfig config, std::shared_ptr<LogHttpClient> http, T
 
 std::string LokiClient::buildPushBody(const std::vector<LogEntry>& entries) {
     std::vector<std::string> order;
-    std::map<std::string, nlohmann::ordered_json> streams;
+    std::map<std::string, tolvo::common::OrderedJson> streams;
     for (const auto& entry : entries) {
         const std::string key = streamKey(entry.labels);
         auto it = streams.find(key);
         if (it == streams.end()) {
-            nlohmann::ordered_json stream = nlohmann::ordered_json::object();
+            tolvo::common::OrderedJson stream = tolvo::common::OrderedJson::object();
             stream["stream"] = textMapToJson(entry.labels);
-            stream["values"] = nlohmann::ordered_json::array();
+            stream["values"] = tolvo::common::OrderedJson::array();
             it = streams.emplace(key, std::move(stream)).first;
             order.push_back(key);
         }
-        nlohmann::ordered_json value = nlohmann::ordered_json::array({entry.timestampNs(), entry.message});
+        tolvo::common::OrderedJson value = tolvo::common::OrderedJson::array({entry.timestampNs(), entry.message});
         if (entry.structuredMetadata && !entry.structuredMetadata->empty())
             value.push_back(textMapToJson(*entry.structuredMetadata));
         it->second["values"].push_back(std::move(value));
     }
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["streams"] = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson body = tolvo::common::OrderedJson::object();
+    body["streams"] = tolvo::common::OrderedJson::array();
     for (const auto& key : order) body["streams"].push_back(std::move(streams[key]));
     return body.dump();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -8,8 +10,8 @@ namespace tolvo {
 // An insertion-ordered map of texts (labels, structured metadata).
 using TextMap = nlohmann::ordered_map<std::string, std::string>;
 
-inline nlohmann::ordered_json textMapToJson(const TextMap& map) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+inline tolvo::common::OrderedJson textMapToJson(const TextMap& map) {
+    tolvo::common::OrderedJson j = tolvo::common::OrderedJson::object();
     for (const auto& [k, v] : map) j[k] = v;
     return j;
 }

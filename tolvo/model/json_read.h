@@ -3,6 +3,8 @@
 // Readers shared by every record's fromJson/fromMap: a missing key or a null
 // value takes the default, a present value of another kind fails the read.
 
+#include "common/json/ordered_json.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace tolvo {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 // A stored or received record could not be read: bad JSON text, a value of the
 // wrong kind, or a required key missing. No partial record is ever returned.

@@ -1,3 +1,4 @@
+#include "common/json/ordered_json.h"
 #include "internal/cmd/command_flags.h"
 #include "internal/cmd/commands.h"
 #include "internal/convert/commands.h"
@@ -53,7 +54,7 @@ int runExportCurlCommand(const std::vector<std::string>& args, convert::CommandC
         if (h.IsEnabled) request.Headers[h.Key] = templating::Resolve(h.Value, vars);
     }
     const convert::CurlExportFlags options{flags.isOn("pretty"), flags.isOn("verbose"), flags.isOn("timing")};
-    ctx.out << jsonDocument(nlohmann::ordered_json{{"curl", convert::ExportCurl(request, &options).Curl}});
+    ctx.out << jsonDocument(tolvo::common::OrderedJson{{"curl", convert::ExportCurl(request, &options).Curl}});
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/crypto/digest.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "internal/convert/imported_entity.h"
@@ -401,7 +402,7 @@ std::string intermediateBodyContentType(const std::optional<IntermediateBody>& b
 std::string intermediateBodyContent(const std::optional<IntermediateBody>& body) {
     if (!body) return {};
     if (body->Mode == "graphql" && body->GraphQL) {
-        nlohmann::ordered_json o = {{"query", body->GraphQL->Query}};
+        tolvo::common::OrderedJson o = {{"query", body->GraphQL->Query}};
         if (!body->GraphQL->Variables.empty()) {
             if (!parseJson(body->GraphQL->Variables)) return body->Raw;
             // As text: the variables are the user's to keep as written.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,7 +29,7 @@ struct ImportedEntity {
     std::int64_t RunnerPresets = 0;
     std::int64_t WarningCount = 0;
     std::int64_t ErrorCount = 0;
-    nlohmann::ordered_json HashMapData;  // null when absent; written in its own key order
+    tolvo::common::OrderedJson HashMapData;  // null when absent; written in its own key order
 };
 
 // The record as one compact line, ended by a line feed. Fails with the text

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 
 // Reading JSON input strictly by kind: a key that is absent or null reads as
 // the empty value, a value of another kind fails the whole document.
 namespace tolvo::cli::convert {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 inline constexpr std::size_t kMaxInputBytes = 52'428'800;  // 50 MiB
 // The depth every reader of outside JSON keeps to (YAML input too, once converted).

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/model.h"
 
 namespace tolvo::cli::convert {
@@ -45,7 +46,7 @@ public:
     virtual Result<ParseResult> Parse(std::string_view data) const = 0;
     // The same for `data` already read as JSON: `document` is what parseJson gave for it. An
     // importer of JSON takes it instead of reading the text again; the others read `data`.
-    virtual Result<ParseResult> ParseDocument(std::string_view data, const nlohmann::ordered_json& document) const {
+    virtual Result<ParseResult> ParseDocument(std::string_view data, const tolvo::common::OrderedJson& document) const {
         (void)document;
         return Parse(data);
     }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/json/ordered_json.h"
 #include "internal/output/json_text.h"
 #include "internal/output/quote_text.h"
 
@@ -85,8 +86,8 @@ convert::Result<ExportResult> FinishExport(const std::string& outputDir, const E
     return result;
 }
 
-nlohmann::ordered_json exportResultJson(const ExportResult& r) {
-    nlohmann::ordered_json out;
+tolvo::common::OrderedJson exportResultJson(const ExportResult& r) {
+    tolvo::common::OrderedJson out;
     out["type"] = "export";
     out["outputDir"] = r.outputDir;
     out["requestCount"] = r.requestCount;

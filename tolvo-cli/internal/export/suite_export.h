@@ -1,9 +1,9 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/suite_payload.h"
@@ -39,6 +39,6 @@ std::string buildAuthConfigJSON(const std::optional<config::AuthConfig>& auth);
 // Folder id -> display name: "folderNames", then the folder scripts' names.
 std::map<std::string, std::string> folderNameTable(const ExportPayload& payload);
 
-nlohmann::ordered_json exportResultJson(const ExportResult& result);
+tolvo::common::OrderedJson exportResultJson(const ExportResult& result);
 
 }  // namespace tolvo::cli::exporter

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/json/ordered_json.h"
 #include "common/text/utf8.h"
 #include "internal/output/number_text.h"
 
@@ -230,9 +231,9 @@ YamlNode YamlNode::real(double value) {
     return {Kind::Scalar, generalNumberText(value), {}, {}};
 }
 
-YamlNode YamlNode::fromJson(const nlohmann::ordered_json& value) {
+YamlNode YamlNode::fromJson(const tolvo::common::OrderedJson& value) {
     switch (value.type()) {
-        case nlohmann::ordered_json::value_t::object: {
+        case tolvo::common::OrderedJson::value_t::object: {
             std::vector<std::string> keys;
             for (const auto& [key, v] : value.items()) keys.push_back(key);
             std::sort(keys.begin(), keys.end());
@@ -240,20 +241,20 @@ YamlNode YamlNode::fromJson(const nlohmann::ordered_json& value) {
             for (const auto& key : keys) node.add(key, fromJson(value.at(key)));
             return node;
         }
-        case nlohmann::ordered_json::value_t::array: {
+        case tolvo::common::OrderedJson::value_t::array: {
             YamlNode node = list();
             for (const auto& item : value) node.push(fromJson(item));
             return node;
         }
-        case nlohmann::ordered_json::value_t::string:
+        case tolvo::common::OrderedJson::value_t::string:
             return str(value.get<std::string>());
-        case nlohmann::ordered_json::value_t::boolean:
+        case tolvo::common::OrderedJson::value_t::boolean:
             return boolean(value.get<bool>());
-        case nlohmann::ordered_json::value_t::number_integer:
+        case tolvo::common::OrderedJson::value_t::number_integer:
             return {Kind::Scalar, std::to_string(value.get<std::int64_t>()), {}, {}};
-        case nlohmann::ordered_json::value_t::number_unsigned:
+        case tolvo::common::OrderedJson::value_t::number_unsigned:
             return {Kind::Scalar, std::to_string(value.get<std::uint64_t>()), {}, {}};
-        case nlohmann::ordered_json::value_t::number_float:
+        case tolvo::common::OrderedJson::value_t::number_float:
             return real(value.get<double>());
         default:
             return null();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ struct YamlNode {
     static YamlNode map() { return {Kind::Map, {}, {}, {}}; }
     static YamlNode list() { return {Kind::List, {}, {}, {}}; }
     // A JSON value as YAML: objects with their keys sorted, numbers, flags and texts keeping their kinds.
-    static YamlNode fromJson(const nlohmann::ordered_json& value);
+    static YamlNode fromJson(const tolvo::common::OrderedJson& value);
 
     YamlNode& add(std::string key, YamlNode value) {
         entries.emplace_back(std::move(key), std::move(value));

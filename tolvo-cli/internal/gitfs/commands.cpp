@@ -1,5 +1,6 @@
 #include "internal/gitfs/commands.h"
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/command_flags.h"
 #include "internal/convert/imported_entity.h"
 #include "internal/export/suite_export.h"
@@ -26,7 +27,7 @@ std::optional<HashMapData> previousHashes(const convert::FlagSet& flags) {
     return ReadHashMap(path);
 }
 
-bool printDocument(convert::CommandContext& ctx, const nlohmann::ordered_json& doc) {
+bool printDocument(convert::CommandContext& ctx, const tolvo::common::OrderedJson& doc) {
     ctx.out << jsonDocument(doc);
     ctx.out.flush();
     return static_cast<bool>(ctx.out);

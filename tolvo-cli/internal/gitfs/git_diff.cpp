@@ -13,6 +13,7 @@
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::gitfs {
@@ -179,8 +180,8 @@ void diffEntities(const std::vector<Record>& payload, const std::map<std::int64_
              ", changed=" + std::to_string(out.modified.size() - modifiedBefore));
 }
 
-nlohmann::ordered_json entityJson(const DiffEntity& e) {
-    nlohmann::ordered_json j = {{"entityType", e.entityType}, {"id", e.id}, {"name", e.name}};
+tolvo::common::OrderedJson entityJson(const DiffEntity& e) {
+    tolvo::common::OrderedJson j = {{"entityType", e.entityType}, {"id", e.id}, {"name", e.name}};
     if (!e.filePath.empty()) j["filePath"] = e.filePath;
     return j;
 }
@@ -225,14 +226,14 @@ convert::Result<GitDiffResult> RunGitDiff(std::istream& input, const std::string
     return out;
 }
 
-nlohmann::ordered_json gitDiffResultJson(const GitDiffResult& r) {
-    nlohmann::ordered_json out;
+tolvo::common::OrderedJson gitDiffResultJson(const GitDiffResult& r) {
+    tolvo::common::OrderedJson out;
     out["type"] = "git-diff";
-    out["dbOnly"] = nlohmann::ordered_json::array();
+    out["dbOnly"] = tolvo::common::OrderedJson::array();
     for (const auto& e : r.dbOnly) out["dbOnly"].push_back(entityJson(e));
-    out["fileOnly"] = nlohmann::ordered_json::array();
+    out["fileOnly"] = tolvo::common::OrderedJson::array();
     for (const auto& e : r.fileOnly) out["fileOnly"].push_back(entityJson(e));
-    out["modified"] = nlohmann::ordered_json::array();
+    out["modified"] = tolvo::common::OrderedJson::array();
     for (const auto& m : r.modified) {
         out["modified"].push_back({{"entityType", m.entityType},
                                    {"id", m.id},

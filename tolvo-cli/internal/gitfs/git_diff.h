@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <istream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 
 // Comparing a workspace payload with a git sync directory, entity by entity.
@@ -31,6 +31,6 @@ struct GitDiffResult {
 };
 
 convert::Result<GitDiffResult> RunGitDiff(std::istream& input, const std::string& dir);
-nlohmann::ordered_json gitDiffResultJson(const GitDiffResult& result);
+tolvo::common::OrderedJson gitDiffResultJson(const GitDiffResult& result);
 
 }  // namespace tolvo::cli::gitfs

@@ -19,6 +19,7 @@
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::gitfs {
@@ -363,8 +364,8 @@ private:
     SecretsMap secrets_;
 };
 
-nlohmann::ordered_json idsJson(const std::vector<std::int64_t>& ids) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+tolvo::common::OrderedJson idsJson(const std::vector<std::int64_t>& ids) {
+    tolvo::common::OrderedJson list = tolvo::common::OrderedJson::array();
     for (const auto id : ids) list.push_back(id);
     return list;
 }
@@ -422,8 +423,8 @@ convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, co
     return GitExport(outputDir, previous).run(*payload);
 }
 
-nlohmann::ordered_json gitExportResultJson(const GitExportResult& r) {
-    nlohmann::ordered_json out;
+tolvo::common::OrderedJson gitExportResultJson(const GitExportResult& r) {
+    tolvo::common::OrderedJson out;
     out["type"] = "git-export";
     out["outputDir"] = r.outputDir;
     out["collectionsExported"] = r.collectionsExported;
@@ -434,9 +435,9 @@ nlohmann::ordered_json gitExportResultJson(const GitExportResult& r) {
     out["filesSkipped"] = r.filesSkipped;
     out["filesDeleted"] = r.filesDeleted;
     if (!r.warnings.empty()) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        tolvo::common::OrderedJson list = tolvo::common::OrderedJson::array();
         for (const auto& w : r.warnings) {
-            nlohmann::ordered_json item;
+            tolvo::common::OrderedJson item;
             item["message"] = w.message;
             item["severity"] = w.severity;
             convert::putText(item, "category", w.category);

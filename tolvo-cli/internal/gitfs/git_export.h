@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <istream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 #include "internal/gitfs/hash_map.h"
 
@@ -36,7 +36,7 @@ struct GitExportResult {
 convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, const std::string& outputDir, bool force,
                                                          const std::optional<HashMapData>& previous);
 
-nlohmann::ordered_json gitExportResultJson(const GitExportResult& result);
+tolvo::common::OrderedJson gitExportResultJson(const GitExportResult& result);
 
 // A "security" suggestion when an auth config holds a plain-text credential.
 std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, const std::string& entityName,

@@ -6,6 +6,7 @@
 #include "internal/gitfs/git_process.h"
 #include "internal/gitfs/plain_log.h"
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::gitfs {
@@ -66,7 +67,7 @@ private:
     Clock::time_point until_;
 };
 
-nlohmann::ordered_json listJson(const std::vector<std::string>& list) {
+tolvo::common::OrderedJson listJson(const std::vector<std::string>& list) {
     return list;
 }
 
@@ -142,8 +143,8 @@ convert::Result<GitStatusResult> RunGitStatus(const std::string& dir, std::chron
     return r;
 }
 
-nlohmann::ordered_json gitStatusResultJson(const GitStatusResult& r) {
-    nlohmann::ordered_json out;
+tolvo::common::OrderedJson gitStatusResultJson(const GitStatusResult& r) {
+    tolvo::common::OrderedJson out;
     out["type"] = "git-status";
     out["isGitRepo"] = r.isGitRepo;
     if (!r.branch.empty()) out["branch"] = r.branch;

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 
 // The state of the git repository that holds a directory, as git reports it.
@@ -24,7 +24,7 @@ struct GitStatusResult {
 // `deadline` is shared by all git runs of the call.
 convert::Result<GitStatusResult> RunGitStatus(const std::string& dir,
                                               std::chrono::milliseconds deadline = std::chrono::seconds(10));
-nlohmann::ordered_json gitStatusResultJson(const GitStatusResult& result);
+tolvo::common::OrderedJson gitStatusResultJson(const GitStatusResult& result);
 
 // Reads `git status --porcelain=v2 --branch` output into the result.
 void parsePorcelainStatus(const std::string& output, GitStatusResult& result);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/crypto/digest.h"
+#include "common/json/ordered_json.h"
 #include "common/text/hex.h"
 #include "internal/convert/json_input.h"
 #include "internal/gitfs/file_io.h"
@@ -60,27 +61,25 @@ HashMapData ReadHashMap(const std::string& path) {
 
 namespace {
 
-// An object from members already in byte order, appended without the
-// ordered map's search for an existing key (which makes big maps quadratic).
+// An object from members already in byte order.
 template <typename Map, typename Value>
-nlohmann::ordered_json sortedObject(const Map& members, Value value) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    auto& entries = static_cast<std::vector<std::pair<const std::string, nlohmann::ordered_json>>&>(
-        object.get_ref<nlohmann::ordered_json::object_t&>());
+tolvo::common::OrderedJson sortedObject(const Map& members, Value value) {
+    tolvo::common::OrderedJson object = tolvo::common::OrderedJson::object();
+    auto& entries = object.get_ref<tolvo::common::OrderedJson::object_t&>();
     entries.reserve(members.size());
-    for (const auto& [key, member] : members) entries.emplace_back(key, value(member));
+    for (const auto& [key, member] : members) entries.emplace(key, value(member));
     return object;
 }
 
 }  // namespace
 
-nlohmann::ordered_json hashMapJson(const HashMapData& map) {
-    nlohmann::ordered_json out;
+tolvo::common::OrderedJson hashMapJson(const HashMapData& map) {
+    tolvo::common::OrderedJson out;
     out["version"] = map.Version;
-    out["files"] = sortedObject(map.Files, [](const std::string& hash) { return nlohmann::ordered_json(hash); });
+    out["files"] = sortedObject(map.Files, [](const std::string& hash) { return tolvo::common::OrderedJson(hash); });
     if (!map.EntityIds.empty()) {
         out["entityIds"] = sortedObject(map.EntityIds, [](const EntityIdRef& ref) {
-            return nlohmann::ordered_json{{"id", ref.ID}, {"type", ref.Type}};
+            return tolvo::common::OrderedJson{{"id", ref.ID}, {"type", ref.Type}};
         });
     }
     return out;

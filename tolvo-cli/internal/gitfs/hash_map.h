@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "common/json/ordered_json.h"
 #include "internal/convert/parse_result.h"
 
 // Content hashes of entity files and the map of them that git-export and
@@ -34,7 +34,7 @@ HashMapData ReadHashMap(const std::string& path);
 
 // The map as JSON: "version", "files", and "entityIds" unless it is empty;
 // members in byte order of their keys.
-nlohmann::ordered_json hashMapJson(const HashMapData& map);
+tolvo::common::OrderedJson hashMapJson(const HashMapData& map);
 
 // The error text without a leading "<path>: ".
 std::string userFriendlyParseError(const std::string& error, const std::string& path);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/export/dependencies.h"
 #include "internal/output/json_text.h"
@@ -16,7 +16,7 @@ namespace tolvo::cli::inspect {
 
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = tolvo::common::OrderedJson;
 
 const convert::CollectionExport* collectionOf(const convert::RunnerPresetExport& p,
                                               const preset::ScannedDirectory& dir) {

@@ -1,11 +1,10 @@
 #include "internal/lumo/runtime.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <ostream>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/lumo/prelude.h"
 #include "common/text/ascii_case.h"
 #include "internal/lumo/script_api.h"
@@ -15,7 +14,7 @@
 namespace tolvo::cli::lumo {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 using Clock = jsc::Clock;
 
 // The evaluation that reads a script's state gets this long more, also after its script ran

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <optional>
 #include <string_view>
@@ -8,7 +8,7 @@
 // Reading back the state a script leaves (`__state`, as JSON.stringify writes it).
 namespace tolvo::cli::lumo {
 
-using StateJson = nlohmann::ordered_json;
+using StateJson = tolvo::common::OrderedJson;
 
 // The members of a script's state that the program takes, as a JSON object: the variables it
 // set, unset and kept, and a post-response script's tests or a pre-request script's changes to the

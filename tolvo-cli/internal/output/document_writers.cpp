@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "common/json/ordered_json.h"
 #include "internal/output/json_text.h"
 #include "internal/output/report_writers.h"
 #include "internal/output/run_event_json.h"
@@ -18,8 +19,8 @@ WriteError writeAll(std::ostream& w, const std::string& text) {
 
 WriteError JSONWriter::WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
                                     const runner::Summary& summary) const {
-    nlohmann::ordered_json doc;
-    doc["results"] = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson doc;
+    doc["results"] = tolvo::common::OrderedJson::array();
     for (const auto& r : results) doc["results"].push_back(toJson(r));
     doc["summary"] = toJson(summary);
     return writeAll(w, jsonDocument(doc));

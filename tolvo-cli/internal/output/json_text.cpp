@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "common/text/utf8.h"
 #include "internal/output/number_text.h"
 
@@ -186,15 +187,15 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
-void appendJsonText(std::string& out, const nlohmann::ordered_json& value, JsonFormat format) {
-    JsonWriter<nlohmann::ordered_json>(out, format).write(value, 0);
+void appendJsonText(std::string& out, const tolvo::common::OrderedJson& value, JsonFormat format) {
+    JsonWriter<tolvo::common::OrderedJson>(out, format).write(value, 0);
 }
 
 void appendJsonText(std::string& out, const nlohmann::json& value, JsonFormat format) {
     JsonWriter<nlohmann::json>(out, format).write(value, 0);
 }
 
-std::string jsonText(const nlohmann::ordered_json& value, JsonFormat format) {
+std::string jsonText(const tolvo::common::OrderedJson& value, JsonFormat format) {
     std::string out;
     appendJsonText(out, value, format);
     return out;
@@ -236,7 +237,7 @@ std::string readableText(const Json& value, JsonFormat format) {
 
 }  // namespace
 
-std::string readableJsonText(const nlohmann::ordered_json& value, JsonFormat format) {
+std::string readableJsonText(const tolvo::common::OrderedJson& value, JsonFormat format) {
     return readableText(value, format);
 }
 
@@ -244,17 +245,17 @@ std::string readableJsonText(const nlohmann::json& value, JsonFormat format) {
     return readableText(value, format);
 }
 
-std::string jsonDocument(const nlohmann::ordered_json& value) {
+std::string jsonDocument(const tolvo::common::OrderedJson& value) {
     return jsonText(value, {.indent = 2}) + "\n";
 }
 
-std::string jsonLine(const nlohmann::ordered_json& value) {
+std::string jsonLine(const tolvo::common::OrderedJson& value) {
     return jsonText(value) + "\n";
 }
 
-nlohmann::ordered_json withSortedKeys(const nlohmann::ordered_json& value) {
+tolvo::common::OrderedJson withSortedKeys(const tolvo::common::OrderedJson& value) {
     if (value.is_array()) {
-        auto out = nlohmann::ordered_json::array();
+        auto out = tolvo::common::OrderedJson::array();
         for (const auto& item : value) out.push_back(withSortedKeys(item));
         return out;
     }
@@ -262,7 +263,7 @@ nlohmann::ordered_json withSortedKeys(const nlohmann::ordered_json& value) {
     std::vector<std::string> keys;
     for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
     std::sort(keys.begin(), keys.end());
-    auto out = nlohmann::ordered_json::object();
+    auto out = tolvo::common::OrderedJson::object();
     for (const auto& k : keys) out[k] = withSortedKeys(value.at(k));
     return out;
 }

@@ -1,12 +1,13 @@
 #include "internal/output/run_event_json.h"
 
+#include "common/json/ordered_json.h"
 #include "internal/output/json_text.h"
 #include "internal/output/number_text.h"
 
 namespace tolvo::cli {
 
-nlohmann::ordered_json toJson(const runner::TestResult& test) {
-    nlohmann::ordered_json j;
+tolvo::common::OrderedJson toJson(const runner::TestResult& test) {
+    tolvo::common::OrderedJson j;
     j["name"] = test.Name;
     j["passed"] = test.Passed;
     if (test.Error) j["error"] = *test.Error;
@@ -14,28 +15,28 @@ nlohmann::ordered_json toJson(const runner::TestResult& test) {
     return j;
 }
 
-nlohmann::ordered_json toJson(const runner::RequestResult& r) {
-    nlohmann::ordered_json j;
+tolvo::common::OrderedJson toJson(const runner::RequestResult& r) {
+    tolvo::common::OrderedJson j;
     j["type"] = r.Type;
     j["index"] = r.Index;
     j["id"] = r.ID;
     j["name"] = r.Name;
     j["method"] = r.Method;
     j["url"] = r.URL;
-    j["statusCode"] = r.StatusCode ? nlohmann::ordered_json(*r.StatusCode) : nlohmann::ordered_json(nullptr);
+    j["statusCode"] = r.StatusCode ? tolvo::common::OrderedJson(*r.StatusCode) : tolvo::common::OrderedJson(nullptr);
     j["responseTime"] = r.ResponseTime;
     j["responseSize"] = r.ResponseSize;
     if (r.BodyTruncated) j["bodyTruncated"] = true;
-    j["error"] = r.Error ? nlohmann::ordered_json(*r.Error) : nlohmann::ordered_json(nullptr);
-    j["tests"] = nlohmann::ordered_json::array();
+    j["error"] = r.Error ? tolvo::common::OrderedJson(*r.Error) : tolvo::common::OrderedJson(nullptr);
+    j["tests"] = tolvo::common::OrderedJson::array();
     for (const auto& t : r.Tests) j["tests"].push_back(toJson(t));
     if (r.Variables) {
-        nlohmann::ordered_json vars = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson vars = tolvo::common::OrderedJson::object();
         for (const auto& [k, v] : *r.Variables) vars[k] = v;  // a std::map: ascending keys
         j["variables"] = vars;
     }
     if (r.ScopedVariables) {
-        nlohmann::ordered_json scopes = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson scopes = tolvo::common::OrderedJson::object();
         for (const auto& [scope, vars] : *r.ScopedVariables)
             for (const auto& [k, v] : vars) scopes[scope][k] = v;
         j["scopedVariables"] = scopes;
@@ -149,8 +150,8 @@ std::string resultLine(const runner::RequestResult& r) {
     return out;
 }
 
-nlohmann::ordered_json toJson(const runner::Summary& s) {
-    nlohmann::ordered_json j;
+tolvo::common::OrderedJson toJson(const runner::Summary& s) {
+    tolvo::common::OrderedJson j;
     j["type"] = s.Type;
     j["success"] = s.Success;
     j["failure"] = s.Failure;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/json/ordered_json.h"
 #include "internal/runner/run_records.h"
 
 namespace tolvo::cli {
 
 // The "result" and "summary" run events, keys in their fixed order.
-nlohmann::ordered_json toJson(const runner::TestResult& test);
-nlohmann::ordered_json toJson(const runner::RequestResult& result);
-nlohmann::ordered_json toJson(const runner::Summary& summary);
+tolvo::common::OrderedJson toJson(const runner::TestResult& test);
+tolvo::common::OrderedJson toJson(const runner::RequestResult& result);
+tolvo::common::OrderedJson toJson(const runner::Summary& summary);
 
 // The "result" event as one stream line, written straight from the record: the text of
 // jsonLine(toJson(result)) without the JSON value built first, which cost a run's output more

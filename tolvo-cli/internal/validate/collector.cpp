@@ -1,4 +1,5 @@
 #include "internal/validate/collector.h"
+#include "common/json/ordered_json.h"
 
 #include <algorithm>
 
@@ -76,8 +77,8 @@ bool Collector::HasErrors() const {
 
 namespace {
 
-nlohmann::ordered_json findingJson(const ValidationError& e) {
-    nlohmann::ordered_json j{
+tolvo::common::OrderedJson findingJson(const ValidationError& e) {
+    tolvo::common::OrderedJson j{
         {"line", e.Line}, {"column", e.Column}, {"severity", e.Severity}, {"code", e.Code}, {"message", e.Message}};
     if (!e.Field.empty()) j["field"] = e.Field;
     if (!e.Value.empty()) j["value"] = e.Value;
@@ -85,16 +86,16 @@ nlohmann::ordered_json findingJson(const ValidationError& e) {
     return j;
 }
 
-nlohmann::ordered_json findingsJson(const std::vector<ValidationError>& list) {
-    auto out = nlohmann::ordered_json::array();
+tolvo::common::OrderedJson findingsJson(const std::vector<ValidationError>& list) {
+    auto out = tolvo::common::OrderedJson::array();
     for (const auto& e : list) out.push_back(findingJson(e));
     return out;
 }
 
 }  // namespace
 
-nlohmann::ordered_json toJson(const ValidateOutput& output) {
-    auto files = nlohmann::ordered_json::array();
+tolvo::common::OrderedJson toJson(const ValidateOutput& output) {
+    auto files = tolvo::common::OrderedJson::array();
     for (const auto& f : output.Files) {
         files.push_back({{"path", f.Path},
                          {"entity_type", f.EntityType},

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tolvo::cli::validate {
 
@@ -65,6 +65,6 @@ private:
 Collector NewCollector();
 
 // The output as its JSON document (keys in their fixed order).
-nlohmann::ordered_json toJson(const ValidateOutput& output);
+tolvo::common::OrderedJson toJson(const ValidateOutput& output);
 
 }  // namespace tolvo::cli::validate

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/ordered_json.h"
 #include "internal/config/yaml_tree.h"
 #include "testing/temp_dir.h"
 
@@ -179,20 +178,20 @@ TEST(EntityReader, APresetsIdListsOnePerLineReadAsTheSameListsInline) {
 std::string fieldsOf(const Result<RequestRead>& r) {
     if (!r) return "error: " + r.error();
     const RequestExport& q = r->request;
-    nlohmann::ordered_json j;
+    tolvo::common::OrderedJson j;
     const auto pairs = [](const std::vector<HeaderExport>& list) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        tolvo::common::OrderedJson out = tolvo::common::OrderedJson::array();
         for (const auto& h : list) out.push_back({h.ID, h.Key, h.Value, h.IsEnabled, h.IsSecret, h.Order});
         return out;
     };
-    nlohmann::ordered_json vars = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson vars = tolvo::common::OrderedJson::array();
     for (const auto& v : q.Variables) vars.push_back({v.ID, v.Key, v.Value, v.Order, v.Enabled});
     j["fields"] = {q.ID,
                    q.Name,
                    q.Method,
                    q.URL,
-                   q.CollectionId ? nlohmann::ordered_json(*q.CollectionId) : nullptr,
-                   q.FolderId ? nlohmann::ordered_json(*q.FolderId) : nullptr,
+                   q.CollectionId ? tolvo::common::OrderedJson(*q.CollectionId) : nullptr,
+                   q.FolderId ? tolvo::common::OrderedJson(*q.FolderId) : nullptr,
                    q.BodyType,
                    q.BodyContentType,
                    q.BodyData,
@@ -208,47 +207,47 @@ std::string fieldsOf(const Result<RequestRead>& r) {
     j["parameters"] = pairs(q.Parameters);
     j["variables"] = vars;
     j["warnings"] = r->warnings;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return j.dump(-1, ' ', false, tolvo::common::OrderedJson::error_handler_t::replace);
 }
 
 std::string fieldsOf(const Result<RunnerPresetExport>& p) {
     if (!p) return "error: " + p.error();
-    return nlohmann::ordered_json{p->ID,
-                                  p->Name,
-                                  p->Description,
-                                  p->CollectionId ? nlohmann::ordered_json(*p->CollectionId) : nullptr,
-                                  p->FolderId ? nlohmann::ordered_json(*p->FolderId) : nullptr,
-                                  p->ExecutionMode,
-                                  p->DelayBetweenRequests,
-                                  p->ParallelLimit,
-                                  p->IsDefault,
-                                  p->SelectedRequestIds,
-                                  p->RequestOrder,
-                                  p->SortOrder,
-                                  p->Version}
+    return tolvo::common::OrderedJson{p->ID,
+                                      p->Name,
+                                      p->Description,
+                                      p->CollectionId ? tolvo::common::OrderedJson(*p->CollectionId) : nullptr,
+                                      p->FolderId ? tolvo::common::OrderedJson(*p->FolderId) : nullptr,
+                                      p->ExecutionMode,
+                                      p->DelayBetweenRequests,
+                                      p->ParallelLimit,
+                                      p->IsDefault,
+                                      p->SelectedRequestIds,
+                                      p->RequestOrder,
+                                      p->SortOrder,
+                                      p->Version}
         .dump();
 }
 
 std::string fieldsOf(const Result<EnvironmentExport>& e) {
     if (!e) return "error: " + e.error();
-    nlohmann::ordered_json vars = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson vars = tolvo::common::OrderedJson::array();
     for (const auto& v : e->Variables) vars.push_back({v.ID, v.Key, v.Value, v.Type, v.Enabled});
-    return nlohmann::ordered_json{e->ID, e->Name, vars}.dump();
+    return tolvo::common::OrderedJson{e->ID, e->Name, vars}.dump();
 }
 
 std::string fieldsOf(const Result<FolderExport>& f) {
     if (!f) return "error: " + f.error();
-    return nlohmann::ordered_json{f->ID,
-                                  f->ParentCollectionId,
-                                  f->ParentFolderId ? nlohmann::ordered_json(*f->ParentFolderId) : nullptr,
-                                  f->Name,
-                                  f->SortOrder,
-                                  f->AuthType,
-                                  f->IsAuthOverridden,
-                                  f->AuthConfigData,
-                                  f->Prescript,
-                                  f->Postscript,
-                                  f->Variables.size()}
+    return tolvo::common::OrderedJson{f->ID,
+                                      f->ParentCollectionId,
+                                      f->ParentFolderId ? tolvo::common::OrderedJson(*f->ParentFolderId) : nullptr,
+                                      f->Name,
+                                      f->SortOrder,
+                                      f->AuthType,
+                                      f->IsAuthOverridden,
+                                      f->AuthConfigData,
+                                      f->Prescript,
+                                      f->Postscript,
+                                      f->Variables.size()}
         .dump();
 }
 

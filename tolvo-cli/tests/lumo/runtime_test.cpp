@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "common/json/ordered_json.h"
 #include "internal/lumo/runtime.h"
 
 namespace {
@@ -246,7 +247,7 @@ TEST(Runtime, TextsKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
 // bytes, truncated, overlong and surrogate sequences, a name given twice, a header named
 // "__proto__" (an own property, as JSON.parse makes it), and texts of random bytes.
 TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt) {
-    using Json = nlohmann::ordered_json;
+    using Json = tolvo::common::OrderedJson;
     static constexpr char kControls[] = "nul \0 bell \a tab \t lf \n cr \r esc \x1b del \x7f";
     std::vector<std::string> texts = {"",
                                       "plain",

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "internal/output/number_text.h"
 
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = tolvo::common::OrderedJson;
 using tolvo::cli::jsonString;
 using tolvo::cli::jsonText;
 

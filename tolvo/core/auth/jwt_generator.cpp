@@ -1,15 +1,14 @@
 #include "core/auth/jwt_generator.h"
 
-#include <nlohmann/json.hpp>
-
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/auth/auth_crypto.h"
 #include "model/auth.h"
 
 namespace tolvo {
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = tolvo::common::OrderedJson;
 
 auth_crypto::DigestKind digestFor(const std::string& algorithm) {
     switch (jwtAlgorithmFromString(algorithm)) {

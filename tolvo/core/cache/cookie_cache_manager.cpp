@@ -1,5 +1,6 @@
 #include "core/cache/cookie_cache_manager.h"
 
+#include "common/json/ordered_json.h"
 #include "core/logging/cookie_logger.h"
 
 namespace tolvo {
@@ -54,8 +55,8 @@ void CookieCacheManager::performCleanup() {
     }
 }
 
-nlohmann::ordered_json CookieCacheManager::getStatistics() const {
-    nlohmann::ordered_json s = nlohmann::ordered_json::object();
+tolvo::common::OrderedJson CookieCacheManager::getStatistics() const {
+    tolvo::common::OrderedJson s = tolvo::common::OrderedJson::object();
     s["listCacheSize"] = lists_.entries.size();
     s["listCacheHits"] = lists_.hits;
     s["listCacheMisses"] = lists_.misses;

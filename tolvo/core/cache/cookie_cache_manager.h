@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "model/cookies/http_cookie_model.h"
 
@@ -24,14 +24,14 @@ public:
     // Removes expired entries; failures are logged, never thrown.
     void performCleanup();
     // Sizes, hits, misses and hit rates of the three caches, in a fixed key order.
-    nlohmann::ordered_json getStatistics() const;
+    tolvo::common::OrderedJson getStatistics() const;
 
 private:
     template <class V>
     struct Cache {
         std::map<std::string, V> entries{};
         std::map<std::string, Clock::TimePoint> storedAt{};
-        std::map<std::string, nlohmann::ordered_json> metadata{};
+        std::map<std::string, tolvo::common::OrderedJson> metadata{};
         std::chrono::seconds lifetime{};
         long long hits = 0;
         long long misses = 0;

@@ -1,5 +1,6 @@
 #include "core/cookies/cookie_log.h"
 
+#include "common/json/ordered_json.h"
 #include "core/logging/app_logger.h"
 
 #include <mutex>
@@ -37,7 +38,7 @@ void write(Line line) {
 
 Line make(std::string level, std::string message, std::string_view function, std::string_view error = {}) {
     return Line{std::move(level), std::move(message), std::string(function), std::string(error),
-                nlohmann::ordered_json::object()};
+                tolvo::common::OrderedJson::object()};
 }
 
 }  // namespace

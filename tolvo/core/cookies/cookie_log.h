@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ struct Line {
     std::string message;
     std::string function;
     std::string error;
-    nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+    tolvo::common::OrderedJson metadata = tolvo::common::OrderedJson::object();
 };
 
 // Every line goes to the logging facade (category "network", component "Cookie") and, when one

@@ -1,5 +1,6 @@
 #include "core/cookies/cookie_validation_service.h"
 
+#include "common/json/ordered_json.h"
 #include "core/cookies/cookie_log.h"
 
 #include <QRegularExpression>
@@ -124,11 +125,11 @@ std::string CookieValidationResult::summary() const {
            std::to_string(warnings.size()) + " warnings";
 }
 
-nlohmann::ordered_json CookieValidationError::toJson() const {
-    nlohmann::ordered_json j{{"cookieData", cookieData},
-                             {"message", message},
-                             {"severity", severity == ValidationSeverity::error ? "error" : "warning"}};
-    j["field"] = field ? nlohmann::ordered_json(*field) : nlohmann::ordered_json(nullptr);
+tolvo::common::OrderedJson CookieValidationError::toJson() const {
+    tolvo::common::OrderedJson j{{"cookieData", cookieData},
+                                 {"message", message},
+                                 {"severity", severity == ValidationSeverity::error ? "error" : "warning"}};
+    j["field"] = field ? tolvo::common::OrderedJson(*field) : tolvo::common::OrderedJson(nullptr);
     return j;
 }
 

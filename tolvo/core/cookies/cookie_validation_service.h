@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
 #include "model/cookies/http_cookie_model.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -25,13 +24,13 @@ enum class ValidationSeverity { error, warning };
 
 // One finding about one input record of a cookie import.
 struct CookieValidationError {
-    nlohmann::ordered_json cookieData = nlohmann::ordered_json::object();
+    tolvo::common::OrderedJson cookieData = tolvo::common::OrderedJson::object();
     std::string message;
     ValidationSeverity severity = ValidationSeverity::error;
     std::optional<std::string> field;
     bool operator==(const CookieValidationError&) const = default;
 
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
 };
 
 // The full rule set a cookie passes before it enters the jar. Lengths and positions count UTF-16 code units.

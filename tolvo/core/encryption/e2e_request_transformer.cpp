@@ -3,20 +3,21 @@
 #include <array>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
+#include "core/validation/url_param_utils.h"
 
 namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
-// The URL is one of them: its query repeats the parameters' values, and it may carry a token.
-constexpr std::array<const char*, 9> kTextFields = {"body_content", "body_data",      "bodyContent",
-                                                    "bodyData",     "auth_config",    "auth_config_data",
-                                                    "authConfig",   "authConfigData", "url"};
+constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",     "bodyContent",
+                                                    "bodyData",     "auth_config",   "auth_config_data",
+                                                    "authConfig",   "authConfigData"};
 constexpr std::array<const char*, 10> kListFields = {
     "headers",         "headers_data", "query_params",   "queryParams",   "parameters",
     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
@@ -39,7 +40,17 @@ ojson listOf(const ojson& field) {
     return nullptr;
 }
 
+// The address stays readable (peers show it as the request's address), but its query repeats the
+// parameters' values, which travel encrypted in the parameters: it leaves without them.
+bool urlHasQueryValues(const ojson& data) {
+    const auto url = data.find("url");
+    if (url == data.end() || !isNonEmptyText(*url)) return false;
+    const auto& text = url->get_ref<const std::string&>();
+    return !text.starts_with("ENC:") && UrlParamUtils::withoutQueryValues(text) != text;
+}
+
 bool entityHasSecrets(const ojson& data) {
+    if (urlHasQueryValues(data)) return true;
     for (const char* key : kTextFields) {
         if (data.contains(key) && isNonEmptyText(data[key])) return true;
     }
@@ -125,6 +136,7 @@ Result<void> E2ERequestTransformer::encryptEntity(ojson& data, std::int64_t work
             if (auto done = encryptText(*it, workspaceId); !done) return done;
         }
     }
+    if (urlHasQueryValues(data)) data["url"] = UrlParamUtils::withoutQueryValues(data["url"].get<std::string>());
     for (const char* key : kListFields) {
         auto it = data.find(key);
         if (it == data.end()) continue;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/error.h"
 
@@ -36,14 +35,14 @@ private:
 };
 
 struct RejectedChange {
-    nlohmann::ordered_json change;
+    tolvo::common::OrderedJson change;
     Error error;
 };
 
 // The changes that may be sent, each with its secret fields encrypted, and
 // those that must stay pending because a field could not be encrypted.
 struct EncryptedBatch {
-    std::vector<nlohmann::ordered_json> changes;
+    std::vector<tolvo::common::OrderedJson> changes;
     std::vector<RejectedChange> rejected;
 };
 
@@ -58,13 +57,13 @@ public:
         E2EFieldCrypto& crypto,
         std::function<bool(std::int64_t)> encryptionRequired = [](std::int64_t) { return true; });
 
-    EncryptedBatch encryptBatchPush(const std::vector<nlohmann::ordered_json>& changes, std::int64_t workspaceId);
-    Result<void> encryptEntity(nlohmann::ordered_json& data, std::int64_t workspaceId);
-    Result<void> encryptVariableEntity(nlohmann::ordered_json& data, std::int64_t workspaceId);
+    EncryptedBatch encryptBatchPush(const std::vector<tolvo::common::OrderedJson>& changes, std::int64_t workspaceId);
+    Result<void> encryptEntity(tolvo::common::OrderedJson& data, std::int64_t workspaceId);
+    Result<void> encryptVariableEntity(tolvo::common::OrderedJson& data, std::int64_t workspaceId);
 
 private:
-    Result<void> encryptArrayValues(nlohmann::ordered_json& items, std::int64_t workspaceId);
-    Result<void> encryptText(nlohmann::ordered_json& field, std::int64_t workspaceId);
+    Result<void> encryptArrayValues(tolvo::common::OrderedJson& items, std::int64_t workspaceId);
+    Result<void> encryptText(tolvo::common::OrderedJson& field, std::int64_t workspaceId);
     Result<bool> mayLeaveUnencrypted(std::int64_t workspaceId, bool hasSecrets) const;
 
     E2EFieldCrypto& crypto_;

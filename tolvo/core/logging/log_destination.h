@@ -1,16 +1,16 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "common/json/ordered_json.h"
 #include "core/logging/log_level.h"
 
 namespace tolvo {
 
 // Metadata of a log call: a JSON object whose keys keep their insertion order.
-using LogMetadata = nlohmann::ordered_json;
+using LogMetadata = tolvo::common::OrderedJson;
 
 // Where the logging facade hands its calls: the log shipper in the
 // application, a recording sink in tests. `log` returns at once and never throws.

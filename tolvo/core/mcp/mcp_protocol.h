@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "core/future.h"
 
 namespace tolvo::mcp {
 
 // Every payload the server writes keeps its keys in the order it builds them.
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 class McpServer;
 class McpSession;

@@ -12,7 +12,7 @@
 
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
-#include "common/text/hex.h"
+#include "common/text/json_repair.h"
 #include "common/text/utf8.h"
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
@@ -145,49 +145,11 @@ void McpServer::install(McpServer* server) {
 
 namespace {
 
-// The "\uXXXX" escape at `at` (the backslash), or nothing.
-std::optional<unsigned> escapeAt(std::string_view text, std::size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
-    unsigned value = 0;
-    for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = common::hexDigitValue(text[i]);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return value;
-}
-
 // The id of a request whose text is JSON once it is repaired (bytes that are not UTF-8 as U+FFFD,
 // an escaped half of a surrogate pair without its other half as \uFFFD), so that the parse error
 // answers that request instead of leaving its client waiting for an answer it cannot match.
 std::optional<Json> idOfDamagedRequest(std::string_view body) {
-    std::string text = common::toValidUtf8(body);
-    std::string repaired;
-    repaired.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            repaired += text[i++];
-            continue;
-        }
-        const auto unit = escapeAt(text, i);
-        if (!unit) {
-            repaired.append(text, i, 2);  // any other escape, kept whole
-            i += 2;
-            continue;
-        }
-        const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
-        const auto next = high ? escapeAt(text, i + 6) : std::nullopt;
-        if (high && next && *next >= 0xDC00 && *next <= 0xDFFF) {
-            repaired.append(text, i, 12);
-            i += 12;
-        } else if (*unit >= 0xD800 && *unit <= 0xDFFF) {
-            repaired += "\\uFFFD";
-            i += 6;
-        } else {
-            repaired.append(text, i, 6);
-            i += 6;
-        }
-    }
+    const std::string repaired = common::repairedJsonText(body);
     const auto message = common::parseJson<Json>(repaired, false);
     if (!message.is_object()) return std::nullopt;
     const auto id = message.find("id");
@@ -523,7 +485,11 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
                                   "or the app restarted). Send initialize to start a new session."));
             return makeReadyFuture(std::move(refused));
         }
-        session->touch(clock_.now());
+        if (rpcRequest.method == "ping") {
+            session->touch(clock_.now());
+        } else {
+            session->markUsed(clock_.now());
+        }
     }
     if (!session && asksBeforeConnecting()) {
         // Only a client the user let in has a session; a notification gets no answer at all.

@@ -62,7 +62,7 @@ void McpSession::attachSseWriter(std::shared_ptr<McpSseWriter> writer, TimePoint
     writers_.push_back(std::move(writer));
     streamsEmptiedAt_.reset();
     kind_ = McpSessionKind::sseCapable;
-    lastActivity_ = now;
+    markUsed(now);
 }
 
 void McpSession::detachSseWriter(const std::shared_ptr<McpSseWriter>& writer, TimePoint now) {
@@ -105,8 +105,8 @@ bool McpSessionManager::giveWayToNewSession() {
     const auto now = clock_.now();
     auto idlest = sessions_.end();
     for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-        if (now - (*it)->lastActivity() < kIdleBeforeGivingWay) continue;
-        if (idlest == sessions_.end() || (*it)->lastActivity() < (*idlest)->lastActivity()) idlest = it;
+        if (now - (*it)->lastUse() < kIdleBeforeGivingWay) continue;
+        if (idlest == sessions_.end() || (*it)->lastUse() < (*idlest)->lastUse()) idlest = it;
     }
     if (idlest == sessions_.end()) return false;
     const auto ended = *idlest;

@@ -43,12 +43,16 @@ class McpSession {
 public:
     using TimePoint = Clock::TimePoint;
 
-    McpSession(std::string id, TimePoint now) : id_(std::move(id)), lastActivity_(now) {}
+    McpSession(std::string id, TimePoint now) : id_(std::move(id)), lastActivity_(now), lastUse_(now) {}
 
     const std::string& id() const { return id_; }
     McpSessionKind kind() const { return kind_; }
     TimePoint lastActivity() const { return lastActivity_; }
+    // A ping keeps the session from expiring but is no use of it: at the session cap, a session
+    // whose client only pings gives way like one that sends nothing.
     void touch(TimePoint now) { lastActivity_ = now; }
+    void markUsed(TimePoint now) { lastActivity_ = lastUse_ = now; }
+    TimePoint lastUse() const { return lastUse_; }
     bool supportsSampling() const { return supportsSampling_; }
     void setSupportsSampling(bool value) { supportsSampling_ = value; }
 
@@ -61,6 +65,7 @@ public:
 private:
     std::string id_;
     TimePoint lastActivity_;
+    TimePoint lastUse_;
     McpSessionKind kind_ = McpSessionKind::postOnly;
     std::optional<TimePoint> streamsEmptiedAt_;
     std::vector<std::shared_ptr<McpSseWriter>> writers_;
@@ -72,7 +77,7 @@ public:
     static constexpr std::size_t kSessionCap = 10;
     static constexpr std::chrono::seconds kSweepInterval{300};
     // At the cap, the session that has been idle longest gives way to a new one, once it has
-    // been idle (no request on it, no stream opened) this long.
+    // been idle (no request on it but pings, no stream opened) this long.
     static constexpr std::chrono::seconds kIdleBeforeGivingWay{30};
 
     McpSessionManager(Clock& clock, TimerFactory& timers) : clock_(clock), timers_(timers) {}

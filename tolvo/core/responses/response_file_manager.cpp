@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/utf8.h"
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
@@ -20,7 +21,7 @@
 namespace tolvo {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 namespace {
 
@@ -171,7 +172,7 @@ fs::path ResponseFileManager::writeNewFile(const std::string& content) const {
 fs::path ResponseFileManager::saveResponse(const StoredResponse& response, const ResponseExtras& extras) {
     const std::string body = bodyText(response);
     const std::string meta =
-        metadata(response, extras, false).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        metadata(response, extras, false).dump(-1, ' ', false, tolvo::common::OrderedJson::error_handler_t::replace);
     const std::size_t estimated = common::utf16Length(meta) + common::utf16Length(body) + 9;
     if (estimated > kMaxFileSize) throw ResponseTooLargeException(estimated);
     return writeNewFile(std::string(kMarker) + meta + "\n" + body);
@@ -179,7 +180,7 @@ fs::path ResponseFileManager::saveResponse(const StoredResponse& response, const
 
 fs::path ResponseFileManager::saveResponseMetadataOnly(const StoredResponse& response, const ResponseExtras& extras) {
     return writeNewFile(
-        metadata(response, extras, true).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        metadata(response, extras, true).dump(-1, ' ', false, tolvo::common::OrderedJson::error_handler_t::replace));
 }
 
 bool ResponseFileManager::insideDirectory(const fs::path& path) const {

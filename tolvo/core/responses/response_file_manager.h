@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "core/future.h"
 #include "core/security/aes_gcm.h"
@@ -25,7 +25,7 @@ struct StoredResponse {
     std::int64_t durationMs = 0;
     double sizeKb = 0;
     // A text body, a JSON value the HTTP layer decoded, or none.
-    std::variant<std::monostate, std::string, nlohmann::ordered_json> body;
+    std::variant<std::monostate, std::string, tolvo::common::OrderedJson> body;
     // The body is only the beginning of the one sent: the transfer stopped at the size cap.
     bool bodyTruncated = false;
     // What went wrong when the exchange produced no status: stored with no status code (null)
@@ -35,8 +35,8 @@ struct StoredResponse {
 
 // The optional script outputs saved with a response.
 struct ResponseExtras {
-    std::optional<nlohmann::ordered_json> testResults;     // array of test-result JSON forms
-    std::optional<nlohmann::ordered_json> consoleEntries;  // array of console-entry JSON forms
+    std::optional<tolvo::common::OrderedJson> testResults;     // array of test-result JSON forms
+    std::optional<tolvo::common::OrderedJson> consoleEntries;  // array of console-entry JSON forms
     std::optional<std::chrono::milliseconds> scriptDuration;
 };
 
@@ -79,18 +79,18 @@ public:
 
     // The metadata map with "body" (absent when there is none); nothing on
     // any failure. Subsystems build their response record from it.
-    Future<std::optional<nlohmann::ordered_json>> loadResponse(
+    Future<std::optional<tolvo::common::OrderedJson>> loadResponse(
         const std::filesystem::path& path, std::optional<std::int64_t> preferredWorkspaceId = std::nullopt);
     void deleteResponse(const std::filesystem::path& path);
 
     // Helpers of the background decoding, exposed for tests.
     static Result<std::string> decryptAesGcm(const std::string& content, const Bytes& key);
-    static nlohmann::ordered_json splitCurrentFormat(const std::string& text);
-    static nlohmann::ordered_json parseAndStringifyBody(const std::string& text);
+    static tolvo::common::OrderedJson splitCurrentFormat(const std::string& text);
+    static tolvo::common::OrderedJson parseAndStringifyBody(const std::string& text);
 
 private:
-    nlohmann::ordered_json metadata(const StoredResponse& response, const ResponseExtras& extras,
-                                    bool metadataOnly) const;
+    tolvo::common::OrderedJson metadata(const StoredResponse& response, const ResponseExtras& extras,
+                                        bool metadataOnly) const;
     std::filesystem::path writeNewFile(const std::string& content) const;
     bool insideDirectory(const std::filesystem::path& path) const;
 

@@ -1,10 +1,10 @@
 #include "core/shortcuts/app_shortcut_manager.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/preferences_store.h"
 
 namespace tolvo {
@@ -132,8 +132,14 @@ void AppShortcutManager::loadFromPrefs() {
     try {
         const auto stored = preferences_.getString(kPreferenceKey);
         if (!stored) return;
-        // Ordered: the custom bindings keep the stored order.
-        const auto json = common::parseJson<nlohmann::ordered_json>(*stored);
+        // Ordered: the custom bindings keep the stored order. Only the names read below are built:
+        // a damaged value of any width is read on the UI loop at start-up in one pass.
+        const auto json =
+            common::parseJsonKeeping<tolvo::common::OrderedJson>(*stored, [](int depth, const std::string& key) {
+                if (depth == 1) return key == "enabled" || key == "bindings";
+                return depth > 2 || shortcutActionFromName(key).has_value();
+            });
+        if (json.is_discarded()) throw std::runtime_error("stored shortcuts are not JSON");
         if (!json.is_object()) throw std::runtime_error("stored shortcuts are not a JSON object");
         if (const auto it = json.find("enabled"); it != json.end()) {
             if (!it->is_boolean()) throw std::runtime_error("\"enabled\" is not a boolean");
@@ -158,10 +164,10 @@ void AppShortcutManager::loadFromPrefs() {
 
 void AppShortcutManager::saveToPrefs() {
     try {
-        nlohmann::ordered_json bindings = nlohmann::ordered_json::object();
+        tolvo::common::OrderedJson bindings = tolvo::common::OrderedJson::object();
         for (const auto& [action, binding] : custom_)
             bindings[std::string(shortcutActionName(action))] = ShortcutSerializer::toStorageString(binding);
-        nlohmann::ordered_json root;
+        tolvo::common::OrderedJson root;
         root["enabled"] = enabled_;
         root["bindings"] = std::move(bindings);
         preferences_.setString(kPreferenceKey, root.dump());

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/json/ordered_json.h"
 #include "core/theme/platform_brightness.h"
 
 namespace tolvo {
@@ -120,8 +121,8 @@ std::string ThemeConfig::toString() const {
            std::string(memberName(themeColor)) + ", zoomLevel: " + realText(zoomLevel) + ")";
 }
 
-nlohmann::ordered_json ThemeConfig::toJson() const {
-    nlohmann::ordered_json json;
+tolvo::common::OrderedJson ThemeConfig::toJson() const {
+    tolvo::common::OrderedJson json;
     json["themeMode"] = static_cast<int>(themeMode);
     json["fontFamily"] = static_cast<int>(fontFamily);
     json["baseFontSize"] = baseFontSize;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <array>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -45,7 +47,7 @@ struct ThemeConfig {
     ThemeConfig copyWith(const Changes& changes) const;
 
     std::string toString() const;
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
     // Fails (with a reason) on an index that is not an integer, negative or past its
     // enumeration's end, and on values of the wrong type.
     static std::expected<ThemeConfig, std::string> fromJson(const nlohmann::json& json);

@@ -48,7 +48,12 @@ ThemeConfig readStoredConfig(PreferencesStore& prefs) {
     if (!prefs.contains(ThemePersistence::kConfigKey)) return migrateLegacyKeys(prefs);
     const auto text = prefs.getString(ThemePersistence::kConfigKey);
     if (!text) throw LoadFailure{};
-    const nlohmann::json json = common::parseJson<nlohmann::json>(*text, /*allow_exceptions=*/false);
+    // Only the members the configuration reads are built: a damaged value of any width is read
+    // on the UI loop at start-up in one pass.
+    const nlohmann::json json = common::parseJsonKeeping(*text, [](int depth, const std::string& key) {
+        return depth > 1 || key == "themeMode" || key == "fontFamily" || key == "baseFontSize" || key == "themeColor" ||
+               key == "zoomLevel";
+    });
     auto config = ThemeConfig::fromJson(json);  // a discarded parse is not an object and fails here
     if (!config) throw LoadFailure{};
     return *config;

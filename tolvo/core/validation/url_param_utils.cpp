@@ -103,4 +103,40 @@ RequestData UrlParamUtils::withQueryAsParams(RequestData request) {
     return request;
 }
 
+std::string UrlParamUtils::withoutQueryValues(const std::string& url) {
+    const auto [beforeFragment, fragment] = withoutFragment(url);
+    const auto mark = findOutsideReferences(beforeFragment, "?");
+    if (mark == npos) return url;
+    std::string out = beforeFragment.substr(0, mark + 1);
+    const auto pieces = splitOutsideReferences(beforeFragment.substr(mark + 1), '&');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += '&';
+        const auto eq = findOutsideReferences(pieces[i], "=");
+        out += eq == npos ? pieces[i] : pieces[i].substr(0, eq + 1);
+    }
+    return out + fragment;
+}
+
+std::string UrlParamUtils::withQueryValuesOf(const std::string& url, const std::vector<Param>& params) {
+    const auto parts = split(url);
+    std::vector<const Param*> pairs;
+    for (const auto& p : parts.params) {
+        if (!trimmed(p.key).empty()) pairs.push_back(&p);
+    }
+    std::vector<Param> rows = params;
+    std::vector<Param*> shown;
+    for (auto& p : rows) {
+        if (shownInText(p)) shown.push_back(&p);
+    }
+    if (pairs.empty() || pairs.size() != shown.size()) return url;
+    bool anyValue = false;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i]->key != shown[i]->key || !pairs[i]->value.empty()) return url;
+        anyValue = anyValue || !shown[i]->value.empty();
+        // A flag of the address stays one (rows from the backend do not say so).
+        if (shown[i]->value.empty()) shown[i]->isFlag = pairs[i]->isFlag;
+    }
+    return anyValue ? constructUrlWithParams(parts.base, rows) : url;
+}
+
 }  // namespace tolvo

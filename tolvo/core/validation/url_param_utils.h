@@ -51,6 +51,14 @@ struct UrlParamUtils {
     // "%" that starts no escape) percent-encoded. Scheme, credentials, host and port stay as they
     // are. `baseUrl` is the resolved and cleaned text (cleanUrlText).
     static std::string sendUrl(const std::string& baseUrl, const std::vector<Param>& params);
+
+    // The URL text with the value of every query pair taken out, names, flags and the rest as
+    // written ("/items?key=abc&flag&page=2#top" gives "/items?key=&flag&page=#top"): the address
+    // a synced request shows in the clear while the values travel encrypted in its rows.
+    static std::string withoutQueryValues(const std::string& url);
+    // The reverse, for an address that came so: its query made again from `params` when its pairs
+    // are those rows' keys, in order, without values; otherwise the text as it came.
+    static std::string withQueryValuesOf(const std::string& url, const std::vector<Param>& params);
 };
 
 // The URL text as the user typed it, with every white space character and the invisible

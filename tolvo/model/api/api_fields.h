@@ -5,17 +5,17 @@
 // another kind fails the read with ApiRecordError; a member with a default
 // takes it when missing or null.
 
+#include "common/json/ordered_json.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 namespace tolvo::api {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 class ApiRecordError : public std::runtime_error {
 public:

@@ -12,11 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/ordered_json.h"
 #include "model/date_time.h"
 
 namespace tolvo {
 
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = tolvo::common::OrderedJson;
 
 namespace json_fields {
 const nlohmann::json& object(const nlohmann::json& j, const char* key);

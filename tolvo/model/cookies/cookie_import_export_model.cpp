@@ -1,4 +1,5 @@
 #include "model/cookies/cookie_import_export_model.h"
+#include "common/json/ordered_json.h"
 #include "model/cookies/optional_json.h"
 
 namespace tolvo {
@@ -25,12 +26,12 @@ std::string toString(CookieExportFormat format) {
     return format == CookieExportFormat::json ? "json" : "netscape";
 }
 
-nlohmann::ordered_json ImportOptions::toJson() const {
+tolvo::common::OrderedJson ImportOptions::toJson() const {
     return {{"skipExpired", skipExpired}, {"skipInvalid", skipInvalid},         {"replaceExisting", replaceExisting},
             {"batchSize", batchSize},     {"validateCookies", validateCookies}, {"workspaceId", orNull(workspaceId)}};
 }
 
-nlohmann::ordered_json CookieExportOptions::toJson() const {
+tolvo::common::OrderedJson CookieExportOptions::toJson() const {
     return {{"includeExpired", includeExpired},     {"includeDisabled", includeDisabled},
             {"domainFilter", orNull(domainFilter)}, {"workspaceId", orNull(workspaceId)},
             {"includeHttpOnly", includeHttpOnly},   {"includeSecure", includeSecure},
@@ -45,7 +46,7 @@ CookieExportResult CookieExportResult::failure(CookieExportFormat format, std::s
     return r;
 }
 
-nlohmann::ordered_json CookieExportResult::toJson() const {
+tolvo::common::OrderedJson CookieExportResult::toJson() const {
     return {{"success", success},         {"filePath", orNull(filePath)},        {"content", orNull(content)},
             {"cookieCount", cookieCount}, {"format", toString(format)},          {"options", options.toJson()},
             {"error", orNull(error)},     {"timestamp", formatIsoUtc(timestamp)}};

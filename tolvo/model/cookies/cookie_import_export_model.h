@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
 #include "model/cookies/http_cookie_model.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +21,7 @@ struct ImportOptions {
     bool validateCookies = true;
     std::optional<std::int64_t> workspaceId;
 
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
 };
 
 // What an import adapter read from its input.
@@ -45,7 +44,7 @@ struct CookieExportOptions {
     bool prettyFormat = true;
 
     bool operator==(const CookieExportOptions&) const = default;
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
     // Enabled and not expired; the other fields take no part.
     bool shouldIncludeCookie(const HttpCookieModel& cookie) const { return cookie.enabled && !cookie.isExpired(); }
 };
@@ -62,7 +61,7 @@ struct CookieExportResult {
     bool operator==(const CookieExportResult&) const = default;
 
     static CookieExportResult failure(CookieExportFormat format, std::string error);
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
 };
 
 }  // namespace tolvo

@@ -1,4 +1,5 @@
 #include "model/cookies/http_cookie_model.h"
+#include "common/json/ordered_json.h"
 #include "model/cookies/optional_json.h"
 
 namespace tolvo {
@@ -14,8 +15,8 @@ HttpCookieModel HttpCookieModel::withUpdatedTimestamp() const {
     return copy;
 }
 
-nlohmann::ordered_json HttpCookieModel::toJson() const {
-    return nlohmann::ordered_json{
+tolvo::common::OrderedJson HttpCookieModel::toJson() const {
+    return tolvo::common::OrderedJson{
         {"id", orNull(id)},
         {"name", name},
         {"value", value},
@@ -24,7 +25,7 @@ nlohmann::ordered_json HttpCookieModel::toJson() const {
         {"secure", secure},
         {"httpOnly", httpOnly},
         {"sameSite", orNull(sameSite)},
-        {"expires", expires ? nlohmann::ordered_json(formatIsoUtc(*expires)) : nlohmann::ordered_json(nullptr)},
+        {"expires", expires ? tolvo::common::OrderedJson(formatIsoUtc(*expires)) : tolvo::common::OrderedJson(nullptr)},
         {"maxAge", orNull(maxAge)},
         {"sessionCookie", sessionCookie},
         {"enabled", enabled},

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
 #include "model/cookies/cookie_time.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -38,7 +37,7 @@ struct HttpCookieModel {
 
     HttpCookieModel withUpdatedTimestamp() const;
 
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
     std::string toString() const;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <optional>
 
@@ -8,8 +8,8 @@ namespace tolvo {
 
 // The value, or null when it is absent.
 template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+tolvo::common::OrderedJson orNull(const std::optional<T>& v) {
+    return v ? tolvo::common::OrderedJson(*v) : tolvo::common::OrderedJson(nullptr);
 }
 
 }  // namespace tolvo

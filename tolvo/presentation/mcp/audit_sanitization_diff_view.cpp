@@ -8,9 +8,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
@@ -45,7 +44,7 @@ QString AuditSanitizationDiffView::displayText(const std::string& body) {
     const QString text = QString::fromStdString(body);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !(trimmed.startsWith(u'{') || trimmed.startsWith(u'['))) return text;
-    const auto json = common::parseJson<nlohmann::ordered_json>(body, false);
+    const auto json = common::parseJson<tolvo::common::OrderedJson>(body, false);
     if (json.is_discarded()) return text;
     return QString::fromStdString(json.dump(2));
 }

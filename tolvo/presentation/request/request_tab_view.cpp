@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
@@ -728,7 +729,7 @@ void TabContentWidget::loadHistoryResponse() {
     showHistoryResponse();
     services_.response.history->loadResponseFile(*tab_.responseFilePath, tab_.workspaceId)
         .then(this,
-              [this](const std::optional<nlohmann::ordered_json>& map) {
+              [this](const std::optional<tolvo::common::OrderedJson>& map) {
                   try {
                       if (map)
                           historyResponse_ =

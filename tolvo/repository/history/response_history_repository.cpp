@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/json/ordered_json.h"
 #include "core/logging/app_logger.h"
 #include "core/required.h"
 #include "core/validation/url_param_utils.h"
@@ -218,13 +219,13 @@ std::vector<ResponseHistoryItem> ResponseHistoryRepository::getFormattedHistoryB
     return formatted(getResponsesByNodeId(nodeId, 5));
 }
 
-Future<std::optional<nlohmann::ordered_json>> ResponseHistoryRepository::loadResponseFromHistory(
+Future<std::optional<tolvo::common::OrderedJson>> ResponseHistoryRepository::loadResponseFromHistory(
     const db::ResponseHistoryData& row) {
     return files_->loadResponse(row.responseFilePath, row.workspaceId);
 }
 
-Future<std::optional<nlohmann::ordered_json>> ResponseHistoryRepository::loadResponseFile(const std::string& path,
-                                                                                          std::int64_t workspaceId) {
+Future<std::optional<tolvo::common::OrderedJson>> ResponseHistoryRepository::loadResponseFile(
+    const std::string& path, std::int64_t workspaceId) {
     return files_->loadResponse(path, workspaceId);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "core/future.h"
 #include "core/responses/response_file_manager.h"
@@ -82,9 +83,10 @@ public:
                                                              TimePoint now = std::chrono::system_clock::now());
     std::vector<ResponseHistoryItem> getFormattedHistory(std::int64_t nodeId, std::int64_t workspaceId);
     std::vector<ResponseHistoryItem> getFormattedHistoryByNodeId(std::int64_t nodeId);
-    Future<std::optional<nlohmann::ordered_json>> loadResponseFromHistory(const db::ResponseHistoryData& row);
+    Future<std::optional<tolvo::common::OrderedJson>> loadResponseFromHistory(const db::ResponseHistoryData& row);
     // The stored response of a history entry's file, as loadResponseFromHistory reads it.
-    Future<std::optional<nlohmann::ordered_json>> loadResponseFile(const std::string& path, std::int64_t workspaceId);
+    Future<std::optional<tolvo::common::OrderedJson>> loadResponseFile(const std::string& path,
+                                                                       std::int64_t workspaceId);
 
     // The entry of one row, or none when no row has that id.
     std::optional<HistoryItemModel> getHistoryItem(std::int64_t id);

@@ -1,6 +1,7 @@
 #include "repository/requests/request_repository.h"
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/required.h"
 #include "model/text_case.h"
@@ -199,7 +200,7 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     if (response.failure) return stored;
     if (response.bodyIsJson) {
         try {
-            stored.body = common::parseJson<nlohmann::ordered_json>(response.response.body);
+            stored.body = common::parseJson<tolvo::common::OrderedJson>(response.response.body);
         } catch (const nlohmann::json::parse_error&) {
             stored.body = response.response.body;
         }

@@ -1,5 +1,6 @@
 #include "services/cookies/cookie_background_service.h"
 
+#include "common/json/ordered_json.h"
 #include "core/cookies/cookie_log.h"
 #include "core/cookies/cookie_text.h"
 #include "core/event_loop.h"
@@ -49,7 +50,7 @@ std::string toString(MaintenanceTaskType type) {
     return "MaintenanceTaskType.cleanup";
 }
 
-nlohmann::ordered_json MaintenanceStatistics::toJson() const {
+tolvo::common::OrderedJson MaintenanceStatistics::toJson() const {
     return {{"cleanupOperations", cleanupOperations},
             {"cleanupErrors", cleanupErrors},
             {"expiredCookiesRemoved", expiredCookiesRemoved},

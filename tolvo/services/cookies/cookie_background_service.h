@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "core/future.h"
@@ -62,7 +63,7 @@ struct MaintenanceStatistics {
     int securityAuditErrors = 0;
     std::chrono::milliseconds totalUptime{0};
 
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
 };
 
 // The application's cookie caches as the maintenance sees them.

@@ -1,5 +1,6 @@
 #include "services/cookies/cookie_export_service.h"
 
+#include "common/json/ordered_json.h"
 #include "core/cookies/cookie_log.h"
 
 #include <QDateTime>
@@ -11,11 +12,11 @@
 namespace tolvo {
 
 std::string CookieExportService::toJsonText(const std::vector<HttpCookieModel>& cookies) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson array = tolvo::common::OrderedJson::array();
     for (const auto& c : cookies) {
-        nlohmann::ordered_json o{{"name", c.name},      {"value", c.value},   {"domain", c.domain},
-                                 {"path", c.path},      {"secure", c.secure}, {"httpOnly", c.httpOnly},
-                                 {"enabled", c.enabled}};
+        tolvo::common::OrderedJson o{{"name", c.name},      {"value", c.value},   {"domain", c.domain},
+                                     {"path", c.path},      {"secure", c.secure}, {"httpOnly", c.httpOnly},
+                                     {"enabled", c.enabled}};
         if (c.expires) o["expirationDate"] = formatIsoUtc(*c.expires);
         if (c.sameSite && !c.sameSite->empty()) o["sameSite"] = *c.sameSite;
         if (c.sessionCookie) o["sessionCookie"] = true;

@@ -1,5 +1,6 @@
 #include "services/cookies/cookie_import_service.h"
 
+#include "common/json/ordered_json.h"
 #include "core/cookies/cookie_log.h"
 #include "core/cookies/cookie_matcher_service.h"
 
@@ -38,10 +39,10 @@ CookieImportResult CookieImportResult::failure(std::string message, std::string 
     return r;
 }
 
-nlohmann::ordered_json CookieImportResult::toJson() const {
-    nlohmann::ordered_json cookies = nlohmann::ordered_json::array();
+tolvo::common::OrderedJson CookieImportResult::toJson() const {
+    tolvo::common::OrderedJson cookies = tolvo::common::OrderedJson::array();
     for (const auto& c : importedCookies) cookies.push_back(c.toJson());
-    nlohmann::ordered_json skips = nlohmann::ordered_json::array();
+    tolvo::common::OrderedJson skips = tolvo::common::OrderedJson::array();
     for (const auto& s : skipped) skips.push_back(s.toJson());
     return {{"importedCookies", cookies},
             {"totalProcessed", totalProcessed},

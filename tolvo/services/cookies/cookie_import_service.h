@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
 #include "core/cookies/cookie_validation_service.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "services/cookies/cookie_import_adapters.h"
@@ -20,7 +21,7 @@ struct CookieImportResult {
     bool operator==(const CookieImportResult&) const = default;
 
     static CookieImportResult failure(std::string message, std::string format);
-    nlohmann::ordered_json toJson() const;
+    tolvo::common::OrderedJson toJson() const;
 };
 
 // Brings cookies from files or pasted text into one workspace's jar. Never throws.

@@ -1,6 +1,7 @@
 #include "services/mcp/ai_client_config.h"
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/mcp/mcp_protocol.h"
 
 #include <QProcess>
@@ -16,7 +17,7 @@ namespace tolvo::mcp {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 std::filesystem::path fromEnv(const char* name) {
     const char* value = std::getenv(name);

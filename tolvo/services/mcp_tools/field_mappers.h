@@ -1,11 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
 #include "model/auth.h"
 #include "model/body.h"
 #include "model/request_rows.h"
@@ -17,7 +16,7 @@ namespace tolvo::mcp {
 // do the checks that refuse a call.
 class McpFieldMappers {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = tolvo::common::OrderedJson;
 
     static std::optional<Auth> buildAuth(const Json& config, const std::optional<std::string>& type);
     static std::optional<Body> buildBody(const std::optional<std::string>& body,

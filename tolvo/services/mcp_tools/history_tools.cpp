@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
@@ -309,7 +310,7 @@ std::string cutTo200(const std::string& text) {
 
 // The message an error response carries: its "error" text, the "message" of an "error" object,
 // its own "message", else the body as text.
-std::string errorSnippet(const std::optional<nlohmann::ordered_json>& stored) {
+std::string errorSnippet(const std::optional<tolvo::common::OrderedJson>& stored) {
     const char* none = "(no body available)";
     if (stored && stored->is_object() && stored->contains("error") && (*stored)["error"].is_string())
         return cutTo200((*stored)["error"].get<std::string>());
@@ -350,14 +351,15 @@ Future<McpToolResult> withSamples(const McpToolDependencies& deps, std::shared_p
         scan->out["errorSamples"] = scan->samples;
         return tool::ready(McpToolResult::text(wireText(scan->out)));
     }
-    Future<std::optional<nlohmann::ordered_json>> load = makeReadyFuture(std::optional<nlohmann::ordered_json>());
+    Future<std::optional<tolvo::common::OrderedJson>> load =
+        makeReadyFuture(std::optional<tolvo::common::OrderedJson>());
     try {
         load = deps.history->loadResponseFromHistory(scan->sampled[at]);
     } catch (const std::exception&) {
         // An unreadable file reads as no body.
     }
-    return load.onError([](std::exception_ptr) { return std::optional<nlohmann::ordered_json>(); })
-        .then([deps, scan, at](const std::optional<nlohmann::ordered_json>& stored) {
+    return load.onError([](std::exception_ptr) { return std::optional<tolvo::common::OrderedJson>(); })
+        .then([deps, scan, at](const std::optional<tolvo::common::OrderedJson>& stored) {
             const auto& row = scan->sampled[at];
             Json sample = Json::object();
             sample["url"] = McpSensitiveDataRedactor::redactUrl(row.requestUrl);

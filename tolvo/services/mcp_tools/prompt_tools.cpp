@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
@@ -243,7 +244,7 @@ std::shared_ptr<McpTool> debugApiError(const McpToolDependencies& deps) {
                 return McpToolResult::text(*text);
             };
             return deps.history->loadResponseFromHistory(c.row)
-                .then([text, finish](const std::optional<nlohmann::ordered_json>& stored) {
+                .then([text, finish](const std::optional<tolvo::common::OrderedJson>& stored) {
                     if (!stored) {
                         *text += "\n(response body file is unavailable)\n";
                         return finish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/mcp/mcp_server.h"
 #include "core/mcp/sampling/sampling_service.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
@@ -18,7 +19,7 @@ namespace tolvo::mcp {
 namespace {
 
 using B = McpPromptBuilder;
-using Stored = std::optional<nlohmann::ordered_json>;
+using Stored = std::optional<tolvo::common::OrderedJson>;
 
 constexpr std::size_t kExcerptUnits = 2000;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <cstdint>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace tolvo {
 
@@ -12,9 +12,9 @@ struct BatchPushChange {
     std::int64_t id = 0;
     std::string entityType;  // "collection", "folder" or "request"
     std::string operation;   // "create", "update" or "delete"
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    tolvo::common::OrderedJson data = tolvo::common::OrderedJson::object();
 
-    nlohmann::ordered_json toJson() const {
+    tolvo::common::OrderedJson toJson() const {
         return {{"id", id}, {"entity_type", entityType}, {"operation", operation}, {"data", data}};
     }
     bool operator==(const BatchPushChange&) const = default;

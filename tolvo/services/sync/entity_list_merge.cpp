@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "services/sync/three_way_merge.h"
 
 namespace tolvo {
@@ -87,8 +88,8 @@ std::string mergedVariablesText(const std::vector<VariableMergeSnapshot>& base,
 
 }  // namespace
 
-nlohmann::ordered_json EntityListMerge::threeWayMergeParams(const nlohmann::json& base, const nlohmann::json& local,
-                                                            const nlohmann::json& server) {
+tolvo::common::OrderedJson EntityListMerge::threeWayMergeParams(const nlohmann::json& base, const nlohmann::json& local,
+                                                                const nlohmann::json& server) {
     auto baseSnaps = readSnapshots<ParameterMergeSnapshot>(base);
     auto serverSnaps = readSnapshots<ParameterMergeSnapshot>(server);
     auto merged = ThreeWayMerge::merge(baseSnaps, readSnapshots<ParameterMergeSnapshot>(local), serverSnaps);
@@ -97,9 +98,9 @@ nlohmann::ordered_json EntityListMerge::threeWayMergeParams(const nlohmann::json
     auto baseById = firstBy(baseSnaps, byId);
     auto serverById = firstBy(serverSnaps, byId);
 
-    auto out = nlohmann::ordered_json::array();
+    auto out = tolvo::common::OrderedJson::array();
     for (const auto& m : merged) {
-        nlohmann::ordered_json item;
+        tolvo::common::OrderedJson item;
         item["id"] = m.id;
         item["key"] = m.key;
         item["value"] = decideValue(m, findIn(localById, m.id), findIn(baseById, m.id), findIn(serverById, m.id));
@@ -110,8 +111,9 @@ nlohmann::ordered_json EntityListMerge::threeWayMergeParams(const nlohmann::json
     return out;
 }
 
-nlohmann::ordered_json EntityListMerge::threeWayMergeHeaders(const nlohmann::json& base, const nlohmann::json& local,
-                                                             const nlohmann::json& server) {
+tolvo::common::OrderedJson EntityListMerge::threeWayMergeHeaders(const nlohmann::json& base,
+                                                                 const nlohmann::json& local,
+                                                                 const nlohmann::json& server) {
     auto baseSnaps = readSnapshots<HeaderMergeSnapshot>(base);
     auto serverSnaps = readSnapshots<HeaderMergeSnapshot>(server);
     auto merged = ThreeWayMerge::merge(baseSnaps, readSnapshots<HeaderMergeSnapshot>(local), serverSnaps);
@@ -120,9 +122,9 @@ nlohmann::ordered_json EntityListMerge::threeWayMergeHeaders(const nlohmann::jso
     auto baseByKey = firstBy(baseSnaps, byKey);
     auto serverByKey = firstBy(serverSnaps, byKey);
 
-    auto out = nlohmann::ordered_json::array();
+    auto out = tolvo::common::OrderedJson::array();
     for (const auto& m : merged) {
-        nlohmann::ordered_json item;
+        tolvo::common::OrderedJson item;
         item["id"] = m.id;
         item["key"] = m.key;
         item["value"] = decideValue(m, findIn(localById, m.id), findIn(baseByKey, m.key), findIn(serverByKey, m.key));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <optional>
 #include <string>
 
@@ -12,11 +14,11 @@ namespace tolvo {
 // the merged items in the local item form.
 struct EntityListMerge {
     // Header items {"id","key","value","active","isSecret","order"}.
-    static nlohmann::ordered_json threeWayMergeHeaders(const nlohmann::json& base, const nlohmann::json& local,
-                                                       const nlohmann::json& server);
+    static tolvo::common::OrderedJson threeWayMergeHeaders(const nlohmann::json& base, const nlohmann::json& local,
+                                                           const nlohmann::json& server);
     // Parameter items {"id","key","value","active","order"}.
-    static nlohmann::ordered_json threeWayMergeParams(const nlohmann::json& base, const nlohmann::json& local,
-                                                      const nlohmann::json& server);
+    static tolvo::common::OrderedJson threeWayMergeParams(const nlohmann::json& base, const nlohmann::json& local,
+                                                          const nlohmann::json& server);
     // A request's variables text; the local text unchanged when neither base nor server has items.
     static std::string threeWayMergeVariablesInRequestJson(const nlohmann::json& baseVariablesData,
                                                            const std::string& localText, const std::string& serverText);

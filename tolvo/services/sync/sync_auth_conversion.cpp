@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 const char* const kDefaultRedirectUri = "http://localhost:8080/callback";
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace tolvo {
 
@@ -23,9 +23,9 @@ struct SyncAuthConversion {
                                                     const std::optional<std::string>& authConfig,
                                                     std::optional<bool> isAuthOverridden);
     // The "auth" object of a pulled request's JSON.
-    static nlohmann::ordered_json buildRequestAuth(const std::optional<std::string>& authType,
-                                                   const std::optional<std::string>& authConfig,
-                                                   std::optional<bool> isAuthOverridden);
+    static tolvo::common::OrderedJson buildRequestAuth(const std::optional<std::string>& authType,
+                                                       const std::optional<std::string>& authConfig,
+                                                       std::optional<bool> isAuthOverridden);
 };
 
 }  // namespace tolvo

@@ -2,6 +2,7 @@
 
 #include "common/crypto/digest.h"
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
 #include "model/text_case.h"
@@ -19,7 +20,7 @@ namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 constexpr std::size_t kPrettyPrintLimit = 10240;
 

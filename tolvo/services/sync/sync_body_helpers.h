@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <optional>
 #include <string>
 
@@ -16,9 +18,9 @@ struct SyncBodyHelpers {
     // nlohmann::json::type_error on rows of the wrong shape.
     static std::optional<std::string> wrapBodyForServer(const nlohmann::json& body);
 
-    static nlohmann::ordered_json buildLocalBody(const std::optional<std::string>& bodyData,
-                                                 const std::optional<std::string>& bodyContentType,
-                                                 const std::optional<std::string>& bodyType);
+    static tolvo::common::OrderedJson buildLocalBody(const std::optional<std::string>& bodyData,
+                                                     const std::optional<std::string>& bodyContentType,
+                                                     const std::optional<std::string>& bodyType);
     static std::string unwrapBodyContent(const std::optional<std::string>& bodyData);
     static std::string deriveRawMode(const std::optional<std::string>& bodyData,
                                      const std::optional<std::string>& bodyContentType);

@@ -8,7 +8,9 @@
 #include <re2/re2.h>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
+#include "core/validation/url_param_utils.h"
 #include "model/text_case.h"
 #include "services/sync/sync_auth_conversion.h"
 #include "services/sync/sync_body_helpers.h"
@@ -17,7 +19,7 @@ namespace tolvo {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);
@@ -330,11 +332,32 @@ ojson SyncEntityFormat::convertServerItems(const std::optional<std::vector<ojson
     return out;
 }
 
+namespace {
+
+// A request pushed with end-to-end encryption carries its address without the query's values,
+// which come in its parameters: the address gets them back from there.
+std::string addressWithQueryValues(const std::string& url, const ojson& params) {
+    std::vector<Param> rows;
+    if (params.is_array()) {
+        for (const auto& item : params) {
+            try {
+                rows.push_back(Param::fromMap(item));
+            } catch (const nlohmann::json::exception&) {
+                return url;
+            }
+        }
+    }
+    return UrlParamUtils::withQueryValuesOf(url, rows);
+}
+
+}  // namespace
+
 std::string SyncEntityFormat::buildRequestJson(const BatchRequestDTO& r) {
     ojson json;
-    json["url"] = r.url.value_or("");
+    auto params = convertServerItems(r.parameters);
+    json["url"] = addressWithQueryValues(r.url.value_or(""), params);
     json["method"] = r.method.value_or("GET");
-    json["params"] = convertServerItems(r.parameters);
+    json["params"] = std::move(params);
     json["headers"] = convertServerItems(r.headers);
     json["body"] = SyncBodyHelpers::buildLocalBody(r.bodyData, r.bodyContentType, r.bodyType);
     json["auth"] = SyncAuthConversion::buildRequestAuth(r.authType, r.authConfig, r.isAuthOverridden);

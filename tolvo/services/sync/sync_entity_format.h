@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/ordered_json.h"
 #include "data/tables/nodes_table.h"
 #include "model/batch_sync_dtos.h"
 #include "services/sync/batch_push_change.h"
@@ -30,18 +31,19 @@ struct SyncEntityFormat {
     static ParentIds resolveParentIds(const db::Node& node, const NodesById& known);
     static std::optional<std::int64_t> findRootCollectionId(const db::Node& node, const NodesById& known);
 
-    static void setFallbackRequestFields(nlohmann::ordered_json& data, const db::Node& node);
+    static void setFallbackRequestFields(tolvo::common::OrderedJson& data, const db::Node& node);
     // Parameters and headers in the backend's row form; blank rows dropped.
-    static nlohmann::ordered_json convertToServerFormat(const nlohmann::json& items);
+    static tolvo::common::OrderedJson convertToServerFormat(const nlohmann::json& items);
     // Values of credential-bearing headers replaced by placeholders unless they
     // are only variable references.
-    static nlohmann::ordered_json sanitizeHeadersForPush(const nlohmann::ordered_json& rows);
+    static tolvo::common::OrderedJson sanitizeHeadersForPush(const tolvo::common::OrderedJson& rows);
     // Variables without their values.
-    static nlohmann::ordered_json stripAndParseVariables(const std::string& text);
+    static tolvo::common::OrderedJson stripAndParseVariables(const std::string& text);
 
     // Throws on a pulled parameter or header row whose key or value is not text.
     static std::string buildRequestJson(const BatchRequestDTO& record);
-    static nlohmann::ordered_json convertServerItems(const std::optional<std::vector<nlohmann::ordered_json>>& items);
+    static tolvo::common::OrderedJson convertServerItems(
+        const std::optional<std::vector<tolvo::common::OrderedJson>>& items);
 };
 
 }  // namespace tolvo

@@ -1,12 +1,13 @@
 #include "services/sync/three_way_merge.h"
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo {
 
-nlohmann::ordered_json ThreeWayMerge::mergeVariablesPreservingValues(const std::vector<VariableMergeSnapshot>& base,
-                                                                     const std::vector<nlohmann::json>& localItems,
-                                                                     const std::vector<nlohmann::json>& serverItems) {
+tolvo::common::OrderedJson ThreeWayMerge::mergeVariablesPreservingValues(
+    const std::vector<VariableMergeSnapshot>& base, const std::vector<nlohmann::json>& localItems,
+    const std::vector<nlohmann::json>& serverItems) {
     std::vector<VariableMergeSnapshot> server;
     for (const auto& item : serverItems) server.push_back(VariableMergeSnapshot::fromMap(item));
     std::vector<VariableMergeSnapshot> local;
@@ -25,7 +26,7 @@ nlohmann::ordered_json ThreeWayMerge::mergeVariablesPreservingValues(const std::
         if (!id.empty()) valueById.try_emplace(id, value);
     }
 
-    auto result = nlohmann::ordered_json::array();
+    auto result = tolvo::common::OrderedJson::array();
     std::unordered_set<std::string> emittedKeys;
     for (const auto& snapshot : merge(base, local, server)) {
         if (!emittedKeys.insert(snapshot.key).second) continue;
@@ -36,7 +37,7 @@ nlohmann::ordered_json ThreeWayMerge::mergeVariablesPreservingValues(const std::
         } else if (auto byId = valueById.find(snapshot.id); byId != valueById.end()) {
             value = byId->second;
         }
-        nlohmann::ordered_json item;
+        tolvo::common::OrderedJson item;
         item["id"] = knownId != idByKey.end() ? knownId->second : snapshot.id;
         item["key"] = snapshot.key;
         item["value"] = value;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/ordered_json.h"
 #include "services/sync/merge_snapshots.h"
 
 namespace tolvo {
@@ -54,9 +55,9 @@ struct ThreeWayMerge {
     // Variables merged by key, enabled flag and order, each keeping its local
     // value; a variable new from the server gets the empty value unless a local
     // variable has its id.
-    static nlohmann::ordered_json mergeVariablesPreservingValues(const std::vector<VariableMergeSnapshot>& base,
-                                                                 const std::vector<nlohmann::json>& localItems,
-                                                                 const std::vector<nlohmann::json>& serverItems);
+    static tolvo::common::OrderedJson mergeVariablesPreservingValues(const std::vector<VariableMergeSnapshot>& base,
+                                                                     const std::vector<nlohmann::json>& localItems,
+                                                                     const std::vector<nlohmann::json>& serverItems);
 
     template <typename T>
     static bool listsEqual(const std::vector<T>& a, const std::vector<T>& b) {

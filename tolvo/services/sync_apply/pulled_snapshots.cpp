@@ -3,11 +3,12 @@
 #include <unordered_map>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo {
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 template <typename T>
 ojson orNull(const std::optional<T>& value) {
@@ -111,7 +112,7 @@ std::string PulledSnapshots::buildRequestSnapshot(const BatchRequestDTO& r, cons
     return s.dump();
 }
 
-nlohmann::ordered_json PulledSnapshots::parseSnapshot(const std::optional<std::string>& text) {
+tolvo::common::OrderedJson PulledSnapshots::parseSnapshot(const std::optional<std::string>& text) {
     if (!text || text->empty()) return ojson::object();
     auto parsed = parseOr(*text, nullptr);
     return parsed.is_object() ? parsed : ojson::object();

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/ordered_json.h"
 #include "model/batch_sync_dtos.h"
 
 namespace tolvo {
@@ -18,7 +17,7 @@ struct PulledSnapshots {
     static std::string buildRequestSnapshot(const BatchRequestDTO& record, const std::string& requestJson);
 
     // The snapshot object of a row; empty when the text is absent, unreadable or not an object.
-    static nlohmann::ordered_json parseSnapshot(const std::optional<std::string>& text);
+    static tolvo::common::OrderedJson parseSnapshot(const std::optional<std::string>& text);
 
     // Every object item's "value" (and "currentValue" where present) blanked. Absent, empty and
     // "[]" texts and texts that are not arrays come back unchanged.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/required.h"
 
 namespace tolvo {
@@ -15,7 +16,7 @@ constexpr std::array kListFields = {"headers",         "headers_data", "query_pa
                                     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
 constexpr std::array kPulledLists = {"collections", "folders", "requests"};
 
-bool isNonEmptyText(const nlohmann::ordered_json& value) {
+bool isNonEmptyText(const tolvo::common::OrderedJson& value) {
     return value.is_string() && !value.get_ref<const std::string&>().empty();
 }
 
@@ -24,7 +25,7 @@ bool isNonEmptyText(const nlohmann::ordered_json& value) {
 E2EResponseTransformer::E2EResponseTransformer(ValueDecryptor decrypt)
     : decrypt_(requiredHook(decrypt, "E2EResponseTransformer: value decryptor")) {}
 
-void E2EResponseTransformer::decryptBatchPull(nlohmann::ordered_json& data, std::int64_t workspaceId) const {
+void E2EResponseTransformer::decryptBatchPull(tolvo::common::OrderedJson& data, std::int64_t workspaceId) const {
     if (!data.is_object()) return;
     for (const char* name : kPulledLists) {
         auto list = data.find(name);
@@ -35,7 +36,7 @@ void E2EResponseTransformer::decryptBatchPull(nlohmann::ordered_json& data, std:
     }
 }
 
-void E2EResponseTransformer::decryptEntity(nlohmann::ordered_json& entity, std::int64_t workspaceId) const {
+void E2EResponseTransformer::decryptEntity(tolvo::common::OrderedJson& entity, std::int64_t workspaceId) const {
     if (!entity.is_object()) return;
     for (const char* name : kWholeValueFields) {
         auto field = entity.find(name);
@@ -47,16 +48,16 @@ void E2EResponseTransformer::decryptEntity(nlohmann::ordered_json& entity, std::
     }
 }
 
-void E2EResponseTransformer::decryptListField(nlohmann::ordered_json& field, std::int64_t workspaceId) const {
+void E2EResponseTransformer::decryptListField(tolvo::common::OrderedJson& field, std::int64_t workspaceId) const {
     if (field.is_array()) return decryptArrayValues(field, workspaceId);
     if (!isNonEmptyText(field)) return;
-    auto parsed = common::parseJson<nlohmann::ordered_json>(field.get<std::string>(), false);
+    auto parsed = common::parseJson<tolvo::common::OrderedJson>(field.get<std::string>(), false);
     if (parsed.is_discarded() || !parsed.is_array()) return;
     decryptArrayValues(parsed, workspaceId);
-    field = parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    field = parsed.dump(-1, ' ', false, tolvo::common::OrderedJson::error_handler_t::replace);
 }
 
-void E2EResponseTransformer::decryptArrayValues(nlohmann::ordered_json& items, std::int64_t workspaceId) const {
+void E2EResponseTransformer::decryptArrayValues(tolvo::common::OrderedJson& items, std::int64_t workspaceId) const {
     for (auto& item : items) {
         if (!item.is_object()) continue;
         auto value = item.find("value");

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/json/ordered_json.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace tolvo {
 
@@ -21,12 +21,12 @@ public:
     explicit E2EResponseTransformer(ValueDecryptor decrypt);
 
     // The pull's data object: its "collections", "folders" and "requests" lists.
-    void decryptBatchPull(nlohmann::ordered_json& data, std::int64_t workspaceId) const;
-    void decryptEntity(nlohmann::ordered_json& entity, std::int64_t workspaceId) const;
+    void decryptBatchPull(tolvo::common::OrderedJson& data, std::int64_t workspaceId) const;
+    void decryptEntity(tolvo::common::OrderedJson& entity, std::int64_t workspaceId) const;
 
 private:
-    void decryptArrayValues(nlohmann::ordered_json& items, std::int64_t workspaceId) const;
-    void decryptListField(nlohmann::ordered_json& field, std::int64_t workspaceId) const;
+    void decryptArrayValues(tolvo::common::OrderedJson& items, std::int64_t workspaceId) const;
+    void decryptListField(tolvo::common::OrderedJson& field, std::int64_t workspaceId) const;
 
     ValueDecryptor decrypt_;
 };

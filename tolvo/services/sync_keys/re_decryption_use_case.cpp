@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_events.h"
 #include "services/sync/sync_body_helpers.h"
 
@@ -11,7 +12,7 @@ namespace tolvo {
 
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = tolvo::common::OrderedJson;
 
 // The only tables and columns a re-decrypted value may be written to.
 struct FieldColumn {

@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/ordered_json.h"
 #include "core/clock.h"
 #include "core/logging/encryption_logger.h"
 #include "data/workspace_database.h"
@@ -40,7 +39,7 @@ public:
 
 private:
     struct DeepDecryptResult {
-        nlohmann::ordered_json value;
+        tolvo::common::OrderedJson value;
         bool changed = false;
     };
 
@@ -48,8 +47,8 @@ private:
     std::optional<std::string> decryptWholeString(const std::string& text, std::int64_t workspaceId);
     std::optional<std::string> decryptNestedJson(const std::string& text, std::int64_t workspaceId,
                                                  const std::string& field);
-    DeepDecryptResult deepDecrypt(const nlohmann::ordered_json& value, std::int64_t workspaceId);
-    static bool normalizeRequestJsonAfterDecrypt(nlohmann::ordered_json& request);
+    DeepDecryptResult deepDecrypt(const tolvo::common::OrderedJson& value, std::int64_t workspaceId);
+    static bool normalizeRequestJsonAfterDecrypt(tolvo::common::OrderedJson& request);
     bool updateField(const EncryptedFieldRecord& record, const std::string& newText);
 
     std::shared_ptr<WorkspaceDatabase> db_;

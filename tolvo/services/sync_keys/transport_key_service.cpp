@@ -1,9 +1,8 @@
 #include "services/sync_keys/transport_key_service.h"
 
-#include <nlohmann/json.hpp>
-
 #include "common/crypto/digest.h"
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "common/text/hex.h"
 #include "common/text/utf8.h"
 #include "core/encryption/client_secret_service.h"
@@ -155,9 +154,9 @@ Bytes TransportKeyService::decrypt(const Bytes& sealed, const Bytes& transportKe
 }
 
 WorkspaceKeysPayload TransportKeyService::parseKeysPayload(const std::string& plain) const {
-    nlohmann::ordered_json document;
+    tolvo::common::OrderedJson document;
     try {
-        document = common::parseJson<nlohmann::ordered_json>(plain);
+        document = common::parseJson<tolvo::common::OrderedJson>(plain);
     } catch (const std::exception&) {
         throw TransportKeyException::invalidKeysFormat();
     }

@@ -1,4 +1,5 @@
 #include "services/sync_keys/workspace_key_wiring.h"
+#include "common/json/ordered_json.h"
 
 namespace tolvo {
 
@@ -36,9 +37,9 @@ asyncWorkspaceDataProcessor(TransportKeyService& transport) {
         };
 }
 
-std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json, std::int64_t)> asyncBatchPullDecryptor(
+std::function<Future<tolvo::common::OrderedJson>(tolvo::common::OrderedJson, std::int64_t)> asyncBatchPullDecryptor(
     E2EResponseTransformer transformer) {
-    return [transformer](nlohmann::ordered_json payload, std::int64_t workspaceId) {
+    return [transformer](tolvo::common::OrderedJson payload, std::int64_t workspaceId) {
         return runInBackground([transformer, payload = std::move(payload), workspaceId]() mutable {
             transformer.decryptBatchPull(payload, workspaceId);
             return payload;

@@ -8,8 +8,7 @@
 
 #include <functional>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json/ordered_json.h"
 #include "core/error.h"
 #include "core/future.h"
 #include "network/workspace/workspace_api_service.h"
@@ -42,7 +41,7 @@ private:
 std::function<Future<Result<void>>(const std::string& accessToken, const std::string& workspaceData,
                                    std::int64_t userId, std::int64_t workspaceId)>
 asyncWorkspaceDataProcessor(TransportKeyService& transport);
-std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json payload, std::int64_t workspaceId)>
+std::function<Future<tolvo::common::OrderedJson>(tolvo::common::OrderedJson payload, std::int64_t workspaceId)>
 asyncBatchPullDecryptor(E2EResponseTransformer transformer);
 
 // The sync coordinator's key check before a run: false when key versions the

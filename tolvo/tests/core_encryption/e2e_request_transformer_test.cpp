@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/encryption/e2e_request_transformer.h"
 #include "core/encryption/encryption_events.h"
 #include "core/event_loop.h"
@@ -8,7 +9,7 @@
 namespace tolvo {
 namespace {
 
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 ojson requestChange(std::int64_t id) {
     return {{"id", id},
@@ -39,8 +40,9 @@ TEST_F(E2ERequestTransformerTest, EncryptsSecretFieldsOfACopy) {
     const auto& data = batch.changes[0]["data"];
     EXPECT_TRUE(data["auth_config"].get<std::string>().starts_with("ENC:v2:kv4:"));
     EXPECT_EQ(manager.decryptWithVersion(data["auth_config"], 1, 4), R"({"bearerToken":"t"})");
-    // The address repeats the query's values: it leaves encrypted too.
-    EXPECT_EQ(manager.decryptWithVersion(data["url"], 1, 4), "https://shop.example/items?token=q");
+    // The address stays readable to every peer, without the query's values: they travel encrypted
+    // in the parameters.
+    EXPECT_EQ(data["url"], "https://shop.example/items?token=");
     EXPECT_EQ(data["body_data"], "");
     EXPECT_TRUE(data["headers"][0]["value"].get<std::string>().starts_with("ENC:"));
     EXPECT_EQ(data["headers"][1]["value"], 5);
@@ -52,6 +54,34 @@ TEST_F(E2ERequestTransformerTest, EncryptsSecretFieldsOfACopy) {
     ojson already = {{"auth_config", "ENC:v2:kv1:a:b:c"}};
     ASSERT_TRUE(transformer.encryptEntity(already, 1));
     EXPECT_EQ(already["auth_config"], "ENC:v2:kv1:a:b:c");
+}
+
+// What of an address leaves in the clear: every name, flag, path and fragment as written, no
+// value of the query; an address without a query is no secret of its own.
+TEST_F(E2ERequestTransformerTest, AnAddressLeavesWithoutItsQueryValues) {
+    manager.setKey(1, Bytes(32, 9), 4);
+    E2ERequestTransformer transformer(crypto);
+    const struct {
+        std::string url;
+        std::string sent;
+    } cases[] = {
+        {"https://x.example/a?token=q-771&flag&page=2#top", "https://x.example/a?token=&flag&page=#top"},
+        {"{{base}}/items?key={{apiKey}}&q=a=b&&x=", "{{base}}/items?key=&q=&&x="},
+        {"https://x.example/{{id}}?f={{a=b}}", "https://x.example/{{id}}?f="},
+        {"https://x.example/plain", "https://x.example/plain"},
+        {"ENC:v2:kv1:a:b:c", "ENC:v2:kv1:a:b:c"},
+    };
+    for (const auto& c : cases) {
+        ojson data = {{"url", c.url}};
+        ASSERT_TRUE(transformer.encryptEntity(data, 1));
+        EXPECT_EQ(data["url"], c.sent) << c.url;
+    }
+    // Without a key, an address with query values is held back like any other secret; one without
+    // is not.
+    E2ERequestTransformer keyless(crypto);
+    auto batch = keyless.encryptBatchPush(
+        {{{"id", 1}, {"entity_type", "request"}, {"data", {{"url", "https://x.example/plain?flag"}}}}}, 2);
+    EXPECT_TRUE(batch.rejected.empty());
 }
 
 TEST_F(E2ERequestTransformerTest, AMissingKeyKeepsSecretsFromLeavingInTheClear) {

@@ -155,6 +155,27 @@ TEST_F(McpHttpTest, AtTheSessionCapTheSessionIdleLongestGivesWayToANewClient) {
     EXPECT_EQ(server->sessions().allSessions().size(), 10u);
 }
 
+// Pings keep a session alive but do not hold its place: ten clients that only ping every 10
+// seconds give way to an eleventh once 30 seconds have passed since their last other request.
+TEST_F(McpHttpTest, AtTheSessionCapASessionThatOnlyPingsGivesWay) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10; ++i) ids.push_back(initialize());
+    for (int round = 1; round <= 4; ++round) {
+        clock.setNow(clock.now() + std::chrono::seconds(10));
+        for (const auto& sid : ids) ASSERT_EQ(post(port(), message(12, "ping"), {{"Mcp-Session-Id", sid}}).status, 200);
+        if (round == 3) {
+            EXPECT_EQ(post(port(), message(11, "tools/list"), {{"Mcp-Session-Id", ids[3]}}).status, 200);
+        }
+    }
+    const auto admitted = post(port(), message(13, "initialize", Json::object()));
+    ASSERT_EQ(admitted.status, 200) << admitted.body;
+    EXPECT_EQ(server->sessions().allSessions().size(), 10u);
+    // The one that gave way is one whose last use was longest ago, not the one that listed tools
+    // 10 seconds ago.
+    EXPECT_TRUE(server->sessions().get(ids[3]));
+    EXPECT_FALSE(server->sessions().get(ids[0]));
+}
+
 // A session id the server does not hold (ended, given way, from before a restart) is refused as
 // the transport says, 404, with the text a forwarding client re-initialises on, for a request and
 // for a notification alike; without an id the request is served.

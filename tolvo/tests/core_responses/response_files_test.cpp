@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/event_loop.h"
 #include "core/responses/response_cleanup_service.h"
 #include "core/responses/response_file_manager.h"
@@ -10,7 +11,7 @@ namespace tolvo {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 using namespace std::chrono_literals;
 
 struct FixedKeys : ResponseKeySource {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
-#include <nlohmann/json.hpp>
 
+#include "common/json/ordered_json.h"
 #include "core/preferences_store.h"
 #include "tests/core/testing_log_destination.h"
 
@@ -27,8 +27,8 @@ protected:
         QObject::connect(&manager, &AppShortcutManager::changed, [this] { ++notices; });
     }
     void store(const std::string& text) { prefs.setString(AppShortcutManager::kPreferenceKey, text); }
-    nlohmann::ordered_json stored() const {
-        return nlohmann::ordered_json::parse(*prefs.getString(AppShortcutManager::kPreferenceKey));
+    tolvo::common::OrderedJson stored() const {
+        return tolvo::common::OrderedJson::parse(*prefs.getString(AppShortcutManager::kPreferenceKey));
     }
     std::size_t warnings(const std::string& message) const {
         return std::count_if(sink->calls.begin(), sink->calls.end(), [&](const auto& c) {

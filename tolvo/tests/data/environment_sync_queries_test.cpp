@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo {
 namespace {
 
 using namespace tolvo::db;
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 using testing::addWorkspace;
 using testing::at;
 using testing::WorkspaceFixture;

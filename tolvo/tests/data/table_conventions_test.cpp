@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo {
@@ -128,7 +129,7 @@ TEST(RowJson, KeysInColumnOrderWithMillisecondTimes) {
     EXPECT_TRUE(json["parentId"].is_null());
     EXPECT_EQ(json["isExpanded"], false);
     const EncryptionKey key{1, 2, Bytes{1, 2, 255}, false, node.createdAt, std::nullopt};
-    EXPECT_EQ(EncryptionKeysTable::toJson(key)["encryptedKey"], nlohmann::ordered_json({1, 2, 255}));
+    EXPECT_EQ(EncryptionKeysTable::toJson(key)["encryptedKey"], tolvo::common::OrderedJson({1, 2, 255}));
 }
 
 TEST(StoredValues, DateTimesKeepWholeSecondsAndComeBackLocal) {

@@ -1,3 +1,4 @@
+#include "common/json/ordered_json.h"
 #include "log_shipping/background_retry_service.h"
 #include "log_shipping/file_based_log_queue.h"
 #include "shipper_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(QueueTest, SavedBatchFileHasItsFormatAndUniqueNamesInOneMicrosecond) {
     EXPECT_NE(saved[0].filename(), saved[1].filename());
     const auto micros = std::to_string(clock.nowMs() * 1000);
     EXPECT_TRUE(saved[0].filename().string().starts_with("log_batch_" + micros + "_"));
-    const auto j = nlohmann::ordered_json::parse(testkit::readFile(filesInSaveOrder()[0]));
+    const auto j = tolvo::common::OrderedJson::parse(testkit::readFile(filesInSaveOrder()[0]));
     EXPECT_EQ(j["timestamp"].get<long long>(), clock.nowMs() * 1000);
     EXPECT_EQ(j["count"], 2);
     EXPECT_EQ(j["logs"][1]["message"], "b");

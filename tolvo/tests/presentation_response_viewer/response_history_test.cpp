@@ -1,6 +1,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "common/json/ordered_json.h"
 #include "network/backend/backend_exceptions.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
@@ -31,7 +32,7 @@ protected:
         db->nodes().insert(testing::nodeRow(8, 1, "request", std::nullopt));
     }
 
-    std::string store(int status, std::variant<std::monostate, std::string, nlohmann::ordered_json> body,
+    std::string store(int status, std::variant<std::monostate, std::string, tolvo::common::OrderedJson> body,
                       std::int64_t node = 7) {
         clock.setNow(clock.now() + std::chrono::seconds(1));
         StoredResponse r;
@@ -123,7 +124,7 @@ TEST_F(ResponseHistoryTest, WithoutAWorkspaceTheMenuHasNoHistory) {
 }
 
 TEST_F(ResponseHistoryTest, AFailedLoadShowsTheErrorViewAndRetryShowsTheNewestStoredResponse) {
-    store(200, nlohmann::ordered_json{{"stored", true}});
+    store(200, tolvo::common::OrderedJson{{"stored", true}});
     bool failNext = false;
     repo = std::make_shared<ResponseHistoryRepository>(
         [this, &failNext]() -> std::shared_ptr<WorkspaceDatabase> {
@@ -135,7 +136,7 @@ TEST_F(ResponseHistoryTest, AFailedLoadShowsTheErrorViewAndRetryShowsTheNewestSt
     requestTab();
     EXPECT_EQ(panel->state().selectedHistoryIndex, -1);
     // The reload after a newly saved response fails: the error view, until Retry.
-    const std::string newest = store(200, nlohmann::ordered_json{{"stored", "newest"}});
+    const std::string newest = store(200, tolvo::common::OrderedJson{{"stored", "newest"}});
     failNext = true;
     panel->responseFileSaved(newest);
     settle();

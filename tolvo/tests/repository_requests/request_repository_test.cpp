@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/cache/tab_caches.h"
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
@@ -41,7 +42,7 @@ struct RequestRepositoryTest : TwoWorkspacesTest {
     }
 
     void markSynced(std::int64_t id, const RequestData& asSynced) {
-        nlohmann::ordered_json snapshot = {{"request_json", asSynced.toJson()}};
+        tolvo::common::OrderedJson snapshot = {{"request_json", asSynced.toJson()}};
         db->database().execute(
             "UPDATE nodes SET sync_status = 'synced', pending_sync_operation = 'none', last_synced_snapshot = ? WHERE "
             "id = ?",
@@ -86,7 +87,7 @@ TEST_F(RequestRepositoryTest, OrphansStayLocalAndMissingNodesAreLeftAlone) {
 
 TEST(RequestSnapshotComparison, NormalisesWhatMakesNoDifference) {
     const auto snapshot = [](const std::string& requestJson) {
-        return nlohmann::ordered_json({{"request_json", requestJson}}).dump();
+        return tolvo::common::OrderedJson({{"request_json", requestJson}}).dump();
     };
     struct Case {
         const char* now;

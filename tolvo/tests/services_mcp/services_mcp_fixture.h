@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "common/json/ordered_json.h"
 #include "core/event_loop.h"
 #include "core/mcp/mcp_server.h"
 #include "core/preferences_store.h"
@@ -22,7 +23,7 @@
 
 namespace tolvo::mcp::testsupport {
 
-using Json = nlohmann::ordered_json;
+using Json = tolvo::common::OrderedJson;
 
 // A real workspace database with its repositories, a server on a private port range, and the
 // lifecycle over them, with the port file under a temporary APPDATA.

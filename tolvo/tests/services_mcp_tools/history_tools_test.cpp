@@ -2,6 +2,7 @@
 // workspace database: only requests of shared collections are seen.
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "mcp_tools_fixture.h"
 
 namespace tolvo::mcp {
@@ -114,14 +115,14 @@ TEST_F(HistoryToolsTest, PerformanceFiguresTrendAndOutliers) {
 }
 
 TEST_F(HistoryToolsTest, ErrorPatternsGroupFailuresAndQuoteTheirMessages) {
-    const auto stored = [&](std::variant<std::monostate, std::string, nlohmann::ordered_json> body) {
+    const auto stored = [&](std::variant<std::monostate, std::string, tolvo::common::OrderedJson> body) {
         StoredResponse response;
         response.statusCode = 500;
         response.body = std::move(body);
         return history->saveResponseFileOnly(response).string();
     };
     entry(12, "List orders", 5, 10, 500, "https://shop.test/orders?page=1",
-          stored(nlohmann::ordered_json::parse(R"({"error":{"message":"Boom"}})")));
+          stored(tolvo::common::OrderedJson::parse(R"({"error":{"message":"Boom"}})")));
     entry(12, "List orders", 10, 10, 404, "https://shop.test/orders?page=2", stored(std::string(300, 'x')));
     entry(12, "List orders", 15, 10, std::nullopt, "https://shop.test/orders/7");
     entry(13, "Ping", 20, 10, 0, "https://shop.test/ping", "elsewhere/missing.json");

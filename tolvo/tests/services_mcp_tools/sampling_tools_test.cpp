@@ -3,6 +3,7 @@
 // sampling is asked over its event stream, and its answers, errors and silence are followed.
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/responses/response_file_manager.h"
 #include "mcp_tools_fixture.h"
 
@@ -43,7 +44,7 @@ protected:
 
     // A stored response file with these headers and body.
     std::string stored(std::map<std::string, std::vector<std::string>> headers,
-                       std::variant<std::monostate, std::string, nlohmann::ordered_json> body) {
+                       std::variant<std::monostate, std::string, tolvo::common::OrderedJson> body) {
         StoredResponse response;
         response.statusCode = 200;
         response.headers = std::move(headers);

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include "common/json/ordered_json.h"
 #include "services/sync/sync_body_helpers.h"
 
 namespace tolvo {
@@ -20,7 +21,7 @@ Pushed push(const json& body) {
             SyncBodyHelpers::extractBodyContentType(body), SyncBodyHelpers::wrapBodyForServer(body)};
 }
 
-nlohmann::ordered_json roundTrip(const json& body) {
+tolvo::common::OrderedJson roundTrip(const json& body) {
     auto p = push(body);
     return SyncBodyHelpers::buildLocalBody(p.data, p.contentType, p.type);
 }

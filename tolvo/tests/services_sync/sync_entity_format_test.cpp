@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "services/sync/sync_entity_format.h"
 
 namespace tolvo {
 namespace {
 
 using nlohmann::json;
-using ojson = nlohmann::ordered_json;
+using ojson = tolvo::common::OrderedJson;
 
 db::Node node(std::int64_t id, std::string type, std::optional<std::int64_t> parent = std::nullopt) {
     db::Node n;
@@ -146,6 +147,36 @@ TEST(SyncEntityFormatTest, PulledRequestBecomesLocalRequestJson) {
 
     record.parameters = std::vector<ojson>{ojson{{"key", 1}}};
     EXPECT_THROW(SyncEntityFormat::buildRequestJson(record), nlohmann::json::type_error);
+}
+
+// A request pushed with end-to-end encryption comes with its address's query names but not their
+// values, which its parameters carry: the local request has the whole address again. An address
+// whose query is not its parameters' stays as it came.
+TEST(SyncEntityFormatTest, APulledAddressGetsItsQueryValuesBackFromItsParameters) {
+    const auto row = [](const std::string& key, const std::string& value, bool enabled = true) {
+        return ojson{{"key", key}, {"value", value}, {"isEnabled", enabled ? 1 : 0}};
+    };
+    const struct {
+        std::string url;
+        std::vector<ojson> parameters;
+        std::string local;
+    } cases[] = {
+        {"https://x.example/a?token=&flag&page=#top",
+         {row("token", "q 771"), row("flag", ""), row("off", "1", false), row("page", "2")},
+         "https://x.example/a?token=q 771&flag&page=2#top"},
+        // Sent whole (an older push, a peer that sends it so): nothing to fill in.
+        {"https://x.example/a?token=q", {row("token", "q")}, "https://x.example/a?token=q"},
+        // Names that are not the parameters', or fewer of them: as it came.
+        {"https://x.example/a?token=", {row("key", "q")}, "https://x.example/a?token="},
+        {"https://x.example/a?token=", {row("token", "q"), row("page", "2")}, "https://x.example/a?token="},
+        {"https://x.example/a", {row("token", "q")}, "https://x.example/a"},
+    };
+    for (const auto& c : cases) {
+        BatchRequestDTO record;
+        record.url = c.url;
+        record.parameters = c.parameters;
+        EXPECT_EQ(ojson::parse(SyncEntityFormat::buildRequestJson(record))["url"], c.local) << c.url;
+    }
 }
 
 }  // namespace

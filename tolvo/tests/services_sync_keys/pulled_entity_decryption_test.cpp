@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "services/sync_keys/e2e_response_transformer.h"
 #include "tests/services_sync_keys/key_path_fixture.h"
@@ -7,7 +8,7 @@
 namespace tolvo {
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = tolvo::common::OrderedJson;
 using testing::EventLog;
 using testing::KeyPathFixture;
 

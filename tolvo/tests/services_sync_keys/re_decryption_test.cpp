@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "services/sync_keys/re_decryption_use_case.h"
 #include "tests/services_sync_keys/key_path_fixture.h"
 
 namespace tolvo {
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = tolvo::common::OrderedJson;
 using testing::EventLog;
 using testing::KeyPathFixture;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json/ordered_json.h"
 #include "services/sync_keys/workspace_key_wiring.h"
 #include "testing/fake_backend_org_routes.h"
 #include "tests/services_sync_keys/key_path_fixture.h"
@@ -47,7 +48,7 @@ TEST(WorkspaceKeyWiring, TheBatchPullsKeyStepsRunAsFutures) {
 
     auto decrypt = asyncBatchPullDecryptor(
         E2EResponseTransformer([&](const std::string& v, std::int64_t id) { return f.fields.decryptOrKeep(v, id); }));
-    nlohmann::ordered_json payload = {{"requests", {{{"body_data", secret}}}}};
+    tolvo::common::OrderedJson payload = {{"requests", {{{"body_data", secret}}}}};
     EXPECT_EQ(decrypt(payload, ws).wait()["requests"][0]["body_data"], "s3cret");
 
     auto ready = asyncKeyReadinessCheck(f.keys);

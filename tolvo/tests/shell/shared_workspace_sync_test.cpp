@@ -658,11 +658,12 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     EXPECT_EQ(syncDialogStatus().first, QStringLiteral("Sync Complete"));
     close();
 
-    // The backend holds encrypted values and none of what was typed.
+    // The backend holds encrypted values and none of what was typed but the address, which every
+    // peer reads as it is, without the query's values.
     const auto kept = stateText();
     EXPECT_NE(kept.find("ENC:v2:kv"), std::string::npos);
-    for (const auto& typed :
-         {url, std::string("shop.example/items"), std::string("q-s3cr3t-771"), header, plainValue, secretValue})
+    EXPECT_NE(kept.find("\"https://shop.example/items\""), std::string::npos);
+    for (const auto& typed : {url, std::string("q-s3cr3t-771"), header, plainValue, secretValue})
         EXPECT_EQ(kept.find(typed), std::string::npos) << typed << " is in the backend's state file";
 
     // Bob's copy opens all of it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "common/json/ordered_json.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace tolvo::mcp {
 // Every operation returns a new value; none changes its input.
 class McpSensitiveDataRedactor {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = tolvo::common::OrderedJson;
     static constexpr std::string_view kRedacted = "[REDACTED]";
     static constexpr std::string_view kPathRedacted = "[PATH_REDACTED]";
     static constexpr std::string_view kTokenRedacted = "[TOKEN_REDACTED]";

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "presentation/bloc/failures/backend_failure.h"
 
 namespace tolvo {
@@ -13,7 +14,7 @@ namespace tolvo {
 namespace {
 
 using JsonDoc = nlohmann::json;
-using OrderedDoc = nlohmann::ordered_json;
+using OrderedDoc = tolvo::common::OrderedJson;
 
 // A snapshot value of the wrong kind fails the revert, which then only marks the row synced.
 struct BadSnapshot : std::runtime_error {

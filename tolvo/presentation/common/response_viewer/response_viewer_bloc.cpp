@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/json/bounded_json.h"
+#include "common/json/ordered_json.h"
 #include "network/backend/backend_exceptions.h"
 #include "presentation/common/response_viewer/response_body_formatting.h"
 #include "presentation/common/response_viewer/response_type_detector.h"
@@ -65,7 +66,7 @@ ResponseBodyText ResponseViewerBloc::prepareBody(const ResponsePtr& response) {
     }
     const std::string& data = response->response.body;
     if (response->bodyIsJson) {
-        const auto value = common::parseJson<nlohmann::ordered_json>(data, false);
+        const auto value = common::parseJson<tolvo::common::OrderedJson>(data, false);
         if (!value.is_discarded()) {
             body.compact = QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             body.raw = QString::fromStdString(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -260,7 +261,7 @@ void ResponseViewerBloc::loadSelectedResponse() {
         return;
     }
     follow(deps_.history->loadResponseFromHistory(next.history->front().history),
-           [this](const std::optional<nlohmann::ordered_json>& map) {
+           [this](const std::optional<tolvo::common::OrderedJson>& map) {
                ResponsePtr response;
                try {
                    if (map) response = std::make_shared<const ResponseWithMetrics>(ResponseWithMetrics::fromMap(*map));
