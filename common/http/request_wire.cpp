@@ -302,6 +302,24 @@ UrlRows queryAheadOf(const std::string& url, const std::vector<QueryRow>& rows) 
     return parts;
 }
 
+std::string withoutQueryValues(const std::string& url) {
+    const auto [beforeFragment, fragment] = withoutFragment(url);
+    const auto mark = findOutsideReferences(beforeFragment, "?");
+    if (mark == npos) return url;
+    std::string out = beforeFragment.substr(0, mark + 1);
+    const auto pieces = splitOutsideReferences(beforeFragment.substr(mark + 1), '&');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += '&';
+        const auto eq = findOutsideReferences(pieces[i], "=");
+        out += eq == npos ? pieces[i] : pieces[i].substr(0, eq + 1);
+    }
+    return out + fragment;
+}
+
+bool blankKey(const std::string& key) {
+    return trimmed(key).empty();
+}
+
 std::vector<QueryRow> withQueryKey(std::vector<QueryRow> rows, const std::string& key, const std::string& value) {
     QueryRow row{.key = common::percentEncode(key), .value = common::percentEncode(value)};
     const auto named = [&](const QueryRow& p) { return p.active && p.key == key; };

@@ -53,6 +53,12 @@ std::string sendUrl(const std::string& base, const std::vector<QueryRow>& rows);
 // never sent twice.
 UrlRows queryAheadOf(const std::string& url, const std::vector<QueryRow>& rows);
 
+// The URL text with the value of every query pair taken out, names, flags and the rest as
+// written ("/items?key=abc&flag&page=2#top" gives "/items?key=&flag&page=#top").
+std::string withoutQueryValues(const std::string& url);
+// A key of blanks only, which no query text shows.
+bool blankKey(const std::string& key);
+
 // An API key that authentication puts in the query: its key and value percent-encoded (they are
 // secrets, not query text), in place of the first active row of that key, the others of that key
 // left out; after the rows when none has it.

@@ -92,6 +92,15 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
     return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
 }
 
+// The variables of a scope as the suite's files keep them, each on.
+std::vector<convert::VariableExport> variableItems(const config::VarMap& variables) {
+    std::vector<convert::VariableExport> out;
+    for (const auto& [key, value] : variables)
+        out.push_back(
+            {.ID = "", .Key = key, .Value = value, .Order = static_cast<double>(out.size()), .Enabled = true});
+    return out;
+}
+
 std::vector<convert::HeaderExport> pairs(const auto& list) {
     std::vector<convert::HeaderExport> out;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -112,6 +121,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.Name = r.name;
     out.Method = r.method;
     out.URL = r.url;
+    out.Variables = variableItems(r.variables);
     if (folder)
         out.FolderId = folder;
     else if (collectionId != 0)
@@ -164,6 +174,9 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
     convert::CollectionExport collection;
     collection.ID = p.collectionId;
     collection.Name = p.collectionName;
+    // The scopes a run resolves with, as the app's run has them (the environments are written
+    // beside, with their secrets in .env).
+    collection.Variables = variableItems(p.run.variables);
     if (p.run.collectionScripts) {
         collection.Prescript = p.run.collectionScripts->prescript;
         collection.Postscript = p.run.collectionScripts->postscript;
@@ -208,6 +221,14 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
             folder.Postscript = script.postscript;
             break;
         }
+        // The suite's folders are one level deep: a folder's directory holds the variables of
+        // the folders above it too, the inner ones over the outer.
+        config::VarMap folderVariables;
+        const auto& chain = requests.front()->folderPath;
+        for (const auto& id : chain.empty() ? std::vector<std::string>{folderId} : chain)
+            if (const auto it = p.run.folderVariables.find(id); it != p.run.folderVariables.end())
+                for (const auto& [k, v] : it->second) folderVariables[k] = v;
+        folder.Variables = variableItems(folderVariables);
         if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
             return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
         if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;

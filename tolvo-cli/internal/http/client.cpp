@@ -176,19 +176,25 @@ void addNames(std::vector<std::string>& names, std::string_view text, const temp
 void addBodyNames(std::vector<std::string>& names, const config::RequestBody& body,
                   const templating::Variables& variables) {
     if (body.type == "none" || body.content.empty()) return;
-    const auto doc = common::parseJson<nlohmann::json>(body.content, false);
-    if ((body.type == "form" || body.type == "formdata" || body.type == "multipart") && doc.is_array()) {
-        for (const auto& item : doc) {
-            addNames(names, fieldText(item, "key"), variables);
-            if (!hasField(item, "contentBase64") && !hasField(item, "filePath"))
-                addNames(names, fieldText(item, "value"), variables);
+    const bool fields = body.type == "form" || body.type == "formdata" || body.type == "multipart";
+    // Only the kinds whose content is a document of texts are read as one; a raw body is its text.
+    if (fields || body.type == "graphql") {
+        const auto doc = common::parseJson<nlohmann::json>(body.content, false);
+        if (fields && doc.is_array()) {
+            for (const auto& item : doc) {
+                addNames(names, fieldText(item, "key"), variables);
+                if (!hasField(item, "contentBase64") && !hasField(item, "filePath"))
+                    addNames(names, fieldText(item, "value"), variables);
+            }
+            return;
         }
-        return;
-    }
-    if (body.type == "graphql" && doc.is_object() && doc.contains("query")) {
-        addNames(names, fieldText(doc, "query"), variables);
-        addNames(names, fieldText(doc, "variables"), variables);
-        return;
+        if (!fields && doc.is_object() && doc.contains("query")) {
+            addNames(names, fieldText(doc, "query"), variables);
+            const auto v = doc.find("variables");
+            if (v != doc.end() && !v->is_null())
+                addNames(names, v->is_string() ? v->get<std::string>() : v->dump(), variables);
+            return;
+        }
     }
     addNames(names, body.content, variables);
     if (body.type == "raw" || body.type == "binary") addNames(names, body.contentType, variables);

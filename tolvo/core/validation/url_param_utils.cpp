@@ -104,29 +104,19 @@ RequestData UrlParamUtils::withQueryAsParams(RequestData request) {
 }
 
 std::string UrlParamUtils::withoutQueryValues(const std::string& url) {
-    const auto [beforeFragment, fragment] = withoutFragment(url);
-    const auto mark = findOutsideReferences(beforeFragment, "?");
-    if (mark == npos) return url;
-    std::string out = beforeFragment.substr(0, mark + 1);
-    const auto pieces = splitOutsideReferences(beforeFragment.substr(mark + 1), '&');
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) out += '&';
-        const auto eq = findOutsideReferences(pieces[i], "=");
-        out += eq == npos ? pieces[i] : pieces[i].substr(0, eq + 1);
-    }
-    return out + fragment;
+    return http_wire::withoutQueryValues(url);
 }
 
 std::string UrlParamUtils::withQueryValuesOf(const std::string& url, const std::vector<Param>& params) {
     const auto parts = split(url);
     std::vector<const Param*> pairs;
     for (const auto& p : parts.params) {
-        if (!trimmed(p.key).empty()) pairs.push_back(&p);
+        if (!http_wire::blankKey(p.key)) pairs.push_back(&p);
     }
     std::vector<Param> rows = params;
     std::vector<Param*> shown;
     for (auto& p : rows) {
-        if (shownInText(p)) shown.push_back(&p);
+        if (p.active && !http_wire::blankKey(p.key)) shown.push_back(&p);
     }
     if (pairs.empty() || pairs.size() != shown.size()) return url;
     bool anyValue = false;
