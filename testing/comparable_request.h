@@ -29,14 +29,17 @@ struct ComparableRequest {
     }
 };
 
-// `fromCurl`: the request came from the curl program, whose own User-Agent ("curl/...") and
-// Accept ("*/*") the application never sends.
-inline ComparableRequest comparable(const RecordedRequest& r, bool fromCurl) {
+// Who sent the request: the application, the curl program or tolvo-cli, whose own User-Agent
+// ("curl/...", "Tolvo-CLI/...") and Accept ("*/*") the application never sends.
+enum class Sender { app, curl, tolvoCli };
+
+inline ComparableRequest comparable(const RecordedRequest& r, Sender sender) {
     ComparableRequest out{r.method, r.target, {}, r.body, {}};
+    const char* agent = sender == Sender::curl ? "curl/" : "Tolvo-CLI/";
     for (const auto& [name, value] : r.headers) {
         const auto lower = common::asciiLower(name);
-        if (fromCurl &&
-            ((lower == "user-agent" && value.starts_with("curl/")) || (lower == "accept" && value == "*/*")))
+        if (sender != Sender::app &&
+            ((lower == "user-agent" && value.starts_with(agent)) || (lower == "accept" && value == "*/*")))
             continue;
         // What the server's library notes of the connection.
         if (lower == "remote_addr" || lower == "remote_port" || lower == "local_addr" || lower == "local_port")
@@ -51,6 +54,11 @@ inline ComparableRequest comparable(const RecordedRequest& r, bool fromCurl) {
         out.parts.push_back(name + " file=[" + part.filename + "] type=[" + part.content_type + "] [" + part.content +
                             "]");
     return out;
+}
+
+// `fromCurl`: the request came from the curl program.
+inline ComparableRequest comparable(const RecordedRequest& r, bool fromCurl) {
+    return comparable(r, fromCurl ? Sender::curl : Sender::app);
 }
 
 }  // namespace tolvo::testkit

@@ -1,5 +1,7 @@
 #include "network/request_building.h"
 
+#include "common/http/content_coding.h"
+#include "common/http/request_body.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
@@ -8,7 +10,6 @@
 #include "core/uploadable_file.h"
 
 #include <curl/curl.h>
-#include <openssl/rand.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,29 +47,6 @@ Result<std::string> readWholeFile(const std::string& path) {
     return std::move(*bytes);
 }
 
-std::string boundary() {
-    unsigned char bytes[5];
-    RAND_bytes(bytes, sizeof bytes);
-    std::string digits;
-    for (unsigned char b : bytes) digits += std::to_string(b % 100 / 10) + std::to_string(b % 10);
-    return "--dio-boundary-" + digits;
-}
-
-std::string quotedFormName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '"')
-            out += "%22";
-        else if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The multipart body of `rows`. With `readFiles` false a file's bytes are left out and counted in
 // `unreadBytes`, so that the length is known without reading.
 struct Multipart {
@@ -77,120 +55,50 @@ struct Multipart {
     std::uintmax_t unreadBytes = 0;
 };
 Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFiles = true) {
-    const std::string mark = boundary();
+    const std::string mark = http_wire::multipartBoundary();
     Multipart out;
     std::string& data = out.data;
     for (const auto& row : rows) {
         // A text row is sent with an empty value too; a file row needs its file.
         const bool file = row.type == "File";
         if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
-        data += "--" + mark + "\r\n";
+        http_wire::FormPart part{.name = row.key};
         if (file) {
             const auto slash = row.value.rfind('/');
-            const std::string fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
-            data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"; filename=\"" +
-                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n";
-            if (readFiles) {
-                auto content = readWholeFile(row.value);
-                if (!content) return std::unexpected(content.error());
-                data += *content;
-            } else {
-                const auto file = inspectUploadableFile(row.value);
-                if (!file) return fail("file_not_found", file.error());
-                out.unreadBytes += file->size;
-            }
-            data += "\r\n";
-        } else {
-            data +=
-                "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
+            part.fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
         }
+        data += http_wire::multipartPartHead(mark, part);
+        if (!file) {
+            data += row.value;
+        } else if (readFiles) {
+            auto content = readWholeFile(row.value);
+            if (!content) return std::unexpected(content.error());
+            data += *content;
+        } else {
+            const auto inspected = inspectUploadableFile(row.value);
+            if (!inspected) return fail("file_not_found", inspected.error());
+            out.unreadBytes += inspected->size;
+        }
+        data += "\r\n";
     }
-    data += "--" + mark + "--\r\n";
-    out.contentType = "multipart/form-data; boundary=" + mark;
+    data += http_wire::multipartClose(mark);
+    out.contentType = http_wire::multipartContentType(mark);
     return out;
-}
-
-// Reads GraphQL variables without building them: whether the text is one JSON value, whether that
-// value is an object with members, and the parser's complaint when it is not JSON.
-class VariablesReader final : public nlohmann::json_sax<nlohmann::json> {
-public:
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool string(string_t&) override { return value(); }
-    bool binary(binary_t&) override { return value(); }
-    bool start_object(std::size_t) override {
-        if (depth_++ == 0) rootIsObject_ = true;
-        return true;
-    }
-    bool key(string_t&) override {
-        if (depth_ == 1) hasMembers_ = true;
-        return true;
-    }
-    bool end_object() override {
-        --depth_;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        ++depth_;
-        return true;
-    }
-    bool end_array() override {
-        --depth_;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        problem_ = e.what();
-        return false;
-    }
-
-    bool rootIsObject_ = false;
-    bool hasMembers_ = false;
-    std::string problem_;
-
-private:
-    bool value() { return true; }
-    int depth_ = 0;
-};
-
-// "parse error at line 1, column 9: syntax error ..." of the parser, as a sentence of ours.
-std::string variablesParseProblem(std::string what) {
-    if (const auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos)
-        what.erase(0, tag + 2);
-    constexpr std::string_view kAt = "parse error at ";
-    if (what.starts_with(kAt)) what = "at " + what.substr(kAt.size());
-    return common::toValidUtf8("Variables are not valid JSON " + what);
-}
-
-std::string trimmedText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The request's JSON: the query, and the variables' text as written, when it has members.
 Result<std::string> graphqlBody(const Body& body) {
-    const auto variables = readGraphqlVariables(body.graphqlVariables);
-    if (!variables) return std::unexpected(variables.error());
-    std::string out = R"({"query":)" +
-                      nlohmann::json(body.graphqlQuery).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!variables->empty()) out += R"(,"variables":)" + *variables;
-    return out + "}";
+    auto built = http_wire::graphqlBody(body.graphqlQuery, body.graphqlVariables);
+    if (!built) return fail("invalid_argument", built.error());
+    return std::move(*built);
 }
 
 }  // namespace
 
 Result<std::string> readGraphqlVariables(const std::string& text) {
-    std::string written = trimmedText(text);
-    if (written.empty()) return std::string();
-    VariablesReader reader;
-    if (!nlohmann::json::sax_parse(written, &reader))
-        return fail("invalid_argument", variablesParseProblem(reader.problem_));
-    if (!reader.rootIsObject_) return fail("invalid_argument", "Variables must be a JSON object, such as {\"id\": 1}");
-    if (!reader.hasMembers_) return std::string();
-    return written;
+    auto written = http_wire::readGraphqlVariables(text);
+    if (!written) return fail("invalid_argument", written.error());
+    return std::move(*written);
 }
 
 void setQueryValue(QueryPairs& query, const std::string& name, std::string value) {
@@ -250,28 +158,11 @@ std::string hostHeaderFor(const std::string& url) {
 }
 
 std::string offeredContentEncodings() {
-    // What the loaded libcurl can decode does not change while the program runs; every send asks.
-    static const std::string offered = [] {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        std::string out;
-        const auto offer = [&](const char* name) { out += (out.empty() ? "" : ", ") + std::string(name); };
-        if (info->features & CURL_VERSION_LIBZ) {
-            offer("deflate");
-            offer("gzip");
-        }
-        if (info->features & CURL_VERSION_BROTLI) offer("br");
-        if (info->features & CURL_VERSION_ZSTD) offer("zstd");
-        return out;
-    }();
-    return offered;
+    return http_wire::offeredContentEncodings();
 }
 
 std::string formEncode(const QueryPairs& rows) {
-    std::string out;
-    for (const auto& [k, v] : rows)
-        out += (out.empty() ? "" : "&") + common::percentEncode(k, {.spaceAsPlus = true}) + "=" +
-               common::percentEncode(v, {.spaceAsPlus = true});
-    return out;
+    return http_wire::formEncode(rows);
 }
 
 bool validateUrlEncodedData(const std::vector<URLEncoded>& rows) {
@@ -281,12 +172,7 @@ bool validateUrlEncodedData(const std::vector<URLEncoded>& rows) {
 }
 
 std::string rawContentType(const std::string& rawMode) {
-    const std::string mode = common::asciiLower(rawMode);
-    if (mode == "json") return "application/json";
-    if (mode == "xml") return "application/xml";
-    if (mode == "html") return "text/html";
-    if (mode == "javascript") return "application/javascript";
-    return "text/plain";
+    return http_wire::rawContentType(rawMode);
 }
 
 Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& manual) {

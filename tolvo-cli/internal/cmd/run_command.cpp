@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "internal/cmd/command_flags.h"
 #include "internal/cmd/commands.h"
 #include "internal/cmd/run_report.h"
@@ -63,13 +65,14 @@ int runSingleFileCommand(const std::string& file, const std::string& envFile, co
             ctx.err << "Error reading environment file: " << env.error() << "\n";
             return 2;
         }
-        for (const auto& v : env->Variables) {
-            if (!v.Enabled) continue;
-            payload.variables[v.Key] = v.Value;
-            payload.environmentVariables[v.Key] = v.Value;
-        }
+        for (const auto& v : env->Variables)
+            if (v.Enabled) payload.environmentVariables[v.Key] = v.Value;
     }
-    for (const auto& [k, v] : vars) payload.variables[k] = v;
+    // The request's own variables over the environment's, as on Send; --var over both.
+    for (const auto& [k, v] : vars) payload.overrides[k] = v;
+    std::error_code ec;
+    payload.filesRoot =
+        std::filesystem::absolute(std::filesystem::path(file).parent_path(), ec).lexically_normal().string();
     if (auto problem = config::Validate(payload)) {
         ctx.err << "✗ " << *problem << "\n";
         return 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 #include <vector>
 
 #include "common/text/ascii_case.h"
@@ -80,7 +81,18 @@ static T readKeyValue(const json& o) {
     readText(o, "key", kv.key);
     readText(o, "value", kv.value);
     readFlag(o, "enabled", kv.enabled);
+    if constexpr (std::is_same_v<T, Parameter>) readFlag(o, "flag", kv.flag);
     return kv;
+}
+
+void readTexts(const json& obj, const char* key, std::vector<std::string>& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_array()) wrongType(key, *v, "array");
+    for (const auto& item : *v) {
+        if (!item.is_string()) wrongType(key, item, "string");
+        out.push_back(item.get<std::string>());
+    }
 }
 
 struct AuthKey {
@@ -123,6 +135,8 @@ Request readRequest(const json& o) {
     readText(o, "id", r.id);
     readText(o, "name", r.name);
     readText(o, "folderId", r.folderId);
+    readTexts(o, "folderPath", r.folderPath);
+    readMap(o, "variables", r.variables);
     readText(o, "method", r.method);
     readText(o, "url", r.url);
     readList(o, "headers", r.headers, readKeyValue<Header>);
@@ -132,7 +146,7 @@ Request readRequest(const json& o) {
         readText(objectOf(*b, "body"), "type", body.type);
         readText(*b, "content", body.content);
         readText(*b, "contentType", body.contentType);
-        r.body = body;
+        r.body = std::move(body);
     }
     if (const json* a = member(o, "auth")) r.auth = readAuth(objectOf(*a, "auth"));
     readText(o, "prescript", r.prescript);

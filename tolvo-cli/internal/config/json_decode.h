@@ -24,6 +24,8 @@ void readNumber(const nlohmann::json& obj, const char* key, double& out);
 void readInt(const nlohmann::json& obj, const char* key, int& out);
 void readFlag(const nlohmann::json& obj, const char* key, bool& out);
 void readMap(const nlohmann::json& obj, const char* key, std::map<std::string, std::string>& out);
+// A list of texts.
+void readTexts(const nlohmann::json& obj, const char* key, std::vector<std::string>& out);
 
 [[noreturn]] void wrongType(const char* key, const nlohmann::json& v, const char* want);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "common/json/bounded_json.h"
@@ -255,11 +256,18 @@ PayloadResult loadFromJSONDirectory(const fs::path& dir, const std::string& envN
     p.version = c.version.empty() ? "1.0" : c.version;
     p.mode = "sequential";
     p.parallelLimit = 0;
+    // The scopes as Send orders them: the environment's defaults below the collection's
+    // variables; what is given from outside (TOLVO_VAR_<NAME>, --var) over both.
+    p.environmentVariables = templateVars;
     p.variables = c.variables;
-    for (const auto& [k, v] : templateVars) p.variables[k] = v;
-    for (const auto& [k, v] : prefixedEnvironmentVariables(true)) p.variables[k] = v;
-    for (const auto& [k, v] : vars) p.variables[k] = v;
-    for (const auto& [k, v] : p.variables) log.Debug("Variable resolved from env", {logger::String("key", k)});
+    for (const auto& [k, v] : prefixedEnvironmentVariables(true)) p.overrides[k] = v;
+    for (const auto& [k, v] : vars) p.overrides[k] = v;
+    if (log.wants(logger::kDebug)) {
+        std::set<std::string> names;
+        for (const auto* scope : {&p.environmentVariables, &p.variables, &p.overrides})
+            for (const auto& [k, v] : *scope) names.insert(k);
+        for (const auto& k : names) log.Debug("Variable resolved from env", {logger::String("key", k)});
+    }
     if (!c.prescript.empty() || !c.postscript.empty()) p.collectionScripts = ScriptPair{c.prescript, c.postscript};
 
     std::sort(w.folders.begin(), w.folders.end(),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tolvo::cli::config {
 
@@ -36,6 +37,20 @@ void putPairs(const std::vector<Pair>& list, std::string& out) {
         putText(p.key, out);
         putText(p.value, out);
         out += p.enabled ? '1' : '0';
+        if constexpr (std::is_same_v<Pair, Parameter>) out += p.flag ? '1' : '0';
+    }
+}
+
+void putTexts(const std::vector<std::string>& texts, std::string& out) {
+    putSize(texts.size(), out);
+    for (const auto& t : texts) putText(t, out);
+}
+
+void putMap(const VarMap& map, std::string& out) {
+    putSize(map.size(), out);
+    for (const auto& [k, v] : map) {
+        putText(k, out);
+        putText(v, out);
     }
 }
 
@@ -96,7 +111,32 @@ public:
             p.key = text();
             p.value = text();
             p.enabled = flag();
+            if constexpr (std::is_same_v<Pair, Parameter>) p.flag = flag();
             out.push_back(std::move(p));
+        }
+        return out;
+    }
+
+    std::vector<std::string> texts() {
+        const std::size_t n = size();
+        std::vector<std::string> out;
+        if (!ok_ || n > bytes_.size() - at_) {
+            ok_ = false;
+            return out;
+        }
+        for (std::size_t i = 0; i < n && ok_; ++i) out.push_back(text());
+        return out;
+    }
+    VarMap map() {
+        const std::size_t n = size();
+        VarMap out;
+        if (!ok_ || n > bytes_.size() - at_) {
+            ok_ = false;
+            return out;
+        }
+        for (std::size_t i = 0; i < n && ok_; ++i) {
+            std::string key = text();
+            out[std::move(key)] = text();
         }
         return out;
     }
@@ -114,6 +154,8 @@ void packRequest(const PackedRequest& p, std::string& out) {
     putText(r.id, out);
     putText(r.name, out);
     putText(r.folderId, out);
+    putTexts(r.folderPath, out);
+    putMap(r.variables, out);
     putText(r.method, out);
     putText(r.url, out);
     putPairs(r.headers, out);
@@ -123,6 +165,7 @@ void packRequest(const PackedRequest& p, std::string& out) {
         putText(r.body->type, out);
         putText(r.body->content, out);
         putText(r.body->contentType, out);
+        putText(r.body->filePath, out);
     }
     putText(r.prescript, out);
     putText(r.postscript, out);
@@ -142,6 +185,8 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     r.id = in.text();
     r.name = in.text();
     r.folderId = in.text();
+    r.folderPath = in.texts();
+    r.variables = in.map();
     r.method = in.text();
     r.url = in.text();
     r.headers = in.pairs<Header>();
@@ -151,6 +196,7 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
         body.type = in.text();
         body.content = in.text();
         body.contentType = in.text();
+        body.filePath = in.text();
         r.body = std::move(body);
     }
     r.prescript = in.text();

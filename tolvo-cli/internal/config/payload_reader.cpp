@@ -61,6 +61,17 @@ InputPayload readPayload(const json& doc) {
     readInt(o, "parallelLimit", p.parallelLimit);
     readMap(o, "variables", p.variables);
     readMap(o, "environmentVariables", p.environmentVariables);
+    if (const json* folders = member(o, "folderVariables")) {
+        if (!folders->is_object()) wrongType("folderVariables", *folders, "object");
+        for (auto it = folders->begin(); it != folders->end(); ++it) {
+            if (!it.value().is_object()) wrongType("folderVariables", it.value(), "object");
+            auto& scope = p.folderVariables[it.key()];
+            for (auto v = it.value().begin(); v != it.value().end(); ++v) {
+                if (!v.value().is_string()) wrongType("folderVariables", v.value(), "string");
+                scope[v.key()] = v.value().get<std::string>();
+            }
+        }
+    }
     if (const json* s = member(o, "collectionScripts")) {
         ScriptPair pair;
         readText(objectOf(*s, "collectionScripts"), "prescript", pair.prescript);

@@ -17,22 +17,32 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
+// A parameter's key and value are query text, as the desktop application's params table and
+// URL field hold them (escapes as written). A flag ("?debug", written without "=") goes out bare
+// while its value is empty.
 struct Parameter {
     std::string key;
     std::string value;
     bool enabled = false;
+    bool flag = false;
     bool operator==(const Parameter&) const = default;
 };
+
+using VarMap = std::map<std::string, std::string>;
 
 // "type" is one of none, json, raw, form, multipart, formdata, graphql, binary
 // or empty. "binary" content is standard Base64; "multipart"/"formdata" content
 // is a JSON array of {"key","value"} text fields and {"key","fileName",
-// "contentType","contentBase64"} files; "form" content is a JSON array of
-// {"key","value"} fields (encoded when sent) or the encoded text itself.
+// "contentType","contentBase64"} files (a directory run's files as "filePath"
+// instead, read when the request is sent); "form" content is a JSON array of
+// {"key","value"} fields (encoded when sent) or the encoded text itself;
+// "graphql" content is {"query","variables"} with the variables' text as written.
 struct RequestBody {
     std::string type;
     std::string content;
-    std::string contentType;  // used with "raw"
+    std::string contentType;  // used with "raw" and "binary"
+    // A directory run's binary body: the file whose bytes are sent, read when the request is.
+    std::string filePath{};
     bool operator==(const RequestBody&) const = default;
 };
 
@@ -102,6 +112,10 @@ struct Request {
     std::string id{};
     std::string name{};
     std::string folderId{};
+    // The folders above the request, outermost first (the last is `folderId`); empty: just
+    // `folderId`, when it is set.
+    std::vector<std::string> folderPath{};
+    VarMap variables{};  // the request's own variables
     std::string method{};
     std::string url{};
     std::vector<Header> headers{};
@@ -151,8 +165,16 @@ struct InputPayload {
     std::string mode = "sequential";
     double delay = 0;  // seconds between sequential requests
     int parallelLimit = 5;
-    std::map<std::string, std::string> variables;
-    std::map<std::string, std::string> environmentVariables;
+    // The scopes of the run's variables, lowest first (as Send orders them): the active
+    // environment, the collection, each folder above a request (outermost first), the request's
+    // own, then `overrides` (a directory run's --var, TOLVO_VAR_<NAME>), then what scripts set.
+    VarMap variables;                               // the collection's
+    VarMap environmentVariables;                    // the active environment's
+    std::map<std::string, VarMap> folderVariables;  // by folder id
+    VarMap overrides;                               // not part of the payload's JSON
+    // Where a directory run's file rows may be read from (the directory and what holds it); empty:
+    // no file is read (a payload carries its files' bytes). Not part of the JSON.
+    std::string filesRoot;
     std::optional<ScriptPair> collectionScripts;
     std::vector<FolderScript> folderScripts;
     std::vector<Request> requests;

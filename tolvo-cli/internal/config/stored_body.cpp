@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
+#include "common/http/request_wire.h"
 #include "common/json/bounded_json.h"
 
 namespace tolvo::cli::config {
@@ -36,30 +39,43 @@ std::optional<std::string> contentOfDocument(const json& doc, std::string& type)
     return std::nullopt;
 }
 
-// Form fields of a body document in the runner's multipart form.
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Form fields of a body document in the runner's multipart form: a text field as its value, a
+// file as its path, whose bytes go when the request is sent.
 std::optional<std::string> formDataContent(const json& doc) {
     const auto it = doc.find("formDataFields");
     if (it == doc.end() || !it->is_array()) return std::nullopt;
     json fields = json::array();
     for (const auto& f : *it) {
         if (!f.is_object() || !fieldEnabled(f)) continue;
-        json item{{"key", textAt(f, "key")}, {"value", textAt(f, "value")}};
-        if (const std::string t = textAt(f, "type"); !t.empty()) item["type"] = t;
-        fields.push_back(std::move(item));
+        const std::string key = textAt(f, "key");
+        const std::string value = textAt(f, "value");
+        std::string type = textAt(f, "type");
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // As on Send: a row needs its key, a file row its file.
+        if (key.empty() || (type == "file" && value.empty())) continue;
+        if (type == "file")
+            fields.push_back({{"key", key}, {"fileName", fileNameOf(value)}, {"filePath", value}});
+        else
+            fields.push_back({{"key", key}, {"value", value}});
     }
-    return fields.dump();
+    return fields.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// URL-encoded fields as the runner's list of {"key","value"}, encoded when the request is sent.
 std::optional<std::string> urlEncodedContent(const json& doc) {
     const auto it = doc.find("urlEncodedFields");
     if (it == doc.end() || !it->is_array()) return std::nullopt;
-    std::string out;
+    json fields = json::array();
     for (const auto& f : *it) {
-        if (!f.is_object() || !fieldEnabled(f)) continue;
-        if (!out.empty()) out += '&';
-        out += textAt(f, "key") + "=" + textAt(f, "value");
+        if (!f.is_object() || !fieldEnabled(f) || textAt(f, "key").empty()) continue;
+        fields.push_back({{"key", textAt(f, "key")}, {"value", textAt(f, "value")}});
     }
-    return out;
+    return fields.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string mediaType(const std::string& contentType) {
@@ -78,7 +94,16 @@ std::optional<RequestBody> convertStoredBody(const std::string& bodyType, const 
     if (bodyType.empty() || bodyType == "none") return std::nullopt;
     RequestBody body{bodyType, bodyData, contentType};
     const json doc = common::parseJson<json>(bodyData, false);
-    if (doc.is_object()) {
+    if ((bodyType == "binary" || bodyType == "file") && doc.is_object() && doc.contains("contentBase64")) {
+        // The bytes themselves (an exported suite keeps them so).
+        body.content = textAt(doc, "contentBase64");
+    } else if (bodyType == "binary" || bodyType == "file") {
+        // The file to send (a git sync directory keeps it so): its path, or a document's
+        // "binaryFileName".
+        body.filePath = doc.is_object() ? textAt(doc, "binaryFileName") : bodyData;
+        body.content.clear();
+        if (doc.is_object() && body.contentType.empty()) body.contentType = textAt(doc, "binaryContentType");
+    } else if (doc.is_object()) {
         if (auto content = contentOfDocument(doc, body.type))
             body.content = *content;
         else if (bodyType == "form_data")
@@ -96,6 +121,20 @@ std::optional<RequestBody> convertStoredBody(const std::string& bodyType, const 
         body.type = "binary";
     if (body.type == "raw") body.contentType = mediaType(body.contentType);
     return body;
+}
+
+void flagsFromUrl(const std::string& url, std::vector<Parameter>& parameters, const std::vector<bool>& flagged) {
+    if (url.find('?') == std::string::npos) return;
+    const auto query = http_wire::splitUrl(url).rows;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < parameters.size() && next < query.size(); ++i) {
+        Parameter& p = parameters[i];
+        if (!p.enabled || p.key.empty()) continue;
+        while (next < query.size() && query[next].key.empty()) ++next;
+        if (next == query.size() || query[next].key != p.key || query[next].value != p.value) return;
+        if (!(i < flagged.size() && flagged[i])) p.flag = query[next].isFlag;
+        ++next;
+    }
 }
 
 }  // namespace tolvo::cli::config

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/http/request_wire.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
@@ -201,8 +202,9 @@ std::optional<AuthConfig> folderAuthOf(const YamlAuth& a) {
     return parseYAMLAuth(a);
 }
 
+// `flagged`, when given, gets for each parameter whether its item says if it is a flag.
 template <typename T, typename Node>
-std::vector<T> keyValues(const Fields<Node>& map, const char* key) {
+std::vector<T> keyValues(const Fields<Node>& map, const char* key, std::vector<bool>* flagged = nullptr) {
     std::vector<T> out;
     const Node* list = field(map, {key});
     if (!list) return out;
@@ -210,7 +212,32 @@ std::vector<T> keyValues(const Fields<Node>& map, const char* key) {
     for (const auto& item : *list) {
         if (!item.IsMap()) wrongType(item, key, "mapping");
         const Fields<Node> entry(static_cast<const Node&>(item));
-        out.push_back({text(entry, {"key"}), text(entry, {"value"}), flag(entry, {"enabled", "isEnabled"})});
+        T row{text(entry, {"key"}), text(entry, {"value"}), flag(entry, {"enabled", "isEnabled"})};
+        if constexpr (std::is_same_v<T, Parameter>) {
+            // Only a parameter that says so is a flag; otherwise the URL's own query may tell.
+            const Node* f = field(entry, {"isFlag", "flag"});
+            if (f && (!f->IsScalar() || !decodeScalar(*f, row.flag))) wrongType(*f, "isFlag", "bool");
+            if (flagged) flagged->push_back(f != nullptr);
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// The enabled variables of a list of variable items ("key", "value", "enabled"; an item without
+// "enabled" counts as on).
+template <typename Node>
+VarMap variablesOf(const Fields<Node>& map) {
+    VarMap out;
+    const Node* list = field(map, {"variables"});
+    if (!list) return out;
+    if (!list->IsSequence()) wrongType(*list, "variables", "list");
+    for (const auto& item : *list) {
+        if (!item.IsMap()) wrongType(item, "variables", "mapping");
+        const Fields<Node> entry(static_cast<const Node&>(item));
+        const std::string key = text(entry, {"key"});
+        const bool on = field(entry, {"enabled", "isEnabled"}) ? flag(entry, {"enabled", "isEnabled"}) : true;
+        if (on && !key.empty()) out[key] = text(entry, {"value"});
     }
     return out;
 }
@@ -219,7 +246,7 @@ struct YamlCollection {
     YamlAuth auth;
     std::string preScript;
     std::string postScript;
-    std::vector<Header> variables;  // key, value and enabled of each collection variable
+    VarMap variables;  // the enabled ones
 };
 
 struct YamlFolder {
@@ -229,6 +256,7 @@ struct YamlFolder {
     YamlAuth auth;
     std::string preScript;
     std::string postScript;
+    VarMap variables;
 };
 
 struct YamlRequest {
@@ -244,12 +272,14 @@ struct YamlRequest {
     std::string postScript;
     std::vector<Header> headers;
     std::vector<Parameter> parameters;
+    VarMap variables;
 };
 
 // What the walk keeps of a request file it read and checked: where the file is and where its
 // request sorts. The run reads the file again when it reaches the request.
 struct CheckedFile {
     std::uint32_t dir = 0;     // the walk's directory the file is in
+    std::uint32_t folder = 0;  // the folder it lies in, in the walk's list of folders
     std::uint32_t nameAt = 0;  // the file's name in the walk's names
     std::uint32_t nameSize = 0;
     bool link = false;  // checked again when it is read again
@@ -263,10 +293,14 @@ struct Checked {
     PackedSpan packed;
 };
 
+// A folder directory; one below another folder takes part with its own id, auth, scripts and
+// variables, and its requests run among those of the top folder it lies in.
 struct YamlFolderEntry {
     std::string dirName;
+    std::string label;                    // its path from the collection: "users", "users/admin"
+    std::optional<std::uint32_t> parent;  // the folder it lies in, in the walk's list
     YamlFolder folder;
-    std::vector<CheckedFile> requests;
+    std::vector<CheckedFile> requests;  // of a top folder: its own and those of the folders below it
 };
 
 // The directories the walk read request files from, and the files' names in one text: a run of
@@ -276,9 +310,10 @@ struct WalkedFiles {
     std::string names;
     PackedStore packed;  // the requests as the walk read them
 
-    CheckedFile add(const fs::path& dir, const std::string& name, bool link, Checked checked) {
+    CheckedFile add(const fs::path& dir, std::uint32_t folder, const std::string& name, bool link, Checked checked) {
         if (dirs.empty() || dirs.back() != dir) dirs.push_back(dir);
         CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1),
+                      folder,
                       static_cast<std::uint32_t>(names.size()),
                       static_cast<std::uint32_t>(name.size()),
                       link,
@@ -293,8 +328,8 @@ struct WalkedFiles {
 };
 
 struct YamlWalk {
-    std::vector<YamlFolderEntry> folders;
-    std::vector<CheckedFile> requests;
+    std::vector<YamlFolderEntry> folders;  // every folder, each after the one it lies in
+    std::vector<CheckedFile> requests;     // at collection level
     WalkedFiles files;
 };
 
@@ -324,7 +359,7 @@ Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     try {
         number<std::int64_t>(d, "id", "int64");
         return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
-                              keyValues<Header>(d, "variables")};
+                              variablesOf(d)};
     } catch (const YamlDecodeError& e) {
         return "failed to read collection.yaml: invalid YAML in collection.yaml: " + e.text;
     }
@@ -377,7 +412,10 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     r.preScript = text(d, {"preScript", "prescript"});
     r.postScript = text(d, {"postScript", "postscript"});
     r.headers = keyValues<Header>(d, "headers");
-    r.parameters = keyValues<Parameter>(d, "parameters");
+    std::vector<bool> flagged;
+    r.parameters = keyValues<Parameter>(d, "parameters", &flagged);
+    flagsFromUrl(r.url, r.parameters, flagged);
+    r.variables = variablesOf(d);
     return r;
 }
 
@@ -443,6 +481,7 @@ std::string packYamlRequest(YamlRequest y) {
     p.request.body = std::move(y.body);
     p.request.prescript = std::move(y.preScript);
     p.request.postscript = std::move(y.postScript);
+    p.request.variables = std::move(y.variables);
     p.authType = std::move(y.auth.type);
     p.authConfigData = std::move(y.auth.config);
     p.authOverridden = y.authOverridden;
@@ -464,6 +503,7 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.body = std::move(p->request.body);
     y.preScript = std::move(p->request.prescript);
     y.postScript = std::move(p->request.postscript);
+    y.variables = std::move(p->request.variables);
     y.auth = {std::move(p->authType), std::move(p->authConfigData)};
     y.authOverridden = p->authOverridden;
     return y;
@@ -538,9 +578,40 @@ private:
     SharedStore store_;
 };
 
-std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
-                                              std::vector<CheckedFile>& out, WalkGuard& guard, RequestFiles& files,
-                                              WalkedFiles& walked) {
+// The folder.yaml of `dir`, when there is one, into `f` (whose name is the label without one).
+std::optional<std::string> readFolderFile(const fs::path& dir, const std::string& label, WalkGuard& guard,
+                                          YamlFolder& f) {
+    f.name = label;
+    if (auto e = guard.checkFile(dir / "folder.yaml", label + "/folder.yaml")) return *e;
+    auto content = readFileText(dir / "folder.yaml");
+    if (content.index() != 0) return std::nullopt;
+    const std::string invalid = "invalid YAML in " + label + "/folder.yaml: ";
+    try {
+        YAML::Node d = YAML::Load(std::get<0>(content));
+        if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
+        if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
+        const Fields<YAML::Node> folder(d);
+        f.id = number<std::int64_t>(folder, "id", "int64");
+        f.name = text(folder, {"name"});
+        f.sortOrder = number<double>(folder, "sortOrder", "float64");
+        f.auth = authOf(folder);
+        f.preScript = text(folder, {"preScript", "prescript"});
+        f.postScript = text(folder, {"postScript", "postscript"});
+        f.variables = variablesOf(folder);
+    } catch (const YAML::Exception& e) {
+        return invalid + yamlErrorText(e);
+    } catch (const YamlDecodeError& e) {
+        return invalid + e.text;
+    }
+    return std::nullopt;
+}
+
+// The request files of the folder `folder` (the walk's entry of `dir`) and of the folders below
+// it, into `out`: the list of the top folder they run among. Each folder below gets an entry of
+// its own in `folders`, after the one it lies in.
+std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label, std::uint32_t folder,
+                                              std::vector<CheckedFile>& out, std::vector<YamlFolderEntry>& folders,
+                                              WalkGuard& guard, RequestFiles& files, WalkedFiles& walked) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     // Room for the folder's requests up front: grown one by one, a large folder's list would
@@ -553,7 +624,15 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
         const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
             if (auto e = guard.enter(dir, entry, entryLabel)) return e;
-            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard, files, walked)) return e;
+            YamlFolderEntry below;
+            below.dirName = entry.name;
+            below.label = entryLabel;
+            below.parent = folder;
+            if (auto e = readFolderFile(dir / entry.name, entryLabel, guard, below.folder)) return e;
+            folders.push_back(std::move(below));
+            const auto index = static_cast<std::uint32_t>(folders.size() - 1);
+            if (auto e = readFolderRequests(dir / entry.name, entryLabel, index, out, folders, guard, files, walked))
+                return e;
             guard.leave();
         } else if (isYAMLRequestFile(entry.name)) {
             // The listing tells links apart, so only a link costs a look at where it leads.
@@ -561,39 +640,10 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
                 if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
-            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
+            out.push_back(walked.add(dir, folder, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return std::nullopt;
-}
-
-Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label, WalkGuard& guard,
-                                       RequestFiles& files, WalkedFiles& walked) {
-    YamlFolderEntry f;
-    f.dirName = dir.filename().string();
-    f.folder.name = label;
-    if (auto e = guard.checkFile(dir / "folder.yaml", label + "/folder.yaml")) return *e;
-    if (auto content = readFileText(dir / "folder.yaml"); content.index() == 0) {
-        const std::string invalid = "invalid YAML in " + label + "/folder.yaml: ";
-        try {
-            YAML::Node d = YAML::Load(std::get<0>(content));
-            if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
-            if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
-            const Fields<YAML::Node> folder(d);
-            f.folder.id = number<std::int64_t>(folder, "id", "int64");
-            f.folder.name = text(folder, {"name"});
-            f.folder.sortOrder = number<double>(folder, "sortOrder", "float64");
-            f.folder.auth = authOf(folder);
-            f.folder.preScript = text(folder, {"preScript", "prescript"});
-            f.folder.postScript = text(folder, {"postScript", "postscript"});
-        } catch (const YAML::Exception& e) {
-            return invalid + yamlErrorText(e);
-        } catch (const YamlDecodeError& e) {
-            return invalid + e.text;
-        }
-    }
-    if (auto e = readFolderRequests(dir, label, f.requests, guard, files, walked)) return *e;
-    return f;
 }
 
 Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
@@ -606,18 +656,27 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
             if (exporter::isSuiteSupportDirectory(entry.name)) continue;
-            if (auto e = guard.enter(dir, entry, entry.name)) return "error reading folder " + entry.name + ": " + *e;
-            auto f = readYAMLFolder(dir / entry.name, entry.name, guard, files, w.files);
-            if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
+            const auto failed = [&](const std::string& e) { return "error reading folder " + entry.name + ": " + e; };
+            if (auto e = guard.enter(dir, entry, entry.name)) return failed(*e);
+            YamlFolderEntry top;
+            top.dirName = entry.name;
+            top.label = entry.name;
+            if (auto e = readFolderFile(dir / entry.name, entry.name, guard, top.folder)) return failed(*e);
+            w.folders.push_back(std::move(top));
+            const auto index = static_cast<std::uint32_t>(w.folders.size() - 1);
+            std::vector<CheckedFile> requests;
+            if (auto e =
+                    readFolderRequests(dir / entry.name, entry.name, index, requests, w.folders, guard, files, w.files))
+                return failed(*e);
             guard.leave();
-            w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
+            w.folders[index].requests = std::move(requests);
         } else if (isYAMLRequestFile(entry.name)) {
             if (entry.isSymlink)
                 if (auto e = guard.checkFile(dir / entry.name, entry.name))
                     return "error reading " + entry.name + ": " + *e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
-            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
+            w.requests.push_back(w.files.add(dir, 0, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return w;
@@ -776,12 +835,17 @@ Loaded<VarMap> readDotEnvFile(const fs::path& root) {
     return out;
 }
 
-Request buildYAMLRequest(const std::string& folderId, const std::optional<AuthConfig>& collectionAuth,
+// `folderPath`: the ids of the folders the request lies in, outermost first; `folderAuth`: what
+// the innermost of them that has an auth of its own hands an inheriting request.
+Request buildYAMLRequest(const std::vector<std::string>& folderPath, const std::optional<AuthConfig>& collectionAuth,
                          const std::optional<AuthConfig>& folderAuth, YamlRequest y) {
+    const std::string folderId = folderPath.empty() ? std::string() : folderPath.back();
     Request r;
     r.id = (y.id.empty() || y.id == "0") ? folderId + "/" + y.name : std::move(y.id);
     r.name = std::move(y.name);
     r.folderId = folderId;
+    if (folderPath.size() > 1) r.folderPath = folderPath;
+    r.variables = std::move(y.variables);
     r.method = std::move(y.method);
     r.url = std::move(y.url);
     r.headers = std::move(y.headers);
@@ -802,10 +866,15 @@ void sortBySortOrder(std::vector<T>& items, double T::*order) {
     std::stable_sort(items.begin(), items.end(), [order](const T& a, const T& b) { return a.*order < b.*order; });
 }
 
-void sortFolders(std::vector<YamlFolderEntry>& folders) {
-    std::stable_sort(folders.begin(), folders.end(), [](const YamlFolderEntry& a, const YamlFolderEntry& b) {
-        return a.folder.sortOrder < b.folder.sortOrder;
+// The top folders of a walk (those in no other folder) in their run order.
+std::vector<std::uint32_t> topFoldersInOrder(const std::vector<YamlFolderEntry>& folders) {
+    std::vector<std::uint32_t> tops;
+    for (std::uint32_t i = 0; i < folders.size(); ++i)
+        if (!folders[i].parent) tops.push_back(i);
+    std::stable_sort(tops.begin(), tops.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return folders[a].folder.sortOrder < folders[b].folder.sortOrder;
     });
+    return tops;
 }
 
 // A request file in the top-level runners/ directory, which holds runner
@@ -827,8 +896,8 @@ public:
     YamlRequestSource(const fs::path& root, std::optional<AuthConfig> collectionAuth, WalkedFiles files)
         : root_(root), collectionAuth_(std::move(collectionAuth)), files_(std::move(files)) {}
 
-    std::uint32_t addFolder(std::string id, std::optional<AuthConfig> auth) {
-        folders_.push_back({std::move(id), std::move(auth)});
+    std::uint32_t addFolder(std::vector<std::string> path, std::optional<AuthConfig> auth) {
+        folders_.push_back({std::move(path), std::move(auth)});
         return static_cast<std::uint32_t>(folders_.size() - 1);
     }
     void reserve(std::size_t n) { requests_.reserve(n); }
@@ -844,7 +913,7 @@ public:
         const Folder& folder = folders_[folderIndex];
         // The request as the walk read and checked it, when it was kept.
         if (auto kept = unpackYamlRequest(files_.packed.at(file.packed))) {
-            Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(*kept));
+            Request r = buildYAMLRequest(folder.path, collectionAuth_, folder.auth, std::move(*kept));
             if (r.id.empty()) r.id = "req_" + std::to_string(index);
             return r;
         }
@@ -854,14 +923,14 @@ public:
             if (auto e = WalkGuard(root_).checkFile(path, label)) return "error reading " + label + ": " + *e;
         auto read = readYAMLRequest(path);
         if (auto* e = std::get_if<std::string>(&read)) return "error reading " + label + ": " + *e;
-        Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
+        Request r = buildYAMLRequest(folder.path, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
         if (r.id.empty()) r.id = "req_" + std::to_string(index);  // as ApplyDefaults gives a held request
         return r;
     }
 
 private:
     struct Folder {
-        std::string id;
+        std::vector<std::string> path;  // outermost first; empty at collection level
         std::optional<AuthConfig> auth;
     };
     struct Entry {
@@ -920,10 +989,10 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     InputPayload p;
     p.mode = "sequential";
     p.parallelLimit = 0;
-    for (const auto& v : c.variables) {
-        if (v.enabled) p.variables[v.key] = v.value;
-    }
-    for (const auto& [k, v] : envValues.values) p.variables[k] = v;
+    // The scopes, lowest first as Send has them: the environment (its file and the secrets .env
+    // holds for it), the collection, the folders, the request; what is given from outside
+    // (TOLVO_VAR_<NAME>, --var) over them all.
+    p.environmentVariables = envValues.values;
     // The export writes a secret once per environment ("<file>:<key>") when
     // environments hold different values for it; the chosen environment's wins.
     VarMap dotEnv;
@@ -933,36 +1002,62 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
         for (const auto& [k, v] : std::get<VarMap>(read)) dotEnv[k] = v;
     }
     for (const auto& [k, v] : dotEnv) {
-        if (k.find(':') == std::string::npos) p.variables[k] = v;
+        if (k.find(':') == std::string::npos) p.environmentVariables[k] = v;
     }
     if (environment) {
         for (const auto& key : envValues.secrets) {
             if (const auto it = dotEnv.find(environment->base + ":" + key); it != dotEnv.end())
-                p.variables[key] = it->second;
+                p.environmentVariables[key] = it->second;
         }
     }
-    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.variables[k] = v;
-    for (const auto& [k, v] : vars) p.variables[k] = v;
+    p.variables = c.variables;
+    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.overrides[k] = v;
+    for (const auto& [k, v] : vars) p.overrides[k] = v;
+    std::error_code ec;
+    p.filesRoot = fs::absolute(dir, ec).lexically_normal().string();
     if (!c.preScript.empty() || !c.postScript.empty()) p.collectionScripts = ScriptPair{c.preScript, c.postScript};
     const auto collectionAuth = parseYAMLAuth(c.auth);
 
-    sortFolders(w.folders);
     auto source = std::make_shared<YamlRequestSource>(dir, collectionAuth, std::move(w.files));
     std::size_t total = w.requests.size();
     for (const auto& f : w.folders) total += f.requests.size();
     source->reserve(total);
-    for (auto& f : w.folders) {
-        const std::string id = f.folder.id == 0 ? f.dirName : std::to_string(f.folder.id);
-        if (!f.folder.preScript.empty() || !f.folder.postScript.empty()) {
-            p.folderScripts.push_back({id, f.folder.name, f.folder.preScript, f.folder.postScript});
+    // Every folder as the source knows it: the ids from the outermost down to it, and the auth it
+    // hands an inheriting request (its own, else that of the folder it lies in). A folder comes
+    // after the one it lies in, so that one is made first.
+    const std::size_t folderCount = w.folders.size();
+    std::vector<std::uint32_t> sourceFolder(folderCount), topOf(folderCount);
+    std::vector<std::vector<std::string>> paths(folderCount);
+    std::vector<std::optional<AuthConfig>> auths(folderCount);
+    for (std::uint32_t i = 0; i < folderCount; ++i) {
+        const YamlFolderEntry& f = w.folders[i];
+        if (f.parent) paths[i] = paths[*f.parent];
+        paths[i].push_back(f.folder.id == 0 ? f.label : std::to_string(f.folder.id));
+        auths[i] = folderAuthOf(f.folder.auth);
+        if (!auths[i] && f.parent) auths[i] = auths[*f.parent];
+        topOf[i] = f.parent ? topOf[*f.parent] : i;
+        sourceFolder[i] = source->addFolder(paths[i], auths[i]);
+    }
+    const auto tops = topFoldersInOrder(w.folders);
+    // The folders' scripts and variables in run order: each top folder's, then those below it.
+    for (const std::uint32_t top : tops)
+        for (std::uint32_t i = 0; i < folderCount; ++i) {
+            if (topOf[i] != top) continue;
+            const YamlFolder& f = w.folders[i].folder;
+            const std::string& id = paths[i].back();
+            if (!f.preScript.empty() || !f.postScript.empty())
+                p.folderScripts.push_back({id, f.name, f.preScript, f.postScript});
+            if (!f.variables.empty()) p.folderVariables[id] = f.variables;
         }
-        const std::uint32_t folder = source->addFolder(id, folderAuthOf(f.folder.auth));
-        sortBySortOrder(f.requests, &CheckedFile::sortOrder);
-        for (const auto& r : f.requests) source->add(folder, r);
-        std::vector<CheckedFile>().swap(f.requests);
+    std::vector<std::vector<std::string>>().swap(paths);
+    for (const std::uint32_t top : tops) {
+        auto& requests = w.folders[top].requests;
+        sortBySortOrder(requests, &CheckedFile::sortOrder);
+        for (const auto& r : requests) source->add(sourceFolder[r.folder], r);
+        std::vector<CheckedFile>().swap(requests);
     }
     sortBySortOrder(w.requests, &CheckedFile::sortOrder);
-    const std::uint32_t top = source->addFolder("", std::nullopt);
+    const std::uint32_t top = source->addFolder({}, std::nullopt);
     for (const auto& r : w.requests) source->add(top, r);
     std::vector<CheckedFile>().swap(w.requests);
     if (source->size() > 0) p.requestSource = std::move(source);

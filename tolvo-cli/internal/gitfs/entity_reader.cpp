@@ -101,6 +101,7 @@ std::vector<HeaderExport> readPairs(const Node& map, const char* key, bool withS
         h.IsEnabled = convert::yamlBool(item, "isEnabled");
         if (withSecret) h.IsSecret = convert::yamlBool(item, "isSecret");
         h.Order = realField(item, "order");
+        if (!withSecret) h.IsFlag = convert::yamlBool(item, "isFlag");
         out.push_back(std::move(h));
     }
     return out;

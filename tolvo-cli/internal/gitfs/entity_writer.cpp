@@ -48,6 +48,7 @@ YamlNode pairs(const std::vector<HeaderExport>& entries, bool withSecret) {
         item.add("isEnabled", YamlNode::boolean(h.IsEnabled));
         if (withSecret) item.add("isSecret", YamlNode::boolean(h.IsSecret));
         item.add("order", YamlNode::real(h.Order));
+        if (!withSecret && h.IsFlag) item.add("isFlag", YamlNode::boolean(true));
         list.push(std::move(item));
     }
     return list;

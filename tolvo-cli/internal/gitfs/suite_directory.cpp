@@ -81,9 +81,25 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
         return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
     if (type == "form") return {"x_www_form_urlencoded", body->contentType, body->content};
     if (type == "formdata" || type == "multipart") return {"form_data", body->contentType, body->content};
-    if (type == "binary") return {"binary", body->contentType, body->content};
-    // A GraphQL document and any other kind go as the raw text they are sent as.
+    // A binary body's bytes as a document, which a directory's reader tells from the path of a
+    // file that a git sync directory keeps there.
+    if (type == "binary") {
+        const nlohmann::json doc{{"contentBase64", body->content}};
+        return {"binary", body->contentType, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
+    // A GraphQL body as its query and variables' text, which the run puts together as Send does.
+    if (type == "graphql") return {"graphql", "json", body->content};
+    // Any other kind goes as the raw text it is sent as.
     return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
+}
+
+// The variables of a scope as the suite's files keep them, each on.
+std::vector<convert::VariableExport> variableItems(const config::VarMap& variables) {
+    std::vector<convert::VariableExport> out;
+    for (const auto& [key, value] : variables)
+        out.push_back(
+            {.ID = "", .Key = key, .Value = value, .Order = static_cast<double>(out.size()), .Enabled = true});
+    return out;
 }
 
 std::vector<convert::HeaderExport> pairs(const auto& list) {
@@ -93,6 +109,8 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
                        .Value = list[i].value,
                        .IsEnabled = list[i].enabled,
                        .Order = static_cast<double>(i)});
+    if constexpr (requires { list[0].flag; })
+        for (std::size_t i = 0; i < list.size(); ++i) out[i].IsFlag = list[i].flag;
     return out;
 }
 
@@ -104,6 +122,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.Name = r.name;
     out.Method = r.method;
     out.URL = r.url;
+    out.Variables = variableItems(r.variables);
     if (folder)
         out.FolderId = folder;
     else if (collectionId != 0)
@@ -233,6 +252,14 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
             folder.Postscript = script.postscript;
             break;
         }
+        // The suite's folders are one level deep: a folder's directory holds the variables of
+        // the folders above it too, the inner ones over the outer.
+        config::VarMap folderVariables;
+        const auto& chain = requests.front()->folderPath;
+        for (const auto& id : chain.empty() ? std::vector<std::string>{folderId} : chain)
+            if (const auto it = p.run.folderVariables.find(id); it != p.run.folderVariables.end())
+                for (const auto& [k, v] : it->second) folderVariables[k] = v;
+        folder.Variables = variableItems(folderVariables);
         if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
             return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
         if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;

@@ -36,18 +36,21 @@ void setBearer(OutgoingRequest& request, const std::string& token) {
 void applyApiKey(OutgoingRequest& request, const config::AuthConfig& auth, const templating::Variables& variables) {
     const std::string key = Resolve(auth.key, variables);
     const std::string value = Resolve(auth.value, variables);
+    // As on Send: a key without a name or a value is not sent.
+    if (key.empty() || value.empty()) return;
     if (auth.in != "query") {
         request.headers.set(key, value);
         request.credentialHeaders.push_back(key);
         return;
     }
-    auto parts = parseUrl(request.url);
-    if (!parts) return;
-    QueryPairs pairs = parts->query ? parseQuery(*parts->query) : QueryPairs{};
-    std::erase_if(pairs, [&](const auto& p) { return p.first == key; });
-    pairs.emplace_back(key, value);
-    parts->query = encodeQuerySorted(pairs);
-    request.url = parts->text();
+    // In place of the query's first row of its name, its value escaped as a secret.
+    if (request.urlBase.empty()) {
+        auto parts = http_wire::splitUrl(request.url);
+        request.urlBase = std::move(parts.base);
+        request.query = std::move(parts.rows);
+    }
+    request.query = http_wire::withQueryKey(std::move(request.query), key, value);
+    request.url = http_wire::sendUrl(request.urlBase, request.query);
 }
 
 struct FetchedToken {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/http/request_wire.h"
 #include "internal/config/run_payload.h"
 #include "internal/http/headers.h"
 #include "internal/http/transfer.h"
@@ -18,7 +19,9 @@ namespace tolvo::cli::http {
 // What authentication may change of a request about to be sent.
 struct OutgoingRequest {
     std::string method;  // upper-case
-    std::string url;
+    std::string url;     // sendUrl of urlBase and query
+    std::string urlBase;
+    std::vector<http_wire::QueryRow> query;
     HeaderMap headers;
     std::optional<std::string> body;
     // Header names that authentication filled with a credential of its own (an API key's header).

@@ -2,14 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
+#include <algorithm>
+#include <filesystem>
 
-#include "common/crypto/digest.h"
+#include "common/http/request_body.h"
+#include "common/http/request_wire.h"
+#include "common/http/uploadable_file.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
-#include "common/text/hex.h"
-#include "common/text/percent.h"
 #include "internal/http/auth.h"
 #include "internal/http/url_parts.h"
 
@@ -17,43 +18,64 @@ namespace tolvo::cli::http {
 namespace {
 
 using templating::Resolve;
-
-std::string quoteFormName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out;
-}
+namespace fs = std::filesystem;
 
 std::string fieldText(const nlohmann::json& item, const char* key) {
     const auto it = item.is_object() ? item.find(key) : item.end();
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// One part of a multipart body: a text field, or a file whose bytes travel as "contentBase64".
-struct FormPart {
-    std::string name;
-    std::string value;
-    std::optional<std::string> fileName;
-    std::string contentType;
-};
+bool hasField(const nlohmann::json& item, const char* key) {
+    return item.is_object() && item.contains(key);
+}
 
-std::vector<FormPart> formParts(const std::string& content, const templating::Variables& variables) {
-    std::vector<FormPart> parts;
+// A file a directory run's request sends (a relative path from the directory): only one inside
+// the directory the run reads (`root`), whatever links lead where, so that a collection from
+// elsewhere cannot send this computer's other files to its servers.
+std::expected<std::string, std::string> readRunFile(const std::string& path, const std::string& what,
+                                                    const std::string& root) {
+    const std::string named = what + " \"" + path + "\"";
+    if (root.empty()) return std::unexpected(named + " cannot be sent: a run reads files only from its directory");
+    std::error_code ec;
+    const fs::path inside = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    const fs::path given(path);
+    const fs::path file = fs::weakly_canonical(given.is_absolute() ? given : inside / given, ec);
+    const auto rel = file.lexically_relative(inside);
+    if (ec || rel.empty() || rel.native().starts_with(".."))
+        return std::unexpected(named + " is outside the directory of the run (" + inside.string() +
+                               "): keep the file in the directory and name it by a path relative to it");
+    auto bytes = http_wire::readUploadableFile(file.string());
+    if (!bytes) return std::unexpected(named + " cannot be sent: " + bytes.error());
+    return std::move(*bytes);
+}
+
+// The parts of a multipart body given as a JSON array of form items, each key and text value
+// resolved on its own (a value with quotes cannot break the list); a file goes as its bytes.
+// Content that is not such an array is one field "data".
+std::expected<std::vector<http_wire::FormPart>, std::string> formParts(const std::string& content,
+                                                                       const templating::Variables& variables,
+                                                                       const std::string& filesRoot) {
+    std::vector<http_wire::FormPart> parts;
     const auto items = common::parseJson<nlohmann::json>(content, false);
     if (!items.is_array()) {
-        parts.push_back({"data", Resolve(content, variables), std::nullopt, {}});
+        parts.push_back({.name = "data", .value = Resolve(content, variables)});
         return parts;
     }
     for (const auto& item : items) {
-        FormPart part{Resolve(fieldText(item, "key"), variables), {}, std::nullopt, {}};
-        if (item.is_object() && item.contains("contentBase64")) {
-            part.value = common::base64Decode(fieldText(item, "contentBase64"), {.skipLineBreaks = true}).value_or("");
+        http_wire::FormPart part{.name = Resolve(fieldText(item, "key"), variables)};
+        if (part.name.empty()) continue;
+        if (hasField(item, "contentBase64") || hasField(item, "filePath")) {
             part.fileName = fieldText(item, "fileName");
-            part.contentType = fieldText(item, "contentType");
-            if (part.contentType.empty()) part.contentType = "application/octet-stream";
+            if (const std::string type = fieldText(item, "contentType"); !type.empty()) part.contentType = type;
+            if (hasField(item, "filePath")) {
+                auto bytes =
+                    readRunFile(fieldText(item, "filePath"), "the file of form field \"" + part.name + "\"", filesRoot);
+                if (!bytes) return std::unexpected(bytes.error());
+                part.value = std::move(*bytes);
+            } else {
+                part.value =
+                    common::base64Decode(fieldText(item, "contentBase64"), {.skipLineBreaks = true}).value_or("");
+            }
         } else {
             part.value = Resolve(fieldText(item, "value"), variables);
         }
@@ -62,32 +84,32 @@ std::vector<FormPart> formParts(const std::string& content, const templating::Va
     return parts;
 }
 
-// A multipart/form-data body; returns the body and its content type.
-std::pair<std::string, std::string> multipartBody(const std::string& content, const templating::Variables& variables) {
-    const std::string boundary = common::hexLower(common::randomBytes(30));
-    std::string body;
-    for (const auto& part : formParts(content, variables)) {
-        body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + quoteFormName(part.name) + "\"";
-        if (part.fileName) body += "; filename=\"" + quoteFormName(*part.fileName) + "\"";
-        body += "\r\n";
-        if (part.fileName) body += "Content-Type: " + part.contentType + "\r\n";
-        body += "\r\n" + part.value + "\r\n";
-    }
-    body += "--" + boundary + "--\r\n";
-    return {body, "multipart/form-data; boundary=" + boundary};
-}
-
 // A URL-encoded body given as a JSON array of {"key","value"} fields: each is resolved first and
 // then form-encoded, so that variables and reserved characters both arrive intact. Any other
 // content is sent as the text it is.
 std::string urlEncodedBody(const std::string& content, const templating::Variables& variables) {
     const auto items = common::parseJson<nlohmann::json>(content, false);
     if (!items.is_array()) return Resolve(content, variables);
-    QueryPairs pairs;
-    for (const auto& item : items)
-        pairs.emplace_back(Resolve(fieldText(item, "key"), variables), Resolve(fieldText(item, "value"), variables));
-    return encodeQuery(pairs);
+    http_wire::FormPairs pairs;
+    for (const auto& item : items) {
+        std::string key = Resolve(fieldText(item, "key"), variables);
+        if (!key.empty()) pairs.emplace_back(std::move(key), Resolve(fieldText(item, "value"), variables));
+    }
+    return http_wire::formEncode(pairs);
+}
+
+// A GraphQL body given as {"query","variables"}: both resolved on their own and put together as
+// Send puts them (the variables' text as written). Content of another form is sent as it is.
+std::expected<std::string, std::string> graphqlBody(const std::string& content,
+                                                    const templating::Variables& variables) {
+    const auto doc = common::parseJson<nlohmann::json>(content, false);
+    const auto query = doc.is_object() ? doc.find("query") : doc.end();
+    if (query == doc.end() || !query->is_string()) return Resolve(content, variables);
+    std::string written;
+    if (const auto v = doc.find("variables"); v != doc.end() && !v->is_null())
+        written =
+            v->is_string() ? v->get<std::string>() : v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return http_wire::graphqlBody(Resolve(query->get<std::string>(), variables), Resolve(written, variables));
 }
 
 struct BuiltBody {
@@ -95,38 +117,32 @@ struct BuiltBody {
     std::optional<std::string> multipartType;
 };
 
-BuiltBody buildBody(const config::Request& request, const templating::Variables& variables) {
+std::expected<BuiltBody, std::string> buildBody(const config::Request& request, const templating::Variables& variables,
+                                                const std::string& filesRoot) {
     const auto& body = request.body;
-    if (!body || body->type == "none" || body->content.empty()) return {};
-    if (body->type == "formdata" || body->type == "multipart") {
-        auto [bytes, type] = multipartBody(body->content, variables);
-        return {std::move(bytes), std::move(type)};
+    if (!body || body->type == "none") return BuiltBody{};
+    if (body->type == "binary" && !body->filePath.empty()) {
+        auto bytes = readRunFile(body->filePath, "the body file", filesRoot);
+        if (!bytes) return std::unexpected(bytes.error());
+        return BuiltBody{std::move(*bytes), std::nullopt};
     }
-    if (body->type == "form") return {urlEncodedBody(body->content, variables), std::nullopt};
+    if (body->content.empty()) return BuiltBody{};
+    if (body->type == "formdata" || body->type == "multipart") {
+        auto parts = formParts(body->content, variables, filesRoot);
+        if (!parts) return std::unexpected(parts.error());
+        const std::string boundary = http_wire::multipartBoundary();
+        return BuiltBody{http_wire::multipartBody(*parts, boundary), http_wire::multipartContentType(boundary)};
+    }
+    if (body->type == "form") return BuiltBody{urlEncodedBody(body->content, variables), std::nullopt};
+    if (body->type == "graphql") {
+        auto built = graphqlBody(body->content, variables);
+        if (!built) return std::unexpected(built.error());
+        return BuiltBody{std::move(*built), std::nullopt};
+    }
     const std::string content = Resolve(body->content, variables);
     if (body->type == "binary")
-        return {common::base64Decode(content, {.skipLineBreaks = true}).value_or(content), std::nullopt};
-    return {content, std::nullopt};
-}
-
-std::string withParameters(const std::string& url, const config::Request& request,
-                           const templating::Variables& variables) {
-    if (request.parameters.empty()) return url;
-    auto parts = parseUrl(url);
-    if (!parts) return url;
-    QueryPairs pairs = parts->query ? parseQuery(*parts->query) : QueryPairs{};
-    // A parameter is written as it stands in a URL's query (the desktop application's params
-    // table holds "caf%C3%A9", and "+" for a space): it is decoded like the URL's own pairs, so
-    // that encoding it below sends the bytes the application sends, not "caf%25C3%25A9". A stray
-    // "%" is kept and goes out as "%25".
-    auto asQueryText = [&variables](const std::string& text) {
-        return common::percentDecodeLenient(Resolve(text, variables), /*plusAsSpace=*/true);
-    };
-    for (const auto& p : request.parameters)
-        if (p.enabled) pairs.emplace_back(asQueryText(p.key), asQueryText(p.value));
-    parts->query = encodeQuerySorted(pairs);
-    if (parts->query->empty()) parts->query.reset();
-    return parts->text();
+        return BuiltBody{common::base64Decode(content, {.skipLineBreaks = true}).value_or(content), std::nullopt};
+    return BuiltBody{content, std::nullopt};
 }
 
 void setContentType(HeaderMap& headers, const config::Request& request, const BuiltBody& built,
@@ -143,6 +159,59 @@ void setContentType(HeaderMap& headers, const config::Request& request, const Bu
         headers.set("Content-Type", "application/json");
     else if (type == "raw" && !request.body->contentType.empty())
         headers.set("Content-Type", Resolve(request.body->contentType, variables));
+    else if (type == "binary")
+        headers.set("Content-Type", request.body->contentType.empty() ? std::string("application/octet-stream")
+                                                                      : Resolve(request.body->contentType, variables));
+}
+
+void addNames(std::vector<std::string>& names, std::string_view text, const templating::Variables& variables) {
+    for (auto& name : templating::FindUnresolved(text, variables)) {
+        // The desktop application's built-in functions ("{{$guid}}") are no variables.
+        if (name.starts_with("$") || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(std::move(name));
+    }
+}
+
+// The texts of a body that are resolved when it is sent.
+void addBodyNames(std::vector<std::string>& names, const config::RequestBody& body,
+                  const templating::Variables& variables) {
+    if (body.type == "none" || body.content.empty()) return;
+    const bool fields = body.type == "form" || body.type == "formdata" || body.type == "multipart";
+    // Only the kinds whose content is a document of texts are read as one; a raw body is its text.
+    if (fields || body.type == "graphql") {
+        const auto doc = common::parseJson<nlohmann::json>(body.content, false);
+        if (fields && doc.is_array()) {
+            for (const auto& item : doc) {
+                addNames(names, fieldText(item, "key"), variables);
+                if (!hasField(item, "contentBase64") && !hasField(item, "filePath"))
+                    addNames(names, fieldText(item, "value"), variables);
+            }
+            return;
+        }
+        if (!fields && doc.is_object() && doc.contains("query")) {
+            addNames(names, fieldText(doc, "query"), variables);
+            const auto v = doc.find("variables");
+            if (v != doc.end() && !v->is_null())
+                addNames(names, v->is_string() ? v->get<std::string>() : v->dump(), variables);
+            return;
+        }
+    }
+    addNames(names, body.content, variables);
+    if (body.type == "raw" || body.type == "binary") addNames(names, body.contentType, variables);
+}
+
+// The fields of an authentication that its kind sends.
+void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, const templating::Variables& v) {
+    std::vector<const std::string*> fields;
+    if (a.type == "basic" || a.type == "digest") fields = {&a.username, &a.password};
+    if (a.type == "bearer") fields = {&a.token};
+    if (a.type == "apikey") fields = {&a.key, &a.value};
+    if (a.type == "jwt") fields = {&a.secret, &a.payload, &a.headers};
+    if (a.type == "oauth2")
+        fields =
+            a.token.empty() ? std::vector{&a.tokenUrl, &a.clientId, &a.clientSecret, &a.scope} : std::vector{&a.token};
+    if (a.type == "aws_v4") fields = {&a.accessKey, &a.secretKey, &a.region, &a.service, &a.sessionToken};
+    for (const std::string* f : fields) addNames(names, *f, v);
 }
 
 }  // namespace
@@ -171,6 +240,61 @@ std::string FailureName(FailureKind kind) {
     return "Request Error";
 }
 
+std::string RunUrl(std::string_view url, const templating::Variables& variables) {
+    return templating::EnsureProtocol(http_wire::cleanUrlText(Resolve(url, variables, &http_wire::urlTextOfValue)));
+}
+
+std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables) {
+    std::vector<std::string> names;
+    addNames(names, request.url, variables);
+    for (const auto& p : request.parameters)
+        if (p.enabled) {
+            addNames(names, p.key, variables);
+            addNames(names, p.value, variables);
+        }
+    for (const auto& h : request.headers)
+        if (h.enabled) {
+            addNames(names, h.key, variables);
+            addNames(names, h.value, variables);
+        }
+    if (request.body) addBodyNames(names, *request.body, variables);
+    if (request.auth) addAuthNames(names, *request.auth, variables);
+    return names;
+}
+
+std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Variables& variables,
+                                                         const config::Request& request, const std::string& filesRoot) {
+    const auto built = buildBody(request, variables, filesRoot);
+    if (!built) return std::unexpected(built.error());
+
+    OutgoingRequest out;
+    out.method = common::asciiUpper(request.method);
+    // The query goes out as Send sends it: the URL's own query (unless the parameters repeat it),
+    // then every parameter in its order, escapes as written and flags bare.
+    std::vector<http_wire::QueryRow> rows;
+    rows.reserve(request.parameters.size());
+    for (const auto& p : request.parameters)
+        rows.push_back({Resolve(p.key, variables), Resolve(p.value, variables), p.enabled, p.flag});
+    auto ahead = http_wire::queryAheadOf(RunUrl(request.url, variables), rows);
+    out.urlBase = std::move(ahead.base);
+    out.query = std::move(ahead.rows);
+    out.query.insert(out.query.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    out.url = http_wire::sendUrl(out.urlBase, out.query);
+    out.body = built->bytes;
+    // Every row goes out in its order, a name written twice sent twice; a row whose value is
+    // empty is not sent, as on Send.
+    for (const auto& h : request.headers) {
+        if (!h.enabled) continue;
+        std::string key = Resolve(h.key, variables);
+        std::string value = Resolve(h.value, variables);
+        if (!key.empty() && !value.empty()) out.headers.add(std::move(key), std::move(value));
+    }
+    setContentType(out.headers, request, *built, variables);
+    if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/0.2.0");
+    if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
+    return out;
+}
+
 Client::Client(ClientOptions options) : options_(std::move(options)) {
     if (!options_.log) options_.log = logger::Nop();
 }
@@ -178,19 +302,11 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
 std::expected<Response, std::string> Client::Execute(const templating::Variables& variables,
                                                      const config::Request& request) const {
     auto& log = *options_.log;
-    const std::string url = templating::EnsureProtocol(Resolve(request.url, variables));
-    const BuiltBody built = buildBody(request, variables);
-
-    OutgoingRequest out;
-    out.method = common::asciiUpper(request.method);
-    out.url = withParameters(url, request, variables);
+    auto made = BuildRequest(variables, request, options_.filesRoot);
+    if (!made) return std::unexpected("failed to create request: " + made.error());
+    OutgoingRequest& out = *made;
+    const std::string url = RunUrl(request.url, variables);
     if (options_.report) options_.report->url = out.url;
-    out.body = built.bytes;
-    for (const auto& h : request.headers)
-        if (h.enabled) out.headers.set(Resolve(h.key, variables), Resolve(h.value, variables));
-    setContentType(out.headers, request, built, variables);
-    if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/0.2.0");
-    if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
 
     ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
     const bool debug = log.wants(logger::kDebug);

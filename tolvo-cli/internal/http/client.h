@@ -6,8 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "internal/config/run_payload.h"
+#include "internal/http/auth.h"
 #include "internal/http/transfer.h"
 #include "internal/logger/logger.h"
 #include "internal/template/template.h"
@@ -47,7 +50,25 @@ struct ClientOptions {
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     const AuthEnvironment* auth = nullptr;  // nullptr: the process-wide token cache and the system clock
     ExchangeReport* report = nullptr;       // filled by Execute when given
+    std::string filesRoot;  // where a directory run's file rows may be read from (InputPayload::filesRoot)
 };
+
+// The URL a run sends a request to before its parameters, and the URL its result names: every
+// reference resolved with its value put in as URL text (blanks and invisible characters escaped,
+// as Send puts them in), what was typed cleaned of blanks, and a scheme given (EnsureProtocol).
+std::string RunUrl(std::string_view url, const templating::Variables& variables);
+
+// The names of the references (each once, in order) that have no value among everything the
+// request would send: the URL, the enabled parameters and headers, the body's texts and the
+// fields its authentication uses. Built-in functions ("{{$guid}}") are no variables.
+std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables);
+
+// The request as it goes out before its authentication: the query, the header rows in order and
+// the body as Send builds them. Fails with why the body cannot be built (a file that cannot be
+// read, GraphQL variables that are no JSON object).
+std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Variables& variables,
+                                                         const config::Request& request,
+                                                         const std::string& filesRoot = {});
 
 // Sends one run request. Made per request by the runner.
 class Client {

@@ -27,9 +27,4 @@ std::string canonicalHeaderName(std::string_view name) {
     return out;
 }
 
-std::string HeaderMap::get(std::string_view name) const {
-    const auto it = map_.find(canonicalHeaderName(name));
-    return it == map_.end() ? std::string() : it->second;
-}
-
 }  // namespace tolvo::cli::http

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/http/content_coding.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
 #include "internal/http/cookie_jar.h"
@@ -235,7 +236,11 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     const std::string noProxy = envAny("NO_PROXY", "no_proxy");
     if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
-    if (!spec.headers.has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // Every encoding the transfer can decode is asked for, as Send asks, and an answer in one of
+    // them is decoded also when the request names its own Accept-Encoding (which then goes out
+    // instead), so that scripts and tests read the body and not its compressed bytes.
+    if (const std::string offered = http_wire::offeredContentEncodings(); !offered.empty())
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, offered.c_str());
     if (spec.jar) {
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");

@@ -87,8 +87,9 @@ struct TransferError {
 };
 
 // Sends the request. Proxies come from HTTP_PROXY / HTTPS_PROXY / NO_PROXY in
-// either letter case; loopback hosts never use a proxy. Without an
-// Accept-Encoding header gzip is asked for and decoded. A header name or value
+// either letter case; loopback hosts never use a proxy. Every encoding it can
+// decode is asked for (unless the request names its own Accept-Encoding) and an
+// answer in one of them is decoded either way. A header name or value
 // holding a line break or NUL is refused before anything is sent. Redirects are
 // followed one hop at a time; a hop to another host or port, or from https to
 // http, carries no credentials. A response whose head is cut off is an error.

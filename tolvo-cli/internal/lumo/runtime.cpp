@@ -183,6 +183,11 @@ void Runtime::RegisterRequest(std::shared_ptr<RequestModifier> modifier, ScriptR
     sent_.reset();
 }
 
+void Runtime::UseVariables(VariableMap variables) {
+    variables_.Rebase(std::move(variables));
+    makeVariablesObject();
+}
+
 void Runtime::StartOver(VariableMap variables) {
     tests_.clear();
     console_.clear();

@@ -67,6 +67,9 @@ public:
     // unchanged (LeavesRuntimeUnchanged) and none of which timed out may be handed to another
     // request.
     void StartOver(VariableMap variables);
+    // The variables of the next request of a run that shares the runtime: `variables` (the scopes
+    // that request lies in) with what the run's scripts set and removed so far laid over them.
+    void UseVariables(VariableMap variables);
     // A script ran into the time limit since the runtime was made or last started over.
     bool TimedOut() const { return timedOut_; }
     VariableMap GetAllVariables() const { return variables_.GetAllVariables(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace tolvo::cli::lumo {
@@ -17,10 +18,12 @@ public:
     void set(const std::string& name, const std::string& value) {
         variables_[name] = value;
         modified_[name] = value;
+        removed_.erase(name);
     }
     void unset(const std::string& name) {
         variables_.erase(name);
         modified_[name] = "";
+        removed_.insert(name);
     }
     void keep(const std::string& scope, const std::string& name, const std::string& value) {
         scoped_[scope][name] = value;
@@ -32,7 +35,16 @@ public:
     void Reset(VariableMap variables) {
         variables_ = std::move(variables);
         modified_.clear();
+        removed_.clear();
         scoped_.clear();
+    }
+    // The live variables of the next request: its own `variables` (the scopes it lies in), with
+    // what scripts of the run set so far over them and what they removed taken out.
+    void Rebase(VariableMap variables) {
+        variables_ = std::move(variables);
+        for (const auto& [name, value] : modified_)
+            if (!removed_.contains(name)) variables_[name] = value;
+        for (const auto& name : removed_) variables_.erase(name);
     }
 
     const VariableMap& live() const { return variables_; }
@@ -45,6 +57,7 @@ public:
 private:
     VariableMap variables_;
     VariableMap modified_;
+    std::set<std::string, std::less<>> removed_;  // names of modified_ that scripts removed
     std::map<std::string, VariableMap> scoped_;
 };
 

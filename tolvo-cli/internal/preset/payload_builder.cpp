@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <type_traits>
 
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_loader.h"
@@ -114,6 +115,8 @@ template <typename T>
 std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
     std::vector<T> out;
     for (const auto& h : list) out.push_back({h.Key, h.Value, h.IsEnabled});
+    if constexpr (std::is_same_v<T, config::Parameter>)
+        for (std::size_t i = 0; i < list.size(); ++i) out[i].flag = list[i].IsFlag;
     return out;
 }
 
@@ -122,6 +125,18 @@ void warn(std::ostream& err, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> folderChain(std::optional<std::int64_t> folder, const ScannedDirectory& index) {
+    std::vector<std::string> chain;
+    std::set<std::int64_t> seen;  // a chain that loops ends where it comes back
+    for (auto id = folder; id && seen.insert(*id).second;) {
+        const auto it = index.Folders.find(*id);
+        if (it == index.Folders.end()) break;
+        chain.insert(chain.begin(), std::to_string(*id));
+        id = it->second.ParentFolderId;
+    }
+    return chain;
+}
 
 // The tree's order, then the preset's own: as the desktop application runs the same preset.
 std::vector<const ScannedRequest*> inRunOrder(const ScannedDirectory& index,
@@ -144,6 +159,11 @@ config::Request convertStoredRequest(const RequestExport& r) {
     out.folderId = r.FolderId ? std::to_string(*r.FolderId) : "";
     out.headers = pairs<config::Header>(r.Headers);
     out.parameters = pairs<config::Parameter>(r.Parameters);
+    std::vector<bool> flagged;
+    for (const auto& p : r.Parameters) flagged.push_back(p.IsFlag);
+    config::flagsFromUrl(out.url, out.parameters, flagged);
+    for (const auto& v : r.Variables)
+        if (v.Enabled && !v.Key.empty()) out.variables[v.Key] = v.Value;
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
     out.timeout = 30;
     out.followRedirects = true;
@@ -220,28 +240,37 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
         if (const auto file = index.EnvironmentFiles.find(it->first); file != index.EnvironmentFiles.end())
             environmentFile = file->second;
     }
-    for (const auto& v : collection->Variables) p.variables[v.Key] = v.Value;
-    for (const auto& [k, v] : p.environmentVariables) p.variables[k] = v;
-    // Then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
-    // variables, and last the --var flags. Each wins over the environment too.
+    // The scopes as Send orders them: the environment, the collection, the folders, the request;
+    // then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
+    // variables, and last the --var flags, over all of them.
+    for (const auto& v : collection->Variables)
+        if (v.Enabled && !v.Key.empty()) p.variables[v.Key] = v.Value;
+    for (const auto& [id, f] : index.Folders) {
+        config::VarMap scope;
+        for (const auto& v : f.Variables)
+            if (v.Enabled && !v.Key.empty()) scope[v.Key] = v.Value;
+        if (!scope.empty()) p.folderVariables[std::to_string(id)] = std::move(scope);
+    }
     auto outside = config::outsideVariables(dir, environmentFile, environmentSecrets);
     if (auto* e = std::get_if<std::string>(&outside)) return failure("TOLVO-E003", "Error scanning directory: " + *e);
-    config::VarMap given = std::move(std::get<config::VarMap>(outside));
-    for (const auto& [k, v] : overrides) given[k] = v;
-    for (const auto& [k, v] : given) {
-        p.variables[k] = v;
-        if (p.environmentVariables.contains(k)) p.environmentVariables[k] = v;
-    }
+    p.overrides = std::move(std::get<config::VarMap>(outside));
+    for (const auto& [k, v] : overrides) p.overrides[k] = v;
+    std::error_code ec;
+    p.filesRoot = fs::absolute(dir, ec).lexically_normal().string();
     if (!collection->Prescript.empty() || !collection->Postscript.empty()) {
         p.collectionScripts = config::ScriptPair{collection->Prescript, collection->Postscript};
     }
+    // The scripts of every folder above a request, as Send runs them.
     std::set<std::int64_t> folderIds;
     for (const auto* r : runList) {
-        if (!r->FolderId || !folderIds.insert(*r->FolderId).second) continue;
-        const auto it = index.Folders.find(*r->FolderId);
-        if (it == index.Folders.end() || (it->second.Prescript.empty() && it->second.Postscript.empty())) continue;
-        p.folderScripts.push_back(
-            {std::to_string(it->first), it->second.Name, it->second.Prescript, it->second.Postscript});
+        if (!r->FolderId) continue;
+        for (const auto& id : folderChain(*r->FolderId, index)) {
+            const auto it = index.Folders.find(std::stoll(id));
+            if (!folderIds.insert(it->first).second) continue;
+            if (it->second.Prescript.empty() && it->second.Postscript.empty()) continue;
+            p.folderScripts.push_back(
+                {std::to_string(it->first), it->second.Name, it->second.Prescript, it->second.Postscript});
+        }
     }
     for (const auto& m : missing) warn(err, m);
     // What the run holds of each request is its index entry; the run reads the rest when it

@@ -33,6 +33,9 @@ std::vector<const ScannedRequest*> inRunOrder(const ScannedDirectory& index,
 // headers and parameters (disabled ones kept, marked), body, scripts, 30 s
 // time-out, redirects followed.
 config::Request convertStoredRequest(const convert::RequestExport& request);
+// The ids of the folders a request of `folder` lies in, outermost first, as far as the index has
+// them.
+std::vector<std::string> folderChain(std::optional<std::int64_t> folder, const ScannedDirectory& index);
 
 // The run payload of a runner preset of the YAML directory `dir`: the
 // selected requests in the preset's order with inherited auth, the

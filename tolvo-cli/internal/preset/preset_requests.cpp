@@ -24,6 +24,7 @@ std::variant<config::Request, std::string> PresetRequests::load(std::size_t inde
         if (auto p = config::unpackRequest(packed)) {
             config::Request r = std::move(p->request);
             r.auth = resolveAuth(p->authType, p->authConfigData, indexed.FolderId, *index_, collection_);
+            r.folderPath = folderChain(indexed.FolderId, *index_);
             config::ApplyRequestDefaults(r, index);
             return r;
         }
@@ -37,6 +38,7 @@ std::variant<config::Request, std::string> PresetRequests::load(std::size_t inde
         return failed("it no longer holds request " + std::to_string(indexed.ID) + ", it changed since the run began");
     config::Request r = convertStoredRequest(stored);
     r.auth = resolveAuth(stored.AuthType, stored.AuthConfigData, stored.FolderId, *index_, collection_);
+    r.folderPath = folderChain(stored.FolderId, *index_);
     config::ApplyRequestDefaults(r, index);
     return r;
 }

@@ -83,18 +83,6 @@ void warnUnresolved(const config::Request& stored, const templating::Variables& 
         log.Warn("Unresolved variables", {String("variables", joined(names, ", ")), String("request", stored.name)});
 }
 
-// The plain names the URL refers to that have no value, each once. A URL holding one is not
-// sent: it would go out with the braces in it, or (a "{{baseUrl}}" at its start) not at all.
-// Names of the desktop application's built-in functions ("{{$guid}}") are left to the send.
-std::vector<std::string> missingFromUrl(const std::string& url, const templating::Variables& map) {
-    std::vector<std::string> names;
-    for (auto& name : templating::FindUnresolved(url, map)) {
-        if (name.starts_with("$") || std::find(names.begin(), names.end(), name) != names.end()) continue;
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
 // Which variables have no value, and how the run's user gives them one.
 std::string unresolvedText(const std::vector<std::string>& names, VariableHelp help) {
     std::string listed;
@@ -141,12 +129,16 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     if (!rt && env.scriptsUnavailable) {
         // The scripts cannot run: the request fails with why, as when its first script fails.
         const bool hierarchy = !env.parallel;
+        const auto anyFolder = [&](std::string config::FolderScript::*script) {
+            return std::any_of(env.folderScripts.begin(), env.folderScripts.end(),
+                               [&](const config::FolderScript* f) { return !(f->*script).empty(); });
+        };
         const bool pre = !stored.prescript.empty() ||
                          (hierarchy && env.collectionScripts && !env.collectionScripts->prescript.empty()) ||
-                         (hierarchy && env.folderScripts && !env.folderScripts->prescript.empty());
+                         (hierarchy && anyFolder(&config::FolderScript::prescript));
         const bool post = !stored.postscript.empty() ||
                           (hierarchy && env.collectionScripts && !env.collectionScripts->postscript.empty()) ||
-                          (hierarchy && env.folderScripts && !env.folderScripts->postscript.empty());
+                          (hierarchy && anyFolder(&config::FolderScript::postscript));
         if (pre || post) {
             std::string error = (pre ? "pre-script error: " : "post-script error: ") + *env.scriptsUnavailable;
             log.Warn("Script error", {String("scriptType", pre ? "pre" : "post"), logger::Err(error)});
@@ -160,7 +152,10 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     if (rt) {
         if (!env.parallel && env.collectionScripts)
             preChain.pre(env.collectionScripts->prescript, {"collection-pre", "collection"});
-        if (!env.parallel && env.folderScripts) preChain.pre(env.folderScripts->prescript, {"folder-pre", "folder"});
+        // The folders' scripts from the outermost in, as Send runs them.
+        if (!env.parallel)
+            for (const config::FolderScript* f : env.folderScripts)
+                preChain.pre(f->prescript, {"folder-pre", "folder"});
         preChain.pre(stored.prescript, {"request-pre", "request"});
     }
 
@@ -171,7 +166,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
 
     config::Request request = stored;
     applyModifications(request, *modifier);
-    const std::string url = templating::EnsureProtocol(templating::Resolve(request.url, map));
+    const std::string url = http::RunUrl(request.url, map);
 
     http::ClientOptions options;
     options.timeoutSeconds = request.timeout;
@@ -180,9 +175,12 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
+    options.filesRoot = env.filesRoot;
     http::ExchangeReport report;
     options.report = &report;
-    const auto missing = missingFromUrl(request.url, map);
+    // A reference without a value is not sent, wherever it stands: it would go out with its
+    // braces (a credential named, not given), or as nothing.
+    const auto missing = http::UnresolvedReferences(request, map);
     const auto sentAt = Clock::now();
     const auto response = missing.empty()
                               ? http::Client(options).Execute(map, request)
@@ -216,8 +214,9 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             rt->RequestSent(sentView(request, url, map));
             const auto data = responseData(*response);
             postChain.post(stored.postscript, {"request-post", nullptr}, data);
-            if (!env.parallel && env.folderScripts)
-                postChain.post(env.folderScripts->postscript, {"folder-post", "folder"}, data);
+            if (!env.parallel)
+                for (auto f = env.folderScripts.rbegin(); f != env.folderScripts.rend(); ++f)
+                    postChain.post((*f)->postscript, {"folder-post", "folder"}, data);
             if (!env.parallel && env.collectionScripts)
                 postChain.post(env.collectionScripts->postscript, {"collection-post", "collection"}, data);
         }

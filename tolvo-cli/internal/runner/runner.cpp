@@ -99,6 +99,33 @@ private:
 
 }  // namespace
 
+RunScopes RunScopes::of(const config::InputPayload& payload) {
+    RunScopes scopes;
+    scopes.base.insert(payload.environmentVariables.begin(), payload.environmentVariables.end());
+    for (const auto& [k, v] : payload.variables) scopes.base[k] = v;
+    scopes.folders = &payload.folderVariables;
+    scopes.overrides = &payload.overrides;
+    return scopes;
+}
+
+std::vector<std::string> FolderChain(const config::Request& request) {
+    if (!request.folderPath.empty()) return request.folderPath;
+    if (!request.folderId.empty()) return {request.folderId};
+    return {};
+}
+
+templating::Variables RunScopes::of(const config::Request& request) const {
+    templating::Variables out = base;
+    if (folders && !folders->empty())
+        for (const auto& id : FolderChain(request))
+            if (const auto it = folders->find(id); it != folders->end())
+                for (const auto& [k, v] : it->second) out[k] = v;
+    for (const auto& [k, v] : request.variables) out[k] = v;
+    if (overrides)
+        for (const auto& [k, v] : *overrides) out[k] = v;
+    return out;
+}
+
 void RunContext::cancel() {
     {
         std::lock_guard lock(mu_);
@@ -158,12 +185,14 @@ Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nan
     return tally.summary(duration);
 }
 
-void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
+void RunSequential(RunContext& ctx, const RunRequests& requests, const RunScopes& scopes,
                    std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
                    const std::string* scriptsUnavailable, const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
-                   const RunSettings& settings) {
+                   const RunSettings& settings, const std::string& filesRoot) {
     const auto folders = folderIndex(folderScripts);
+    // The variables the runtime was last set to: most requests of a run share their scopes.
+    std::optional<templating::Variables> runtimeScope;
     http::CookieJar jar;
     http::Connection connection;
     std::optional<ReadAhead> reader;
@@ -191,17 +220,23 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
         if (log.wants(logger::kDebug))
             log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
                                             String("method", request.method)});
+        const templating::Variables variables = scopes.of(request);
+        if (runtime && (!runtimeScope || *runtimeScope != variables)) {
+            runtime->UseVariables(lumo::VariableMap(variables.begin(), variables.end()));
+            runtimeScope = variables;
+        }
         PipelineEnv env;
         env.runVariables = &variables;
         env.runtime = runtime;
         env.scriptsUnavailable = scriptsUnavailable;
         env.collectionScripts = collectionScripts ? &*collectionScripts : nullptr;
-        if (!request.folderId.empty())
-            if (const auto it = folders.find(request.folderId); it != folders.end()) env.folderScripts = it->second;
+        for (const auto& id : FolderChain(request))
+            if (const auto it = folders.find(id); it != folders.end()) env.folderScripts.push_back(it->second);
         env.jar = &jar;
         env.connection = &connection;
         env.log = &log;
         env.settings = &settings;
+        env.filesRoot = filesRoot;
         RequestResult result = executeRequest(static_cast<int>(j), request, env);
         const bool stop = bail && FailsRun(result);
         deliver(std::move(result));
@@ -213,9 +248,9 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
 // take the requests in payload order. A worker checks the stop flag and the
 // cancellation before it starts its next request, so bail and cancellation
 // only stop new starts; requests in flight run to their end.
-void RunParallel(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
-                 int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
-                 const RunSettings& settings) {
+void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& scopes, int parallelLimit,
+                 const ResultCallback& deliver, bool bail, logger::Logger& log, const RunSettings& settings,
+                 const std::string& filesRoot) {
     std::size_t next = 0;
     bool stop = false;
     std::mutex mu;  // guards next and stop
@@ -257,6 +292,7 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const templating:
             }
             const config::Request& request =
                 requests.source ? std::get<config::Request>(loaded) : (*requests.held)[index];
+            const templating::Variables variables = scopes.of(request);
             // A request without scripts would leave a fresh runtime untouched, so none is made.
             const bool scripted = !request.prescript.empty() || !request.postscript.empty();
             const bool keepable = scripted && lumo::LeavesRuntimeUnchanged(request.prescript) &&
@@ -282,6 +318,7 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const templating:
             env.connection = &connection;
             env.log = &log;
             env.settings = &settings;
+            env.filesRoot = filesRoot;
             RequestResult result = executeRequest(static_cast<int>(index), request, env);
             if (runtime && keepable && !runtime->TimedOut()) kept = std::move(runtime);
             if (bail && FailsRun(result)) {
@@ -302,14 +339,14 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
     const std::shared_ptr<logger::Logger> logHolder = Logger ? Logger : logger::Nop();
     logger::Logger& out = *logHolder;
 
-    templating::Variables variables(Payload.variables.begin(), Payload.variables.end());
-    for (const auto& [k, v] : Payload.environmentVariables) variables[k] = v;
+    const RunScopes scopes = RunScopes::of(Payload);
 
     const bool parallel = Payload.mode == "parallel";
     std::unique_ptr<lumo::Runtime> runtime;
     std::optional<std::string> scriptsUnavailable;
     if (!parallel) {
-        auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), Stderr, Settings.scripts);
+        // Set to each request's variables as the run reaches it.
+        auto made = lumo::NewRuntime(lumo::VariableMap(), Stderr, Settings.scripts);
         if (made)
             runtime = std::move(*made);
         else
@@ -326,15 +363,16 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
         if (KeepResults) results.push_back(result);
     };
     if (parallel) {
-        RunParallel(ctx, RunRequests(Payload), variables, Payload.parallelLimit, deliver, Bail, out, Settings);
+        RunParallel(ctx, RunRequests(Payload), scopes, Payload.parallelLimit, deliver, Bail, out, Settings,
+                    Payload.filesRoot);
         // Parallel requests finish in any order; the kept results are in payload order.
         std::sort(results.begin(), results.end(),
                   [](const RequestResult& a, const RequestResult& b) { return a.Index < b.Index; });
     } else {
         const auto delay = std::chrono::nanoseconds(static_cast<long long>(Payload.delay * 1e9));
-        RunSequential(ctx, RunRequests(Payload), variables, delay, deliver, runtime.get(),
+        RunSequential(ctx, RunRequests(Payload), scopes, delay, deliver, runtime.get(),
                       scriptsUnavailable ? &*scriptsUnavailable : nullptr, Payload.collectionScripts,
-                      Payload.folderScripts, Bail, out, Settings);
+                      Payload.folderScripts, Bail, out, Settings, Payload.filesRoot);
     }
 
     const auto duration = std::chrono::steady_clock::now() - start;

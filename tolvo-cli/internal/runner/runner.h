@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "internal/config/run_payload.h"
@@ -72,20 +74,39 @@ public:
     RunOutcome Run(RunContext& ctx, const ResultCallback& callback = {}) const;
 };
 
+// The variables of a run by scope, lowest first, as Send orders them: the active environment,
+// the collection, the folders above a request (outermost first), the request's own, then a
+// directory run's values from outside (--var, TOLVO_VAR_<NAME>).
+struct RunScopes {
+    templating::Variables base;  // the environment's, the collection's laid over them
+    const std::map<std::string, config::VarMap>* folders = nullptr;
+    const config::VarMap* overrides = nullptr;
+
+    static RunScopes of(const config::InputPayload& payload);
+    // The variables `request` resolves with before scripts change any.
+    templating::Variables of(const config::Request& request) const;
+};
+
+// The folders above a request, outermost first: its folder path, or its folder alone.
+std::vector<std::string> FolderChain(const config::Request& request);
+
 // What one request's pipeline needs besides the request itself.
 struct PipelineEnv {
+    // The request's variables (RunScopes::of); a runtime shared by the run is set to them first.
     const templating::Variables* runVariables = nullptr;
     lumo::Runtime* runtime = nullptr;  // nullptr: no scripts run
     // Why no script runtime could be made, when none could: each request whose scripts would
     // run fails with it instead of going out as if it had none.
     const std::string* scriptsUnavailable = nullptr;
     const config::ScriptPair* collectionScripts = nullptr;
-    const config::FolderScript* folderScripts = nullptr;
+    // The scripts of the folders above the request that have any, outermost first.
+    std::vector<const config::FolderScript*> folderScripts;
     bool parallel = false;  // only the request's own scripts, fewer debug lines
     http::CookieJar* jar = nullptr;
     http::Connection* connection = nullptr;  // the running thread's
     logger::Logger* log = nullptr;
     const RunSettings* settings = nullptr;
+    std::string filesRoot;  // InputPayload::filesRoot
 };
 
 RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);
@@ -104,15 +125,15 @@ struct RunRequests {
 // Each finished request's result goes to `deliver`, in the order the requests finish (one call
 // at a time). The sequential run goes in payload order with one script runtime for all;
 // `scriptsUnavailable`: why none could be made (see PipelineEnv).
-void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
+void RunSequential(RunContext& ctx, const RunRequests& requests, const RunScopes& scopes,
                    std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
                    const std::string* scriptsUnavailable, const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
-                   const RunSettings& settings = {});
+                   const RunSettings& settings = {}, const std::string& filesRoot = {});
 
-void RunParallel(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
-                 int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
-                 const RunSettings& settings = {});
+void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& scopes, int parallelLimit,
+                 const ResultCallback& deliver, bool bail, logger::Logger& log, const RunSettings& settings = {},
+                 const std::string& filesRoot = {});
 
 // The counts of a run, kept as its results come.
 class Tally {

@@ -50,6 +50,10 @@ std::string_view trimSpace(std::string_view s) {
 }  // namespace
 
 std::string Resolve(std::string_view text, const Variables& variables) {
+    return Resolve(text, variables, nullptr);
+}
+
+std::string Resolve(std::string_view text, const Variables& variables, ValueForm form) {
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -57,7 +61,7 @@ std::string Resolve(std::string_view text, const Variables& variables) {
         out.append(text.substr(pos, ref->begin - pos));
         const auto it = variables.find(trimSpace(ref->rawName));
         if (it != variables.end())
-            out.append(it->second);
+            out.append(form ? form(it->second) : it->second);
         else
             out.append(text.substr(ref->begin, ref->length));
         pos = ref->begin + ref->length;

@@ -64,7 +64,8 @@ TEST_F(DirectoryRun, JsonLayoutOrdersFoldersAndRequestsAndResolvesAuthAndVariabl
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0].header("Authorization"), "") << "inherit takes the folder's none";
     EXPECT_EQ(seen[3].query, "k=override");
-    EXPECT_EQ(seen[4].header("Authorization"), "Bearer from-template");
+    // As Send orders the scopes: the collection's value over the environment's.
+    EXPECT_EQ(seen[4].header("Authorization"), "Bearer from-collection");
 }
 
 TEST_F(DirectoryRun, JsonLayoutFailuresExitTwo) {
@@ -138,7 +139,102 @@ TEST_F(DirectoryRun, ParametersWrittenAsTheApplicationShowsThemAreSentAsItSendsT
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].query, "q=a+b%26c&tag=caf%C3%A9");
+    EXPECT_EQ(seen[0].target, "/notes?tag=caf%C3%A9&q=a+b%26c") << "in their order, as Send sends them";
+}
+
+// The bodies of a git sync directory go out as Send builds them: URL-encoded fields encoded,
+// a form-data file row as the file's bytes with its name, a binary body as its file; a body that
+// cannot be built (its file is missing, or lies outside the directory) is sent by no one and
+// fails its request, naming the file.
+TEST_F(DirectoryRun, GitDirectoryBodiesGoOutAsSendBuildsThem) {
+    TempDir outside;
+    const auto secret = outside.write("secret.txt", "not for you");
+    dir.write("collection.yaml", "id: \"1\"\nversion: 1\nname: Bodies\n");
+    dir.write("files/up.txt", "uploaded bytes\n");
+    dir.write("files/blob.bin", std::string("\x00\x01\xff", 3));
+    const auto request = [&](const std::string& file, const std::string& path, const std::string& type,
+                             const std::string& data, int order) {
+        dir.write(file, "version: 1\nname: " + path + "\nmethod: POST\nurl: " + url("/" + path) + "\nsortOrder: " +
+                            std::to_string(order) + "\nbodyType: " + type + "\nbodyData: '" + data + "'\n");
+    };
+    request(
+        "POST_form.yaml", "form", "x_www_form_urlencoded",
+        R"({"urlEncodedFields":[{"key":"amp","value":"a&b=c","isEnabled":true},{"key":"sp","value":"1 2+3","isEnabled":true},{"key":"off","value":"x","isEnabled":false}]})",
+        0);
+    request(
+        "POST_upload.yaml", "upload", "form_data",
+        R"({"formDataFields":[{"key":"note","value":"a \"b\"","type":"text","isEnabled":true},{"key":"up","value":"files/up.txt","type":"file","isEnabled":true}]})",
+        1);
+    request("POST_blob.yaml", "blob", "binary", (dir.path() / "files/blob.bin").string(), 2);
+    request("POST_gone.yaml", "gone", "form_data",
+            R"({"formDataFields":[{"key":"up","value":"files/gone.txt","type":"file","isEnabled":true}]})", 3);
+    request("POST_out.yaml", "out", "binary", secret.string(), 4);
+
+    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u) << "the requests whose bodies cannot be built are not sent";
+    EXPECT_EQ(seen[0].body, "amp=a%26b%3Dc&sp=1+2%2B3");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    ASSERT_EQ(seen[1].parts.size(), 2u);
+    EXPECT_EQ(seen[1].parts.find("note")->second.content, "a \"b\"");
+    EXPECT_EQ(seen[1].parts.find("up")->second.filename, "up.txt");
+    EXPECT_EQ(seen[1].parts.find("up")->second.content, "uploaded bytes\n");
+    EXPECT_EQ(seen[2].body, std::string("\x00\x01\xff", 3));
+    EXPECT_EQ(seen[2].header("Content-Type"), "application/octet-stream");
+    std::vector<std::string> errors;
+    for (const auto& line : convert_tests::streamLines(r.out))
+        if (line["type"] == "result" && line["error"].is_string()) errors.push_back(line["error"]);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("\"files/gone.txt\" cannot be sent: File not found"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(secret.string() + "\" is outside the directory of the run"), std::string::npos)
+        << errors[1];
+}
+
+// A folder inside a folder takes part with its own variables, auth and scripts; the scopes go
+// in Send's order (environment, collection, folders from the outermost in, request), and a
+// request file whose URL still holds the query its parameters repeat sends it once, flags bare.
+TEST_F(DirectoryRun, NestedFoldersScopesAndAStoredQueryGoOutAsSendSendsThem) {
+    const auto vars = [](const std::vector<std::pair<std::string, std::string>>& list) {
+        std::string out = "variables:\n";
+        for (const auto& [k, v] : list) out += "    - key: " + k + "\n      value: " + v + "\n      enabled: true\n";
+        return out;
+    };
+    dir.write("collection.yaml",
+              "id: \"1\"\nversion: 1\nname: Scopes\nauthType: bearer\nauthConfigData: '{\"bearerToken\":\"col\"}'\n"
+              "postscript: \"lumo.variables.set('ran', (lumo.variables.get('ran') || '') + 'c;')\"\n" +
+                  vars({{"v", "collection"}, {"c", "collection"}}));
+    dir.write("environments/dev.yaml",
+              "name: dev\n" + vars({{"v", "environment"}, {"e", "environment"}, {"c", "environment"}}));
+    dir.write("outer/folder.yaml",
+              "id: \"10\"\nversion: 1\nname: Outer\nauthType: none\nisAuthOverridden: true\n"
+              "prescript: \"lumo.variables.set('ran', 'outer;')\"\n" +
+                  vars({{"v", "outer"}, {"o", "outer"}}));
+    dir.write("outer/inner/folder.yaml",
+              "id: \"11\"\nversion: 1\nname: Inner\nauthType: bearer\nisAuthOverridden: true\n"
+              "authConfigData: '{\"bearerToken\":\"inner\"}'\n"
+              "prescript: \"lumo.variables.set('ran', lumo.variables.get('ran') + 'inner;')\"\n" +
+                  vars({{"v", "inner"}}));
+    dir.write("outer/inner/GET_deep.yaml",
+              "version: 1\nname: deep\nmethod: GET\nurl: '" + url("/deep") +
+                  "?a=1&flag&a=3'\nauthType: inherit\n"
+                  "parameters:\n    - key: a\n      value: \"1\"\n      isEnabled: true\n"
+                  "    - key: flag\n      value: \"\"\n      isEnabled: true\n"
+                  "    - key: a\n      value: \"3\"\n      isEnabled: true\n"
+                  "    - key: e\n      value: '{{e}}.{{c}}.{{o}}.{{v}}'\n      isEnabled: true\n");
+    dir.write("outer/GET_shallow.yaml", "version: 1\nname: shallow\nmethod: GET\nurl: '" + url("/shallow") +
+                                            "?v={{v}}'\nauthType: inherit\n" + vars({{"v", "request"}}));
+
+    const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/shallow?v=request");
+    EXPECT_EQ(seen[0].header("Authorization"), "") << "the outer folder is set to No auth";
+    EXPECT_EQ(seen[1].target, "/deep?a=1&flag&a=3&e=environment.collection.outer.inner");
+    EXPECT_EQ(seen[1].header("Authorization"), "Bearer inner");
+    const auto lines = convert_tests::streamLines(r.out);
+    EXPECT_EQ(lines[1]["variables"]["ran"], "outer;inner;c;") << lines[1].dump();
 }
 
 // A URL whose variable has no value is not sent; the error names the variable and the three
@@ -433,7 +529,6 @@ TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariable
     } cases[] = {
         {{"--env", "Prod", dir.file("shop").string()}, "prod.example.com", "prod-key"},  // the environment's name
         {{"--env", "dev", dir.path().string()}, "dev.example.com", "dev-key"},           // its file, from the root
-        {{dir.file("shop").string()}, "{{host}}", "{{API_KEY}}"},  // a disabled variable stays unset
     };
     for (const auto& c : cases) {
         const auto before = server.requests().size();
@@ -443,6 +538,13 @@ TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariable
         EXPECT_EQ(server.requests().back().header("X-Host"), c.host);
         EXPECT_EQ(server.requests().back().header("X-Key"), c.key);
     }
+    // A disabled variable stays unset: the request is not sent with the references in it.
+    const auto before = server.requests().size();
+    const auto unset = runIn({"--format", "ndjson", dir.file("shop").string()});
+    EXPECT_EQ(unset.exitCode, 1) << unset.err;
+    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_EQ(field(unset.out, "error").at(0).rfind("unresolved variables {{host}}, {{API_KEY}}: ", 0), 0u)
+        << unset.out;
     const auto unknown = runIn({"--env", "staging", dir.file("shop").string()});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("environment \"staging\" not found in "), std::string::npos) << unknown.err;

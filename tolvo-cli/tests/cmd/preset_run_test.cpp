@@ -50,7 +50,6 @@ TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
                "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\", \"999\"]\n");
     auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir,
                   "--format", "ndjson"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(
         r.err.find("  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (1 of 2 will run)\n"),
         std::string::npos)
@@ -59,7 +58,13 @@ TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
         r.err.find("⚠ TOLVO-W001: Unresolved variable {{region}} in request 0 (List users) header \"X-Region\"\n"),
         std::string::npos)
         << r.err;
-    EXPECT_EQ(convert_tests::streamLines(r.out).size(), 2u);
+    // Without values the request is not sent: its result names what it lacks.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto lines = convert_tests::streamLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["error"].get<std::string>().rfind("unresolved variables {{region}}, {{token}}: ", 0), 0u)
+        << lines[0].dump();
+    EXPECT_TRUE(server.requests().empty());
 
     r = cli({"run", "--preset", preset, "--dir", dir, "--env", "qa"});
     EXPECT_EQ(r.exitCode, 2);
@@ -77,16 +82,27 @@ TEST_F(PresetRun, AVariableAScriptSetsBeforeTheSendIsNotWarnedOf) {
                "prescript: \"lumo.variables.set('region', 'ap')\"\n"
                "bodyType: none\nbodyContentType: \"\"\nbodyData: \"\"\nauthType: inherit\nisAuthOverridden: false\n");
     root.write("tolvo/shop/runners/p.runner.yaml", "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\"]\n");
-    const auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir,
-                        "--format", "ndjson"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir, "--var",
+                  "token=abc", "--format", "ndjson"});
     EXPECT_EQ(r.err.find("{{region}}"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("⚠ TOLVO-W001: Unresolved variable {{zone}} in request 0 (List users) header \"X-Zone\"\n"),
               std::string::npos)
         << "a name no script sets is still warned of: " << r.err;
+    // The request is not sent while {{zone}} has no value; {{region}}, which the script set, is
+    // not what it lacks.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(
+        convert_tests::streamLines(r.out).at(0)["error"].get<std::string>().rfind("unresolved variable {{zone}}: ", 0),
+        0u)
+        << r.out;
+    EXPECT_TRUE(server.requests().empty());
+    r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir, "--var",
+             "token=abc", "--var", "zone=z1", "--format", "ndjson"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].header("X-Region"), "ap");
+    EXPECT_EQ(seen[0].header("X-Zone"), "z1");
 }
 
 // The suite's .env is read like every other file of it: a link out of the directory is refused.
@@ -138,7 +154,7 @@ TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].header("Authorization"), "");
-    EXPECT_EQ(server.requests()[0].header("X-Region"), "us") << "the environment wins over --var";
+    EXPECT_EQ(server.requests()[0].header("X-Region"), "ap") << "--var wins over the environment";
 
     root.write("GET_nomethod.yaml", "id: \"4\"\nversion: 1\nname: nm\nurl: " + server.baseUrl() + "/x\n");
     r = cli({"run", "--file", (root.path() / "GET_nomethod.yaml").string()});

@@ -217,7 +217,11 @@ TEST(SuiteExport, TheExportedSuiteRunsAndValidates) {
     payload["requests"][3]["auth"] = {{"type", "bearer"}, {"token", "{{apiKey}}"}};
     ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
     testkit::ProcessOptions options;
-    options.env = {{"TOLVO_VAR_baseUrl", server.baseUrl()}, {"TOLVO_VAR_apiKey", "k"}};
+    // Every variable the requests send has a value: a request with one that has none is not sent.
+    options.env = {{"TOLVO_VAR_baseUrl", server.baseUrl()},
+                   {"TOLVO_VAR_apiKey", "k"},
+                   {"TOLVO_VAR_region", "eu"},
+                   {"TOLVO_VAR_authToken", "t"}};
     const auto run = testkit::runProcess({testkit::programPath("tolvo-cli").string(), dir.path().string()}, options);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(server.requests().size(), 4u);  // runners/ holds no request

@@ -72,14 +72,17 @@ TEST(ApplyAuth, ApiKeyInQueryReplacesEarlierValuesAndSorts) {
     key.in = "query";
     auto r = outgoing("https://h/p?z=1&api_key=old&a=2&api_key=older#frag");
     ApplyAuth(r, key, {{"k", "new v"}});
-    EXPECT_EQ(r.url, "https://h/p?a=2&api_key=new+v&z=1#frag");
+    // As on Send: in place of the first pair of its name, escaped as a secret; the query as written.
+    EXPECT_EQ(r.url, "https://h/p?z=1&api_key=new%20v&a=2#frag");
     EXPECT_TRUE(r.headers.entries().empty());
 
     key.in = "header";
     key.key = "x-api-key";
     auto h = outgoing("https://h/p?q=1");
     ApplyAuth(h, key, {{"k", "v"}});
-    EXPECT_EQ(h.headers.entries().at("X-Api-Key"), "v");
+    ASSERT_EQ(h.headers.entries().size(), 1u);
+    EXPECT_EQ(h.headers.entries()[0], (std::pair<std::string, std::string>{"x-api-key", "v"}))
+        << "the name goes as written";
     EXPECT_EQ(h.url, "https://h/p?q=1");
 }
 

@@ -7,11 +7,14 @@
 
 #include <cstdlib>
 
+#include "common/http/content_coding.h"
+#include "common/text/ascii_case.h"
 #include "internal/http/client.h"
 #include "internal/http/cookie_jar.h"
 #include "testing/auth_challenge_server.h"
 #include "testing/loopback_server.h"
 #include "testing/scenario_server.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -66,15 +69,32 @@ TEST_F(ClientTest, ResolvesVariablesAndSetsDefaultHeaders) {
 
     req.headers = {{"user-agent", "mine/1", true}, {"accept", "text/html", true}};
     const auto own = echoed(client().Execute({{"base", echo.baseUrl()}}, req));
-    EXPECT_EQ(own["headers"]["User-Agent"], "mine/1");
-    EXPECT_EQ(own["headers"]["Accept"], "text/html");
+    EXPECT_EQ(own["headers"]["user-agent"], "mine/1") << "a header's name goes as written";
+    EXPECT_EQ(own["headers"]["accept"], "text/html");
+    EXPECT_FALSE(own["headers"].contains("User-Agent"));
 }
 
-TEST_F(ClientTest, HeadersOfOneNameInAnyCaseKeepTheLastValue) {
+// As on Send: every enabled row in row order with its name as written, a name written twice sent
+// twice; a row whose value is empty is not sent.
+TEST_F(ClientTest, HeaderRowsGoOutInOrderWithRepeats) {
     auto req = get(echoUrl());
-    req.headers = {{"x-id", "1", true}, {"X-Id", "2", true}};
-    const auto j = echoed(client().Execute({}, req));
-    EXPECT_EQ(j["headers"]["X-Id"], "2");
+    req.headers = {{"X-Dup", "1", true},
+                   {"x-id", "{{id}}", true},
+                   {"X-Dup", "2", true},
+                   {"X-Off", "3", false},
+                   {"X-Empty", "{{none}}", true}};
+    ASSERT_TRUE(client().Execute({{"id", "7"}, {"none", ""}}, req));
+    const auto sent = echo.requests().back();
+    EXPECT_EQ(sent.headerValues("X-Dup"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(sent.header("x-id"), "7");
+    EXPECT_FALSE(sent.headers.contains("X-Off"));
+    EXPECT_FALSE(sent.headers.contains("X-Empty"));
+
+    auto made = http::BuildRequest({{"id", "7"}, {"none", ""}}, req);
+    ASSERT_TRUE(made);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : made->headers.entries()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"X-Dup", "x-id", "X-Dup", "User-Agent", "Accept"}));
 }
 
 TEST_F(ClientTest, BodiesByType) {
@@ -94,8 +114,8 @@ TEST_F(ClientTest, BodiesByType) {
          "a+b=application%2Fxml%26x&z=", "application/x-www-form-urlencoded"},
         {"raw", "<x/>", "{{ct}}", "", "<x/>", "application/xml"},
         {"raw", "plain", "", "", "plain", ""},
-        {"binary", "aGVsbG8=", "", "", "hello", ""},
-        {"binary", "not base64!", "", "", "not base64!", ""},
+        {"binary", "aGVsbG8=", "", "", "hello", "application/octet-stream"},
+        {"binary", "not base64!", "image/png", "", "not base64!", "image/png"},
         {"none", "ignored", "", "", "", ""},
     };
     for (const auto& c : cases) {
@@ -105,7 +125,9 @@ TEST_F(ClientTest, BodiesByType) {
         if (*c.headerContentType) req.headers = {{"content-type", c.headerContentType, true}};
         const auto j = echoed(client().Execute({{"ct", "application/xml"}}, req));
         EXPECT_EQ(j["body"], c.wantBody) << c.type << " " << c.content;
-        const std::string type = j["headers"].value("Content-Type", "");
+        std::string type;
+        for (const auto& [name, value] : j["headers"].items())
+            if (tolvo::common::equalsIgnoringAsciiCase(name, "Content-Type")) type = value;
         EXPECT_EQ(type, c.wantType) << c.type << " " << c.content;
         if (std::string(c.type) == "binary") {
             EXPECT_EQ(j["headers"]["Content-Length"], std::to_string(std::string(c.wantBody).size()));
@@ -139,6 +161,100 @@ TEST_F(ClientTest, FormDataItemsBecomeTextFields) {
     EXPECT_EQ(r->Body, "data=just text\n");
 }
 
+// A directory run's file rows and binary bodies are read when sent, from inside its directory
+// only; a file that is missing or lies outside fails the request, naming the file.
+TEST_F(ClientTest, FilesAreSentFromInsideTheRunsDirectoryOnly) {
+    tolvo::testkit::TempDir dir, elsewhere;
+    dir.write("files/up.txt", "uploaded bytes\n");
+    const auto outside = elsewhere.write("secret.txt", "not for you");
+    ClientOptions o;
+    o.filesRoot = dir.path().string();
+    const auto send = [&](config::RequestBody body, const ClientOptions& options) {
+        auto req = get(scenario.baseUrl() + "/echo");
+        req.method = "POST";
+        req.body = std::move(body);
+        return Client(options).Execute({{"v", "x"}}, req);
+    };
+    const auto form = [](const std::string& path) {
+        return config::RequestBody{
+            "formdata",
+            R"([{"key":"note","value":"{{v}}"},{"key":"up","fileName":"up.txt","filePath":")" + path + R"("}])", ""};
+    };
+    for (const std::string& path : {std::string("files/up.txt"), (dir.path() / "files/up.txt").string()}) {
+        const auto r = send(form(path), o);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->Body, "note=x\nup=uploaded bytes\n\n") << path;
+    }
+    auto binary = config::RequestBody{"binary", "", ""};
+    binary.filePath = "files/up.txt";
+    const auto bytes = send(binary, o);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(bytes->Headers.at("X-Content-Type"), "application/octet-stream");
+
+    struct Refused {
+        config::RequestBody body;
+        ClientOptions options;
+        std::vector<std::string> said;
+    } refused[] = {
+        {form("files/gone.txt"), o, {"the file of form field \"up\" \"files/gone.txt\"", "File not found"}},
+        {form(outside.string()), o, {outside.string(), "is outside the directory of the run"}},
+        {form("../" + elsewhere.path().filename().string() + "/secret.txt"), o, {"is outside the directory"}},
+        {form("files/up.txt"), ClientOptions{}, {"a run reads files only from its directory"}},
+    };
+    for (const auto& c : refused) {
+        scenario.clearRequests();
+        const auto r = send(c.body, c.options);
+        ASSERT_FALSE(r);
+        EXPECT_THAT(r.error(), StartsWith("failed to create request: "));
+        for (const auto& part : c.said) EXPECT_THAT(r.error(), HasSubstr(part));
+        EXPECT_TRUE(scenario.requests().empty()) << "a body that cannot be built is not sent";
+    }
+}
+
+// A GraphQL body goes out as Send builds it: the query and the variables' text resolved on their
+// own and put together, the variables as written; variables that are no JSON object fail.
+TEST_F(ClientTest, GraphqlBodiesAreBuiltAsSendBuildsThem) {
+    auto req = get(echoUrl());
+    req.method = "POST";
+    req.body = config::RequestBody{
+        "graphql", R"({"query":"{ note(id: \"{{id}}\", q: \"{{q}}\") }","variables":" {\"id\": {{id}}} "})", ""};
+    const auto j = echoed(client().Execute({{"id", "7"}, {"q", "say \"hi\""}}, req));
+    EXPECT_EQ(j["body"], R"({"query":"{ note(id: \"7\", q: \"say \"hi\"\") }","variables":{"id": 7}})");
+    EXPECT_EQ(j["headers"]["Content-Type"], "application/json");
+
+    req.body->content = R"({"query":"{ a }","variables":"{}"})";
+    EXPECT_EQ(echoed(client().Execute({}, req))["body"], R"({"query":"{ a }"})");
+
+    req.body->content = R"({"query":"{ a }","variables":"{\"id\": }"})";
+    const auto bad = client().Execute({}, req);
+    ASSERT_FALSE(bad);
+    EXPECT_THAT(bad.error(), StartsWith("failed to create request: Variables are not valid JSON at line 1, column"));
+}
+
+// Scripts read the decoded body whatever Accept-Encoding the request names; without one of its
+// own it asks for what Send asks for.
+TEST_F(ClientTest, ACompressedAnswerIsDecodedWhateverTheRequestAsksFor) {
+    tolvo::testkit::LoopbackServer api;
+    const std::string json = R"({"note":")" + std::string(2000, 'n') + R"("})";
+    api.http().Get("/notes", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(json, "application/json");  // compressed when the request offers gzip
+    });
+    api.start();
+    for (const char* own : {"gzip", "gzip, deflate", ""}) {
+        auto req = get(api.baseUrl() + "/notes");
+        if (*own) req.headers = {{"Accept-Encoding", own, true}};
+        const auto r = client().Execute({}, req);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->Body, json) << own;
+        // The server compressed it (in the encoding it likes best of those offered).
+        const std::string coding = r->Headers.contains("Content-Encoding") ? r->Headers.at("Content-Encoding") : "";
+        EXPECT_EQ(*own ? coding : std::string(), *own ? "gzip" : "") << own;
+        EXPECT_FALSE(coding.empty()) << own;
+        EXPECT_EQ(api.requests().back().headerValues("Accept-Encoding"),
+                  std::vector<std::string>{*own ? own : tolvo::http_wire::offeredContentEncodings()});
+    }
+}
+
 TEST_F(ClientTest, DigestAuthAnswersTheChallengeWithResolvedCredentials) {
     tolvo::testkit::AuthChallengeServer server;
     auto req = get(server.baseUrl() + "/digest");
@@ -154,25 +270,34 @@ TEST_F(ClientTest, DigestAuthAnswersTheChallengeWithResolvedCredentials) {
     EXPECT_EQ(r->StatusCode, 401);
 }
 
-TEST_F(ClientTest, ParametersRebuildTheQuerySorted) {
+// The query as Send sends it: the URL's own query, then every enabled parameter in order, escapes
+// as written (a "%" that starts none escaped), flags bare, a query the parameters repeat sent once;
+// a value put into the URL has its blanks escaped.
+TEST_F(ClientTest, TheQueryGoesOutAsSendSendsIt) {
+    const auto flag = [](std::string key) { return config::Parameter{std::move(key), "", true, true}; };
     struct Case {
+        std::string url;
         std::vector<config::Parameter> params;
-        const char* wantQuery;
+        const char* wantTarget;
     } cases[] = {
-        {{{"c", "3", true}}, "a=1&b=2&c=3"},
-        {{{"c", "3", false}}, "a=1&b=2"},
-        {{}, "b=2&a=1"},
-        {{{"a", "x y/{{v}}", true}}, "a=1&a=x+y%2Fz&b=2"},
-        // Written as in a URL's query, as the application's params table holds them: escapes
-        // and "+" are not escaped again; a "%" that begins no escape is.
-        {{{"tag", "caf%C3%A9", true}, {"q", "a+b%26c", true}}, "a=1&b=2&q=a+b%26c&tag=caf%C3%A9"},
-        {{{"p", "50%", true}, {"k%20ey", "100%25x%zz", true}}, "a=1&b=2&k+ey=100%25x%25zz&p=50%25"},
+        {"/p?b=2&a=1", {{"c", "3", true}}, "/p?b=2&a=1&c=3"},
+        {"/p?b=2&a=1", {{"c", "3", false}}, "/p?b=2&a=1"},
+        {"/p", {{"a", "1", true}, {"b", "two", true}, flag("flag"), {"a", "3", true}}, "/p?a=1&b=two&flag&a=3"},
+        {"/p", {{"k", "", true}}, "/p?k="},
+        {"/p",
+         {{"tag", "caf%C3%A9", true}, {"q", "%41%20+b%26c", true}, {"p", "50%", true}},
+         "/p?tag=caf%C3%A9&q=%41%20+b%26c&p=50%25"},
+        {"/p", {{"a", "x y&{{v}}", true}}, "/p?a=x%20y%26z%20z"},
+        // A stored request keeps its query in the URL and as its parameters.
+        {"/p?a=1&flag", {{"a", "1", true}, flag("flag")}, "/p?a=1&flag"},
+        {"/items/{{v}}?s={{v}}", {}, "/items/z%20z?s=z%20z"},
+        {"/p?x=1#frag", {{"y", "2", true}}, "/p?x=1&y=2"},
     };
     for (const auto& c : cases) {
-        auto req = get(echoUrl("/p?b=2&a=1"));
+        auto req = get(echoUrl(c.url));
         req.parameters = c.params;
-        const auto j = echoed(client().Execute({{"v", "z"}}, req));
-        EXPECT_EQ(j["query"], c.wantQuery);
+        ASSERT_TRUE(client().Execute({{"v", "z z"}}, req)) << c.url;
+        EXPECT_EQ(echo.requests().back().target, c.wantTarget) << c.url;
     }
 }
 

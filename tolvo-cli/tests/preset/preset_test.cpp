@@ -63,9 +63,11 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
     ASSERT_TRUE(b.payload) << b.failure;
     const auto& p = *b.payload;
     EXPECT_EQ(ids(b.requests), (std::vector<std::string>{"102", "100", "101"}));
-    EXPECT_EQ(p.variables, (std::map<std::string, std::string>{
-                               {"base", "http://h"}, {"region", "eu"}, {"token", "t0k"}, {"extra", "x"}}));
-    EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", "t0k"}}));
+    // Each scope on its own, ordered at run time as Send orders them: the environment below the
+    // collection, what is given from outside over both.
+    EXPECT_EQ(p.variables, (std::map<std::string, std::string>{{"base", "http://h"}}));
+    EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", ""}}));
+    EXPECT_EQ(p.overrides, (std::map<std::string, std::string>{{"token", "t0k"}, {"extra", "x"}}));
     EXPECT_FALSE(b.requests[0].auth);
     ASSERT_TRUE(b.requests[1].auth) << "a folder's none passes the question to its parent";
     EXPECT_EQ(b.requests[1].auth->type, "bearer");
@@ -138,11 +140,10 @@ TEST(PresetPayload, VariablesFromDotEnvAndTheProcessEnvironmentAsForADirectoryRu
     ASSERT_TRUE(b.payload) << b.failure;
     // The chosen environment's own secret ("staging:token", its file's name) wins over the plain
     // one, as in a directory run.
-    EXPECT_EQ(b.payload->variables,
+    EXPECT_EQ(b.payload->overrides,
               (std::map<std::string, std::string>{
                   {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}, {"token", "per-env"}}));
-    EXPECT_EQ(b.payload->environmentVariables,
-              (std::map<std::string, std::string>{{"region", "from-process"}, {"token", "per-env"}}));
+    EXPECT_EQ(b.payload->environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", ""}}));
 }
 
 TEST(PresetPayload, OrderSelectionAndMissingRequests) {

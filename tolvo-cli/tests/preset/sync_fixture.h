@@ -18,7 +18,7 @@ inline void writeSyncDirectory(const tolvo::testkit::TempDir& root, const std::s
     root.write(c + "collection.yaml",
                "# Tolvo Collection\n\nid: \"1\"\nversion: 1\nname: Shop\nauthType: none\nauthConfigData: \"\"\n"
                "prescript: \"\"\npostscript: \"\"\nvariables:\n    - id: \"v1\"\n      key: base\n      value: " +
-                   base + "\n      order: 0\n      enabled: false\n");
+                   base + "\n      order: 0\n      enabled: true\n");
     root.write(c + "api/folder.yaml",
                "# Tolvo Folder\n\nid: \"11\"\nversion: 1\nname: API\nparentCollectionId: \"1\"\nauthType: bearer\n"
                "isAuthOverridden: true\nauthConfigData: '{\"bearerToken\":\"{{token}}\"}'\n");

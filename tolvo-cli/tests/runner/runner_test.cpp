@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -301,22 +302,121 @@ TEST_F(RunnerTest, ScriptChainsStopAtTheirFirstFailure) {
     }
 }
 
-TEST_F(RunnerTest, UrlsResolveFromScriptsThenTheRun) {
-    auto named = req("/x");
-    named.url = "{{host}}/users";
-    auto payload = payloadOf({named});
-    payload.variables = {{"host", "wrong"}};
-    payload.environmentVariables = {{"host", "localhost:" + std::to_string(server.port())}};
-    auto out = run(payload);
-    EXPECT_EQ(out.results[0].URL, "http://localhost:" + std::to_string(server.port()) + "/users");
-    EXPECT_EQ(out.results[0].StatusCode, 200);
+// One order of the scopes, as Send has it: the environment lowest, then the collection, the
+// folders from the outermost in, the request, what a directory run is given from outside, and
+// what a script set on top.
+TEST_F(RunnerTest, VariablesResolveByScopeAsSendOrdersThem) {
+    auto r = req("/echo");
+    r.folderId = "inner";
+    r.folderPath = {"outer", "inner"};
+    r.url = server.baseUrl() + "/echo?v=" + "{{env}}.{{col}}.{{outer}}.{{inner}}.{{own}}.{{given}}.{{set}}";
+    r.variables = {{"own", "request"}, {"given", "request"}, {"set", "request"}};
+    r.prescript = "lumo.variables.set('set', 'script');";
+    auto payload = payloadOf({r});
+    for (const char* name : {"env", "col", "outer", "inner", "own", "given", "set"})
+        payload.environmentVariables[name] = "environment";
+    for (const char* name : {"col", "outer", "inner", "own", "given", "set"}) payload.variables[name] = "collection";
+    payload.folderVariables["outer"] = {{"outer", "outer"}, {"inner", "outer"}, {"own", "outer"}};
+    payload.folderVariables["inner"] = {{"inner", "inner"}, {"own", "inner"}};
+    payload.folderVariables["elsewhere"] = {{"col", "elsewhere"}};
+    payload.overrides = {{"given", "outside"}, {"set", "outside"}};
+    const auto out = run(payload);
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_EQ(out.results[0].StatusCode, 200) << out.results[0].Error.value_or("");
+    EXPECT_EQ(lastRequest(1).query, "v=environment.collection.outer.inner.request.outside.script");
 
-    payload.variables.clear();
-    payload.environmentVariables.clear();
-    out = run(payload);
-    EXPECT_EQ(out.results[0].URL, "{{host}}/users");
-    EXPECT_TRUE(out.results[0].Error.has_value());
-    EXPECT_THAT(logLines.str(), HasSubstr("Unresolved variables | variables=host request=/x"));
+    // The next request lies in another folder: the run's scripts' value stays, its scopes do not.
+    auto next = req("/echo");
+    next.url = server.baseUrl() + "/echo?v={{inner}}.{{set}}";
+    payload.requests.push_back(next);
+    server.clearRequests();
+    run(payload);
+    EXPECT_EQ(lastRequest(2).query, "v=collection.script");
+}
+
+// A reference with no value is not sent, wherever it stands, and the result names it; the
+// desktop application's built-in functions are no variables.
+TEST_F(RunnerTest, ARequestWithAReferenceWithoutAValueIsNotSent) {
+    const auto with = [&](const std::function<void(config::Request&)>& put) {
+        auto r = req("/echo");
+        put(r);
+        return r;
+    };
+    struct Case {
+        const char* where;
+        config::Request request;
+        const char* named;
+    } cases[] = {
+        {"url", with([](auto& r) { r.url += "/{{id}}"; }), "{{id}}"},
+        {"header", with([](auto& r) {
+             r.headers = {{"Authorization", "Bearer {{token}}", true}};
+         }),
+         "{{token}}"},
+        {"query", with([](auto& r) {
+             r.parameters = {{"q", "{{term}}", true}};
+         }),
+         "{{term}}"},
+        {"body", with([](auto& r) {
+             r.body = config::RequestBody{"raw", R"({"a":"{{a}}"})", "application/json"};
+         }),
+         "{{a}}"},
+        {"form", with([](auto& r) {
+             r.body = config::RequestBody{"form", R"([{"key":"k","value":"{{f}}"}])", ""};
+         }),
+         "{{f}}"},
+        {"auth", with([](auto& r) { r.auth = config::AuthConfig{.type = "bearer", .token = "{{token}}"}; }),
+         "{{token}}"},
+        {"two", with([](auto& r) {
+             r.url += "?a={{x}}";
+             r.headers = {{"X-A", "{{y}}", true}, {"X-B", "{{x}}", true}};
+         }),
+         "{{x}}, {{y}}"},
+    };
+    for (const auto& c : cases) {
+        server.clearRequests();
+        const auto out = run(payloadOf({c.request}));
+        ASSERT_EQ(out.results.size(), 1u);
+        EXPECT_EQ(server.requests().size(), 0u) << c.where;
+        EXPECT_FALSE(out.results[0].StatusCode.has_value()) << c.where;
+        EXPECT_THAT(out.results[0].Error.value_or(""),
+                    StartsWith(std::string("unresolved variable") + (std::string(c.where) == "two" ? "s " : " ") +
+                               c.named + ":"))
+            << c.where;
+        EXPECT_EQ(out.exitCode, 1);
+    }
+    // Disabled rows are not sent, so what they refer to needs no value; a built-in function is
+    // left to the send, and a variable defined empty has its value.
+    server.clearRequests();
+    auto fine = with([](auto& r) {
+        r.headers = {{"X-Off", "{{nothing}}", false}, {"X-Id", "{{$guid}}", true}, {"X-E", "a{{empty}}", true}};
+    });
+    auto payload = payloadOf({fine});
+    payload.variables = {{"empty", ""}};
+    const auto out = run(payload);
+    EXPECT_EQ(out.results[0].StatusCode, 200) << out.results[0].Error.value_or("");
+    EXPECT_EQ(lastRequest(1).header("X-E"), "a");
+}
+
+// Every folder above a request has its scripts run, as Send runs them: collection, folders from
+// the outermost in, request before; request, folders from the innermost out, collection after.
+TEST_F(RunnerTest, TheScriptsOfEveryFolderAboveARequestRunInSendsOrder) {
+    const auto mark = [](const std::string& n) {
+        return "lumo.variables.set('ran', (lumo.variables.get('ran') || '') + '" + n + ";');";
+    };
+    auto r = req("/a");
+    r.folderId = "inner";
+    r.folderPath = {"outer", "middle", "inner"};
+    r.prescript = mark("request-pre");
+    r.postscript = mark("request-post");
+    auto payload = payloadOf({r});
+    payload.collectionScripts = config::ScriptPair{mark("collection-pre"), mark("collection-post")};
+    payload.folderScripts = {{"inner", "Inner", mark("inner-pre"), mark("inner-post")},
+                             {"outer", "Outer", mark("outer-pre"), mark("outer-post")},
+                             {"elsewhere", "Other", mark("wrong"), mark("wrong")}};
+    const auto out = run(payload);
+    ASSERT_TRUE(out.results[0].Variables);
+    EXPECT_EQ(out.results[0].Variables->at("ran"),
+              "collection-pre;outer-pre;inner-pre;request-pre;request-post;inner-post;outer-post;collection-post;");
 }
 
 TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {

@@ -1,247 +1,41 @@
 #include "core/validation/url_param_utils.h"
 
-#include <algorithm>
-#include <optional>
-
-#include "common/text/utf8.h"
+#include "common/http/request_wire.h"
 
 namespace tolvo {
 
 namespace {
 
-constexpr std::size_t npos = std::string::npos;
-
-// The end of the {{...}} reference that starts at `at`, or npos when none starts there.
-std::size_t referenceEnd(const std::string& text, std::size_t at) {
-    if (text.compare(at, 2, "{{") != 0) return npos;
-    const auto close = text.find("}}", at + 2);
-    // "{{" typed and left open is text: a reference is the innermost "{{...}}".
-    if (close == npos || text.find("{{", at + 2) < close) return npos;
-    return close + 2;
+http_wire::QueryRow wireRow(const Param& p) {
+    return {.key = p.key, .value = p.value, .active = p.active, .isFlag = p.isFlag};
 }
 
-// The first of `chars` at or after `from` that is not inside a reference.
-std::size_t findOutsideReferences(const std::string& text, std::string_view chars, std::size_t from = 0) {
-    for (std::size_t i = from; i < text.size();) {
-        if (const auto end = referenceEnd(text, i); end != npos) {
-            i = end;
-            continue;
-        }
-        if (chars.find(text[i]) != std::string_view::npos) return i;
-        ++i;
+std::vector<http_wire::QueryRow> wireRows(const std::vector<Param>& params) {
+    std::vector<http_wire::QueryRow> rows;
+    rows.reserve(params.size());
+    for (const auto& p : params) rows.push_back(wireRow(p));
+    return rows;
+}
+
+std::vector<Param> paramsOf(std::vector<http_wire::QueryRow> rows) {
+    std::vector<Param> params;
+    params.reserve(rows.size());
+    for (auto& r : rows) {
+        Param p;
+        p.key = std::move(r.key);
+        p.value = std::move(r.value);
+        p.active = r.active;
+        p.isFlag = r.isFlag;
+        params.push_back(std::move(p));
     }
-    return npos;
-}
-
-std::vector<std::string> splitOutsideReferences(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = findOutsideReferences(text, std::string_view(&separator, 1), start);
-        parts.push_back(text.substr(start, at == npos ? npos : at - start));
-        if (at == npos) return parts;
-        start = at + 1;
-    }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The byte of the escape at `at` ("%" and two hex digits), if one is there.
-std::optional<unsigned char> escapedByte(const std::string& text, std::size_t at) {
-    if (at + 2 >= text.size() || text[at] != '%') return std::nullopt;
-    const int high = hexValue(text[at + 1]);
-    const int low = hexValue(text[at + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    return static_cast<unsigned char>(high * 16 + low);
-}
-
-// A space, or one character outside ASCII written as escapes of its UTF-8 bytes, at `at`: the
-// character and how much of the text it took.
-std::optional<std::pair<std::string, std::size_t>> readableEscape(const std::string& text, std::size_t at) {
-    const auto first = escapedByte(text, at);
-    if (!first) return std::nullopt;
-    if (*first == ' ') return std::pair{std::string(" "), std::size_t{3}};
-    if (*first < 0xC2) return std::nullopt;
-    const std::size_t width = *first < 0xE0 ? 2 : *first < 0xF0 ? 3 : 4;
-    std::string bytes(1, static_cast<char>(*first));
-    for (std::size_t k = 1; k < width; ++k) {
-        const auto next = escapedByte(text, at + 3 * k);
-        if (!next) return std::nullopt;
-        bytes += static_cast<char>(*next);
-    }
-    const auto rune = common::decodeUtf8(bytes, 0);
-    if (!rune.valid || rune.width != width) return std::nullopt;
-    return std::pair{bytes, 3 * width};
-}
-
-// `text` with its references as they are and the rest rewritten by `step`: it appends what
-// stands for the text at `i` to `out` and returns where the next step starts.
-template <class Step>
-std::string rewriteOutsideReferences(const std::string& text, Step step) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (const auto end = referenceEnd(text, i); end != npos) {
-            out.append(text, i, end - i);
-            i = end;
-        } else {
-            i = step(i, out);
-        }
-    }
-    return out;
-}
-
-std::string readComponent(const std::string& text) {
-    return rewriteOutsideReferences(text, [&text](std::size_t i, std::string& out) {
-        if (const auto escape = readableEscape(text, i)) {
-            out += escape->first;
-            return i + escape->second;
-        }
-        out += text[i];
-        return i + 1;
-    });
-}
-
-Param pairRow(std::string key, std::string value, bool isFlag) {
-    Param p;
-    p.key = std::move(key);
-    p.value = std::move(value);
-    p.isFlag = isFlag;
-    return p;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool shownInText(const Param& p) {
-    return p.active && !trimmed(p.key).empty();
-}
-
-// Base and fragment ("#..." or empty) of a URL text.
-std::pair<std::string, std::string> withoutFragment(const std::string& url) {
-    const auto hash = findOutsideReferences(url, "#");
-    if (hash == npos) return {url, {}};
-    return {url.substr(0, hash), url.substr(hash)};
-}
-
-bool allowedRawInUrl(unsigned char c) {
-    if (c >= 0x80 || c <= 0x20 || c == 0x7F) return false;
-    switch (c) {
-        case '"':
-        case '#':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            return false;
-        default:
-            return true;
-    }
-}
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendEscaped(std::string& out, unsigned char c) {
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-}
-
-// Path or query text with the bytes a URL may not hold raw escaped; escapes stay as they are.
-std::string wireText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '%' ? escapedByte(text, i).has_value() : allowedRawInUrl(c))
-            out += static_cast<char>(c);
-        else
-            appendEscaped(out, c);
-    }
-    return out;
-}
-
-// Where the path of a URL text starts: after "scheme://" and the authority (credentials, host,
-// port), or after the authority alone for a text without a scheme.
-std::size_t pathStart(const std::string& url) {
-    const auto scheme = url.find("://");
-    const std::size_t authority = scheme == npos ? 0 : scheme + 3;
-    const auto slash = url.find('/', authority);
-    return slash == npos ? url.size() : slash;
-}
-
-// The invisible characters that typed URL text loses, as UTF-8.
-const std::vector<std::string>& invisibleInUrls() {
-    static const std::vector<std::string> sequences{"\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D",
-                                                    "\xEF\xBB\xBF"};
-    return sequences;
-}
-
-bool isUrlBlank(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The length of the invisible character at `at`, or 0.
-std::size_t invisibleAt(const std::string& text, std::size_t at) {
-    // Each starts with a byte above ASCII.
-    if (static_cast<unsigned char>(text[at]) < 0x80) return 0;
-    for (const auto& sequence : invisibleInUrls())
-        if (text.compare(at, sequence.size(), sequence) == 0) return sequence.size();
-    return 0;
-}
-
-std::string joinQuery(const std::string& baseUrl, const std::string& query, bool bareMark) {
-    const auto [base, fragment] = withoutFragment(baseUrl);
-    const bool ownQuery = findOutsideReferences(base, "?") != npos;
-    if (query.empty()) return bareMark && !ownQuery ? base + "?" + fragment : baseUrl;
-    if (!ownQuery) return base + "?" + query + fragment;
-    const bool joined = base.ends_with('?') || base.ends_with('&');
-    return base + (joined ? "" : "&") + query + fragment;
+    return params;
 }
 
 }  // namespace
 
 UrlParts UrlParamUtils::split(const std::string& url) {
-    const auto [beforeFragment, fragment] = withoutFragment(url);
-    const auto mark = findOutsideReferences(beforeFragment, "?");
-    if (mark == npos) return {url, {}};
-    UrlParts parts{beforeFragment.substr(0, mark) + fragment, {}};
-    const std::string query = beforeFragment.substr(mark + 1);
-    if (query.empty()) {
-        parts.params.push_back(pairRow("", "", false));
-        return parts;
-    }
-    const auto pieces = splitOutsideReferences(query, '&');
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::string& piece = pieces[i];
-        if (piece.empty()) {
-            // The "&" just typed gives the row the next pair goes into.
-            if (i + 1 == pieces.size()) parts.params.push_back(pairRow("", "", false));
-            continue;
-        }
-        const auto eq = findOutsideReferences(piece, "=");
-        if (eq == npos) {
-            parts.params.push_back(pairRow(readComponent(piece), "", true));
-        } else {
-            parts.params.push_back(
-                pairRow(readComponent(piece.substr(0, eq)), readComponent(piece.substr(eq + 1)), false));
-        }
-    }
-    return parts;
+    auto parts = http_wire::splitUrl(url);
+    return {std::move(parts.base), paramsOf(std::move(parts.rows))};
 }
 
 std::vector<Param> UrlParamUtils::extractParamsFromUrlIncludingPartial(const std::string& url) {
@@ -249,82 +43,31 @@ std::vector<Param> UrlParamUtils::extractParamsFromUrlIncludingPartial(const std
 }
 
 std::string UrlParamUtils::extractBaseUrl(const std::string& url) {
-    return split(url).base;
+    return http_wire::splitUrl(url).base;
 }
 
 std::string UrlParamUtils::encodeQueryComponent(const std::string& text, bool isKey) {
-    return rewriteOutsideReferences(text, [&text, isKey](std::size_t i, std::string& out) {
-        const char c = text[i];
-        if (c == '&') {
-            out += "%26";
-        } else if (c == '#') {
-            out += "%23";
-        } else if (c == '=' && isKey) {
-            out += "%3D";
-        } else {
-            out += c;
-        }
-        return i + 1;
-    });
+    return http_wire::encodeQueryComponent(text, isKey);
 }
 
 std::string UrlParamUtils::queryText(const std::vector<Param>& params) {
-    std::string query;
-    for (const auto& p : params) {
-        if (!shownInText(p)) continue;
-        if (!query.empty()) query += '&';
-        query += encodeQueryComponent(p.key, true);
-        if (!(p.isFlag && p.value.empty())) query += "=" + encodeQueryComponent(p.value);
-    }
-    return query;
+    return http_wire::queryText(wireRows(params));
 }
 
 std::string UrlParamUtils::constructUrlWithParams(const std::string& baseUrl, const std::vector<Param>& params) {
-    const bool blankRow =
-        std::ranges::any_of(params, [](const Param& p) { return p.active && trimmed(p.key).empty(); });
-    return joinQuery(baseUrl, queryText(params), blankRow);
+    return http_wire::urlWithRows(baseUrl, wireRows(params));
 }
 
 std::string UrlParamUtils::sendUrl(const std::string& baseUrl, const std::vector<Param>& params) {
-    const std::string url = joinQuery(baseUrl, queryText(params), false);
-    const auto [beforeFragment, fragment] = withoutFragment(url);
-    const auto mark = beforeFragment.find('?');
-    const std::string head = beforeFragment.substr(0, mark);
-    const std::size_t path = pathStart(head);
-    std::string out = head.substr(0, path) + wireText(head.substr(path));
-    if (mark != npos) out += "?" + wireText(beforeFragment.substr(mark + 1));
-    return out + fragment;
+    return http_wire::sendUrl(baseUrl, wireRows(params));
 }
 
 std::string cleanUrlText(const std::string& url) {
-    std::string out;
-    out.reserve(url.size());
-    for (std::size_t i = 0; i < url.size();) {
-        if (isUrlBlank(static_cast<unsigned char>(url[i]))) {
-            ++i;
-        } else if (const std::size_t invisible = invisibleAt(url, i); invisible > 0) {
-            i += invisible;
-        } else {
-            out += url[i++];
-        }
-    }
-    return out;
+    return http_wire::cleanUrlText(url);
 }
 
 std::string urlTextOfValue(const std::string& value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t invisible = invisibleAt(value, i);
-        const std::size_t width = std::max<std::size_t>(invisible, 1);
-        if (invisible > 0 || isUrlBlank(static_cast<unsigned char>(value[i]))) {
-            for (std::size_t k = 0; k < width; ++k) appendEscaped(out, static_cast<unsigned char>(value[i + k]));
-        } else {
-            out += value[i];
-        }
-        i += width;
-    }
-    return out;
+    return http_wire::urlTextOfValue(value);
 }
 
 std::vector<Param> UrlParamUtils::rowsAfterTextEdit(const std::vector<Param>& current, std::vector<Param> parsed) {
@@ -346,19 +89,8 @@ std::vector<Param> UrlParamUtils::rowsAfterTextEdit(const std::vector<Param>& cu
 }
 
 UrlParts UrlParamUtils::withQueryAsRows(const std::string& url, std::vector<Param> params) {
-    const auto [beforeFragment, fragment] = withoutFragment(url);
-    if (findOutsideReferences(beforeFragment, "?") == npos) return {url, std::move(params)};
-    auto parts = split(url);
-    std::erase_if(parts.params, [](const Param& p) { return trimmed(p.key).empty() && p.value.empty(); });
-    std::vector<Param> shown;
-    for (const auto& p : params)
-        if (shownInText(p)) shown.push_back(p);
-    const auto samePairs = [](const Param& a, const Param& b) {
-        return trimmed(a.key) == trimmed(b.key) && a.value == b.value;
-    };
-    const bool alreadyRows = shown.size() >= parts.params.size() &&
-                             std::equal(parts.params.begin(), parts.params.end(), shown.begin(), samePairs);
-    if (alreadyRows) parts.params.clear();
+    auto ahead = http_wire::queryAheadOf(url, wireRows(params));
+    UrlParts parts{std::move(ahead.base), paramsOf(std::move(ahead.rows))};
     parts.params.insert(parts.params.end(), std::make_move_iterator(params.begin()),
                         std::make_move_iterator(params.end()));
     return parts;
@@ -372,29 +104,19 @@ RequestData UrlParamUtils::withQueryAsParams(RequestData request) {
 }
 
 std::string UrlParamUtils::withoutQueryValues(const std::string& url) {
-    const auto [beforeFragment, fragment] = withoutFragment(url);
-    const auto mark = findOutsideReferences(beforeFragment, "?");
-    if (mark == npos) return url;
-    std::string out = beforeFragment.substr(0, mark + 1);
-    const auto pieces = splitOutsideReferences(beforeFragment.substr(mark + 1), '&');
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) out += '&';
-        const auto eq = findOutsideReferences(pieces[i], "=");
-        out += eq == npos ? pieces[i] : pieces[i].substr(0, eq + 1);
-    }
-    return out + fragment;
+    return http_wire::withoutQueryValues(url);
 }
 
 std::string UrlParamUtils::withQueryValuesOf(const std::string& url, const std::vector<Param>& params) {
     const auto parts = split(url);
     std::vector<const Param*> pairs;
     for (const auto& p : parts.params) {
-        if (!trimmed(p.key).empty()) pairs.push_back(&p);
+        if (!http_wire::blankKey(p.key)) pairs.push_back(&p);
     }
     std::vector<Param> rows = params;
     std::vector<Param*> shown;
     for (auto& p : rows) {
-        if (shownInText(p)) shown.push_back(&p);
+        if (p.active && !http_wire::blankKey(p.key)) shown.push_back(&p);
     }
     if (pairs.empty() || pairs.size() != shown.size()) return url;
     bool anyValue = false;

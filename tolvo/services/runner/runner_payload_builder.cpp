@@ -46,13 +46,6 @@ std::string rawContentType(const std::string& mode) {
     return "text/plain";
 }
 
-Json decodeOrEmpty(const std::string& text) {
-    if (isBlank(text)) return Json::object();
-    Json value = common::parseJson<Json>(text, false);
-    if (value.is_discarded() || value.is_null()) return Json::object();
-    return value;
-}
-
 std::string readBodyFile(const std::string& path, const std::string& requestName) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read the body file \"" + path + "\" of request \"" + requestName + "\"");
@@ -227,7 +220,9 @@ std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db) {
 }
 
 Json CliHeader::toJson() const {
-    return Json{{"key", key}, {"value", value}, {"enabled", enabled}};
+    Json out{{"key", key}, {"value", value}, {"enabled", enabled}};
+    if (flag) out["flag"] = true;
+    return out;
 }
 
 Json CliBody::toJson() const {
@@ -271,6 +266,12 @@ Json CliFolderScript::toJson() const {
 Json CliRequest::toJson() const {
     Json out{{"id", std::to_string(id)}, {"name", name}};
     if (folderId) out["folderId"] = std::to_string(*folderId);
+    if (folderPath.size() > 1) {
+        Json path = Json::array();
+        for (const auto id : folderPath) path.push_back(std::to_string(id));
+        out["folderPath"] = std::move(path);
+    }
+    if (!variables.empty()) out["variables"] = variables.toJson();
     out["method"] = method;
     out["url"] = url;
     Json list = Json::array();
@@ -295,6 +296,11 @@ Json CliInputPayload::toJson() const {
              {"parallelLimit", parallelLimit},
              {"variables", variables.toJson()},
              {"environmentVariables", environmentVariables.toJson()}};
+    if (!folderVariables.empty()) {
+        Json folders = Json::object();
+        for (const auto& [id, vars] : folderVariables) folders[std::to_string(id)] = vars.toJson();
+        out["folderVariables"] = std::move(folders);
+    }
     out["collectionScripts"] = collectionScripts ? collectionScripts->toJson() : Json(nullptr);
     Json folders = Json::array();
     for (const auto& f : folderScripts) folders.push_back(f.toJson());
@@ -423,8 +429,10 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
             return CliBody{"binary", common::base64Encode(bytes), "application/octet-stream"};
         }
         case BodyType::graphql: {
-            const Json doc{{"query", body.graphqlQuery}, {"variables", decodeOrEmpty(body.graphqlVariables)}};
-            return CliBody{"raw", doc.dump(), "application/json"};
+            // The variables' text as written: the tool resolves both and puts them together as
+            // Send does (variables that are no JSON object fail the request, as on Send).
+            const Json doc{{"query", body.graphqlQuery}, {"variables", body.graphqlVariables}};
+            return CliBody{"graphql", doc.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json"};
         }
     }
     return std::nullopt;
@@ -473,16 +481,14 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         if (!payload.collectionScripts && (!isBlank(scripts.prescript) || !isBlank(scripts.postscript)))
             payload.collectionScripts = CliScriptPair{scripts.prescript, scripts.postscript};
     }
-    OrderedTextMap folderVariables;
     for (const auto id : folders) {
         const auto scripts = scripts_.loadNodeScripts(db_, id);
-        folderVariables.merge(scripts.variables);
+        if (!scripts.variables.empty()) payload.folderVariables.emplace_back(id, scripts.variables);
         if (!isBlank(scripts.prescript) || !isBlank(scripts.postscript))
             payload.folderScripts.push_back({id, scripts.name, scripts.prescript, scripts.postscript});
     }
     payload.environmentId = db_.getActiveEnvironmentId(workspaceId);
     payload.environmentVariables = environmentVariables(db_, payload.environmentId);
-    variables.merge(folderVariables);
     payload.variables = std::move(variables);
 
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -494,11 +500,13 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.id = r.id;
         out.name = r.name;
         if (!hierarchies[i].folderIds.empty()) out.folderId = hierarchies[i].folderIds.back();
+        out.folderPath = hierarchies[i].folderIds;
+        for (const auto& [k, v] : data.parsedVariables()) out.variables.set(k, v);
         out.method = upper(data.method);
         out.url = data.url;
         for (const auto& h : data.headers)
             if (!isBlank(h.key)) out.headers.push_back({h.key, h.value, h.active});
-        for (const auto& p : data.params) out.parameters.push_back({p.key, p.value, p.active});
+        for (const auto& p : data.params) out.parameters.push_back({p.key, p.value, p.active, p.isFlag});
         out.body = toCliBody(data.body, r.name);
         out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);

@@ -1,10 +1,11 @@
 #pragma once
 
-// The document `tolvo-cli` reads on its standard input for a collection run: pacing, the merged
-// collection and folder variables, the active environment, the collection and folder scripts and
-// every request in the command-line tool's flat form. Each body travels as the request has it:
-// a binary body and form-data files as their bytes (Base64), form and URL-encoded fields as a
-// list that the tool resolves and encodes itself.
+// The document `tolvo-cli` reads on its standard input for a collection run: pacing, the
+// variables of each scope (the active environment, the collection, each folder, each request:
+// the tool orders them as Send does), the collection and folder scripts and every request in the
+// command-line tool's flat form. Each body travels as the request has it: a binary body and
+// form-data files as their bytes (Base64), form and URL-encoded fields as a list and a GraphQL
+// body as its query and variables' text, which the tool resolves and encodes as Send does.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@ struct CliHeader {
     std::string key;
     std::string value;
     bool enabled = true;
+    bool flag = false;  // a parameter written without "=" ("?debug"), sent bare while its value is empty
     bool operator==(const CliHeader&) const = default;
     Json toJson() const;
 };
@@ -66,6 +68,8 @@ struct CliRequest {
     std::int64_t id = 0;
     std::string name{};
     std::optional<std::int64_t> folderId{};
+    std::vector<std::int64_t> folderPath{};  // the folders above, outermost first; written when more than one
+    OrderedTextMap variables{};              // the request's own
     std::string method{};
     std::string url{};
     std::vector<CliHeader> headers{};
@@ -84,8 +88,9 @@ struct CliInputPayload {
     RunnerMode mode = RunnerMode::sequential;
     double delay = 0.0;
     int parallelLimit = 5;
-    OrderedTextMap variables{};
+    OrderedTextMap variables{};  // the collection's
     OrderedTextMap environmentVariables{};
+    std::vector<std::pair<std::int64_t, OrderedTextMap>> folderVariables{};  // of each folder that has any
     // The environment `environmentVariables` are of (none: no environment is active); not sent.
     std::optional<std::int64_t> environmentId{};
     std::optional<CliScriptPair> collectionScripts{};

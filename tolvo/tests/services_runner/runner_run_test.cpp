@@ -219,7 +219,10 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
     EXPECT_TRUE(doc["collectionScripts"].is_null());
     ASSERT_EQ(doc["folderScripts"].size(), 1u);
     EXPECT_EQ(doc["folderScripts"][0]["folderId"], std::to_string(inner));
-    EXPECT_EQ(doc["variables"], Json::parse(R"({"base":"folder","k":"c"})"));
+    // Each scope on its own, for the tool to order as Send does: the collection's, then each
+    // folder's by its id, the folders above a request named on it.
+    EXPECT_EQ(doc["variables"], Json::parse(R"({"base":"c","k":"c"})"));
+    EXPECT_EQ(doc["folderVariables"], (Json{{std::to_string(inner), Json{{"base", "folder"}}}}));
     EXPECT_EQ(doc["environmentVariables"], Json::parse(R"({"host":"x"})"));
     EXPECT_EQ(doc["delay"].dump(), "0.0");
 
@@ -228,6 +231,7 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
     EXPECT_EQ(r[0]["id"], std::to_string(requests[0].id));
     EXPECT_EQ(r[0]["method"], "POST");
     EXPECT_EQ(r[0]["folderId"], std::to_string(inner));
+    EXPECT_EQ(r[0]["folderPath"], (Json{std::to_string(outer), std::to_string(inner)}));
     EXPECT_EQ(r[0]["body"],
               Json::parse(R"({"type":"binary","content":"AAH/","contentType":"application/octet-stream"})"));
     EXPECT_EQ(r[0]["auth"], Json::parse(R"({"type":"bearer","token":"folder-token"})"));
@@ -249,6 +253,33 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
     std::filesystem::remove(binaryFile);
     EXPECT_THROW(RunnerPayloadBuilder(*w.db, auth, scripts).build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace),
                  std::runtime_error);
+}
+
+// What the tool needs to send a request as Send does: the request's own variables, which of its
+// parameters are flags, and a GraphQL body's query and variables' text as written.
+TEST(RunnerPayloadTest, CarriesEachRequestsVariablesFlagsAndGraphqlTextsAsWritten) {
+    RunnerWorld w;
+    RequestData data = RunnerWorld::get("{{base}}/q");
+    data.params = {Param{.key = "a", .value = "1"}, Param{.key = "debug", .isFlag = true}};
+    data.variablesData = R"([{"key":"id","value":"7","enabled":true},{"key":"off","value":"x","enabled":false}])";
+    data.body.type = BodyType::graphql;
+    data.body.graphqlQuery = "query { note(id: {{id}}) { text } }";
+    data.body.graphqlVariables = " {\"id\": {{id}}} ";
+    const auto id = w.addRequest("q", data, RunnerWorld::kCollection);
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    const Json doc = Json::parse(
+        RunnerPayloadBuilder(*w.db, auth, scripts)
+            .build(RunnerConfig{}, 5, {{.id = id, .name = "q", .method = "GET", .url = data.url, .request = data}},
+                   RunnerWorld::kWorkspace)
+            .encodeUtf8());
+    const auto& r = doc["requests"][0];
+    EXPECT_EQ(r["variables"], Json::parse(R"({"id":"7"})"));
+    EXPECT_EQ(r["parameters"], Json::parse(R"([{"key":"a","value":"1","enabled":true},
+                                               {"key":"debug","value":"","enabled":true,"flag":true}])"));
+    EXPECT_EQ(r["body"]["type"], "graphql");
+    EXPECT_EQ(Json::parse(r["body"]["content"].get<std::string>()),
+              (Json{{"query", data.body.graphqlQuery}, {"variables", data.body.graphqlVariables}}));
 }
 
 // "No auth" chosen on a folder ends the inheritance of the requests below it in the app's run;

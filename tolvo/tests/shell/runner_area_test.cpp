@@ -569,20 +569,10 @@ TEST_F(RunnerArea, ACollectionRunSendsTheQueryTheRequestTabSends) {
     click(tab->sendButton());
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
 
-    // The console tool orders the pairs by name; each pair's bytes are what counts.
-    const auto pairs = [](const std::string& query) {
-        std::vector<std::string> out;
-        for (std::size_t at = 0; at <= query.size();) {
-            const auto amp = std::min(query.find('&', at), query.size());
-            out.push_back(query.substr(at, amp - at));
-            at = amp + 1;
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
+    // The same query text, pair for pair in the rows' order.
     const auto requests = server.requests();
-    EXPECT_EQ(pairs(requests[1].query), (std::vector<std::string>{"q=a+b%26c", "tag=caf%C3%A9"}));
-    EXPECT_EQ(pairs(requests[0].query), pairs(requests[1].query));
+    EXPECT_EQ(requests[1].target, "/notes?tag=caf%C3%A9&q=a+b%26c");
+    EXPECT_EQ(requests[0].target, requests[1].target);
 }
 
 // The runner against servers that answer badly, as a user meets it: each row names what went

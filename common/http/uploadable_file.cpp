@@ -1,4 +1,4 @@
-#include "core/uploadable_file.h"
+#include "common/http/uploadable_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -9,7 +9,7 @@
 #include <array>
 #include <filesystem>
 
-namespace tolvo {
+namespace tolvo::http_wire {
 namespace {
 
 // Filesystems whose files are made as they are read: their sizes are 0 or a page whatever they
@@ -91,4 +91,4 @@ std::expected<std::string, std::string> readUploadableFile(const std::string& pa
     return bytes;
 }
 
-}  // namespace tolvo
+}  // namespace tolvo::http_wire
