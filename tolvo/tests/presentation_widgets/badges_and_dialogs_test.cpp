@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <map>
 
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/glyph.h"
@@ -144,6 +147,73 @@ TEST_F(DialogTest, DeletionDialogAnswers) {
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), false);
     ModalDialogs::setDriver([](QDialog& d) { d.reject(); });
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), std::nullopt);
+}
+
+// A screen that goes while its question is open (a tab whose collection an agent deletes) takes
+// the dialog with it, under exec() and under a test's driver alike: the question answers nothing
+// and runs no action, and nothing is deleted twice.
+TEST_F(DialogTest, AQuestionWhoseScreenGoesWhileItIsOpenGoesWithItAndAnswersNothing) {
+    const std::vector<std::pair<const char*, std::function<std::string(QWidget*)>>> questions{
+        {"action",
+         [](QWidget* parent) {
+             std::string ran = "no action";
+             ActionDialogArgs args{QStringLiteral("Sign out?"), QStringLiteral("Sure?"), QStringLiteral("Sign out")};
+             args.onPositivePressed = [&] { ran = "positive"; };
+             args.onNegativePressed = [&] { ran = "negative"; };
+             CommonActionDialog::show(parent, args);
+             return ran;
+         }},
+        {"deletion",
+         [](QWidget* parent) {
+             const auto answer = CommonDeletionDialog::show(parent, QStringLiteral("Delete?"), QStringLiteral("Gone."));
+             return answer ? std::string(*answer ? "true" : "false") : std::string("none");
+         }},
+        {"async deletion",
+         [](QWidget* parent) {
+             bool ran = false;
+             const auto answer =
+                 CommonDeletionDialog::show(parent, QStringLiteral("Delete?"), QStringLiteral("Gone."),
+                                            QStringLiteral("Delete"), [&](std::function<void(bool)> done) {
+                                                ran = true;
+                                                done(true);
+                                            });
+             return answer ? std::string("answered") : std::string(ran ? "ran" : "none");
+         }},
+        {"typed confirmation",
+         [](QWidget* parent) {
+             return std::string(
+                 TypeToConfirmDeletionDialog::show(parent, {QStringLiteral("Shop"), QStringLiteral("Delete"), {}})
+                     ? "confirmed"
+                     : "not confirmed");
+         }},
+    };
+    const std::map<std::string, std::string> expected{{"action", "no action"},
+                                                      {"deletion", "none"},
+                                                      {"async deletion", "none"},
+                                                      {"typed confirmation", "not confirmed"}};
+    for (const bool driven : {false, true}) {
+        for (const auto& [name, ask] : questions) {
+            SCOPED_TRACE(std::string(name) + (driven ? " under a driver" : " under exec()"));
+            QPointer<QWidget> parent = new QWidget(host.get());
+            parent->show();
+            QPointer<QDialog> opened;
+            const auto removeParent = [&] {
+                opened = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!opened)
+                    for (auto* dialog : parent->findChildren<QDialog*>()) opened = dialog;
+                delete parent.data();
+            };
+            if (driven) {
+                ModalDialogs::setDriver([&](QDialog&) { removeParent(); });
+            } else {
+                ModalDialogs::setDriver({});
+                QTimer::singleShot(0, host.get(), removeParent);
+            }
+            EXPECT_EQ(ask(parent), expected.at(name));
+            EXPECT_TRUE(parent.isNull());
+            EXPECT_TRUE(opened.isNull()) << "the dialog outlived its screen";
+        }
+    }
 }
 
 TEST_F(DialogTest, AsyncDeletionStaysOpenUntilTheActionSucceeds) {
