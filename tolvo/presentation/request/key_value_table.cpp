@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -525,6 +526,9 @@ void KeyValueTable::dragEnded(QPoint global) {
     setHovered(from, false);
     const auto to = dropIndexAt(layout_->parentWidget()->mapFromGlobal(global).y());
     if (!to || *to == from || *to == from + 1 || !props_.onReorder) return;
+    // The rows that come back are shown whole, also in a cell that holds the keyboard: its text
+    // moved with its row, nobody is typing into it.
+    rowsMoved_ = true;
     props_.onReorder(from, *to);
 }
 
@@ -631,6 +635,7 @@ void KeyValueTable::growIfLast(int index, const KeyValueRow& row, bool keyEdited
 }
 
 void KeyValueTable::setRows(std::vector<KeyValueRow> rows, bool replaceTyping) {
+    replaceTyping = std::exchange(rowsMoved_, false) || replaceTyping;
     if (growthAskedAt_ && *growthAskedAt_ != rows.size()) growthAskedAt_.reset();
     const bool grew = rows.size() > rows_.size();
     rows_ = std::move(rows);

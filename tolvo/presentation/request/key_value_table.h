@@ -204,6 +204,7 @@ private:
     QWidget* dropLine_ = nullptr;
     std::optional<int> hovered_;
     std::optional<int> dragging_;  // the row whose handle is held
+    bool rowsMoved_ = false;       // a drop asked for a move: the next rows replace what cells hold
     // The row count at which a new row was asked for: edits typed before it arrives ask no more.
     std::optional<std::size_t> growthAskedAt_;
     // The row count when the add action was pressed: the row that comes takes the focus.
