@@ -220,6 +220,7 @@ TEST_F(TabViewTest, TheTabMenuStaysInsideTheWindow) {
     EXPECT_EQ(view->contextMenu(), nullptr);
 }
 
+// The two unsaved requests are counted; the history entry's tab, untouched, is not unsaved work.
 TEST_F(TabViewTest, CloseAllAsksWhenUnsavedRequestsWouldBeLost) {
     historyRow(40, "GET users");
     openRequests({"A"});
@@ -235,7 +236,7 @@ TEST_F(TabViewTest, CloseAllAsksWhenUnsavedRequestsWouldBeLost) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Close Tabs with Unsaved Requests?"));
         EXPECT_EQ(
             messageOf(dialog),
-            QStringLiteral("Some tabs contain 3 unsaved requests. Closing them will delete these requests. Continue?"));
+            QStringLiteral("Some tabs contain 2 unsaved requests. Closing them will delete these requests. Continue?"));
         pressing(QStringLiteral("cancelButton"))(dialog);
     });
     rightClick(header("A"));

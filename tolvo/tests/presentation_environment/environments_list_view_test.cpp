@@ -82,9 +82,11 @@ TEST_F(EnvironmentsListTest, KeysMoveTheCursorOpenRenameAndDeleteWithConfirmatio
     for (const auto* name : {"Dev", "Test", "Prod"}) offline->createEnvironmentOffline(name, 1);
     ASSERT_NO_FATAL_FAILURE(mount(1));
     const auto ids = repository->fetchEnvironments(1);
-    view->setFocus();
+    view->setFocus();  // no environment tab: the keys come in on the first row, which shows it
+    EXPECT_EQ(view->keyboardCursor(), ids[0].id);
 
-    key(Qt::Key_Up);  // no cursor and no environment tab: the last row
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
     EXPECT_EQ(view->keyboardCursor(), ids[2].id);
     key(Qt::Key_Down);  // on the last row: stays
     EXPECT_EQ(view->keyboardCursor(), ids[2].id);

@@ -228,8 +228,7 @@ TEST_F(TreeViewTest, TheMarkerGrowsOnTheNewlySelectedRowAndShrinksOnTheOldOne) {
 
 TEST_F(TreeViewTest, TheKeyboardMovesTheCursorOpensClosesAndActivates) {
     open();
-    view->list()->setFocus();
-    key(Qt::Key_Down);  // no cursor: the first row
+    view->list()->setFocus();  // the keys come in on the first row, which shows it
     EXPECT_EQ(view->keyboardCursorId(), 10);
     key(Qt::Key_Up);  // on the first row: stays
     EXPECT_EQ(view->keyboardCursorId(), 10);
