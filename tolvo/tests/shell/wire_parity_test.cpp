@@ -1,0 +1,636 @@
+// One table of requests, each sent by every program that sends it: the request tab's Send, the
+// app's collection runner, tolvo-cli on the CI suite the runner's export sheet writes, tolvo-cli
+// on the git directory the YAML export writes, and the real curl on the command the tab's cURL
+// export shows, all to one recording server. The same bytes arrive (multipart boundaries and
+// each program's own User-Agent and Accept aside), the scripts see the same answers and the same
+// verdicts come out. A row is a request where the collection keeps it: add one to `rows()` and
+// it is sent every way.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "app/process_objects.h"
+#include "app_fixture.h"
+#include "presentation/bloc/export/export_bloc.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/export_dialogs/curl_export_dialog.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/runner/runner_export_sheet.h"
+#include "presentation/runner/runner_presets_view.h"
+#include "presentation/runner/runner_progress_view.h"
+#include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/dialogs.h"
+#include "testing/comparable_request.h"
+#include "testing/loopback_server.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testkit::RecordedRequest;
+using testkit::Sender;
+
+constexpr int kLimitMs = 60000;
+
+// Answers every request under /r/<row>/... with JSON that names its row.
+struct WireServer : testkit::LoopbackServer {
+    WireServer() {
+        const auto answer = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json{{"row", rowOf(req.path)}, {"method", req.method}}.dump(), "application/json");
+        };
+        http().Get("/r/.*", answer);
+        http().Post("/r/.*", answer);
+        http().Put("/r/.*", answer);
+        http().Patch("/r/.*", answer);
+        http().Delete("/r/.*", answer);
+    }
+    static std::string rowOf(const std::string& path) {
+        if (!path.starts_with("/r/")) return {};
+        const std::string rest = path.substr(3);
+        return rest.substr(0, rest.find('/'));
+    }
+    // The last request of each row, by row.
+    std::map<std::string, RecordedRequest> byRow() const {
+        std::map<std::string, RecordedRequest> out;
+        for (auto& r : requests()) out[rowOf(r.path)] = r;
+        return out;
+    }
+};
+
+// Where a row's request lies: in the collection (whose bearer token it inherits), in a folder
+// with variables of its own, in a folder inside that one, in a folder set to "No auth", or in a
+// folder that sends an API key.
+enum class Place { collection, scoped, inner, open, keyed };
+
+struct Row {
+    std::string name;  // the row's path: /r/<name>
+    Place place = Place::collection;
+    std::function<void(RequestData&)> make = [](RequestData&) {};
+    // References without a value: a run sends nothing and names them; Send and curl send them empty.
+    std::string unresolved{};
+    bool failsItsTest = false;  // its test expects another answer: every program says it failed
+};
+
+Header header(std::string key, std::string value, bool active = true) {
+    return Header{.key = std::move(key), .value = std::move(value), .active = active};
+}
+Param param(std::string key, std::string value, bool isFlag = false) {
+    return Param{.key = std::move(key), .value = std::move(value), .isFlag = isFlag};
+}
+void post(RequestData& r, BodyType type) {
+    r.method = "POST";
+    r.body.type = type;
+}
+
+// `upload` and `blob`: files inside the git directory, which a directory run may send.
+std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
+    return {
+        {"headers-repeated", Place::collection,
+         [](RequestData& r) {
+             r.headers = {header("X-Dup", "1"), header("X-Other", "o"), header("X-Dup", "2")};
+         }},
+        {"headers-order-and-case", Place::collection,
+         [](RequestData& r) {
+             r.headers = {header("z-last", "1"), header("A-First", "2"), header("x-MiXeD", "3")};
+         }},
+        {"headers-off-and-empty", Place::collection,
+         [](RequestData& r) {
+             r.headers = {header("X-On", "on"), header("X-Off", "off", false), header("X-Empty", "")};
+         }},
+        {"query-flags", Place::collection,
+         [](RequestData& r) {
+             r.params = {param("a", "1"), param("b", "two"), param("flag", "", true), param("a", "3")};
+         }},
+        {"query-escapes-as-written", Place::collection,
+         [](RequestData& r) {
+             r.params = {param("q", "%41"), param("sp", "%20"), param("plus", "a+b"), param("pct", "50%")};
+         }},
+        {"query-kept-in-the-url", Place::collection,
+         [](RequestData& r) {
+             r.url += "?x=%41&y&z=1";
+             r.params = {param("x", "%41"), param("y", "", true), param("z", "1")};
+         }},
+        {"query-empty-value-and-flag", Place::collection,
+         [](RequestData& r) {
+             r.params = {param("k", ""), param("f", "", true)};
+         }},
+        {"blank-in-a-path-variable", Place::collection, [](RequestData& r) { r.url += "/items/{{blank}}"; }},
+        {"slash-and-blank-in-a-path-variable", Place::collection, [](RequestData& r) { r.url += "/{{slashy}}"; }},
+        {"reserved-characters-in-a-query-variable", Place::collection,
+         [](RequestData& r) { r.params = {param("q", "{{reserved}}")}; }},
+        {"characters-outside-ascii", Place::collection,
+         [](RequestData& r) {
+             r.params = {param("n", "{{unicode}}")};
+             r.headers = {header("X-Name", "{{unicode}}")};
+         }},
+        {"collection-over-environment", Place::collection,
+         [](RequestData& r) {
+             r.headers = {header("X-Shared", "{{shared}}"), header("X-Env", "{{envOnly}}")};
+         }},
+        {"folder-over-collection", Place::scoped,
+         [](RequestData& r) {
+             r.headers = {header("X-Scoped", "{{scoped}}"), header("X-Deep", "{{deep}}")};
+         }},
+        {"inner-folder-over-outer", Place::inner,
+         [](RequestData& r) {
+             r.headers = {header("X-Scoped", "{{scoped}}"), header("X-Deep", "{{deep}}")};
+         }},
+        {"request-over-folders", Place::inner,
+         [](RequestData& r) {
+             r.headers = {header("X-Scoped", "{{scoped}}"), header("X-Shared", "{{shared}}")};
+             r.variablesData = R"([{"key":"scoped","value":"request","enabled":true}])";
+         }},
+        {"url-encoded", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::urlEncoded);
+             r.body.urlEncoded = {
+                 URLEncoded{.key = "amp", .value = "a&b=c"},    URLEncoded{.key = "sp", .value = "1 2+3"},
+                 URLEncoded{.key = "uni", .value = "Zo\u00eb"}, URLEncoded{.key = "off", .value = "x", .active = false},
+                 URLEncoded{.key = "k", .value = "1"},          URLEncoded{.key = "k", .value = "2"}};
+         }},
+        {"url-encoded-with-variables", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::urlEncoded);
+             r.body.urlEncoded = {URLEncoded{.key = "v", .value = "{{reserved}}"},
+                                  URLEncoded{.key = "who", .value = "{{shared}}"}};
+         }},
+        {"multipart-text", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::formData);
+             r.body.formData = {BodyFormData{.key = "note", .value = "a \"b\"; c"},
+                                BodyFormData{.key = "empty", .value = ""},
+                                BodyFormData{.key = "who", .value = "{{shared}}"},
+                                BodyFormData{.key = "off", .value = "x", .active = false}};
+         }},
+        {"multipart-with-a-file", Place::collection,
+         [upload](RequestData& r) {
+             post(r, BodyType::formData);
+             r.body.formData = {BodyFormData{.key = "note", .value = "with file"},
+                                BodyFormData{.key = "up", .type = "File", .value = upload.string()}};
+         }},
+        {"binary", Place::collection,
+         [blob](RequestData& r) {
+             post(r, BodyType::binary);
+             r.body.binaryFilePath = blob.string();
+         }},
+        {"graphql", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::graphql);
+             r.body.graphqlQuery = "query Note($id: ID!) { note(id: $id) { text } }";
+             r.body.graphqlVariables = "{\n  \"id\": 7 }";
+         }},
+        {"graphql-with-variables", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::graphql);
+             r.body.graphqlQuery = "{ who(name: \"{{shared}}\") }";
+             r.body.graphqlVariables = R"({"who": "{{shared}}", "n": 1})";
+         }},
+        {"raw-json", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::raw);
+             r.body.rawContent = R"({"who":"{{shared}}","n":1})";
+         }},
+        {"raw-xml-with-its-own-type", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::raw);
+             r.body.rawMode = "XML";
+             r.body.rawContent = "<a b=\"1\">{{envOnly}}</a>";
+             r.headers = {header("Content-Type", "text/xml; charset=utf-8")};
+         }},
+        {"gzip-answer-to-its-own-accept-encoding", Place::collection,
+         [](RequestData& r) { r.headers = {header("Accept-Encoding", "gzip")}; }},
+        {"unresolved-in-a-header", Place::collection,
+         [](RequestData& r) { r.headers = {header("X-Token", "t-{{missingToken}}")}; }, "{{missingToken}}"},
+        {"unresolved-in-the-query", Place::collection,
+         [](RequestData& r) { r.params = {param("q", "{{missingTerm}}")}; }, "{{missingTerm}}"},
+        {"unresolved-in-the-body", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::raw);
+             r.body.rawContent = R"({"a":"{{missingField}}"})";
+         },
+         "{{missingField}}"},
+        {"unresolved-in-the-auth", Place::collection,
+         [](RequestData& r) { r.auth = Auth{.type = AuthType::bearer, .token = "{{missingAuth}}"}; },
+         "{{missingAuth}}"},
+        {"inherited-auth", Place::scoped},
+        {"no-auth-folder", Place::open},
+        {"api-key-folder", Place::keyed},
+        {"api-key-in-the-query", Place::collection,
+         [](RequestData& r) {
+             r.auth = Auth{.type = AuthType::apiKey, .apiKey = "api_key", .apiValue = "{{apiKey}}", .apiIn = "query"};
+             r.params = {param("api_key", "old"), param("a", "1")};
+         }},
+        {"basic-auth", Place::collection,
+         [](RequestData& r) {
+             r.auth = Auth{.type = AuthType::basic, .username = "{{user}}", .password = "{{pass}}"};
+         }},
+        {"patch-with-a-text-body", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::raw);
+             r.method = "PATCH";
+             r.body.rawMode = "Text";
+             r.body.rawContent = "plain {{shared}}";
+         }},
+        {"delete-without-a-body", Place::collection, [](RequestData& r) { r.method = "DELETE"; }},
+        {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
+        {"fails-its-test", Place::collection, {}, {}, true},
+    };
+}
+
+// The tests of one request in one program, as "name:passed".
+using Verdict = std::vector<std::string>;
+
+template <class Tests>
+Verdict verdictOf(const Tests& tests) {
+    Verdict out;
+    for (const auto& t : tests) out.push_back(t.name + (t.passed ? ":passed" : ":failed"));
+    return out;
+}
+
+// One program's run of the table: what the server received of each row, and what each row's
+// tests said or why it was not sent, by row.
+struct Outcome {
+    std::map<std::string, RecordedRequest> received;
+    std::map<std::string, Verdict> verdicts;
+    std::map<std::string, std::string> errors;
+};
+
+// The run events of tolvo-cli's NDJSON output, by request name.
+void readRunEvents(const std::string& out, Outcome& outcome) {
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const auto end = std::min(out.find('\n', at), out.size());
+        const auto line = json::parse(out.substr(at, end - at), nullptr, false);
+        at = end + 1;
+        if (!line.is_object() || line.value("type", "") != "result") continue;
+        const std::string name = line.value("name", "");
+        Verdict v;
+        for (const auto& t : line["tests"])
+            v.push_back(t.value("name", "") + (t.value("passed", false) ? ":passed" : ":failed"));
+        outcome.verdicts[name] = v;
+        if (line["error"].is_string()) outcome.errors[name] = line["error"];
+    }
+}
+
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseMove(widget, widget->rect().center());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+template <class W>
+W* findWidget(QWidget* root) {
+    if (auto* w = dynamic_cast<W*>(root)) return w;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* w = dynamic_cast<W*>(child)) return w;
+    return nullptr;
+}
+
+// Runs `step` from whichever event loop runs once `ready` holds (a menu's own, for one).
+void whenReady(std::function<bool()> ready, std::function<void()> step) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [ready = std::move(ready), step = std::move(step)]() mutable {
+            if (ready())
+                step();
+            else
+                whenReady(std::move(ready), std::move(step));
+        },
+        Qt::QueuedConnection);
+}
+
+void chooseFromMenu(QToolButton* button, const QString& key) {
+    ASSERT_NE(button, nullptr);
+    whenReady([button] { return button->menu() && button->menu()->isVisible(); },
+              [button, key] {
+                  QMenu* menu = button->menu();
+                  for (QAction* a : menu->actions()) {
+                      if (a->objectName() != key) continue;
+                      const QPoint at = menu->actionGeometry(a).center();
+                      QTest::mouseMove(menu, at);
+                      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+                      return;
+                  }
+                  ADD_FAILURE() << "no menu entry " << key.toStdString();
+                  menu->close();
+              });
+    click(button);
+}
+
+struct WireParity : testing::RunningApplication {
+    WireServer server;
+    testkit::TempDir out;                                      // the git directory and the CI suite are written here
+    std::map<QString, std::function<void(QDialog&)>> answers;  // by the dialog's name
+    std::function<void(QDialog&)> curlAnswer;
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    std::map<std::string, std::int64_t> nodes;  // by row
+    std::vector<Row> table;
+
+    void SetUp() override {
+        RunningApplication::SetUp();
+        ModalDialogs::setDriver([this](QDialog& dialog) {
+            if (dynamic_cast<CurlExportDialog*>(&dialog)) {
+                if (curlAnswer) curlAnswer(dialog);
+            } else if (const auto it = answers.find(dialog.objectName()); it != answers.end()) {
+                it->second(dialog);
+            }
+        });
+        server.start();
+    }
+    void TearDown() override {
+        stop();
+        RunningApplication::TearDown();
+        ModalDialogs::setDriver({});
+    }
+    static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
+    fs::path gitDir() const { return out.path() / "git"; }
+    fs::path collectionDir() const { return gitDir() / "wire"; }
+
+    static std::string variables(const std::vector<std::pair<std::string, std::string>>& list) {
+        json items = json::array();
+        for (const auto& [k, v] : list) items.push_back({{"key", k}, {"value", v}, {"enabled", true}});
+        return items.dump();
+    }
+
+    // The collection "Wire" with its variables and bearer token, its folders, the environment
+    // "Dev" (active), and one request per row.
+    void buildWorkspace() {
+        ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+        auto& tree = *app->services().collections;
+        tree.renameNodeName(collection, "Wire");
+        tree.updateNodeVariables(
+            collection, variables({{"shared", "collection"}, {"scoped", "collection"}, {"colToken", "c-token"}}));
+        tree.updateNodeAuth(collection, Auth{.type = AuthType::bearer, .token = "{{colToken}}"}.toMap().dump());
+        const auto folder = [&](const std::string& name, std::optional<std::int64_t> parent, std::optional<Auth> auth,
+                                const std::string& vars) {
+            const auto id = tree.insertNode(name, "folder", workspaceId(), parent.value_or(collection));
+            tree.updateNodeAuth(id, auth.value_or(Auth{.type = AuthType::inheritFromParent}).toMap().dump());
+            if (!vars.empty()) tree.updateNodeVariables(id, vars);
+            return id;
+        };
+        std::map<Place, std::int64_t> places{{Place::collection, collection}};
+        places[Place::scoped] =
+            folder("Scoped", std::nullopt, std::nullopt, variables({{"scoped", "folder"}, {"deep", "folder"}}));
+        places[Place::inner] = folder("Inner", places[Place::scoped], std::nullopt, variables({{"scoped", "inner"}}));
+        places[Place::open] = folder("Open", std::nullopt, Auth{.type = AuthType::none}, "");
+        places[Place::keyed] = folder(
+            "Keyed", std::nullopt,
+            Auth{.type = AuthType::apiKey, .apiKey = "X-Api-Key", .apiValue = "{{apiKey}}", .apiIn = "header"}, "");
+
+        auto& environments = *app->services().environments;
+        const auto dev = environments.insertEnvironment("Dev", workspaceId());
+        int order = 0;
+        // "reserved" holds no "?": the test server refuses a request target with a second one.
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"base", server.baseUrl()},
+                                                                                         {"shared", "environment"},
+                                                                                         {"envOnly", "from-env"},
+                                                                                         {"blank", "a b"},
+                                                                                         {"slashy", "x/y z"},
+                                                                                         {"reserved", "a&b=c#d/e:f"},
+                                                                                         {"unicode", "Zo\u00eb"},
+                                                                                         {"apiKey", "k-1"},
+                                                                                         {"user", "ann"},
+                                                                                         {"pass", "s3 cret"}}) {
+            auto row = db::EnvironmentVariablesCompanion::insert(dev, order++);
+            row.variableKey = std::optional<std::string>(key);
+            row.initialValue = std::optional<std::string>(value);
+            row.currentValue = std::optional<std::string>(value);
+            environments.insertEnvironmentVariable(row);
+        }
+        auto& holder = *app->holders().environments;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& e : holder.currentEnvironments())
+                if (e.id == dev) return true;
+            return false;
+        }));
+        holder.add(SetActiveEnvironment{workspaceId(), dev});
+        ASSERT_TRUE(waitFor([&] { return holder.activeEnvironmentId() == dev; }));
+
+        // The files a row sends lie where the git directory is written, so that its run may read them.
+        out.write("git/wire/files/up.txt", "uploaded bytes\n");
+        out.write("git/wire/files/blob.bin", std::string("\x00\x01\xfe\xff", 4));
+        table = rows(collectionDir() / "files/up.txt", collectionDir() / "files/blob.bin");
+        for (const auto& row : table) {
+            RequestData r;
+            r.method = "GET";
+            r.url = "{{base}}/r/" + row.name;
+            r.auth.type = AuthType::inheritFromParent;
+            if (row.make) row.make(r);
+            r.postscript = "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
+                           (row.failsItsTest ? std::string("another") : row.name) + "'));";
+            nodes[row.name] = tree.createRequestInCollection(row.name, places[row.place], r, workspaceId());
+        }
+    }
+
+    // The request tab of a row, opened as the tree opens it.
+    TabContentWidget* openTab(const std::string& row) {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{
+            .workspaceId = workspaceId(), .tabName = row, .tabType = TabType::apiRequest, .sourceId = nodes.at(row)});
+        TabContentWidget* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                        : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        }));
+        return tab;
+    }
+
+    // Send and the cURL export of each row's tab.
+    void sendAndExportEachRow(Outcome& send, Outcome& curl) {
+        for (const auto& row : table) {
+            TabContentWidget* tab = openTab(row.name);
+            ASSERT_NE(tab, nullptr) << row.name;
+            const std::size_t before = server.requests().size();
+            click(tab->sendButton());
+            ASSERT_TRUE(waitFor([&] {
+                return std::holds_alternative<LoadRequestResponse>(tab->executionBloc().state()) ||
+                       std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state());
+            })) << row.name;
+            ASSERT_EQ(server.requests().size(), before + 1) << row.name;
+            send.received[row.name] = server.requests().back();
+            if (const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state()))
+                send.verdicts[row.name] = verdictOf(shown->testResults);
+
+            std::string command;
+            curlAnswer = [&](QDialog& dialog) {
+                auto* exportDialog = dynamic_cast<CurlExportDialog*>(&dialog);
+                ASSERT_NE(exportDialog, nullptr);
+                // Once it has read the request's tree and the environment, the address is the server's.
+                ASSERT_TRUE(waitFor([&] {
+                    return exportDialog->shownCommand().contains(QString::fromStdString(server.baseUrl()));
+                })) << exportDialog->shownCommand().toStdString();
+                command = exportDialog->shownCommand().toStdString();
+                dialog.reject();
+            };
+            click(tab->findChild<QWidget*>(QStringLiteral("requestCurlExportButton")));
+            ASSERT_TRUE(waitFor([&] { return !command.empty(); })) << row.name;
+            const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
+            EXPECT_EQ(ran.exitCode, 0) << row.name << ": " << command << "\n" << ran.err;
+            ASSERT_EQ(server.requests().size(), before + 2) << row.name << ": " << command;
+            curl.received[row.name] = server.requests().back();
+        }
+    }
+
+    // The collection's Runner page: the table saved as the preset "Wire" and run; the preset then
+    // exported for CI, and the command the sheet shows.
+    std::string runInTheAppAndExportForCi(Outcome& runner) {
+        NodeTabContent* tab = nullptr;
+        // The collection's own tab, the first of the strip.
+        click(strip->headers().front());
+        EXPECT_TRUE(waitFor([&] {
+            tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+            return tab && tab->subTabButton(NodeTabContent::runner);
+        }));
+        if (!tab) return {};
+        click(tab->subTabButton(NodeTabContent::runner));
+        QWidget* create = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+            return create && create->isVisible();
+        }));
+        answers[QStringLiteral("save_preset_dialog")] = [](QDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("save_preset_name"));
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("Wire"));
+            click(dialog.findChild<QWidget*>(QStringLiteral("save_preset_confirm")));
+        };
+        RunnerProgress progress;
+        answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+            auto& dialog = static_cast<RunnerDialog&>(d);
+            ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+            click(dialog.action(QStringLiteral("Save")));
+            ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
+            click(dialog.action(QStringLiteral("Run")));
+            ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+            progress = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        };
+        click(create);
+        runner.received = server.byRow();
+        for (const auto& r : progress.results) {
+            runner.verdicts[r.requestName] = verdictOf(r.testResults);
+            if (r.error) runner.errors[r.requestName] = *r.error;
+        }
+        server.clearRequests();
+
+        RunnerPresetsView* view = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            view = findWidget<RunnerPresetsView>(tab);
+            return view && view->rowCount() == 1;
+        }));
+        if (!view) return {};
+        std::string command;
+        answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+            auto& sheet = static_cast<RunnerExportSheet&>(d);
+            ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+            ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+            auto* shown = sheet.findChild<QLabel*>(QStringLiteral("export_command"));
+            ASSERT_NE(shown, nullptr);
+            command = shown->text().toStdString();
+            click(sheet.button(QStringLiteral("export_close")));
+        };
+        answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+            static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+            d.accept();
+        };
+        chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
+        drainEvents();
+        return command;
+    }
+
+    // The workspace as the YAML export writes it, into gitDir().
+    void exportGitDirectory() {
+        ExportBloc bloc(ExportBlocOptions{.database = app->services().workspaceDatabase(),
+                                          .cli = app->processObjects().cli.get(),
+                                          .yamlDirectoryEnabled = true});
+        bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
+                                               .resourceType = ExportResourceType::workspace,
+                                               .resourceName = "Wire",
+                                               .workspaceId = workspaceId()});
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
+        bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
+        bloc.add(ExportExecutionRequested{gitDir().string()});
+        ASSERT_TRUE(waitFor([&] {
+            return std::holds_alternative<ExportGenerated>(bloc.state()) ||
+                   std::holds_alternative<ExportError>(bloc.state());
+        }));
+        ASSERT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()))
+            << std::get<ExportError>(bloc.state()).message << ": " << std::get<ExportError>(bloc.state()).detail;
+        ASSERT_TRUE(fs::exists(collectionDir() / "collection.yaml"));
+    }
+
+    // A command line of tolvo-cli as a CI job runs it, with its NDJSON report.
+    Outcome runTolvoCli(const std::string& commandLine) {
+        Outcome outcome;
+        testkit::ProcessOptions shell;
+        shell.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+        const auto job = testkit::runProcess({"/bin/sh", "-c", commandLine + " --format ndjson"}, shell);
+        EXPECT_NE(job.out.find("\"type\":\"summary\""), std::string::npos) << commandLine << "\n" << job.err;
+        readRunEvents(job.out, outcome);
+        outcome.received = server.byRow();
+        server.clearRequests();
+        return outcome;
+    }
+};
+
+TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(buildWorkspace());
+    ASSERT_GE(table.size(), 30u);
+
+    Outcome send, curl;
+    ASSERT_NO_FATAL_FAILURE(sendAndExportEachRow(send, curl));
+    server.clearRequests();
+    Outcome runner;
+    const std::string ciCommand = runInTheAppAndExportForCi(runner);
+    ASSERT_FALSE(ciCommand.empty());
+    ASSERT_NO_FATAL_FAILURE(exportGitDirectory());
+    const std::map<std::string, Outcome> runs{
+        {"the app's runner", runner},
+        {"tolvo-cli on the CI suite", runTolvoCli(ciCommand)},
+        {"tolvo-cli on the git directory", runTolvoCli("tolvo-cli --env Dev " + collectionDir().string())}};
+
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(send.received.contains(row.name));
+        const auto sent = testkit::comparable(send.received.at(row.name), Sender::app);
+        // The exported command keeps a reference without a value as written, for the user to
+        // see and fill in; Send sends it empty.
+        if (row.unresolved.empty()) {
+            EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
+        }
+        const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
+        EXPECT_EQ(send.verdicts[row.name], expected) << "Send";
+        for (const auto& [program, run] : runs) {
+            if (!row.unresolved.empty()) {
+                EXPECT_FALSE(run.received.contains(row.name)) << program << " sent a request that lacks a value";
+                EXPECT_NE(run.errors.count(row.name) ? run.errors.at(row.name).find(row.unresolved) : std::string::npos,
+                          std::string::npos)
+                    << program << " does not name " << row.unresolved;
+                continue;
+            }
+            ASSERT_TRUE(run.received.contains(row.name))
+                << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+            EXPECT_EQ(testkit::comparable(run.received.at(row.name), Sender::tolvoCli), sent) << program;
+            EXPECT_EQ(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{}, expected) << program;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvo
