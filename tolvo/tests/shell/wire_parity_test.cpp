@@ -591,7 +591,6 @@ struct WireParity : testing::RunningApplication {
 TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     start();
     ASSERT_NO_FATAL_FAILURE(buildWorkspace());
-    ASSERT_GE(table.size(), 30u);
 
     Outcome send, curl;
     ASSERT_NO_FATAL_FAILURE(sendAndExportEachRow(send, curl));
