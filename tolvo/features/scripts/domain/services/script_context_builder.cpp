@@ -1,7 +1,7 @@
 #include "features/scripts/domain/services/script_context_builder.h"
 
+#include "common/http/request_body.h"
 #include "common/json/bounded_json.h"
-#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -121,12 +121,7 @@ AuthView convertAuth(const Auth& a) {
 }  // namespace
 
 std::string ScriptContextBuilder::contentTypeForRawMode(const std::string& rawMode) {
-    const std::string mode = common::asciiLower(rawMode);
-    if (mode == "json") return "application/json";
-    if (mode == "xml") return "application/xml";
-    if (mode == "html") return "text/html";
-    if (mode == "javascript") return "application/javascript";
-    return "text/plain";
+    return http_wire::rawContentType(rawMode);  // what the send puts on the wire
 }
 
 RequestForScript ScriptContextBuilder::convertToRequestForScript(const RequestData& request) {
