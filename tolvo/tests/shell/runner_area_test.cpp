@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
@@ -33,23 +34,12 @@
 namespace tolvo {
 namespace {
 
+using pointer_steps::chooseFromMenu;
+using pointer_steps::click;
+using pointer_steps::findWidget;
+using pointer_steps::whenReady;
+
 constexpr int kLimitMs = 60000;
-
-void click(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseMove(widget, widget->rect().center());
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-// The widget of type W at or below `root` (these widgets have no meta-object of their own:
-// findChild cannot tell them from other widgets).
-template <class W>
-W* findWidget(QWidget* root) {
-    if (auto* w = dynamic_cast<W*>(root)) return w;
-    for (QWidget* child : root->findChildren<QWidget*>())
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-    return nullptr;
-}
 
 struct RunnerArea : testing::RunningApplication {
     // What each dialog that opens modally gets done to it, by its object name.
@@ -87,39 +77,6 @@ struct RunnerArea : testing::RunningApplication {
         return {tab, create && create->isVisible() ? create : nullptr};
     }
 };
-
-// Runs `step` from the event loop once `ready` holds: from whichever loop runs then, a menu's or
-// a platform dialog's own.
-void whenReady(std::function<bool()> ready, std::function<void()> step) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [ready = std::move(ready), step = std::move(step)]() mutable {
-            if (ready())
-                step();
-            else
-                whenReady(std::move(ready), std::move(step));
-        },
-        Qt::QueuedConnection);
-}
-
-// Clicks the entry named `key` of the menu `button` opens, by the pointer.
-void chooseFromMenu(QToolButton* button, const QString& key) {
-    ASSERT_NE(button, nullptr);
-    whenReady([button] { return button->menu() && button->menu()->isVisible(); },
-              [button, key] {
-                  QMenu* menu = button->menu();
-                  for (QAction* a : menu->actions()) {
-                      if (a->objectName() != key) continue;
-                      const QPoint at = menu->actionGeometry(a).center();
-                      QTest::mouseMove(menu, at);
-                      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-                      return;
-                  }
-                  ADD_FAILURE() << "no menu entry " << key.toStdString();
-                  menu->close();
-              });
-    click(button);
-}
 
 // What a server received, request by request, without what differs from run to run.
 std::vector<std::string> received(const testkit::LoopbackServer& server) {

@@ -19,6 +19,7 @@
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
+#include "pointer_steps.h"
 #include "presentation/bloc/export/export_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
@@ -36,6 +37,11 @@
 
 namespace tolvo {
 namespace {
+
+using pointer_steps::chooseFromMenu;
+using pointer_steps::click;
+using pointer_steps::findWidget;
+using pointer_steps::whenReady;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -282,51 +288,6 @@ void readRunEvents(const std::string& out, Outcome& outcome) {
         outcome.verdicts[name] = v;
         if (line["error"].is_string()) outcome.errors[name] = line["error"];
     }
-}
-
-void click(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseMove(widget, widget->rect().center());
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-template <class W>
-W* findWidget(QWidget* root) {
-    if (auto* w = dynamic_cast<W*>(root)) return w;
-    for (QWidget* child : root->findChildren<QWidget*>())
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-    return nullptr;
-}
-
-// Runs `step` from whichever event loop runs once `ready` holds (a menu's own, for one).
-void whenReady(std::function<bool()> ready, std::function<void()> step) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [ready = std::move(ready), step = std::move(step)]() mutable {
-            if (ready())
-                step();
-            else
-                whenReady(std::move(ready), std::move(step));
-        },
-        Qt::QueuedConnection);
-}
-
-void chooseFromMenu(QToolButton* button, const QString& key) {
-    ASSERT_NE(button, nullptr);
-    whenReady([button] { return button->menu() && button->menu()->isVisible(); },
-              [button, key] {
-                  QMenu* menu = button->menu();
-                  for (QAction* a : menu->actions()) {
-                      if (a->objectName() != key) continue;
-                      const QPoint at = menu->actionGeometry(a).center();
-                      QTest::mouseMove(menu, at);
-                      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-                      return;
-                  }
-                  ADD_FAILURE() << "no menu entry " << key.toStdString();
-                  menu->close();
-              });
-    click(button);
 }
 
 struct WireParity : testing::RunningApplication {
