@@ -229,7 +229,8 @@ void EnvironmentBloc::on(const GetEnvironments& e) {
             return out;
         },
         [this, id = e.workspaceId, cachedList = cached ? std::optional<List>(*cached) : std::nullopt,
-         choices = activeChoices_](Read read) {
+         choices = activeChoices_, generation = ++listReads_](Read read) {
+            if (generation != listReads_) return;  // a later read shows the list
             if (choices == activeChoices_ && activeWrites_ == 0) activeEnvironmentId_ = read.active;
             if (!cachedList) cache_->putEnvironmentList(mainKey(id), read.offline.data);
             emitState(LoadEnvironment{

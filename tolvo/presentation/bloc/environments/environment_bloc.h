@@ -173,6 +173,9 @@ private:
     // before the latest choice was stored does not take it back.
     std::uint64_t activeChoices_ = 0;
     int activeWrites_ = 0;
+    // The latest read of the list: reads run on a pool and may end out of order, and an older one
+    // ending last would show (and cache) a list from before a change.
+    std::uint64_t listReads_ = 0;
     bool searchActive_ = false;
     std::optional<std::int64_t> watchedWorkspaceId_;
     db::WatchSubscription watch_;
