@@ -79,6 +79,7 @@ int countOf(const QuickStats& stats, int index) {
 CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, const CookieDialogServices& services,
                                                    QWidget* parent)
     : ContentDialog(QStringLiteral("Import/Export Cookies"), parent), workspaceId_(workspaceId), services_(services) {
+    setObjectName(QStringLiteral("cookieImportExportDialog"));
     setBarrierDismissible(false);
     panel()->setMaximumSize(400, 500);
     bloc_ = new CookieDialogBloc(services_.repository,
@@ -99,6 +100,8 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     layout->setSpacing(12);
     tabs_ = new ChoiceStrip(
         {QStringLiteral("Import"), QStringLiteral("Export")}, 0, [this](int i) { selectTab(i); }, tabLook(), area);
+    tabs_->setObjectName(QStringLiteral("cookieImportExportTabs"));
+    tabs_->setAccessibleName(QStringLiteral("Import or export"));
     layout->addWidget(tabs_);
     pages_ = new QStackedWidget(area);
     pages_->addWidget(buildImportTab(pages_));
@@ -109,10 +112,14 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     area->setAutoFillBackground(false);
     setContent(scroll);
 
-    addAction(makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
-                         [this] { closeWith(false); }));
+    auto* cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
+                              [this] { closeWith(false); });
+    cancel->setObjectName(QStringLiteral("cookieImportExportCancel"));
+    addAction(cancel);
     import_ = makeButton(QStringLiteral("Import"), ButtonVariant::primary, ButtonSize::medium, {}, glyph::kImport);
+    import_->setObjectName(QStringLiteral("cookieImportRun"));
     export_ = makeButton(QStringLiteral("Export"), ButtonVariant::primary, ButtonSize::medium, {}, glyph::kExport);
+    export_->setObjectName(QStringLiteral("cookieExportRun"));
     addAction(import_);
     addAction(export_);
 
@@ -145,6 +152,8 @@ QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
             importStrip_->setSelected(i);
         },
         segmentLook(), page);
+    importStrip_->setObjectName(QStringLiteral("cookieImportFormat"));
+    importStrip_->setAccessibleName(QStringLiteral("Import format"));
     col->addWidget(importStrip_, 0, Qt::AlignLeft);
     col->addSpacing(12);
 
@@ -153,6 +162,7 @@ QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
     chooseFile_ = makeButton(
         QStringLiteral("Choose File"), ButtonVariant::secondary, ButtonSize::small, [this] { chooseFile(); },
         std::nullopt, page);
+    chooseFile_->setObjectName(QStringLiteral("cookieChooseFile"));
     fileRow->addWidget(chooseFile_);
     fileName_ = styledLabel(QStringLiteral("No file selected"),
                             AppTextStyles::fluentCaption(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), page);
@@ -178,6 +188,9 @@ QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
     props.placeholder = QStringLiteral("Paste cookie data here...");
     props.onChanged = [this](const QString&) { refresh(); };
     paste_ = new TextFieldWidget(std::move(props), page);
+    paste_->setObjectName(QStringLiteral("cookiePasteField"));
+    paste_->textEdit()->setObjectName(QStringLiteral("cookiePaste"));
+    paste_->textEdit()->setAccessibleName(QStringLiteral("Paste Cookie Data"));
     paste_->setFixedHeight(120);
     col->addWidget(paste_);
     col->addStretch(1);
@@ -213,10 +226,13 @@ QWidget* CookieImportExportDialog::buildExportTab(QWidget* parent) {
             exportStrip_->setSelected(i);
         },
         segmentLook(), page);
+    exportStrip_->setObjectName(QStringLiteral("cookieExportFormat"));
+    exportStrip_->setAccessibleName(QStringLiteral("Export format"));
     col->addWidget(exportStrip_, 0, Qt::AlignLeft);
     col->addSpacing(12);
     copy_ = makeButton(QStringLiteral("Copy to Clipboard"), ButtonVariant::secondary, ButtonSize::small, {},
                        glyph::kCopy, page);
+    copy_->setObjectName(QStringLiteral("cookieCopyToClipboard"));
     col->addWidget(copy_, 0, Qt::AlignLeft);
     col->addStretch(1);
     return page;
