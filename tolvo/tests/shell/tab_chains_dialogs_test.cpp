@@ -156,17 +156,32 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
             ASSERT_TRUE(waitFor([&] { return manager.addMenu()->isVisible(); }));
             QTest::keyClick(manager.addMenu(), Qt::Key_Down);
             for (int i = 0; i < entry; ++i) QTest::keyClick(manager.addMenu(), Qt::Key_Down);
-            const std::size_t before = walks.size();
+            const std::size_t before = dialogs.size();
             QTest::keyClick(manager.addMenu(), Qt::Key_Return);
-            ASSERT_TRUE(waitFor([&] { return walks.size() > before; })) << "entry " << entry << " opened nothing";
+            ASSERT_TRUE(waitFor([&] { return dialogs.size() > before; })) << "entry " << entry << " opened nothing";
             dialog.activateWindow();
             ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }));
         }
+        // Import/Export, on both of its tabs.
+        steps[QStringLiteral("cookieImportExportDialog")] = [&](QDialog& d) {
+            auto* tabs = d.findChild<ChoiceStrip*>(QStringLiteral("cookieImportExportTabs"));
+            ASSERT_NE(tabs, nullptr);
+            ASSERT_TRUE(testing::tabTo(tabs));
+            walks[QStringLiteral("cookie import")] = testing::expectRound("cookie import");
+            ASSERT_TRUE(testing::tabTo(tabs));
+            testing::pressOnFocus(Qt::Key_Right);
+            testing::pressOnFocus(Qt::Key_Space);
+            walks[QStringLiteral("cookie export")] = testing::expectRound("cookie export");
+        };
+        ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("cookieImportExport"))));
+        testing::pressOnFocus(Qt::Key_Space);
+        EXPECT_TRUE(walks.contains(QStringLiteral("cookie export"))) << opened();
     };
     ASSERT_TRUE(testing::tabTo(tab->cookiesButton()));
     testing::pressOnFocus(Qt::Key_Space);
     EXPECT_TRUE(walks.contains(QStringLiteral("cookieManagerDialog")));
-    EXPECT_GE(walks.size(), 5u) << "the cookie manager's two forms";
+    EXPECT_TRUE(walks.contains(QStringLiteral("cookieEditDialog"))) << opened();
+    EXPECT_TRUE(walks.contains(QStringLiteral("pasteRawCookieDialog"))) << opened();
     backToWindow();
 
     // The snippet picker of the Scripts page.
