@@ -541,6 +541,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
     while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
     testkit::RawReplyServer endlessHead(manyHeaders);
+    testkit::RawReplyServer noStatusLine("hello, no HTTP here\r\n\r\n");
     testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
     testkit::TlsLoopbackServer selfSigned;
     testkit::EchoServer echo;
@@ -557,6 +558,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     } rows[] = {
         {"Cut head", cutHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Endless head", endlessHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
+        {"No status line", noStatusLine.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Short body", shortBody.baseUrl() + "/a", QStringLiteral("Incomplete Response")},
         {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
         {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
@@ -615,18 +617,19 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         EXPECT_NE(shown[i].time, QStringLiteral("0ms"));
     }
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("5"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("6"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
     // What the servers received: every request but the unsent one reached its server.
     EXPECT_EQ(cutHead.connections(), 1);
     EXPECT_EQ(endlessHead.connections(), 1);
+    EXPECT_EQ(noStatusLine.connections(), 1);
     EXPECT_EQ(shortBody.connections(), 1);
     ASSERT_EQ(echo.requests().size(), 1u);
     EXPECT_EQ(echo.requests()[0].target, "/items?page=2");
 
     // The same requests sent from their tabs: the response panel names each failure as the
     // runner's row does.
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(rows[i].name);
         const std::size_t before = strip->headers().size();
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
