@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "core/validation/url_param_utils.h"
 #include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -569,6 +570,11 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         RequestData request;
         request.method = "GET";
         request.url = r.url;
+        // The answered request's query stands in its param rows, as the tab keeps a typed query.
+        if (const auto q = r.url.find('?'); q != std::string::npos) {
+            request = UrlParamUtils::withQueryAsParams(request);
+            request.url = r.url.substr(0, q);
+        }
         ids.push_back(nodes.createRequestInCollection(r.name, collection, request, workspaceId()));
     }
 
@@ -579,9 +585,13 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     };
     std::vector<Row> shown;
     std::map<QString, QString> summary;
+    QStringList listed;  // Create Runner's URL column
     answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerDialog&>(d);
         ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        QAbstractItemModel* requests = dialog.requestTable()->model();
+        ASSERT_TRUE(waitFor([&] { return requests->rowCount() == static_cast<int>(std::size(rows)); }));
+        for (int row = 0; row < requests->rowCount(); ++row) listed << requests->index(row, 3).data().toString();
         click(dialog.action(QStringLiteral("Run")));
         ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }))
             << dialog.view().toStdString() << " " << dialog.progressView()->results()->rowCount() << " "
@@ -598,8 +608,10 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     };
     click(create);
     ASSERT_EQ(shown.size(), std::size(rows));
+    ASSERT_EQ(listed.size(), static_cast<qsizetype>(std::size(rows)));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(listed[static_cast<qsizetype>(i)], QString::fromStdString(rows[i].url)) << "what the run sends";
         EXPECT_EQ(shown[i].status, rows[i].status);
         const QStringList lines = shown[i].name.split(u'\n');
         ASSERT_GE(lines.size(), 2);
