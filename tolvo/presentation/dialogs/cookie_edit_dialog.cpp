@@ -43,14 +43,20 @@ int sameSiteIndex(const std::optional<std::string>& value) {
     return -1;
 }
 
-TextFieldWidget* field(const QString& placeholder, int maxLines, std::function<void(const QString&)> onChanged,
-                       bool readOnly = false) {
+// A box of the form; its editor, which takes the keys, is named `name` and read out as `label`.
+TextFieldWidget* field(const QString& name, const QString& label, const QString& placeholder, int maxLines,
+                       std::function<void(const QString&)> onChanged, bool readOnly = false) {
     TextFieldProps props;
     props.placeholder = placeholder;
     props.maxLines = maxLines;
     props.onChanged = std::move(onChanged);
     props.readOnly = readOnly;
-    return new TextFieldWidget(std::move(props));
+    auto* box = new TextFieldWidget(std::move(props));
+    box->setObjectName(name + QStringLiteral("Field"));
+    QWidget* editor = box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box->textEdit();
+    editor->setObjectName(name);
+    editor->setAccessibleName(label);
+    return box;
 }
 
 }  // namespace
@@ -64,6 +70,7 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
       httpOnly_(props_.cookie.httpOnly),
       session_(props_.cookie.sessionCookie),
       sameSite_(props_.cookie.sameSite) {
+    setObjectName(QStringLiteral("cookieEditDialog"));
     setBarrierDismissible(false);
     setPanelSize(QSize(550, 500));
     auto* scroll = scroll_ = new QScrollArea(this);
@@ -79,6 +86,8 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
                          [this] { closeWith(false); });
     save_ = makeButton(
         QStringLiteral("Save"), ButtonVariant::primary, ButtonSize::medium, [this] { save(); }, glyph::kSave);
+    cancel_->setObjectName(QStringLiteral("cookieEditCancel"));
+    save_->setObjectName(QStringLiteral("cookieEditSave"));
     addAction(cancel_);
     addAction(save_);
     name_->setText(QString::fromStdString(props_.cookie.name));
@@ -93,10 +102,11 @@ QWidget* CookieEditDialog::buildForm() {
     auto* column = columnOf(form, 0);
     const auto onEdit = [this](const QString&) { validate(); };
 
-    name_ = field(QStringLiteral("Cookie name"), 1, onEdit);
-    domain_ = field(QStringLiteral("example.com"), 1, onEdit);
-    value_ = field(QStringLiteral("Cookie value (can be multiline)"), 3, onEdit);
-    path_ = field(QStringLiteral("/"), 1, onEdit);
+    name_ = field(QStringLiteral("cookieName"), QStringLiteral("Name"), QStringLiteral("Cookie name"), 1, onEdit);
+    domain_ = field(QStringLiteral("cookieDomain"), QStringLiteral("Domain"), QStringLiteral("example.com"), 1, onEdit);
+    value_ = field(QStringLiteral("cookieValue"), QStringLiteral("Value"),
+                   QStringLiteral("Cookie value (can be multiline)"), 3, onEdit);
+    path_ = field(QStringLiteral("cookiePath"), QStringLiteral("Path"), QStringLiteral("/"), 1, onEdit);
 
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
@@ -114,6 +124,8 @@ QWidget* CookieEditDialog::buildForm() {
     column->addSpacing(16);
 
     sameSiteBox_ = new QComboBox(form);
+    sameSiteBox_->setObjectName(QStringLiteral("cookieSameSite"));
+    sameSiteBox_->setAccessibleName(QStringLiteral("SameSite"));
     FocusRing::attach(sameSiteBox_);
     for (const auto& entry : kSameSiteEntries) sameSiteBox_->addItem(QString::fromUtf8(entry.caption));
     connect(sameSiteBox_, &QComboBox::activated, this, [this](int index) { chooseSameSite(index); });
@@ -147,11 +159,13 @@ QWidget* CookieEditDialog::labelled(const QString& label, QWidget* field, QWidge
 QWidget* CookieEditDialog::expiryRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = rowOf(row, 4);
-    expires_ = field(QString(), 1, {}, /*readOnly=*/true);
+    expires_ = field(QStringLiteral("cookieExpires"), QStringLiteral("Expires"), QString(), 1, {}, /*readOnly=*/true);
     expires_->setParent(row);
     expires_->setGraphicsEffect(new QGraphicsOpacityEffect(expires_));
     layout->addWidget(expires_, 1);
     calendar_ = new GlyphButton(glyph::kCalendar, 16, 6, row);
+    calendar_->setObjectName(QStringLiteral("cookieExpiryPicker"));
+    calendar_->setAccessibleName(QStringLiteral("Choose expiry date"));
     connect(calendar_, &QAbstractButton::clicked, this, [this] { chooseExpiry(); });
     // No taller than the field beside it: a taller row would set the field off its neighbours.
     calendar_->setFixedHeight(expires_->sizeHint().height());
@@ -175,12 +189,15 @@ QWidget* CookieEditDialog::checkBoxRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = rowOf(row, 16);
     secureBox_ = flagBox(QStringLiteral("Secure"), &secure_, row);
+    secureBox_->setObjectName(QStringLiteral("cookieSecure"));
     httpOnlyBox_ = flagBox(QStringLiteral("HttpOnly"), &httpOnly_, row);
+    httpOnlyBox_->setObjectName(QStringLiteral("cookieHttpOnly"));
     CheckboxProps session;
     session.label = QStringLiteral("Session Cookie");
     session.value = session_;
     session.onChanged = [this](bool on) { setSessionCookie(on); };
     sessionBox_ = new CheckboxWidget(std::move(session), row);
+    sessionBox_->setObjectName(QStringLiteral("cookieSession"));
     for (QWidget* box :
          {static_cast<QWidget*>(secureBox_), static_cast<QWidget*>(httpOnlyBox_), static_cast<QWidget*>(sessionBox_)})
         layout->addWidget(box);

@@ -10,6 +10,7 @@ namespace tolvo {
 
 PasteRawCookieDialog::PasteRawCookieDialog(std::int64_t workspaceId, QWidget* parent)
     : ContentDialog(QStringLiteral("Paste Raw Cookie"), parent), workspaceId_(workspaceId) {
+    setObjectName(QStringLiteral("pasteRawCookieDialog"));
     setBarrierDismissible(false);
     panel()->setMaximumSize(400, 500);
     auto* content = new QWidget(this);
@@ -22,6 +23,8 @@ PasteRawCookieDialog::PasteRawCookieDialog(std::int64_t workspaceId, QWidget* pa
         QStringLiteral("sessionId=abc123; Domain=example.com; Path=/; Expires=Wed, 21 Oct 2030 07:28:00 GMT");
     props.onChanged = [this](const QString&) { showError(QString()); };
     input_ = new TextFieldWidget(std::move(props), content);
+    input_->textEdit()->setObjectName(QStringLiteral("rawCookieInput"));
+    input_->textEdit()->setAccessibleName(QStringLiteral("Raw cookie"));
     column->addWidget(input_);
     error_ = styledLabel(QString(), AppTextStyles::errorText(theme()), content, true);
     error_->hide();

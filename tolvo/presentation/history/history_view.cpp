@@ -192,6 +192,10 @@ HistoryView::HistoryView(HistoryViewDependencies deps, QWidget* parent)
         lastState_ = state;
         render();
         FocusRing::attach(this)->refresh();
+        // The keys came while the list was empty or still being read: the first entry read takes
+        // the cursor, where the ring around the empty list showed the focus until then.
+        if (hasFocus() && keyboardFocus_ && !cursor_ && !activeHistoryTab())
+            if (const auto items = visibleItems(); !items.empty()) moveCursorTo(items.front());
     });
     connect(deps_.tabs, &BlocBase::changed, this, [this] { refreshRows(); });
     lastState_ = deps_.history->state();
@@ -620,6 +624,7 @@ void HistoryView::keyPressEvent(QKeyEvent* event) {
 
 void HistoryView::focusInEvent(QFocusEvent* event) {
     Themed<QWidget>::focusInEvent(event);
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
     // The keys come in on the entry of the shown tab, or the first: its row shows where the focus
     // is and the arrows move on from it.
     if (!cursor_ && !activeHistoryTab() && event->reason() != Qt::MouseFocusReason) {
@@ -630,6 +635,7 @@ void HistoryView::focusInEvent(QFocusEvent* event) {
 
 void HistoryView::focusOutEvent(QFocusEvent* event) {
     Themed<QWidget>::focusOutEvent(event);
+    keyboardFocus_ = false;
     cursor_.reset();
     refreshRows();
 }

@@ -103,6 +103,8 @@ private:
 
     HistoryViewDependencies deps_;
     std::optional<std::int64_t> cursor_;
+    // The keys, not the pointer, brought the focus: entries read while it stays get the cursor.
+    bool keyboardFocus_ = false;
     std::optional<std::int64_t> menuTarget_;
     QPointer<QMenu> menu_;
     std::set<std::string> collapsed_;

@@ -308,6 +308,7 @@ AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, std::vector<A
             toggle->setObjectName(spec.name + QStringLiteral("Toggle"));
             toggle->setAccessibleName(QStringLiteral("Show ") + spec.label);
             toggle->setAutoRaise(true);
+            FocusRing::attach(toggle);
             toggle->setCheckable(true);
             toggle->setText(QStringLiteral("Show"));
             QObject::connect(toggle, &QToolButton::toggled, this, [this, &spec](bool on) {
@@ -443,6 +444,8 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     payload_->setAccessibleName(QStringLiteral("Payload (JSON)"));
     payload_->setPlaceholderText(QStringLiteral("{\"sub\": \"user123\", \"iat\": 1516239022}"));
     payload_->setFixedHeight(80);
+    // A field of the form: Tab goes on to the next one.
+    payload_->setTabChangesFocus(true);
     QObject::connect(payload_, &QPlainTextEdit::textChanged, this, [this] {
         if (syncing_) return;
         Auth changed = record_;
@@ -647,6 +650,7 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     auto* scroll = new QScrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("authorizationScroll"));
+    keepFocusInView(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* body = new QWidget;

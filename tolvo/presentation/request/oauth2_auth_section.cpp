@@ -224,6 +224,14 @@ void OAuth2AuthSection::buildFields() {
         this);
     fields_->setObjectName(QStringLiteral("oauth2Fields"));
     fieldsHost_->addWidget(fields_);
+    // The fields, made last, come first by Tab: the token and its buttons are shown under them.
+    QWidget* last = nullptr;
+    for (QWidget* w = fields_->nextInFocusChain(); w != fields_ && fields_->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) last = w;
+    if (!last) return;
+    QWidget::setTabOrder(last, copyToken_);
+    QWidget::setTabOrder(copyToken_, primary_);
+    QWidget::setTabOrder(primary_, clearToken_);
 }
 
 void OAuth2AuthSection::fieldsChanged(const Auth& changed) {

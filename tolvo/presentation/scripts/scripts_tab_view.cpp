@@ -22,6 +22,7 @@
 #include "presentation/scripts/console_output_view.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 
 namespace tolvo {
@@ -43,6 +44,8 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     b->setObjectName(name);
     b->setAccessibleName(text);
     b->setAutoRaise(true);
+    // Borderless under the panel's style: the kit's ring shows when the keys reach it.
+    FocusRing::attach(b);
     return b;
 }
 
@@ -59,6 +62,7 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     auto* kindBadge = new QLabel(
         kind == ScriptKind::preRequest ? QStringLiteral("Pre-request") : QStringLiteral("Post-response"), this);
     kindBadge->setObjectName(QStringLiteral("snippetKindBadge"));
+    kindBadge->setAccessibleName(kindBadge->text());
     column->addWidget(kindBadge, 0, Qt::AlignLeft);
     auto* panes = new QHBoxLayout();
     auto* listPane = new QVBoxLayout();
@@ -74,6 +78,7 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     listPane->addWidget(list_, 1);
     noMatches_ = new QLabel(QStringLiteral("No snippets found"), this);
     noMatches_->setObjectName(QStringLiteral("snippetNoMatches"));
+    noMatches_->setAccessibleName(noMatches_->text());
     noMatches_->setAlignment(Qt::AlignCenter);
     listPane->addWidget(noMatches_, 1);
     panes->addLayout(listPane, 1);
@@ -84,13 +89,16 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewEmpty_ = new QLabel(QStringLiteral("Select a snippet to preview"), previewPane_);
     previewEmpty_->setObjectName(QStringLiteral("snippetPreviewEmpty"));
+    previewEmpty_->setAccessibleName(previewEmpty_->text());
     previewEmpty_->setAlignment(Qt::AlignCenter);
     previewColumn->addWidget(previewEmpty_, 1);
     previewHead_ = new QWidget(previewPane_);
+    previewHead_->setObjectName(QStringLiteral("snippetPreviewHead"));
     auto* head = new QHBoxLayout(previewHead_);
     head->setContentsMargins(8, 4, 8, 4);
     auto* language = new QLabel(QStringLiteral("JavaScript"), previewHead_);
     language->setObjectName(QStringLiteral("snippetLanguage"));
+    language->setAccessibleName(language->text());
     head->addWidget(language, 1);
     categoryBadge_ = new QLabel(previewHead_);
     categoryBadge_->setObjectName(QStringLiteral("snippetCategoryBadge"));
@@ -100,6 +108,8 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     preview_->setObjectName(QStringLiteral("snippetPreview"));
     preview_->setAccessibleName(QStringLiteral("Preview"));
     preview_->setReadOnly(true);
+    // The preview is read, not written: Tab goes on to Cancel and Insert.
+    preview_->setTabChangesFocus(true);
     preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
     previewColumn->addWidget(preview_, 1);
     panes->addWidget(previewPane_, 1);
@@ -109,9 +119,11 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     footer->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("snippetCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
     footer->addWidget(cancel);
     insert_ = new QPushButton(QStringLiteral("Insert"), this);
     insert_->setObjectName(QStringLiteral("snippetInsert"));
+    insert_->setAccessibleName(QStringLiteral("Insert"));
     insert_->setDefault(true);
     footer->addWidget(insert_);
     column->addLayout(footer);
@@ -204,6 +216,7 @@ void ScriptSnippetPickerDialog::renderPreview() {
     if (!chosen_) return;
     const auto label = scriptTemplateCategoryLabel(chosen_->category);
     categoryBadge_->setText(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
+    categoryBadge_->setAccessibleName(categoryBadge_->text());
     preview_->clear();
     QTextCursor cursor(preview_->document());
     const bool dark = isDarkTheme();
@@ -331,6 +344,7 @@ ScriptsTabView::ScriptsTabView(CodeForgeEditorServices editors, Props props, QWi
     consoleText_->setObjectName(QStringLiteral("consoleLines"));
     consoleText_->setAccessibleName(QStringLiteral("Console"));
     consoleText_->setReadOnly(true);
+    consoleText_->setTabChangesFocus(true);
     consoleText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     consoleColumn->addWidget(consoleText_, 1);
     auto* footer = new QHBoxLayout();

@@ -1,8 +1,10 @@
 #include "presentation/widgets/focus_ring.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace tolvo {
 namespace {
@@ -85,6 +87,12 @@ void FocusRing::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(theme().accentColor().normal, kRingWidth));
     const qreal inset = kRingWidth / 2.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
+}
+
+void keepFocusInView(QScrollArea* scroll) {
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 8, 8);
+    });
 }
 
 }  // namespace tolvo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+
+class QScrollArea;
 #include <functional>
 
 #include "presentation/theme/themed.h"
@@ -38,5 +40,10 @@ private:
     bool litBeforePopup_ = false;
     std::function<bool()> needed_;
 };
+
+// `scroll` brings into view the control of its page that takes the keyboard, also when the keys
+// come in from outside it (Tab from the controls above or below): the scroll area's own
+// following works only for the stops passed inside it.
+void keepFocusInView(QScrollArea* scroll);
 
 }  // namespace tolvo

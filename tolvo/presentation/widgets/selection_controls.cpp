@@ -36,6 +36,9 @@ CheckboxWidget::CheckboxWidget(CheckboxProps props, QWidget* parent) : PointerCo
 }
 
 void CheckboxWidget::setProps(CheckboxProps props) {
+    // A labelled box is read out by its label, unless it was given a name of its own.
+    if (props.label && (accessibleName().isEmpty() || (props_.label && accessibleName() == *props_.label)))
+        setAccessibleName(*props.label);
     props_ = std::move(props);
     if (!isBoxEnabled()) clearHover();
     // A box without a label is a Tab stop too: a row of a table is worked by keys as well.

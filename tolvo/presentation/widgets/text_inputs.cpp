@@ -63,6 +63,8 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
     if (props_.maxLines > 1) {
         multi_ = new QPlainTextEdit(this);
         multi_->setReadOnly(props_.readOnly);
+        // A form's box of several lines: Tab goes on to the next field, as in a one-line box.
+        multi_->setTabChangesFocus(true);
         multi_->setInputMethodHints(props_.keyboardType);
         multi_->setPlaceholderText(props_.placeholder.value_or(QString()));
         multi_->installEventFilter(this);
@@ -190,7 +192,12 @@ void TextFieldWidget::onThemeChanged() {
 }
 
 bool TextFieldWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    if (watched != editor()) return false;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+    // The editor takes the keys and is what a screen reader names: without a name of its own it
+    // is read out by the box's, given once the box is built.
+    if (event->type() == QEvent::Polish && editor()->accessibleName().isEmpty() && !accessibleName().isEmpty())
+        editor()->setAccessibleName(accessibleName());
     return false;
 }
 

@@ -1,4 +1,5 @@
 // The history panel: entries of three days, one of them opened in a tab.
+#include <QApplication>
 #include <QCursor>
 
 #include "core/event_loop.h"
@@ -52,26 +53,33 @@ GalleryHistory& world() {
     return instance;
 }
 
+Sheet panelSheet(QString name, bool focused) {
+    return {std::move(name), [focused](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                auto* window = new QWidget;
+                window->setAutoFillBackground(true);
+                window->resize(300, 420);
+                auto* view = new HistoryView({.history = world().historyBloc.get(),
+                                              .tabs = world().bloc.get(),
+                                              .workspace = world().workspace.get()},
+                                             window);
+                view->setGeometry(window->rect());
+                window->show();
+                runEventLoopUntil([] { return std::holds_alternative<HistoryLoaded>(world().historyBloc->state()); },
+                                  10000);
+                // Reached by Tab: the first entry shows where the keys are.
+                if (focused) {
+                    QApplication::setActiveWindow(window);
+                    view->setFocus(Qt::TabFocusReason);
+                }
+                pump(100);
+                return window;
+            }};
+}
+
 std::vector<Sheet> historySheets() {
-    return {
-        {QStringLiteral("history_panel"),
-         [](QWidget*&) {
-             QCursor::setPos(4000, 4000);
-             auto* window = new QWidget;
-             window->setAutoFillBackground(true);
-             window->resize(300, 420);
-             auto* view = new HistoryView({.history = world().historyBloc.get(),
-                                           .tabs = world().bloc.get(),
-                                           .workspace = world().workspace.get()},
-                                          window);
-             view->setGeometry(window->rect());
-             window->show();
-             runEventLoopUntil([] { return std::holds_alternative<HistoryLoaded>(world().historyBloc->state()); },
-                               10000);
-             pump(100);
-             return window;
-         }},
-    };
+    return {panelSheet(QStringLiteral("history_panel"), false),
+            panelSheet(QStringLiteral("history_panel_focused"), true)};
 }
 
 TOLVO_GALLERY_SHEETS(historySheets);

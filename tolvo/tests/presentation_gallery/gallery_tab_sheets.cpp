@@ -116,8 +116,8 @@ Sheet homeSheet(QString name) {
             }};
 }
 
-Sheet welcomeSheet(QString name, bool withHistory, int width) {
-    return {std::move(name), [withHistory, width](QWidget*&) {
+Sheet welcomeSheet(QString name, bool withHistory, int width, bool rowFocused = false) {
+    return {std::move(name), [withHistory, width, rowFocused](QWidget*&) {
                 static GalleryHistory& history = keep<GalleryHistory>();
                 QWidget* window = backdrop(width, 720);
                 auto* welcome =
@@ -131,6 +131,14 @@ Sheet welcomeSheet(QString name, bool withHistory, int width) {
                                             window);
                 welcome->setGeometry(window->rect());
                 welcome->finishEntrance();
+                // Tab on to the "Import cURL" row.
+                if (rowFocused) {
+                    window->show();
+                    QApplication::setActiveWindow(window);
+                    if (auto* row = welcome->findChild<QWidget*>(QStringLiteral("importCurlRow")))
+                        row->setFocus(Qt::TabFocusReason);
+                    pump(60);
+                }
                 return window;
             }};
 }
@@ -146,13 +154,20 @@ Sheet promptSheet(QString name, UnsavedChangesPrompt::Kind kind, int count) {
             }};
 }
 
-Sheet searchSheet(QString name, QString query) {
-    return {std::move(name), [query](QWidget*& grab) {
+Sheet searchSheet(QString name, QString query, bool rowFocused = false) {
+    return {std::move(name), [query, rowFocused](QWidget*& grab) {
                 QWidget* window = backdrop(640, 560);
                 window->show();
                 auto* dialog = new TabSearchDialog(*world().bloc, window);
                 dialog->show();
                 if (!query.isEmpty()) dialog->searchBox()->insert(query);
+                // Tab from the search box to the first tab found.
+                if (rowFocused) {
+                    pump(100);  // the dialog puts the keys into its search box first
+                    QApplication::setActiveWindow(dialog);
+                    if (auto* row = dialog->findChild<QWidget*>(QStringLiteral("tabSearchRow")))
+                        row->setFocus(Qt::TabFocusReason);
+                }
                 grab = dialog;
                 return window;
             }};
@@ -165,11 +180,13 @@ std::vector<Sheet> tabSheets() {
             homeSheet(QStringLiteral("shell_home_tabs")),
             welcomeSheet(QStringLiteral("welcome_screen"), true, 1100),
             welcomeSheet(QStringLiteral("welcome_screen_narrow"), false, 620),
+            welcomeSheet(QStringLiteral("welcome_screen_row_focused"), false, 1100, true),
             promptSheet(QStringLiteral("unsaved_changes"), UnsavedChangesPrompt::Kind::editor, 0),
             promptSheet(QStringLiteral("unsaved_changes_viewer"), UnsavedChangesPrompt::Kind::viewer, 0),
             promptSheet(QStringLiteral("close_all_unsaved"), UnsavedChangesPrompt::Kind::closeAll, 3),
             searchSheet(QStringLiteral("tab_search"), QString()),
-            searchSheet(QStringLiteral("tab_search_filtered"), QStringLiteral("us"))};
+            searchSheet(QStringLiteral("tab_search_filtered"), QStringLiteral("us")),
+            searchSheet(QStringLiteral("tab_search_row_focused"), QString(), true)};
 }
 
 TOLVO_GALLERY_SHEETS(tabSheets);

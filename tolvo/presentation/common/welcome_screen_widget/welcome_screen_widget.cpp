@@ -105,6 +105,8 @@ protected:
         }
         text.paint(painter, QRectF(left, 0, width() - left - 28, height()), label_);
         paintGlyph(painter, QRectF(width() - 22, (height() - 12) / 2.0, 12, 12), glyph::kChevronRight, muted(dark));
+        // Only Tab gives a row the focus: it shows where the keys are.
+        if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(0, 2, 0, -2));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/search_list_frame.h"
@@ -174,6 +175,7 @@ TabSearchRow::TabSearchRow(const TabModel& tab, bool selected, std::function<voi
     setFixedHeight(TabSearchDialog::kRowHeight);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this);
 }
 
 QSize TabSearchRow::sizeHint() const {

@@ -1,0 +1,261 @@
+// The dialogs of the running application walked by Tab and Shift+Tab, each opened by keys or a
+// click as a user opens it: Create Runner (out of its request table to Save and Run) and its
+// results, the Save Request dialog, the cookie manager and its forms, the import and export
+// dialogs, the request's settings, the snippet picker, a variable's editor and the finders.
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QTableView>
+
+#include "presentation/dialogs/choice_strip.h"
+#include "presentation/dialogs/cookie_manager_dialog.h"
+#include "presentation/environment/environment_tab_content.h"
+#include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/button_lookup.h"
+#include "request_tab_fixture.h"
+#include "tab_walk.h"
+
+namespace tolvo {
+namespace {
+
+struct DialogChains : testing::RequestTabApp {
+    // The walks of the dialogs that opened, by object name; a dialog with its own steps in
+    // `steps` runs them instead.
+    std::map<QString, testing::TabWalk> walks;
+    std::map<QString, std::function<void(QDialog&)>> steps;
+
+    void SetUp() override {
+        RequestTabApp::SetUp();
+        answer = [this](QDialog& dialog) {
+            ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }))
+                << dialog.objectName().toStdString() << ": nothing in it takes the keyboard";
+            if (const auto it = steps.find(dialog.objectName()); it != steps.end()) return it->second(dialog);
+            EXPECT_FALSE(dialog.objectName().isEmpty())
+                << "a dialog without a name: " << dialog.windowTitle().toStdString();
+            walks[dialog.objectName()] = testing::expectRound(dialog.objectName().toStdString());
+        };
+    }
+    // Opens `id`'s tab from the tree with Enter.
+    NodeTabContent* openNode(std::int64_t id) {
+        cursorTo(id);
+        press(Qt::Key_Return);
+        auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+        NodeTabContent* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = dynamic_cast<NodeTabContent*>(strip->shownContent());
+            return tab && tab->nodeId() == id;
+        }));
+        return tab;
+    }
+    // The dialogs that opened, by name: for a failure message.
+    std::string opened() const {
+        QStringList names;
+        for (const auto& name : dialogs) names << (name.isEmpty() ? QStringLiteral("(no name)") : name);
+        return names.join(QStringLiteral(", ")).toStdString();
+    }
+    std::int64_t collectionWithTwoRequests() {
+        const auto api = addNode("API", NodeType::collection);
+        RequestData request;
+        request.method = "GET";
+        for (const char* path : {"/echo/a", "/echo/b"}) {
+            request.url = url(path);
+            app->services().collections->createRequestInCollection(path, api, request, workspaceId());
+        }
+        EXPECT_TRUE(waitFor([&] { return storedChildren(api).size() == 2; }));
+        return api;
+    }
+};
+
+// Create Runner: Tab leaves the request table for Save and Run; Space on the table ticks its
+// current row; Run by keys; the results: their table is one stop, and Back and Run Again follow.
+TEST_F(DialogChains, CreateRunnerGoesOutOfItsTablesToItsButtonsAndRunsByKeys) {
+    start();
+    strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    const auto api = collectionWithTwoRequests();
+    auto* tab = openNode(api);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(testing::tabTo(tab->subTabButton(NodeTabContent::runner)));
+    testing::pressOnFocus(Qt::Key_Space);
+    QWidget* create = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+        return create && create->isVisible();
+    }));
+    bool ran = false;
+    steps[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        drainEvents();
+        testing::expectRound("Create Runner", {QStringLiteral("runner_request_table"), QStringLiteral("runner_save"),
+                                               QStringLiteral("runner_run")});
+        // The arrows move in the table and Space ticks the row: one request left out and back in.
+        ASSERT_TRUE(testing::tabTo(dialog.requestTable()));
+        testing::pressOnFocus(Qt::Key_Down);
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return dialog.footer()->text() == QStringLiteral("1 of 2 requests selected"); }));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.requestTable());
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return dialog.footer()->text() == QStringLiteral("2 of 2 requests selected"); }));
+
+        ASSERT_TRUE(testing::tabTo(dialog.action(QStringLiteral("Run"))));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+        drainEvents();
+        ASSERT_TRUE(dialog.isAncestorOf(QApplication::focusWidget())) << "the run took the keyboard away";
+        EXPECT_EQ(QApplication::focusWidget(), dialog.action(QStringLiteral("Run Again")));
+        const auto results =
+            testing::expectRound("runner results", {QStringLiteral("runner_results_table"),
+                                                    QStringLiteral("runner_back"), QStringLiteral("runner_run_again")});
+        ran = true;
+    };
+    create->setFocus(Qt::TabFocusReason);
+    testing::pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(ran);
+
+    // Run All on the overview opens the quick run, the same dialog without Save.
+    backToWindow();
+    ASSERT_TRUE(testing::tabTo(tab->subTabButton(NodeTabContent::overview)));
+    testing::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return tab->runAllButton() && tab->runAllButton()->isVisible(); }));
+    steps.clear();
+    ASSERT_TRUE(testing::tabTo(tab->runAllButton()));
+    testing::pressOnFocus(Qt::Key_Space);
+    // It opens once the node's default run is read.
+    ASSERT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("runner_dialog")); })) << opened();
+    EXPECT_GE(walks[QStringLiteral("runner_dialog")].indexOf(QStringLiteral("runner_run")), 0)
+        << walks[QStringLiteral("runner_dialog")].report();
+}
+
+// The dialogs of a request tab: its settings, the cURL export, the cookie manager with its two
+// forms, the snippet picker; and the Save Request dialog of a new request.
+TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
+    start();
+    strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    collectionWithTwoRequests();
+    RequestData request;
+    request.method = "GET";
+    request.url = url("/echo");
+    auto* tab = openStoredRequest(request, "Stored");
+    ASSERT_NE(tab, nullptr);
+    for (QWidget* button : std::vector<QWidget*>{tab->settingsButton(), tab->curlExportButton()}) {
+        ASSERT_TRUE(testing::tabTo(button)) << testing::describe(button).toStdString();
+        testing::pressOnFocus(Qt::Key_Space);
+        backToWindow();
+    }
+    EXPECT_TRUE(walks.contains(QStringLiteral("requestSettingsDialog")));
+    EXPECT_TRUE(walks.contains(QStringLiteral("curlExportDialog")));
+
+    // The cookie manager, and the forms its "Add Cookie" menu opens.
+    steps[QStringLiteral("cookieManagerDialog")] = [&](QDialog& dialog) {
+        auto& manager = static_cast<SimpleCookieManagerDialog&>(dialog);
+        walks[dialog.objectName()] = testing::expectRound("cookie manager", {QStringLiteral("cookieAdd")});
+        for (int entry = 0; entry < 2; ++entry) {
+            ASSERT_TRUE(testing::tabTo(manager.addButton()));
+            testing::pressOnFocus(Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return manager.addMenu()->isVisible(); }));
+            QTest::keyClick(manager.addMenu(), Qt::Key_Down);
+            for (int i = 0; i < entry; ++i) QTest::keyClick(manager.addMenu(), Qt::Key_Down);
+            const std::size_t before = walks.size();
+            QTest::keyClick(manager.addMenu(), Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return walks.size() > before; })) << "entry " << entry << " opened nothing";
+            dialog.activateWindow();
+            ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }));
+        }
+    };
+    ASSERT_TRUE(testing::tabTo(tab->cookiesButton()));
+    testing::pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(walks.contains(QStringLiteral("cookieManagerDialog")));
+    EXPECT_GE(walks.size(), 5u) << "the cookie manager's two forms";
+    backToWindow();
+
+    // The snippet picker of the Scripts page.
+    auto* bar = tab->subTabs();
+    ASSERT_TRUE(testing::tabTo(bar));
+    while (bar->currentIndex() < TabContentWidget::kScriptsTab) testing::pressOnFocus(Qt::Key_Right);
+    QWidget* snippets = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        snippets = tab->findChild<QWidget*>(QStringLiteral("insertSnippet"));
+        return snippets && snippets->isVisible();
+    }));
+    ASSERT_TRUE(testing::tabTo(snippets));
+    testing::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(walks.contains(QStringLiteral("scriptSnippetPicker")));
+    EXPECT_GE(walks[QStringLiteral("scriptSnippetPicker")].indexOf(QStringLiteral("snippetList")), 0)
+        << walks[QStringLiteral("scriptSnippetPicker")].report();
+    backToWindow();
+
+    // Ctrl+S on a new request asks where to save it.
+    const std::size_t before = strip->headers().size();
+    click(strip->addButton());
+    ASSERT_NE(shownTab(before + 1), nullptr);
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("collectionSelectionDialog")); })) << opened();
+}
+
+// The import dialog on each of its tabs, the export of a collection, a variable's editor, and the
+// dialogs of the shortcuts that find things.
+TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
+    start();
+    strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    steps[QStringLiteral("unifiedImportDialog")] = [&](QDialog& dialog) {
+        auto& import = dynamic_cast<UnifiedImportDialog&>(dialog);
+        auto* tabs = dialog.findChild<ChoiceStrip*>(QStringLiteral("importTabs"));
+        ASSERT_NE(tabs, nullptr);
+        for (const auto kind : {ImportTabType::file, ImportTabType::curl}) {
+            ASSERT_TRUE(testing::tabTo(tabs));
+            if (kind == ImportTabType::curl) {
+                testing::pressOnFocus(Qt::Key_Right);
+                testing::pressOnFocus(Qt::Key_Space);
+            }
+            ASSERT_EQ(import.currentTab(), kind);
+            testing::expectRound(kind == ImportTabType::file ? "import from a file" : "import cURL");
+        }
+        walks[dialog.objectName()] = {};
+    };
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(walks.contains(QStringLiteral("unifiedImportDialog"))) << opened();
+    backToWindow();
+
+    const auto api = collectionWithTwoRequests();
+    auto* tab = openNode(api);
+    ASSERT_NE(tab, nullptr);
+    auto* exportButton = tab->findChild<QWidget*>(QStringLiteral("overviewExport"));
+    ASSERT_NE(exportButton, nullptr);
+    ASSERT_TRUE(testing::tabTo(exportButton));
+    testing::pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(walks.contains(QStringLiteral("exportDialog"))) << opened();
+    backToWindow();
+
+    for (const auto& [k, modifiers] :
+         std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}}) {
+        WindowsOsApp::requestAppFocus();
+        press(k, modifiers);
+        backToWindow();
+    }
+    EXPECT_TRUE(walks.contains(QStringLiteral("globalFindDialog")));
+    EXPECT_TRUE(walks.contains(QStringLiteral("tabSearchDialog")));
+
+    // A variable's editor, from an environment's "Add Variable".
+    const auto environment = app->services().environments->insertEnvironment("Dev", workspaceId());
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& e : app->holders().environments->currentEnvironments())
+            if (e.id == environment) return true;
+        return false;
+    }));
+    app->holders().tabs->add(AddTabEvent{
+        .workspaceId = workspaceId(), .tabName = "Dev", .tabType = TabType::environment, .sourceId = environment});
+    EnvironmentTabContent* environmentTab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        environmentTab = find<EnvironmentTabContent>(QStringLiteral("environmentTabContent"));
+        return environmentTab && environmentTab->isVisible();
+    }));
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(testing::tabTo(buttonWidget(*environmentTab, QStringLiteral("environmentAddVariable"))));
+    testing::pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(walks.contains(QStringLiteral("environmentVariableEditModal")));
+}
+
+}  // namespace
+}  // namespace tolvo

@@ -1,0 +1,234 @@
+#include "tab_walk.h"
+
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QStyleHints>
+#include <QTest>
+#include <algorithm>
+
+#include "core/event_loop.h"
+
+namespace tolvo::testing {
+namespace {
+
+// Around a control, the room in which its own ring or its parent's highlight of it is drawn.
+constexpr int kRingRoom = 3;
+
+// The caret blinks: while the walk looks, it stays on, as it is at the moment a control takes
+// the keyboard.
+class SteadyCaret {
+public:
+    SteadyCaret() : flashTime_(QApplication::cursorFlashTime()) { QApplication::setCursorFlashTime(0); }
+    ~SteadyCaret() { QApplication::setCursorFlashTime(flashTime_); }
+    SteadyCaret(const SteadyCaret&) = delete;
+    SteadyCaret& operator=(const SteadyCaret&) = delete;
+
+private:
+    int flashTime_;
+};
+
+QRect areaInWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return area.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom).intersected(window->rect());
+}
+
+QImage lookOf(QWidget* window, const QRect& area) {
+    return window->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// What a screen reader says for `widget`.
+QString spokenName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Why `widget`, holding the focus, cannot be seen; empty when it shows.
+QString hiddenFault(QWidget* widget) {
+    if (!widget->isVisible()) return QStringLiteral("is not shown");
+    if (widget->width() < 4 || widget->height() < 4)
+        return QStringLiteral("has no room (%1x%2)").arg(widget->width()).arg(widget->height());
+    // What of it the widgets that hold it leave in view (a scroll area's viewport, a clipped row).
+    QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (QWidget* holder = widget; holder != window; holder = holder->parentWidget())
+        shown &= QRect(holder->mapTo(window, QPoint(0, 0)), holder->size());
+    shown &= window->rect();
+    if (shown.width() < 4 || shown.height() < 4) return QStringLiteral("is out of sight (clipped by what holds it)");
+    return {};
+}
+
+// The look of `widget` with and without the focus, which it holds and holds again afterwards.
+bool looksFocused(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QRect area = areaInWindow(widget);
+    drainEvents();
+    const QImage focused = lookOf(window, area);
+    QPointer<QWidget> stop(widget);
+    widget->clearFocus();
+    drainEvents();
+    const QImage plain = lookOf(window, area);
+    if (stop) stop->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    return focused != plain;
+}
+
+// No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
+// Tab stays on it and the round is over at once.
+bool aloneInWindow(QWidget* widget) {
+    for (QWidget* other : widget->window()->findChildren<QWidget*>())
+        if (other != widget && other->isVisible() && other->isEnabled() && (other->focusPolicy() & Qt::TabFocus) &&
+            !other->focusProxy())
+            return false;
+    return true;
+}
+
+void press(bool backwards) {
+    QWidget* focus = QApplication::focusWidget();
+    // A code editor takes Tab as indentation; its description tells how to move on.
+    if (focus->accessibleDescription().contains(QStringLiteral("Press Escape, then Tab"))) {
+        QTest::keyClick(focus, Qt::Key_Escape);
+        if (QApplication::focusWidget() != focus) return;
+    }
+    if (backwards)
+        QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(focus, Qt::Key_Tab);
+    drainEvents();
+}
+
+// What is wrong with the stop `widget`, the `index`th of the walk.
+void checkStop(TabWalk& walk, const TabWalkOptions& options, QWidget* widget, int index) {
+    const QString stop = QStringLiteral("stop %1, %2, ").arg(index).arg(describe(widget));
+    if (const QString why = hiddenFault(widget); !why.isEmpty())
+        walk.faults << stop + why;
+    else if (options.checkLooks && !looksFocused(widget))
+        walk.faults << stop + QStringLiteral("shows no focus");
+    if (spokenName(widget).isEmpty()) walk.faults << stop + QStringLiteral("has no name a screen reader could say");
+}
+
+// One round by Tab (or Shift+Tab) from the focused control; the stops, the faults on the way.
+void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std::vector<QWidget*>& round) {
+    QWidget* start = QApplication::focusWidget();
+    QWidget* window = start->window();
+    const QString key = backwards ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab");
+    round.push_back(start);
+    for (int i = 0; i < options.limit; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        press(backwards);
+        QWidget* to = QApplication::focusWidget();
+        if (to == nullptr) {
+            walk.faults << QStringLiteral("%1 on %2 leaves the focus nowhere").arg(key, describe(from));
+            return;
+        }
+        if (to->window() != window) {
+            walk.faults << QStringLiteral("%1 on %2 moves the focus out of the window, to %3")
+                               .arg(key, describe(from), describe(to));
+            return;
+        }
+        if (to == start && (to != from || aloneInWindow(start))) {
+            if (!backwards) walk.returned = true;
+            return;
+        }
+        if (to == from) {
+            walk.faults << QStringLiteral("%1 does not leave %2 (a trap)").arg(key, describe(from));
+            return;
+        }
+        if (std::find(round.begin(), round.end(), to) != round.end()) {
+            walk.faults << QStringLiteral("%1 goes round from %2 back to %3 and never reaches %4 again (a trap)")
+                               .arg(key, describe(from), describe(to), describe(start));
+            return;
+        }
+        round.push_back(to);
+        if (backwards) continue;
+        walk.stops.push_back({to, to->objectName(), describe(to)});
+        checkStop(walk, options, to, static_cast<int>(round.size()) - 1);
+    }
+    walk.faults
+        << QStringLiteral("%1 did not come back to %2 within %3 presses").arg(key, describe(start)).arg(options.limit);
+}
+
+}  // namespace
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("(nothing)");
+    QString name = widget->objectName();
+    if (name.isEmpty()) name = QLatin1Char('"') + spokenName(const_cast<QWidget*>(widget)) + QLatin1Char('"');
+    return name + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className());
+}
+
+std::string TabWalk::report() const {
+    QStringList lines;
+    lines << QStringLiteral("Tab chain (%1 stops):").arg(stops.size());
+    for (std::size_t i = 0; i < stops.size(); ++i) lines << QStringLiteral("  %1. %2").arg(i).arg(stops[i].name);
+    for (const auto& fault : faults) lines << QStringLiteral("FAULT: ") + fault;
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+int TabWalk::indexOf(const QString& objectName) const {
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].objectName == objectName) return static_cast<int>(i);
+    return -1;
+}
+
+::testing::AssertionResult tabTo(QWidget* target, int limit) {
+    QStringList passed;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == target) return ::testing::AssertionSuccess();
+        if (!focus) break;
+        passed << describe(focus);
+        press(false);
+    }
+    if (QApplication::focusWidget() == target) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Tab never reached " << describe(target).toStdString() << "; it passed "
+                                         << passed.join(QStringLiteral(", ")).toStdString();
+}
+
+void pressOnFocus(int key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "nothing holds the keyboard focus";
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+TabWalk expectRound(const std::string& screen, const QStringList& expected) {
+    auto walk = walkTabChain();
+    EXPECT_TRUE(walk.returned) << screen << "\n" << walk.report();
+    EXPECT_TRUE(walk.faults.isEmpty()) << screen << "\n" << walk.report();
+    for (const auto& name : expected)
+        EXPECT_GE(walk.indexOf(name), 0) << screen << ": no stop " << name.toStdString() << "\n" << walk.report();
+    return walk;
+}
+
+TabWalk walkTabChain(TabWalkOptions options) {
+    TabWalk walk;
+    QWidget* start = QApplication::focusWidget();
+    if (!start) {
+        walk.faults << QStringLiteral("nothing holds the keyboard focus to start from");
+        return walk;
+    }
+    const SteadyCaret caret;
+    walk.stops.push_back({start, start->objectName(), describe(start)});
+    checkStop(walk, options, start, 0);
+
+    std::vector<QWidget*> forward;
+    walkRound(walk, options, false, forward);
+    if (!walk.returned || !options.backwards || QApplication::focusWidget() != start) return walk;
+
+    // Shift+Tab goes the same round the other way.
+    std::vector<QWidget*> back;
+    walkRound(walk, options, true, back);
+    std::vector<QWidget*> expected{forward.front()};
+    expected.insert(expected.end(), forward.rbegin(), forward.rend() - 1);
+    if (walk.faults.isEmpty() && back != expected) {
+        QStringList names;
+        for (QWidget* w : back) names << describe(w);
+        walk.faults << QStringLiteral("Shift+Tab does not go back the way Tab came: ") +
+                           names.join(QStringLiteral(" <- "));
+    }
+    return walk;
+}
+
+}  // namespace tolvo::testing
