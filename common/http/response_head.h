@@ -38,4 +38,9 @@ private:
     bool tooLarge_ = false;
 };
 
+// What is wrong with an answer that libcurl refused as no valid HTTP, from the code the transfer
+// ended with and libcurl's text of it ("it has no status line"); nullopt for any other failure.
+// Both programs name such an answer "Malformed Response", with kMalformed + ": " + this.
+std::optional<std::string> malformedAnswer(int curlCode, std::string_view curlText);
+
 }  // namespace tolvo::http_head

@@ -61,6 +61,113 @@ inline std::string jsonTooDeepMessage(std::size_t limit = kMaxJsonDepth) {
     return "JSON nested deeper than " + std::to_string(limit) + " levels";
 }
 
+namespace detail {
+
+// An object type that takes its members all at once (common::IndexedOrderedMap).
+template <class Json>
+concept TakesMembersAtOnce = requires(typename Json::object_t& object,
+                                      std::pair<typename Json::string_t, Json>* members) {
+    object.assignInOrder(members, members);
+};
+
+// nlohmann's DOM parser (the same values, the same errors), except that the members of an
+// object are gathered as they are read and handed to the object at its end all at once: a
+// member added to a wide object while the text is read waits on memory for the object's index
+// each time, which made a wide object cost three to four times an array as long.
+template <class Json>
+class GatheringDomParser {
+public:
+    using number_integer_t = typename Json::number_integer_t;
+    using number_unsigned_t = typename Json::number_unsigned_t;
+    using number_float_t = typename Json::number_float_t;
+    using string_t = typename Json::string_t;
+    using binary_t = typename Json::binary_t;
+
+    GatheringDomParser(Json& root, bool allowExceptions) : root_(root), allowExceptions_(allowExceptions) {}
+
+    bool null() { return value(Json(nullptr)); }
+    bool boolean(bool v) { return value(Json(v)); }
+    bool number_integer(number_integer_t v) { return value(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return value(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return value(Json(v)); }
+    bool string(string_t& v) { return value(Json(std::move(v))); }
+    bool binary(binary_t& v) { return value(Json(std::move(v))); }
+    bool start_object(std::size_t) {
+        open_.push_back({.object = true, .firstMember = members_.size(), .array = Json()});
+        return true;
+    }
+    bool key(string_t& name) {
+        members_.emplace_back(std::move(name), Json());
+        return true;
+    }
+    bool end_object() {
+        const std::size_t first = open_.back().firstMember;
+        open_.pop_back();
+        Json object(Json::value_t::object);
+        const auto from = members_.begin() + static_cast<std::ptrdiff_t>(first);
+        object.template get_ref<typename Json::object_t&>().assignInOrder(from, members_.end());
+        members_.erase(from, members_.end());
+        return value(std::move(object));
+    }
+    bool start_array(std::size_t) {
+        open_.push_back({.object = false, .firstMember = 0, .array = Json(Json::value_t::array)});
+        return true;
+    }
+    bool end_array() {
+        Json array = std::move(open_.back().array);
+        open_.pop_back();
+        return value(std::move(array));
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        errored_ = true;
+        if (allowExceptions_) throw error;
+        return false;
+    }
+    bool errored() const { return errored_; }
+
+private:
+    struct Open {
+        bool object;
+        std::size_t firstMember;  // an object's first member in members_
+        Json array;               // an array's elements so far
+    };
+
+    bool value(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+        } else if (open_.back().object) {
+            members_.back().second = std::move(v);
+        } else {
+            open_.back().array.template get_ref<typename Json::array_t&>().push_back(std::move(v));
+        }
+        return true;
+    }
+
+    Json& root_;
+    bool allowExceptions_;
+    bool errored_ = false;
+    std::vector<Open> open_;
+    // The members of every open object, the innermost last.
+    std::vector<std::pair<string_t, Json>> members_;
+};
+
+}  // namespace detail
+
+// The parse of `parseJson` without its depth check, for a caller that measured the text itself.
+template <class Json = nlohmann::json>
+Json parseMeasuredJson(std::string_view text, bool allowExceptions = true) {
+    if constexpr (detail::TakesMembersAtOnce<Json>) {
+        Json result;
+        detail::GatheringDomParser<Json> parser(result, allowExceptions);
+        Json::sax_parse(text, &parser);
+        if (parser.errored()) return Json(Json::value_t::discarded);
+        return result;
+    } else {
+        return Json::parse(text, nullptr, allowExceptions);
+    }
+}
+
 // `Json::parse` for text from outside: the same value and the same errors, and text nested deeper
 // than `limit` fails as a parse error (`Json::parse_error`, or a discarded value when
 // `allowExceptions` is false) before any of it is built.
@@ -70,7 +177,7 @@ Json parseJson(std::string_view text, bool allowExceptions = true, std::size_t l
         if (!allowExceptions) return Json(Json::value_t::discarded);
         throw Json::parse_error::create(101, *at + 1, jsonTooDeepMessage(limit), nullptr);
     }
-    return Json::parse(text, nullptr, allowExceptions);
+    return parseMeasuredJson<Json>(text, allowExceptions);
 }
 
 // The parsed value, or none for text that is not JSON or nests too deep.

@@ -185,6 +185,32 @@ public:
         return items_.begin() + from;
     }
 
+    // Adds the members of [first, last), pairs whose keys and values are moved from, in their
+    // order, as `(*this)[key] = std::move(value)` for each would: a key that is there keeps its
+    // place and takes the later value. Room and index are made once for all of them, and the
+    // index cells of the members a few places ahead are fetched while one is added: a parser
+    // that gathers an object's members and adds them at its end does not wait on memory for
+    // every key, as adding them one by one while the text is read does.
+    template <class It>
+    void assignInOrder(It first, It last) {
+        const auto count = static_cast<size_type>(std::distance(first, last));
+        if (count == 0) return;
+        if (count > kMaxMembers - items_.size()) throw std::length_error("object has too many members");
+        reserve(items_.size() + count);
+        if (!index_) {
+            for (; first != last; ++first) assignOne(0, first->first, first->second);
+            return;
+        }
+        std::vector<std::uint32_t> tags(count);
+        auto it = first;
+        for (size_type i = 0; i < count; ++i, ++it) tags[i] = tagOf(it->first);
+        constexpr size_type kAhead = 16;
+        for (size_type i = 0; i < count; ++i, ++first) {
+            if (i + kAhead < count) __builtin_prefetch(&index_->cells[tags[i + kAhead] & index_->mask()]);
+            assignOne(tags[i], first->first, first->second);
+        }
+    }
+
     std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
     std::pair<iterator, bool> insert(const value_type& value) {
         const std::uint32_t tag = tagOf(value.first);
@@ -272,6 +298,18 @@ private:
             const size_type position = (cell & 0xFFFFFFFFu) - 1;
             if (std::string_view(items_[position].first) == wanted) return position;
         }
+    }
+
+    // One member of assignInOrder: room and index are there already.
+    template <class KeyArg>
+    void assignOne(std::uint32_t tag, KeyArg& key, T& value) {
+        if (const auto at = positionOf(key, tag); at != npos) {
+            items_[at].second = std::move(value);
+            return;
+        }
+        const size_type position = items_.size();
+        items_.emplace_back(std::move(key), std::move(value));
+        if (index_) index_->put(tag, position);
     }
 
     T& foundOrThrow(size_type at) {

@@ -747,7 +747,10 @@ var __unsettled = [];
 function __reportUnsettledTests() {
   __unsettled.splice(0).forEach(__reportTest);
 }
+// The line a test writes about itself is only recorded, so a program that records no console
+// entries has nothing to write.
 function __reportTest(outcome) {
+  if (!__keepConsole) return;
   if (outcome.passed) __console('log', '[PASS] ' + outcome.name, true);
   else __console('error', '[FAIL] ' + outcome.name + ': ' + outcome.error, true);
 }
@@ -816,43 +819,42 @@ var __tests = (function () {
     get: function () { return new Expectation(this.actual, !this.negated); }
   });
   function not(x) { return x.negated ? 'not ' : ''; }
-  function check(x, condition, message) {
-    if (x.negated) condition = !condition;
-    if (condition) return true;
-    throw new Error(message);
-  }
+  // Whether an expectation holds; the message of one that does not is made only then (a
+  // message shows both values, which costs a passing test as much as the test itself).
+  function check(x, condition) { return x.negated ? !condition : !!condition; }
+  function fail(message) { throw new Error(message); }
   var p = Expectation.prototype;
-  p.toBe = function (e) { return check(this, deepEqual(this.actual, e), 'Expected ' + show(this.actual) + ' ' + not(this) + 'to be ' + show(e)); };
-  p.toEqual = function (e) { return check(this, deepEqual(this.actual, e), 'Expected ' + show(this.actual) + ' ' + not(this) + 'to equal ' + show(e)); };
-  p.toBeDefined = function () { return check(this, this.actual !== undefined, 'Expected value ' + not(this) + 'to be defined'); };
-  p.toBeUndefined = function () { return check(this, this.actual === undefined, 'Expected value ' + not(this) + 'to be undefined'); };
-  p.toBeNull = function () { return check(this, this.actual === null, 'Expected value ' + not(this) + 'to be null'); };
-  p.toBeNotNull = function () { return check(this, this.actual !== null && this.actual !== undefined, 'Expected value ' + not(this) + 'to be not null'); };
-  p.toBeTruthy = function () { return check(this, !!this.actual, 'Expected ' + show(this.actual) + ' ' + not(this) + 'to be truthy'); };
-  p.toBeFalsy = function () { return check(this, !this.actual, 'Expected ' + show(this.actual) + ' ' + not(this) + 'to be falsy'); };
+  p.toBe = function (e) { return check(this, deepEqual(this.actual, e)) || fail('Expected ' + show(this.actual) + ' ' + not(this) + 'to be ' + show(e)); };
+  p.toEqual = function (e) { return check(this, deepEqual(this.actual, e)) || fail('Expected ' + show(this.actual) + ' ' + not(this) + 'to equal ' + show(e)); };
+  p.toBeDefined = function () { return check(this, this.actual !== undefined) || fail('Expected value ' + not(this) + 'to be defined'); };
+  p.toBeUndefined = function () { return check(this, this.actual === undefined) || fail('Expected value ' + not(this) + 'to be undefined'); };
+  p.toBeNull = function () { return check(this, this.actual === null) || fail('Expected value ' + not(this) + 'to be null'); };
+  p.toBeNotNull = function () { return check(this, this.actual !== null && this.actual !== undefined) || fail('Expected value ' + not(this) + 'to be not null'); };
+  p.toBeTruthy = function () { return check(this, !!this.actual) || fail('Expected ' + show(this.actual) + ' ' + not(this) + 'to be truthy'); };
+  p.toBeFalsy = function () { return check(this, !this.actual) || fail('Expected ' + show(this.actual) + ' ' + not(this) + 'to be falsy'); };
   p.toContain = function (item) {
     var a = this.actual;
     var condition = typeof a === 'string' ? a.indexOf(String(item)) >= 0 : Array.isArray(a) ? a.indexOf(item) >= 0 : false;
-    return check(this, condition, 'Expected ' + show(a) + ' ' + not(this) + 'to contain ' + show(item));
+    return check(this, condition) || fail('Expected ' + show(a) + ' ' + not(this) + 'to contain ' + show(item));
   };
   p.toHaveLength = function (length) {
     var compared = this.actual ? this.actual.length : this.actual;
-    return check(this, compared === length, 'Expected length ' + not(this) + 'to be ' + length + ' but got ' + compared);
+    return check(this, compared === length) || fail('Expected length ' + not(this) + 'to be ' + length + ' but got ' + compared);
   };
-  p.toBeGreaterThan = function (n) { return check(this, this.actual > n, 'Expected ' + this.actual + ' ' + not(this) + 'to be greater than ' + n); };
-  p.toBeLessThan = function (n) { return check(this, this.actual < n, 'Expected ' + this.actual + ' ' + not(this) + 'to be less than ' + n); };
-  p.toBeGreaterThanOrEqual = function (n) { return check(this, this.actual >= n, 'Expected ' + this.actual + ' ' + not(this) + 'to be greater than or equal to ' + n); };
-  p.toBeLessThanOrEqual = function (n) { return check(this, this.actual <= n, 'Expected ' + this.actual + ' ' + not(this) + 'to be less than or equal to ' + n); };
+  p.toBeGreaterThan = function (n) { return check(this, this.actual > n) || fail('Expected ' + this.actual + ' ' + not(this) + 'to be greater than ' + n); };
+  p.toBeLessThan = function (n) { return check(this, this.actual < n) || fail('Expected ' + this.actual + ' ' + not(this) + 'to be less than ' + n); };
+  p.toBeGreaterThanOrEqual = function (n) { return check(this, this.actual >= n) || fail('Expected ' + this.actual + ' ' + not(this) + 'to be greater than or equal to ' + n); };
+  p.toBeLessThanOrEqual = function (n) { return check(this, this.actual <= n) || fail('Expected ' + this.actual + ' ' + not(this) + 'to be less than or equal to ' + n); };
   p.toMatch = function (pattern) {
     var re = pattern instanceof RegExp ? pattern : new RegExp(pattern);
-    return check(this, re.test(String(this.actual)), 'Expected "' + this.actual + '" ' + not(this) + 'to match ' + pattern);
+    return check(this, re.test(String(this.actual))) || fail('Expected "' + this.actual + '" ' + not(this) + 'to match ' + pattern);
   };
   p.toHaveProperty = function (prop, value) {
     var a = this.actual;
     var condition = !!a && typeof a === 'object' && (prop in a);
     if (arguments.length > 1) condition = condition && a[prop] === value;
-    return check(this, condition, 'Expected object ' + not(this) + 'to have property "' + prop + '"' +
-                                  (arguments.length > 1 ? ' with value ' + show(value) : ''));
+    return check(this, condition) || fail('Expected object ' + not(this) + 'to have property "' + prop + '"' +
+                                          (arguments.length > 1 ? ' with value ' + show(value) : ''));
   };
   p.toThrow = function (expected) {
     var threw = false, error;
@@ -861,7 +863,7 @@ var __tests = (function () {
     var message = String(error && error.message);
     if (threw && typeof expected === 'string') condition = message.indexOf(expected) >= 0;
     else if (threw && expected instanceof RegExp) condition = expected.test(message);
-    return check(this, condition, 'Expected function ' + not(this) + 'to throw');
+    return check(this, condition) || fail('Expected function ' + not(this) + 'to throw');
   };
   return { test: test, expect: function (actual) { return new Expectation(actual, false); } };
 })();
@@ -985,11 +987,47 @@ function __makeLumo(pre) {
   __installAliases(l);
   return l;
 }
+// The context as a program may pack it when none of its texts holds a NUL: a NUL, then each text
+// followed by a NUL (a number as its digits, a flag as "1" or nothing), the rows of an object as
+// their count and then each name and value; the members in the order of the context's JSON. One
+// split reads it, at a fraction of what JSON.parse costs for the same context.
+var __parts = null, __at = 0;
+function __rows() {
+  var o = {}, n = +__parts[__at++];
+  for (var k = 0; k < n; k++) {
+    var name = __parts[__at++], value = __parts[__at++];
+    if (name === '__proto__')
+      Object.defineProperty(o, name, { value: value, enumerable: true, writable: true, configurable: true });
+    else o[name] = value;
+  }
+  return o;
+}
+function __unpackContext(post, withResponse, text) {
+  __parts = text.split('\0');
+  __at = 1;
+  var id = +__parts[__at++], folder = __parts[__at++];
+  var ctx = { requestId: id, collectionId: 0, folderId: folder === '' ? null : +folder, environmentId: 0, request: null };
+  var r = { url: __parts[__at++], method: __parts[__at++], headers: __rows(), body: __parts[__at++], queryParams: __rows() };
+  if (!post) {
+    r.bodyType = __parts[__at++];
+    r.bodyContentType = __parts[__at++];
+    r.authType = __parts[__at++];
+    r.authData = __rows();
+    r.isAuthInherited = __parts[__at++] === '1';
+  }
+  ctx.request = r;
+  if (post && withResponse)
+    ctx.response = { statusCode: +__parts[__at++], statusText: __parts[__at++], headers: __rows(), body: __parts[__at++],
+                     responseTimeMs: +__parts[__at++], size: +__parts[__at++], longDigits: __parts[__at++] === '1' };
+  __parts = null;
+  return ctx;
+}
 // Before each script: its context (the ids, the request and, after a response, the response; an
-// object or its JSON text),
-// the run's live variables, a fresh state, and the globals it finds.
+// object, its JSON text or its packed text), the run's live variables, a fresh state, and the
+// globals it finds.
 function __begin(post, ctx, variables, withResponse) {
-  if (typeof ctx === 'string') ctx = __fromJson(ctx);
+  if (typeof ctx === 'string')
+    ctx = ctx.charCodeAt(0) === 0 ? __unpackContext(post, withResponse, ctx) : __fromJson(ctx);
   __ctx = ctx;
   __vars = variables;
   __state = __newState();
@@ -1021,19 +1059,21 @@ function __begin(post, ctx, variables, withResponse) {
   g.__formatArgs = __formatArgs;
   g.__reportUnsettledTests = __reportUnsettledTests;
 }
-// An empty list, or a plain object without members, written by JSON.stringify as [] or {}.
-function __isEmpty(v) {
-  if (__isArray(v)) return v.length === 0 && typeof v.toJSON !== 'function';
-  return v !== null && typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype &&
-         typeof v.toJSON !== 'function' && Object.keys(v).length === 0;
+// Whether JSON.stringify may write more than [] or {} for a part of the state. What it is not
+// sure of holds something: the program reads that part as JSON.stringify writes it, and reads an
+// empty one as one left out. The usual part, a list or object the script did not touch, is told
+// without a call to the engine's own functions, which cost more than the rest of the look.
+function __holdsSome(v) {
+  if (v === null || typeof v !== 'object' || typeof v.toJSON === 'function' || v.length !== undefined) return true;
+  for (var k in v) return true;
+  return false;
 }
-function __noneKept(kept) {
-  if (kept === null || typeof kept !== 'object' || Object.getPrototypeOf(kept) !== Object.prototype ||
-      typeof kept.toJSON === 'function')
-    return false;
-  var scopes = Object.keys(kept);
-  for (var i = 0; i < scopes.length; i++) if (!__isEmpty(kept[scopes[i]])) return false;
-  return true;
+function __keepsSome(kept) {
+  if (kept === null || typeof kept !== 'object' || typeof kept.toJSON === 'function' || kept.length !== undefined)
+    return true;
+  for (var scope in kept)
+    if (__holdsSome(kept[scope])) return true;
+  return false;
 }
 function __noneSet(v) { return v === null || v === undefined; }
 // After a script and its promise jobs: the tests whose promise did not settle fail, and the JSON
@@ -1046,9 +1086,12 @@ function __taken(post) {
   var s = globalThis.__state;
   if (s === null || typeof s !== 'object' || __isArray(s)) return 'null';
   var t = {};
-  if (!__isEmpty(s.unsetVariables)) t.unsetVariables = s.unsetVariables;
-  if (!__isEmpty(s.modifiedVariables)) t.modifiedVariables = s.modifiedVariables;
-  if (!__noneKept(s.persistedVariables)) t.persistedVariables = s.persistedVariables;
+  var unset = s.unsetVariables;
+  if (!(unset !== null && typeof unset === 'object' && unset.length === 0 && typeof unset.toJSON !== 'function' &&
+        __isArray(unset)))
+    t.unsetVariables = unset;
+  if (__holdsSome(s.modifiedVariables)) t.modifiedVariables = s.modifiedVariables;
+  if (__keepsSome(s.persistedVariables)) t.persistedVariables = s.persistedVariables;
   if (post) {
     t.testResults = s.testResults;
     return __toJson(t);

@@ -53,6 +53,68 @@ TEST(BoundedJson, ParsesUpToTheLimitAndRefusesOneLevelMore) {
     EXPECT_EQ(tryParseJson<Ordered>(R"({"b":1,"a":2})")->begin().key(), "b");
 }
 
+// parseJson gathers an object's members and adds them at its end: the values, the order of the
+// members (a repeated key too), the errors and their texts are those of nlohmann's own parse.
+TEST(BoundedJson, AnOrderedParseGivesWhatNlohmannsParseGives) {
+    std::string wide = "{";
+    for (int i = 20000; i > 0; --i) wide += "\"w" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    wide += R"("w7":"again","w19999":{"in":[1,{"x":1,"x":2}]},"w20000":null})";
+    const std::string texts[] = {
+        R"({"b":1,"a":2,"b":3})",
+        R"({"b":{"x":1},"a":1,"b":{"y":2},"c":[{"k":1,"k":[2]},{}],"d":[],"e":{}})",
+        R"([{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"a":10},[],[[{}]]])",
+        R"({"s":"\u00e9\ud83d\ude00\n\"","n":-1.5e3,"u":18446744073709551615,"i":-9223372036854775808,"t":true})",
+        "\"text\"",
+        "  42  ",
+        "null",
+        wide,
+        "[" + wide + "," + wide + "]",
+        // not JSON
+        "",
+        "{\"a\":1,}",
+        "{\"a\":1} 2",
+        "[1,2",
+        "{\"a\" 1}",
+        "\"\\x\"",
+        "\"\xff\"",
+        "1e999",
+        R"({"a":{"b":[1,2,{"c":)",
+    };
+    for (const auto& text : texts) {
+        const auto theirs = Ordered::parse(text, nullptr, false);
+        const auto ours = parseJson<Ordered>(text, false);
+        ASSERT_EQ(ours.is_discarded(), theirs.is_discarded()) << text;
+        if (!theirs.is_discarded()) {
+            EXPECT_EQ(ours.dump(), theirs.dump()) << text;
+            EXPECT_EQ(ours, theirs) << text;
+            continue;
+        }
+        std::string theirError, ourError;
+        try {
+            [[maybe_unused]] const auto parsed = Ordered::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            theirError = std::to_string(e.id) + " " + e.what();
+        }
+        try {
+            [[maybe_unused]] const auto parsed = parseJson<Ordered>(text);
+        } catch (const nlohmann::json::exception& e) {
+            ourError = std::to_string(e.id) + " " + e.what();
+        }
+        EXPECT_FALSE(theirError.empty()) << text;
+        EXPECT_EQ(ourError, theirError) << text;
+    }
+    // the kind of the error is kept for a caller that catches it by kind
+    EXPECT_THROW({ [[maybe_unused]] const auto v = parseJson<Ordered>("[1,"); }, nlohmann::json::parse_error);
+    EXPECT_THROW({ [[maybe_unused]] const auto v = parseJson<Ordered>("1e999"); }, nlohmann::json::out_of_range);
+    // a wide object finds each member by its key
+    const auto parsed = parseJson<Ordered>(wide);
+    EXPECT_EQ(parsed.size(), 20000u);
+    EXPECT_EQ(parsed.at("w7"), "again");
+    EXPECT_EQ(parsed.at("w1"), 1);
+    EXPECT_EQ(parsed.begin().key(), "w20000");
+    EXPECT_TRUE(parsed.at("w20000").is_null());
+}
+
 TEST(BoundedJson, RefusesAHundredThousandLevelsWithoutBuildingThem) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_EQ(jsonDepthExceededAt(deep), kMaxJsonDepth);

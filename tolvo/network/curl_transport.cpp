@@ -484,26 +484,6 @@ std::string incompleteBodyMessage(const Exchange& ex) {
     return "The server answered \"" + answer + "\" but closed the connection " + what + ": the response is incomplete.";
 }
 
-// What is wrong with an answer that libcurl refused as no valid HTTP; none for other failures.
-std::optional<std::string> malformedResponseDetail(CURLcode code, const std::string& text) {
-    const std::string lower = common::asciiLower(text);
-    switch (code) {
-        case CURLE_WEIRD_SERVER_REPLY:
-            return "libcurl cannot read it (" + text + ")";
-        case CURLE_UNSUPPORTED_PROTOCOL:  // also a URL's unknown scheme, told apart by the text
-            if (lower.find("http/0.9") != std::string::npos) return "it has no status line";
-            if (lower.find("http version") != std::string::npos) return "its status line names no HTTP version";
-            return std::nullopt;
-        case CURLE_RECV_ERROR:
-            if (lower.find("chunked") != std::string::npos) return "its chunked body is not valid chunked encoding";
-            return std::nullopt;
-        case CURLE_BAD_CONTENT_ENCODING:
-            return "its body is not encoded as its Content-Encoding says (" + text + ")";
-        default:
-            return std::nullopt;
-    }
-}
-
 // What the server did to a connection that ended without an answer, as far as libcurl's text of
 // it tells (`kConnectionFailed` when it does not): libcurl reads while it sends, so a reset during
 // an upload may come back as a failure to receive; the bytes sent tell the two apart.
@@ -560,9 +540,9 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
     if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);
     if (code == CURLE_PARTIAL_FILE)
         return transferError(HttpError::Kind::incompleteBody, incompleteBodyMessage(ex), text, request);
-    if (auto malformed = malformedResponseDetail(code, text))
-        return transferError(HttpError::Kind::malformedResponse, "malformed HTTP response: " + *malformed, text,
-                             request);
+    if (auto malformed = http_head::malformedAnswer(code, text))
+        return transferError(HttpError::Kind::malformedResponse, std::string(http_head::kMalformed) + ": " + *malformed,
+                             text, request);
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
         code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING)
         return transferError(HttpError::Kind::connectionError, connectionFailure(code, ex, text, request), text,

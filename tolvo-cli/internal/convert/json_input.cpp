@@ -63,7 +63,7 @@ Json parseJsonOrThrow(std::string_view text) {
     const std::string valid = common::toValidUtf8(text);
     if (common::isJsonTooDeep(valid, static_cast<std::size_t>(kMaxNestingDepth))) throw DecodeError(tooDeepMessage());
     try {
-        return Json::parse(valid);  // json-depth-checked above
+        return common::parseMeasuredJson<Json>(valid);  // measured above
     } catch (const Json::exception& e) {
         throw DecodeError(withoutExceptionPrefix(e.what()));
     }

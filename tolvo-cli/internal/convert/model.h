@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/json/ordered_json.h"
+
 // The format-neutral model every importer produces and every writer reads.
 namespace tolvo::cli::convert {
 
@@ -65,7 +67,9 @@ struct IntermediateGraphQL {
 struct IntermediateBody {
     std::string Mode;
     std::string Raw;
-    nlohmann::json JSON;  // an OpenAPI body's generated example or "example"; null elsewhere
+    // An OpenAPI body's generated example or "example", the keys of its objects in byte order; null
+    // elsewhere.
+    tolvo::common::OrderedJson JSON;
     std::vector<IntermediateFormItem> FormData;
     std::vector<IntermediateFormItem> URLEncoded;
     std::optional<IntermediateGraphQL> GraphQL;

@@ -22,6 +22,32 @@ using nlohmann::json;
 constexpr const char* kMethods[] = {"get", "post", "put", "patch", "delete", "head", "options"};
 constexpr int kMaxExampleDepth = 10;
 
+// The members of an object in the byte order of their keys. Each is sorted by the first eight
+// bytes of its key held beside it, so that most comparisons read no key: a wide object's keys lie
+// all over the memory, and fetching two for each comparison was most of the sort.
+std::vector<const Json::object_t::value_type*> inKeyOrder(const Json::object_t& members) {
+    struct Entry {
+        std::uint64_t prefix;  // the first eight bytes, big-endian, zeros after a shorter key
+        const Json::object_t::value_type* member;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(members.size());
+    for (const auto& member : members) {
+        std::uint64_t prefix = 0;
+        const std::string& key = member.first;
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        entries.push_back({prefix, &member});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.member->first < b.member->first;
+    });
+    std::vector<const Json::object_t::value_type*> order;
+    order.reserve(entries.size());
+    for (const auto& entry : entries) order.push_back(entry.member);
+    return order;
+}
+
 // The value with the keys of its objects in byte order, as the body's text is written. The keys of
 // each object are sorted once and appended at the map's end: converting member by member would
 // search the map for each key.
@@ -34,14 +60,30 @@ json sortedCopy(const Json& value) {
         return out;
     }
     if (!value.is_object()) return json(value);
-    const auto& members = value.get_ref<const Json::object_t&>();
-    std::vector<const Json::object_t::value_type*> order;
-    order.reserve(members.size());
-    for (const auto& member : members) order.push_back(&member);
-    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     json out = json::object();
     auto& sorted = out.get_ref<json::object_t&>();
-    for (const auto* member : order) sorted.emplace_hint(sorted.end(), member->first, sortedCopy(member->second));
+    for (const auto* member : inKeyOrder(value.get_ref<const Json::object_t&>()))
+        sorted.emplace_hint(sorted.end(), member->first, sortedCopy(member->second));
+    return out;
+}
+
+// The same copy in the order-keeping type: a wide object is a vector, not a tree of a node for
+// each member.
+Json sortedOrderedCopy(const Json& value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(value.size());
+        for (const auto& element : value) elements.push_back(sortedOrderedCopy(element));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    const auto order = inKeyOrder(value.get_ref<const Json::object_t&>());
+    std::vector<std::pair<std::string, Json>> members;
+    members.reserve(order.size());
+    for (const auto* member : order) members.emplace_back(member->first, sortedOrderedCopy(member->second));
+    Json out = Json::object();
+    out.get_ref<Json::object_t&>().assignInOrder(members.begin(), members.end());
     return out;
 }
 
@@ -401,7 +443,7 @@ std::optional<IntermediateBody> extractSwaggerBody(const Context& ctx, const std
             if (const Json* schema = ctx.doc.resolvedMember(*bodyParam, "schema")) {
                 if (auto value = generateExample(ctx, schema, 0)) {
                     b.Raw = readableJsonText(*value, {.indent = 2});
-                    b.JSON = std::move(*value);
+                    b.JSON = Json(*value);
                 }
             }
         } else if (anyContains(consumes, "xml")) {
@@ -447,11 +489,11 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
             if (schema) {
                 if (auto value = generateExample(ctx, schema, 0)) {
                     b.Raw = readableJsonText(*value, {.indent = 2});
-                    b.JSON = std::move(*value);
+                    b.JSON = Json(*value);
                 }
             }
             if (const Json* example = field(mediaType, "example")) {
-                b.JSON = sortedCopy(ctx.doc.spendOnCopy(*example));
+                b.JSON = sortedOrderedCopy(ctx.doc.spendOnCopy(*example));
                 b.Raw = readableJsonText(b.JSON, {.indent = 2});
             }
         } else if (m == "application/xml") {

@@ -269,7 +269,12 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     // A failure after the head arrived happened while reading the body.
     const bool bodyStarted = ex.headComplete && status > 0;
-    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why, failureKind(rc, h, ex)});
+    const Stage stage = bodyStarted ? Stage::ReadBody : Stage::Send;
+    // An answer that is no valid HTTP is told as the app's Send tells it.
+    if (auto malformed = tolvo::http_head::malformedAnswer(rc, why))
+        return std::unexpected(TransferError{stage, std::string(tolvo::http_head::kMalformed) + ": " + *malformed,
+                                             FailureKind::malformedResponse});
+    return std::unexpected(TransferError{stage, why, failureKind(rc, h, ex)});
 }
 
 }  // namespace

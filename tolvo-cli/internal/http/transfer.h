@@ -74,7 +74,7 @@ enum class FailureKind {
     responseTimeout,    // the time-out ran out once the connection stood
     certificate,        // the server's certificate was not trusted
     tls,                // another failure of the TLS handshake
-    malformedResponse,  // the response head was cut off, or had no end
+    malformedResponse,  // the response head was cut off or had no end, or the answer is no HTTP
     incompleteBody,     // the body ended before the length its head announced
     other,
 };

@@ -272,7 +272,8 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
-    const JSValueRef context = engine_.text(scriptContextJson(request, response));
+    auto packed = packedScriptContext(request, response);
+    const JSValueRef context = engine_.text(packed ? *packed : scriptContextJson(request, response));
     const JSValueRef kind = engine_.boolean(post);
     // The lumo objects are begun for the script and what it did is taken back in the script's
     // own entry into the engine, under its deadline.

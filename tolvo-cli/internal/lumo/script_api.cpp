@@ -87,6 +87,22 @@ void appendObjectField(std::string& out, std::string_view key, const auto& pairs
     appendObject(out, pairs);
 }
 
+// A text of the packed context: it goes as it is, ended by a NUL; false for one that cannot.
+bool appendPacked(std::string& out, std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || !common::isValidUtf8(text)) return false;
+    out += text;
+    out += '\0';
+    return true;
+}
+
+bool appendPackedRows(std::string& out, const auto& pairs) {
+    out += std::to_string(pairs.size());
+    out += '\0';
+    for (const auto& [k, v] : pairs)
+        if (!appendPacked(out, k) || !appendPacked(out, v)) return false;
+    return true;
+}
+
 }  // namespace
 
 void injectHostFunctions(jsc::Engine& engine) {
@@ -141,6 +157,37 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
         out += '}';
     }
     out += '}';
+    return out;
+}
+
+// The same context packed (see __unpackContext in common/lumo): the texts one after another,
+// which the engine splits at a fraction of what parsing the JSON costs.
+std::optional<std::string> packedScriptContext(const ScriptRequest& request, const ResponseData* response) {
+    std::string out;
+    out.reserve(128 + request.Url.size() + (request.Body ? request.Body->size() : 0) +
+                (response ? response->Body.size() + 64 * response->Headers.size() : 0));
+    out += '\0';
+    out += std::to_string(request.RequestId);
+    out += '\0';
+    if (request.FolderId) out += std::to_string(*request.FolderId);
+    out += '\0';
+    bool ok = appendPacked(out, request.Url) && appendPacked(out, request.Method) &&
+              appendPackedRows(out, request.Headers) &&
+              appendPacked(out, request.Body ? std::string_view(*request.Body) : std::string_view()) &&
+              appendPackedRows(out, request.QueryParams);
+    if (ok && !response)
+        ok = appendPacked(out, request.BodyType) && appendPacked(out, request.BodyContentType) &&
+             appendPacked(out, request.Auth.Type) && appendPackedRows(out, request.Auth.Data) &&
+             appendPacked(out, request.IsAuthInherited ? "1" : "");
+    if (ok && response)
+        ok = appendPacked(out, std::to_string(response->StatusCode)) &&
+             appendPacked(out,
+                          response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText) &&
+             appendPackedRows(out, response->Headers) && appendPacked(out, response->Body) &&
+             appendPacked(out, std::to_string(response->ResponseTime)) &&
+             appendPacked(out, std::to_string(response->Size)) &&
+             appendPacked(out, common::lumo::mayHoldLongIntegers(response->Body) ? "1" : "");
+    if (!ok) return std::nullopt;
     return out;
 }
 

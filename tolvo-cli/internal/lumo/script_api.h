@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "common/jsc/engine.h"
@@ -19,5 +20,8 @@ void injectHostFunctions(jsc::Engine& engine);
 // is not UTF-8 with each bad byte replaced. The variables are the runtime's own object (see
 // Runtime).
 std::string scriptContextJson(const ScriptRequest& request, const ResponseData* response);
+// The same context packed as the lumo objects' begin takes it when none of its texts holds a NUL
+// or bytes that are not UTF-8 (then nullopt, and the JSON goes instead).
+std::optional<std::string> packedScriptContext(const ScriptRequest& request, const ResponseData* response);
 
 }  // namespace tolvo::cli::lumo

@@ -30,6 +30,7 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     tolvo::testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
     tolvo::testkit::RawReplyServer endlessHead(manyHeaders);
     tolvo::testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
+    tolvo::testkit::RawReplyServer noStatusLine("hello, no HTTP here\r\n\r\n");
     tolvo::testkit::TlsLoopbackServer selfSigned;
     tolvo::testkit::SlowServer silent;
     tolvo::testkit::EchoServer echo;
@@ -52,6 +53,9 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         {request("bad header", echo.baseUrl() + "/a",
                  {{"headers", json::array({{{"key", "X-Bad"}, {"value", "a\nb"}, {"enabled", true}}})}}),
          "Invalid Request", true, "failed to create request: "},
+        // Named and told as Send tells it.
+        {request("no status line", noStatusLine.baseUrl() + "/a"), "Malformed Response", false,
+         "request failed: malformed HTTP response: it has no status line"},
         {request("answered", echo.baseUrl() + "/a",
                  {{"parameters", json::array({{{"key", "page"}, {"value", "2"}, {"enabled", true}},
                                               {{"key", "off"}, {"value", "x"}, {"enabled", false}}})}}),
@@ -85,6 +89,7 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     EXPECT_EQ(cutHead.connections(), 1);
     EXPECT_EQ(endlessHead.connections(), 1);
     EXPECT_EQ(shortBody.connections(), 1);
+    EXPECT_EQ(noStatusLine.connections(), 1);
     EXPECT_EQ(selfSigned.requestCount(), 0) << "the handshake failed";
     ASSERT_EQ(echo.requests().size(), 1u) << "the bad header never left";
     // The URL that went out, parameters included, is the one reported.
@@ -97,7 +102,7 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     const auto summary = convert_tests::linesOfType(lines, "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0]["success"], 1);
-    EXPECT_EQ(summary[0]["failure"], 8);
+    EXPECT_EQ(summary[0]["failure"], 9);
     EXPECT_EQ(summary[0]["notSent"], 2);
 }
 

@@ -209,7 +209,7 @@ TEST(OpenAPI, SwaggerTwoBaseUrlBodiesAndSecurityAreRead) {
     const auto& add = ops[0];
     EXPECT_EQ(add.URL->Raw, "{{baseUrl}}/pets");
     EXPECT_EQ(add.Body->Mode, "json");
-    EXPECT_EQ(add.Body->JSON, nlohmann::json::parse(R"({"name":"Rex","age":0})"));
+    EXPECT_EQ(add.Body->JSON, tolvo::common::OrderedJson::parse(R"({"age":0,"name":"Rex"})"));
     const auto& upload = ops[1];
     EXPECT_EQ(upload.Body->Mode, "formdata");
     ASSERT_EQ(upload.Body->FormData.size(), 2u);
@@ -279,6 +279,29 @@ TEST(OpenAPI, ReferencesThatExpandPastTheNodeBudgetFailClearly) {
         << r.error();
 }
 
+// A media type's example is written with the keys of its objects in byte order, at every depth:
+// keys that share their first eight bytes, that are a start of another, or hold bytes past
+// U+007F sort as the bytes do.
+TEST(OpenAPI, AnExampleIsWrittenWithItsKeysInByteOrder) {
+    std::string example = "{";
+    for (int i = 20000; i > 0; --i) example += "\"w" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    example += R"("abcdefgh\u0001":1,"abcdefghi":2,"abcdefgh":3,"ab\u0000c":4,"ab\u0000":5,"ab":6,"a":7,"":8,)"
+               R"("\u00e9":9,"z":10,"Z":11,"\u007f":12,"~":13,"\ud83d\ude00":14,)"
+               R"("nested":[{"b":1,"a":{"y":[],"x":{}}},"text",[{"d":1,"c":2}]]})";
+    const std::string doc =
+        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
+        R"({"content":{"application/json":{"example":)" +
+        example + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+    const auto r = OpenAPIParser().Parse(doc);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const auto& body = r->Collection->Items.at(0).Items.at(0).Body;
+    ASSERT_TRUE(body);
+    // nlohmann's own type keeps its keys in byte order
+    EXPECT_EQ(body->Raw, tolvo::cli::readableJsonText(nlohmann::json::parse(example), {.indent = 2}));
+    EXPECT_EQ(body->JSON.begin().key(), "");
+    EXPECT_EQ(body->JSON.at("w20000"), 20000);
+}
+
 // Indented, an example nested 200 levels around a list of 20,000 numbers would put 400 spaces
 // before each number: 40 kB of document, 8 MB of body, and twice that again in what convert writes.
 TEST(OpenAPI, AnExampleNestedDeepAroundALongListKeepsItsBodyCompact) {
@@ -295,7 +318,7 @@ TEST(OpenAPI, AnExampleNestedDeepAroundALongListKeepsItsBodyCompact) {
     const auto& body = r->Collection->Items.at(0).Items.at(0).Body;
     ASSERT_TRUE(body);
     EXPECT_EQ(body->Raw, example);
-    EXPECT_EQ(body->JSON, nlohmann::json::parse(example));
+    EXPECT_EQ(body->JSON, tolvo::common::OrderedJson::parse(example));
 
     tolvo::testkit::TempDir dir;
     dir.write("deep.json", doc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.h"
+#include "core/validation/url_param_utils.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 
@@ -35,28 +36,32 @@ std::optional<std::int64_t> RunnerBloc::runProcessId() const {
 
 void RunnerBloc::on(const LoadRunnerRequests& e) {
     emitState(RunnerLoading{.nodeId = e.nodeId});
-    work([service = options_.service, nodeId = e.nodeId] { return service->loadRequestsForNode(nodeId); },
-         [this, e](std::vector<LoadedRequest> loaded) {
-             // In the tree's order, as loaded; a preset's own order first.
-             std::vector<RunnerRequestItem> items;
-             for (auto& r : loaded) items.push_back({r.id, r.name, r.method, r.url, r.parentName, r.sortOrder});
-             if (e.requestOrder)
-                 orderByRequestOrder(items, *e.requestOrder, [](const RunnerRequestItem& i) { return i.id; });
-             std::set<std::int64_t> selected;
-             if (e.selectedRequestIds)
-                 for (const auto& item : items)
-                     if (e.selectedRequestIds->contains(item.id)) selected.insert(item.id);
-             if (selected.empty())
-                 for (const auto& item : items) selected.insert(item.id);
-             emitState(RunnerConfiguring{.nodeId = e.nodeId,
-                                         .requests = std::move(items),
-                                         .selectedRequestIds = std::move(selected),
-                                         .config = e.config.value_or(RunnerConfig{})});
-         },
-         [this, nodeId = e.nodeId](std::exception_ptr failure) {
-             log().error("Error loading requests", {.error = LogError(errorDetail(failure))});
-             emitState(RunnerError{.message = "Failed to load requests: " + errorDetail(failure), .nodeId = nodeId});
-         });
+    work(
+        [service = options_.service, nodeId = e.nodeId] { return service->loadRequestsForNode(nodeId); },
+        [this, e](std::vector<LoadedRequest> loaded) {
+            // In the tree's order, as loaded; a preset's own order first.
+            std::vector<RunnerRequestItem> items;
+            // Each shows the address its tab's field shows: the URL with the query of its rows.
+            for (auto& r : loaded)
+                items.push_back({r.id, r.name, r.method, UrlParamUtils::constructUrlWithParams(r.url, r.request.params),
+                                 r.parentName, r.sortOrder});
+            if (e.requestOrder)
+                orderByRequestOrder(items, *e.requestOrder, [](const RunnerRequestItem& i) { return i.id; });
+            std::set<std::int64_t> selected;
+            if (e.selectedRequestIds)
+                for (const auto& item : items)
+                    if (e.selectedRequestIds->contains(item.id)) selected.insert(item.id);
+            if (selected.empty())
+                for (const auto& item : items) selected.insert(item.id);
+            emitState(RunnerConfiguring{.nodeId = e.nodeId,
+                                        .requests = std::move(items),
+                                        .selectedRequestIds = std::move(selected),
+                                        .config = e.config.value_or(RunnerConfig{})});
+        },
+        [this, nodeId = e.nodeId](std::exception_ptr failure) {
+            log().error("Error loading requests", {.error = LogError(errorDetail(failure))});
+            emitState(RunnerError{.message = "Failed to load requests: " + errorDetail(failure), .nodeId = nodeId});
+        });
 }
 
 void RunnerBloc::on(const UpdateRunnerConfig& e) {

@@ -195,6 +195,11 @@ struct RunnerCliExecutor::VariableWrites {
             }
         });
     }
+    // No write is waiting or under way.
+    static bool idle(const std::shared_ptr<VariableWrites>& self) {
+        std::lock_guard lock(self->mutex);
+        return !self->running && self->jobs.empty();
+    }
 };
 
 RunnerCliExecutor::RunnerCliExecutor(RunnerExecutorOptions options) : options_(std::move(options)) {
@@ -362,6 +367,16 @@ void RunnerCliExecutor::finish(RunnerProgress last) {
     finished_ = true;
     snapshotTimer_.reset();
     run_.reset();
+    // What the run's scripts set is kept before the run says it ended, so that a send right after
+    // the end (the user's, or an agent's that waited for the run) reads it.
+    if (variableWrites_ && !VariableWrites::idle(variableWrites_)) {
+        VariableWrites::post(variableWrites_, [weak = weak_from_this(), last = std::move(last)] {
+            postToEventLoop([weak, last] {
+                if (auto self = weak.lock()) self->emitProgress(last);
+            });
+        });
+        return;
+    }
     emitProgress(last);
 }
 

@@ -142,6 +142,44 @@ TEST(McpResponseSanitizerTest, ABodyNestedDeepAroundAWideObjectKeepsItsSkeletonC
               "{\n  \"a\": {\n    \"b\": \"[integer]\"\n  }\n}");
 }
 
+// The skeleton is written as dumping it would write it: each key escaped as nlohmann escapes it,
+// two spaces a level, and compact where indentation would pass three times its size.
+TEST(McpResponseSanitizerTest, TheSkeletonIsWrittenAsItsDumpWouldBe) {
+    const std::string body =
+        R"({"a\u0001\u001f\"\\/\b\f\n\r\t\u007f é😀":1,"e":{},"l":[],"n":null,"x":[[1,2.5],{"y":[true]}],)"
+        R"("s":["a"],"":"v"})";
+    const std::string skeleton =
+        R"({"a\u0001\u001f\"\\/\b\f\n\r\t\u007f é😀":"[integer]","e":{},"l":[],"n":null,)"
+        R"("x":[["[integer]","[+1 more item]"],"[+1 more item]"],"s":["[REDACTED]"],"":"[REDACTED]"})";
+    const auto small = McpResponseSanitizer::sanitizeBody(body);
+    EXPECT_EQ(small.sanitizedBody, Json::parse(skeleton).dump(2));
+    EXPECT_EQ(small.fieldsReplaced, 4);
+
+    std::string wide = "{", wideSkeleton = "{";
+    for (int i = 100000; i > 0; --i) {
+        const std::string key = "\"w" + std::to_string(i) + "\"";
+        wide += key + ":\"value " + std::to_string(i) + (i > 1 ? "\"," : "\"");
+        wideSkeleton += "\n  " + key + ": \"[REDACTED]\"" + (i > 1 ? "," : "");
+    }
+    const auto r = McpResponseSanitizer::sanitizeBody(wide + "}");
+    EXPECT_EQ(r.sanitizedBody, wideSkeleton + "\n}");
+    EXPECT_EQ(r.fieldsReplaced, 100000);
+
+    // nested 240 levels around 3,000 members: compact
+    std::string deep = "{", deepSkeleton = "{";
+    for (int i = 0; i < 3000; ++i) {
+        deep += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":0";
+        deepSkeleton += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":\"[integer]\"";
+    }
+    deep += "}";
+    deepSkeleton += "}";
+    for (int level = 0; level < 120; ++level) {
+        deep = "{\"k\":[" + deep + ",2]}";
+        deepSkeleton = "{\"k\":[" + deepSkeleton + ",\"[+1 more item]\"]}";
+    }
+    EXPECT_EQ(McpResponseSanitizer::sanitizeBody(deep).sanitizedBody, Json::parse(deepSkeleton).dump());
+}
+
 // A body deeper than any walk takes is described, never parsed: the skeleton of the deepest
 // body the walk takes is built, and one level more gets the notice.
 TEST(McpResponseSanitizerTest, ABodyNestedTooDeepIsDescribedNotWalked) {

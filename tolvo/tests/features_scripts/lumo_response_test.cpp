@@ -118,11 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
             " t(() => lumo.expect([1, 2]).toContain('1'));"
             " t(() => lumo.expect(NaN).toEqual(NaN));"
             " t(() => lumo.expect(null).not.not.toBeNull());"
+            // A message is made only for an expectation that fails: one whose value has no text
+            // form passes.
+            " t(() => lumo.expect(Symbol('s')).toMatch(/s/));"
             " console.log(m.join(' | '));",
             {{"console",
               {"log: pass | Expected length to be 0 but got  | pass | pass | pass | Expected \"abc\" to match ^b | "
                "Expected object to have property \"a\" with value 2 | Expected 2 to be greater than 3 | Expected value "
-               "to be defined | Expected [1,2] to contain \"1\" | Expected null to equal null | pass"}}}},
+               "to be defined | Expected [1,2] to contain \"1\" | Expected null to equal null | pass | pass"}}}},
         Case{"a failing expect outside a test ends the script and keeps earlier tests",
              "lumo.test('first', true); lumo.expect(1).toBe(2); lumo.test('never', true);",
              {{"tests", {"[PASS] first"}}, {"error", "Error: Expected 1 to be 2"}}},

@@ -111,5 +111,27 @@ TEST(LanguageModesTest, TokensCoverEveryLineAndGrammarsAreChosenByName) {
     EXPECT_EQ(grammarForLanguage(q("html")).name, langLumoXml().name);
 }
 
+// Text typed or pasted may hold a lone surrogate, which the pattern library must never see
+// unchecked: it is coloured as U+FFFD would be, and the tokens still cover it unit for unit.
+TEST(LanguageModesTest, ALoneSurrogateIsColouredAsTheReplacementCharacter) {
+    const QChar high(0xD83D), low(0xDE00);
+    for (const QString& odd : {QString(high), QString(low), QString(low) + high, q("a") + high + q("b")}) {
+        QString replaced = odd;
+        for (QChar& c : replaced)
+            if (c.isSurrogate()) c = QChar::ReplacementCharacter;
+        const QString with = q("{\"k") + odd + q("\": \"v") + odd + q("\", \"n\": 1}\n");
+        const QString plain = q("{\"k") + replaced + q("\": \"v") + replaced + q("\", \"n\": 1}\n");
+        Highlighter a(langLumoJson()), b(langLumoJson());
+        const auto got = a.highlight(with);
+        const auto want = b.highlight(plain);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].start, want[i].start);
+            EXPECT_EQ(got[i].length, want[i].length);
+            EXPECT_EQ(got[i].scopes, want[i].scopes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvo

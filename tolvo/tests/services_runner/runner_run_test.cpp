@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
+#include "features/scripts/domain/services/run_script_variables.h"
+#include "features/scripts/domain/services/script_runtime_variables.h"
+#include "features/scripts/domain/services/script_settings.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 #include "services/runner/runner_payload_builder.h"
@@ -575,6 +580,58 @@ TEST(RunnerRunTest, AChildKilledFromOutsideIsAFailedRunNotACompletedOne) {
     EXPECT_TRUE(last.errorMessage);
     EXPECT_EQ(last.completedRequests, 1);
     EXPECT_EQ(last.passedRequests, 1);
+}
+
+// A run says it ended only once what its scripts set is kept: a send right after the end (an
+// agent's, which waits for the run's status) reads those values. Here the keeping waits on the
+// database until the child has ended and its last line was read.
+TEST(RunnerRunTest, TheRunEndsOnlyOnceWhatItsScriptsSetIsKept) {
+    RunnerWorld w;
+    testkit::EchoServer echo;
+    echo.start();
+    w.addRequest("sets", RunnerWorld::get(echo.baseUrl() + "/a", "lumo.collectionVariables.set('token', 'kept');"));
+    ScriptRuntimeVariables runtime;
+    ScriptSettings settings;
+    settings.setVariablePersistenceMode(VariablePersistenceMode::persist);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, released = false, given = false;
+    RunScriptVariables variables(runtime, settings, [&] {
+        std::unique_lock lock(mutex);
+        asked = true;
+        changed.wait(lock, [&] { return released; });
+        given = true;
+        return w.db;
+    });
+    auto options = w.options();
+    options.scriptVariables = &variables;
+    RunnerExecutionService service(options);
+    Recorder rec;
+    bool keptAtTheEnd = false;
+    auto listener = rec.listener();
+    listener.onProgress = [&, record = listener.onProgress](const RunnerProgress& p) {
+        if (p.isFinished()) {
+            std::lock_guard lock(mutex);
+            keptAtTheEnd = given;
+        }
+        record(p);
+    };
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, listener);
+    const auto holding = [&] {
+        std::lock_guard lock(mutex);
+        return asked;
+    };
+    ASSERT_TRUE(runEventLoopUntil(holding, kRunLimitMs)) << rec.told();
+    ASSERT_TRUE(runEventLoopUntil([&] { return w.cli.runningChildren() == 0 || rec.finished(); }, kRunLimitMs));
+    drainEvents();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    EXPECT_EQ(rec.last().status, RunnerStatus::completed);
+    EXPECT_TRUE(keptAtTheEnd) << "the run ended while what its script set was still being kept";
 }
 
 TEST(RunnerRunTest, ACancelWhileThePayloadIsBuiltSendsNothing) {

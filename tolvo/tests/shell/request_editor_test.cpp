@@ -428,6 +428,35 @@ TEST_F(RequestEditor, TheFileChosenForABinaryBodyIsTheBodySent) {
     EXPECT_EQ(sent->body, bytes);
 }
 
+// A minified JSON body of 200,000 members on one line (about 4 MB, as an import or a paste
+// brings it): its tab's Body shows it coloured, the window keeps painting, and Send sends it byte
+// for byte. Its colouring once cost the square of the line's length and held the window for
+// minutes.
+TEST_F(RequestEditor, AMinifiedBodyOfTwoHundredThousandMembersShowsAndIsSentWhole) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    std::string body = "{";
+    for (int i = 0; i < 200000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    RequestData request;
+    request.method = "POST";
+    request.url = url("/sink");
+    request.body.type = BodyType::raw;
+    request.body.rawMode = "JSON";
+    request.body.rawContent = body;
+    TabContentWidget* tab = openStoredRequest(request, "Wide");
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->editor()->text().size() > 1000; }));
+    auto* control = tab->rawBodyEditor()->editor()->control();
+    ASSERT_TRUE(waitFor([&] { return control->isVisible(); }));
+    control->repaint();  // colours the lines on show, as the window's next paint does
+    EXPECT_EQ(tab->rawBodyEditor()->editor()->text().toStdString(), body);
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->body == body) << sent->body.size() << " bytes received of " << body.size();
+}
+
 TEST_F(RequestEditor, TheJsonBodyViewChangesNoToken) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);

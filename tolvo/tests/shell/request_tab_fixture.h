@@ -29,7 +29,8 @@ namespace tolvo::testing {
 
 // Answers /echo... with what it received, /bytes with 65,792 bytes of every value, /tokens with
 // JSON whose tokens a parser would re-encode, /found with a 302 that names no place to go, /huge
-// with a text body 4 KB longer than the application keeps of a response, /sign-in with a cookie.
+// with a text body 4 KB longer than the application keeps of a response, /sign-in with a cookie,
+// a POST to /sink with an empty object.
 class EditorServer : public testkit::LoopbackServer {
 public:
     static std::string bytes() {
@@ -75,6 +76,10 @@ public:
             res.set_header("Set-Cookie", "sid=" + req.get_param_value("sid") + "; Path=/");
             res.set_content("{}", "application/json");
         });
+        // Takes a body and answers with none: an echo of a body of megabytes would be compressed
+        // here for longer than a test waits.
+        http().Post("/sink",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
         http().Get("/.*", echo);
         http().Post("/.*", echo);
         http().Put("/.*", echo);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "core/validation/url_param_utils.h"
 #include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -541,6 +542,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
     while (manyHeaders.size() < 400 * 1024) manyHeaders += "X-Filler: " + std::string(80, 'f') + "\r\n";
     testkit::RawReplyServer endlessHead(manyHeaders);
+    testkit::RawReplyServer noStatusLine("hello, no HTTP here\r\n\r\n");
     testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
     testkit::TlsLoopbackServer selfSigned;
     testkit::EchoServer echo;
@@ -557,6 +559,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     } rows[] = {
         {"Cut head", cutHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Endless head", endlessHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
+        {"No status line", noStatusLine.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Short body", shortBody.baseUrl() + "/a", QStringLiteral("Incomplete Response")},
         {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
         {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
@@ -567,6 +570,11 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         RequestData request;
         request.method = "GET";
         request.url = r.url;
+        // The answered request's query stands in its param rows, as the tab keeps a typed query.
+        if (const auto q = r.url.find('?'); q != std::string::npos) {
+            request = UrlParamUtils::withQueryAsParams(request);
+            request.url = r.url.substr(0, q);
+        }
         ids.push_back(nodes.createRequestInCollection(r.name, collection, request, workspaceId()));
     }
 
@@ -577,9 +585,13 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     };
     std::vector<Row> shown;
     std::map<QString, QString> summary;
+    QStringList listed;  // Create Runner's URL column
     answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerDialog&>(d);
         ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        QAbstractItemModel* requests = dialog.requestTable()->model();
+        ASSERT_TRUE(waitFor([&] { return requests->rowCount() == static_cast<int>(std::size(rows)); }));
+        for (int row = 0; row < requests->rowCount(); ++row) listed << requests->index(row, 3).data().toString();
         click(dialog.action(QStringLiteral("Run")));
         ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }))
             << dialog.view().toStdString() << " " << dialog.progressView()->results()->rowCount() << " "
@@ -596,8 +608,10 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     };
     click(create);
     ASSERT_EQ(shown.size(), std::size(rows));
+    ASSERT_EQ(listed.size(), static_cast<qsizetype>(std::size(rows)));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(listed[static_cast<qsizetype>(i)], QString::fromStdString(rows[i].url)) << "what the run sends";
         EXPECT_EQ(shown[i].status, rows[i].status);
         const QStringList lines = shown[i].name.split(u'\n');
         ASSERT_GE(lines.size(), 2);
@@ -615,18 +629,19 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         EXPECT_NE(shown[i].time, QStringLiteral("0ms"));
     }
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("5"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("6"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
     // What the servers received: every request but the unsent one reached its server.
     EXPECT_EQ(cutHead.connections(), 1);
     EXPECT_EQ(endlessHead.connections(), 1);
+    EXPECT_EQ(noStatusLine.connections(), 1);
     EXPECT_EQ(shortBody.connections(), 1);
     ASSERT_EQ(echo.requests().size(), 1u);
     EXPECT_EQ(echo.requests()[0].target, "/items?page=2");
 
     // The same requests sent from their tabs: the response panel names each failure as the
     // runner's row does.
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(rows[i].name);
         const std::size_t before = strip->headers().size();
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),

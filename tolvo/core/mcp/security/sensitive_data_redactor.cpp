@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "common/json/bounded_json.h"
@@ -195,68 +197,195 @@ std::string moreItemsNote(std::size_t more) {
     return "[+" + std::to_string(more) + (more == 1 ? " more item]" : " more items]");
 }
 
-Json sanitizeValue(const Json& value, std::int64_t& count) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return nullptr;
-        case Json::value_t::object: {
-            Json out = Json::object();
-            auto& members = out.get_ref<Json::object_t&>();
-            members.reserve(value.size());
-            for (auto it = value.begin(); it != value.end(); ++it)
-                members.emplace(it.key(), sanitizeValue(it.value(), count));
-            return out;
-        }
-        case Json::value_t::array: {
-            Json out = Json::array();
-            if (!value.empty()) out.push_back(sanitizeValue(value.front(), count));
-            if (value.size() > 1) out.push_back(moreItemsNote(value.size() - 1));
-            return out;
-        }
-        case Json::value_t::string:
-            ++count;
-            return McpSensitiveDataRedactor::kRedacted;
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            ++count;
-            return kIntegerPlaceholder;
-        case Json::value_t::number_float:
-            ++count;
-            return kNumberPlaceholder;
-        case Json::value_t::boolean:
-            ++count;
-            return kBooleanPlaceholder;
-        default:
-            ++count;
-            return nullptr;
-    }
-}
+// The skeleton of a body as an agent reads it: every member of an object, an array's first
+// element and a note of how many more, and each value in the placeholder of its kind. It is
+// written straight from the parsed body, as dumping a skeleton built of it would write it
+// (indented by two spaces a level, or compact, see below), without building it: the skeleton of
+// a wide object holds all its members, and building it cost as much again as the parse.
+class Skeleton {
+public:
+    explicit Skeleton(const Json& body) : body_(body) { measure(body, 0); }
 
-// Whether dumping `value` indented (two spaces a level, from `depth`) adds at most `budget` bytes
-// to its compact dump; what it adds is taken from `budget`.
-bool indentationFits(const Json& value, std::size_t depth, std::size_t& budget) {
-    if (!value.is_structured() || value.empty()) return true;
-    const std::size_t closingLine = 1 + 2 * depth;
-    const std::size_t eachLine = 1 + 2 * (depth + 1) + (value.is_object() ? 1 : 0);  // and ": " for ":"
-    if (closingLine > budget) return false;
-    budget -= closingLine;
-    for (const auto& child : value) {
-        if (eachLine > budget) return false;
-        budget -= eachLine;
-        if (!indentationFits(child, depth + 1, budget)) return false;
-    }
-    return true;
-}
+    // Placeholders put in the body's place.
+    std::int64_t fields() const { return fields_; }
 
-// The skeleton as an agent reads it: indented. Indentation puts two spaces a level before every
-// member, so that a body nested deep around a wide object would grow a hundredfold and more
-// (gigabytes from a response of megabytes); past three times its compact size it stays compact.
-std::string readableSkeleton(const Json& skeleton) {
-    auto compact = skeleton.dump();
-    std::size_t budget = std::max<std::size_t>(1024 * 1024, 3 * compact.size());
-    if (!indentationFits(skeleton, 0, budget)) return compact;
-    return skeleton.dump(2);
-}
+    // Indentation puts two spaces a level before every member, so that a body nested deep around
+    // a wide object would grow a hundredfold and more (gigabytes from a response of megabytes);
+    // past three times its compact size the skeleton stays compact.
+    std::string text() const {
+        const bool indented = indentation_ <= std::max<std::size_t>(1024 * 1024, 3 * compact_);
+        std::string out;
+        out.reserve(compact_ + (indented ? indentation_ : 0));
+        write(body_, indented, 0, out);
+        return out;
+    }
+
+private:
+    // Bytes of the string quoted and escaped as nlohmann's dump writes one it parsed (valid
+    // UTF-8, nothing above U+007F escaped).
+    static std::size_t quotedSize(std::string_view s) {
+        std::size_t size = s.size() + 2;
+        for (const unsigned char c : s) {
+            if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+                size += 1;
+            } else if (c < 0x20) {
+                size += 5;
+            }
+        }
+        return size;
+    }
+
+    static void appendQuoted(std::string& out, std::string_view s) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += '"';
+        for (const unsigned char c : s) {
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out += kHex[c >> 4];
+                        out += kHex[c & 0xF];
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+        }
+        out += '"';
+    }
+
+    // The placeholder of a value that is no array, object or null: none for a value of another
+    // kind (written as null).
+    static std::optional<std::string_view> placeholderOf(const Json& value) {
+        switch (value.type()) {
+            case Json::value_t::string:
+                return McpSensitiveDataRedactor::kRedacted;
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+                return kIntegerPlaceholder;
+            case Json::value_t::number_float:
+                return kNumberPlaceholder;
+            case Json::value_t::boolean:
+                return kBooleanPlaceholder;
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // The sizes of the compact text and of what indentation adds to it: at `depth`, a newline
+    // and two spaces a level before each member and before the closing bracket, and a space
+    // after each colon.
+    void measure(const Json& value, std::size_t depth) {
+        const std::size_t eachLine = 1 + 2 * (depth + 1);
+        switch (value.type()) {
+            case Json::value_t::object:
+                compact_ += value.empty() ? 2 : 1 + value.size();  // the brackets and the commas
+                if (value.empty()) return;
+                indentation_ += 1 + 2 * depth + value.size() * (eachLine + 1);
+                for (auto it = value.begin(); it != value.end(); ++it) {
+                    compact_ += quotedSize(it.key()) + 1;
+                    measure(it.value(), depth + 1);
+                }
+                return;
+            case Json::value_t::array:
+                compact_ += 2;
+                if (value.empty()) return;
+                indentation_ += 1 + 2 * depth + eachLine;
+                measure(value.front(), depth + 1);
+                if (value.size() > 1) {
+                    compact_ += 1 + quotedSize(moreItemsNote(value.size() - 1));
+                    indentation_ += eachLine;
+                }
+                return;
+            case Json::value_t::null:
+                compact_ += 4;
+                return;
+            default: {
+                ++fields_;
+                const auto placeholder = placeholderOf(value);
+                compact_ += placeholder ? quotedSize(*placeholder) : 4;
+                return;
+            }
+        }
+    }
+
+    static void newLine(std::string& out, bool indented, std::size_t depth) {
+        if (!indented) return;
+        out += '\n';
+        out.append(2 * depth, ' ');
+    }
+
+    static void write(const Json& value, bool indented, std::size_t depth, std::string& out) {
+        switch (value.type()) {
+            case Json::value_t::object: {
+                if (value.empty()) {
+                    out += "{}";
+                    return;
+                }
+                out += '{';
+                bool first = true;
+                for (auto it = value.begin(); it != value.end(); ++it) {
+                    if (!first) out += ',';
+                    first = false;
+                    newLine(out, indented, depth + 1);
+                    appendQuoted(out, it.key());
+                    out += indented ? ": " : ":";
+                    write(it.value(), indented, depth + 1, out);
+                }
+                newLine(out, indented, depth);
+                out += '}';
+                return;
+            }
+            case Json::value_t::array:
+                if (value.empty()) {
+                    out += "[]";
+                    return;
+                }
+                out += '[';
+                newLine(out, indented, depth + 1);
+                write(value.front(), indented, depth + 1, out);
+                if (value.size() > 1) {
+                    out += ',';
+                    newLine(out, indented, depth + 1);
+                    appendQuoted(out, moreItemsNote(value.size() - 1));
+                }
+                newLine(out, indented, depth);
+                out += ']';
+                return;
+            default:
+                if (const auto placeholder = placeholderOf(value)) {
+                    appendQuoted(out, *placeholder);
+                } else {
+                    out += "null";
+                }
+        }
+    }
+
+    const Json& body_;
+    std::size_t compact_ = 0;
+    std::size_t indentation_ = 0;
+    std::int64_t fields_ = 0;
+};
 
 std::string nonJsonDescription(const std::string& body) {
     std::string_view trimmed = body;
@@ -642,10 +771,9 @@ McpSanitizationResult McpResponseSanitizer::sanitizeBody(const std::string& body
     Json decoded = common::parseJson<Json>(body, false);
     if (decoded.is_discarded())
         return {.sanitizedBody = nonJsonDescription(body), .rawBody = body, .fieldsReplaced = 0};
-    std::int64_t count = 0;
-    const Json skeleton = sanitizeValue(decoded, count);
     try {
-        return {.sanitizedBody = readableSkeleton(skeleton), .rawBody = body, .fieldsReplaced = count};
+        const Skeleton skeleton(decoded);
+        return {.sanitizedBody = skeleton.text(), .rawBody = body, .fieldsReplaced = skeleton.fields()};
     } catch (const std::exception& e) {
         AppLogger::shared()
             .scoped("mcp", "McpResponseSanitizer")

@@ -182,7 +182,25 @@ int Highlighter::stateOf(const std::vector<const Compiled*>& stack) {
     return id;
 }
 
-int Highlighter::highlightLine(int state, QStringView line, std::vector<Token>& out) {
+int Highlighter::highlightLine(int state, QStringView given, std::vector<Token>& out) {
+    // The pattern library checks the whole subject for valid UTF-16 on every match unless told
+    // not to, which made a line cost the square of its length: a minified body of a few megabytes
+    // on one line held the UI loop for minutes. The line is checked once here instead; a lone
+    // surrogate becomes U+FFFD, one unit for one, so every offset stays.
+    QString repaired;
+    if (!given.isValidUtf16()) {
+        repaired = given.toString();
+        for (qsizetype i = 0; i < repaired.size(); ++i) {
+            const QChar c = repaired.at(i);
+            if (c.isHighSurrogate() && i + 1 < repaired.size() && repaired.at(i + 1).isLowSurrogate()) {
+                ++i;
+            } else if (c.isSurrogate()) {
+                repaired[i] = QChar::ReplacementCharacter;
+            }
+        }
+    }
+    const QStringView line = repaired.isNull() ? given : QStringView(repaired);
+    constexpr auto kChecked = QRegularExpression::DontCheckSubjectStringMatchOption;
     std::vector<const Compiled*> stack =
         state >= 0 && state < static_cast<int>(states_.size()) ? states_[state] : std::vector<const Compiled*>{root_};
     const int n = static_cast<int>(line.size());
@@ -210,7 +228,7 @@ int Highlighter::highlightLine(int state, QStringView line, std::vector<Token>& 
         if (top->keywords.isEmpty()) return push(from, to, scopesOf());
         static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_]+"));
         int last = from;
-        auto it = word.globalMatch(line.mid(from, to - from));
+        auto it = word.globalMatch(line.mid(from, to - from), 0, QRegularExpression::NormalMatch, kChecked);
         while (it.hasNext()) {
             const auto m = it.next();
             const int s = from + static_cast<int>(m.capturedStart(0));
@@ -232,7 +250,7 @@ int Highlighter::highlightLine(int state, QStringView line, std::vector<Token>& 
             plain(pos, n);
             break;
         }
-        const auto m = top->terminators.match(line, pos);
+        const auto m = top->terminators.match(line, pos, QRegularExpression::NormalMatch, kChecked);
         if (!m.hasMatch()) {
             plain(pos, n);
             break;
