@@ -43,6 +43,45 @@ ImportLogger& importLog(const Clock& clock) {
     return log;
 }
 
+// The records of imports into the stored history, one after the other, so that none overwrites
+// another; a read of the history waits for those asked for before it.
+Future<void>& historyWrites() {
+    static Future<void> writes = makeReadyFuture();
+    return writes;
+}
+
+// Records an import in the stored history. The preferences are the UI loop's, and the history
+// may be large: it is taken from them and written back on the loop, and read and rewritten on a
+// worker meanwhile.
+void recordImport(PreferencesStore* preferences, ImportLogger& log, const ImportHistoryEntry& entry) {
+    auto& writes = historyWrites();
+    writes = writes.then([preferences, &log, entry]() -> Future<void> {
+        std::optional<std::string> stored;
+        try {
+            stored = preferences->getString(ImportHistoryService::kKey);
+        } catch (const std::exception& e) {
+            log.logError(std::string("could not record the import: ") + e.what());
+            return makeReadyFuture();
+        }
+        return runInBackground([entry, stored = std::move(stored), &log] {
+                   return ImportHistoryRecorder::withEntry(entry, stored, log);
+               })
+            .then([preferences, &log, id = entry.importId](const std::string& text) {
+                preferences->setString(ImportHistoryService::kKey, text);
+                log.log("Recorded import " + id);
+            })
+            .onError([&log](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    log.logError(std::string("could not record the import: ") + e.what());
+                } catch (...) {
+                    log.logError("could not record the import");
+                }
+            });
+    });
+}
+
 std::vector<ImportCollectionChoice> collectionChoices(const CollectionState& state) {
     std::vector<ImportCollectionChoice> out;
     if (const auto* loaded = std::get_if<CollectionLoaded>(&state))
@@ -96,10 +135,8 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
             .recordHistory =
                 [preferences = services.stores.preferences, clock = &process.clock](const ImportHistoryEntry& entry) {
                     if (!preferences) return;
-                    // The preferences are the UI loop's.
-                    postToEventLoop([preferences, clock, entry] {
-                        ImportHistoryRecorder(*preferences, importLog(*clock)).record(entry);
-                    });
+                    postToEventLoop(
+                        [preferences, clock, entry] { recordImport(preferences, importLog(*clock), entry); });
                 }};
         s.timers = timers;
         s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());
@@ -185,17 +222,33 @@ void addImportHistoryPart(HomePageParts& parts, AppServices& services, ProcessOb
                           AppStateHolders& holders) {
     parts.headerActions[SliderSelection::collection] = [&services, &process, &holders](QWidget* parent) -> QWidget* {
         auto read = [preferences = services.stores.preferences, clock = &process.clock,
-                     current = holders.currentWorkspace.get()]() {
-            std::vector<ImportHistoryEntry> shown;
-            if (!preferences) return shown;
+                     current = holders.currentWorkspace.get()]() -> Future<std::vector<ImportHistoryEntry>> {
+            using Entries = std::vector<ImportHistoryEntry>;
+            if (!preferences) return makeReadyFuture(Entries{});
             const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&current->state());
-            for (auto& entry : ImportHistoryService(*preferences, importLog(*clock)).getImportHistory()) {
-                const auto workspace = entry.metadata.find("workspaceId");
-                const bool other = workspace != entry.metadata.end() && workspace->is_number_integer() && loaded &&
-                                   workspace->get<std::int64_t>() != loaded->workspace.id;
-                if (!other) shown.push_back(std::move(entry));
-            }
-            return shown;
+            const auto workspaceId = loaded ? std::optional<std::int64_t>(loaded->workspace.id) : std::nullopt;
+            return historyWrites().then([preferences, clock, workspaceId]() -> Future<Entries> {
+                auto& log = importLog(*clock);
+                std::optional<std::string> stored;
+                try {
+                    stored = preferences->getString(ImportHistoryService::kKey);
+                } catch (const std::exception& e) {
+                    log.logError(e.what());
+                    return makeReadyFuture(Entries{});
+                }
+                // The preferences are the UI loop's; the history they hold may be large, and is read
+                // on a worker.
+                return runInBackground([stored = std::move(stored), workspaceId, &log] {
+                    Entries shown;
+                    for (auto& entry : ImportHistoryService::fromStored(stored, log)) {
+                        const auto workspace = entry.metadata.find("workspaceId");
+                        const bool other = workspace != entry.metadata.end() && workspace->is_number_integer() &&
+                                           workspaceId && workspace->get<std::int64_t>() != *workspaceId;
+                        if (!other) shown.push_back(std::move(entry));
+                    }
+                    return shown;
+                });
+            });
         };
         return new ImportHistoryButton(std::move(read), parent);
     };

@@ -4,20 +4,24 @@
 
 namespace tolvo {
 
-ImportHistoryBloc::ImportHistoryBloc(std::function<std::vector<ImportHistoryEntry>()> read, QObject* parent)
+ImportHistoryBloc::ImportHistoryBloc(ImportHistoryReader read, QObject* parent)
     : Bloc(ImportHistoryLoading{}, parent), read_(std::move(read)) {
     requireDependency(read_, "ImportHistoryBloc", "the import history");
 }
 
 void ImportHistoryBloc::on(const LoadImportHistory&) {
     emitState(ImportHistoryLoading{});
-    std::vector<ImportHistoryEntry> entries;
-    try {
-        entries = read_();
-    } catch (const std::exception&) {
-        // The history reads empty, as its service does on a failure.
-    }
-    emitState(ImportHistoryLoaded{std::move(entries)});
+    using Entries = std::vector<ImportHistoryEntry>;
+    const auto read = [this]() -> Future<Entries> {
+        try {
+            return read_();
+        } catch (const std::exception&) {
+            return makeReadyFuture(Entries{});
+        }
+    };
+    // The history reads empty on a failure, as its service does.
+    follow(read().onError([](std::exception_ptr) { return Entries{}; }),
+           [this](const Entries& entries) { emitState(ImportHistoryLoaded{entries}); });
 }
 
 }  // namespace tolvo

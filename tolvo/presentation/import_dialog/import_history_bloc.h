@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/future.h"
 #include "presentation/bloc/bloc.h"
 #include "services/import/import_history.h"
 
@@ -23,16 +24,19 @@ struct ImportHistoryLoaded {
 };
 using ImportHistoryState = std::variant<ImportHistoryLoading, ImportHistoryLoaded>;
 
+// Gives the stored entries. The history may be large: it is read off the UI loop, and the screen
+// shows its loading state meanwhile.
+using ImportHistoryReader = std::function<Future<std::vector<ImportHistoryEntry>>()>;
+
 class ImportHistoryBloc : public Bloc<ImportHistoryBloc, ImportHistoryEvent, ImportHistoryState> {
 public:
-    // `read` gives the stored entries (the history service's reading, on the UI loop).
-    explicit ImportHistoryBloc(std::function<std::vector<ImportHistoryEntry>()> read, QObject* parent = nullptr);
+    explicit ImportHistoryBloc(ImportHistoryReader read, QObject* parent = nullptr);
 
 private:
     friend Bloc;
     void on(const LoadImportHistory&);
 
-    std::function<std::vector<ImportHistoryEntry>()> read_;
+    ImportHistoryReader read_;
 };
 
 }  // namespace tolvo

@@ -74,7 +74,7 @@ QString ImportHistoryDialog::heading(const ImportHistoryEntry& entry) {
                .arg(s.totalFiles == 1 ? QString() : QStringLiteral("s"));
 }
 
-ImportHistoryDialog::ImportHistoryDialog(std::function<std::vector<ImportHistoryEntry>()> read, QWidget* parent)
+ImportHistoryDialog::ImportHistoryDialog(ImportHistoryReader read, QWidget* parent)
     : ContentDialog(QStringLiteral("Import History"), parent), bloc_(new ImportHistoryBloc(std::move(read), this)) {
     setObjectName(QStringLiteral("importHistoryDialog"));
     setAccessibleName(QStringLiteral("Import History"));
@@ -107,7 +107,7 @@ ImportHistoryDialog::ImportHistoryDialog(std::function<std::vector<ImportHistory
     bloc_->add(LoadImportHistory{});
 }
 
-void ImportHistoryDialog::show(QWidget* context, std::function<std::vector<ImportHistoryEntry>()> read) {
+void ImportHistoryDialog::show(QWidget* context, ImportHistoryReader read) {
     ModalDialog<ImportHistoryDialog> dialog(std::move(read), context);
     dialog.exec();
 }
@@ -178,7 +178,7 @@ QStringList ImportHistoryDialog::shownHeadings() const {
     return out;
 }
 
-ImportHistoryButton::ImportHistoryButton(std::function<std::vector<ImportHistoryEntry>()> read, QWidget* parent)
+ImportHistoryButton::ImportHistoryButton(ImportHistoryReader read, QWidget* parent)
     : Themed<GlyphButton>(glyph::kHistory, 16, 6, parent), read_(std::move(read)) {
     setObjectName(QStringLiteral("importHistoryButton"));
     setAccessibleName(QStringLiteral("Import history"));

@@ -18,9 +18,9 @@ namespace tolvo {
 
 class ImportHistoryDialog : public ContentDialog {
 public:
-    ImportHistoryDialog(std::function<std::vector<ImportHistoryEntry>()> read, QWidget* parent);
+    ImportHistoryDialog(ImportHistoryReader read, QWidget* parent);
     using ContentDialog::show;
-    static void show(QWidget* context, std::function<std::vector<ImportHistoryEntry>()> read);
+    static void show(QWidget* context, ImportHistoryReader read);
 
     ImportHistoryBloc& bloc() { return *bloc_; }
     // One line per shown file: "name · format · what it brought in" or "name · format · the error".
@@ -42,14 +42,14 @@ private:
 // The collections section's header control that opens the import history over its window.
 class ImportHistoryButton : public Themed<GlyphButton> {
 public:
-    ImportHistoryButton(std::function<std::vector<ImportHistoryEntry>()> read, QWidget* parent = nullptr);
+    ImportHistoryButton(ImportHistoryReader read, QWidget* parent = nullptr);
 
 protected:
     void onThemeChanged() override { render(); }
 
 private:
     void render();
-    std::function<std::vector<ImportHistoryEntry>()> read_;
+    ImportHistoryReader read_;
 };
 
 }  // namespace tolvo

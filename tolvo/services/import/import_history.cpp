@@ -172,44 +172,61 @@ std::vector<ImportLogEntry> ImportLogger::entries() const {
 }
 
 std::vector<ImportHistoryEntry> ImportHistoryService::getImportHistory() const {
+    std::optional<std::string> stored;
     try {
-        const auto stored = preferences_.getString(kKey);
+        stored = preferences_.getString(kKey);
+    } catch (const std::exception& e) {
+        log_.logError(e.what());
+        return {};
+    }
+    return fromStored(stored, log_);
+}
+
+std::vector<ImportHistoryEntry> ImportHistoryService::fromStored(const std::optional<std::string>& stored,
+                                                                 ImportLogger& log) {
+    try {
         if (!stored) return {};
         const auto list = common::parseJson<Json>(*stored);
         if (!list.is_array()) throw std::invalid_argument("import history: the stored value is not a list");
         std::vector<ImportHistoryEntry> out;
         for (const auto& item : list) out.push_back(ImportHistoryEntry::fromMap(item));
-        log_.log("Retrieved import history: " + std::to_string(out.size()) + " entries");
+        log.log("Retrieved import history: " + std::to_string(out.size()) + " entries");
         return out;
     } catch (const std::exception& e) {
-        log_.logError(e.what());
+        log.logError(e.what());
     } catch (...) {
-        log_.logError("unknown failure");
+        log.logError("unknown failure");
     }
     return {};
 }
 
+std::string ImportHistoryRecorder::withEntry(const ImportHistoryEntry& entry, const std::optional<std::string>& stored,
+                                             ImportLogger& log) {
+    Json list = Json::array();
+    list.push_back(entry.toMap());
+    if (stored) {
+        try {
+            const Json old = common::parseJson<Json>(*stored);
+            if (old.is_array())
+                for (const auto& item : old) {
+                    if (list.size() >= kKept) break;
+                    // An entry that does not read would empty the whole history for its reader.
+                    try {
+                        list.push_back(ImportHistoryEntry::fromMap(item).toMap());
+                    } catch (const std::exception&) {
+                    }
+                }
+        } catch (const std::exception& e) {
+            log.log(std::string("Replacing an import history that does not read: ") + e.what());
+        }
+    }
+    return list.dump();
+}
+
 void ImportHistoryRecorder::record(const ImportHistoryEntry& entry) {
     try {
-        Json list = Json::array();
-        list.push_back(entry.toMap());
-        if (const auto stored = preferences_.getString(ImportHistoryService::kKey)) {
-            try {
-                const Json old = common::parseJson<Json>(*stored);
-                if (old.is_array())
-                    for (const auto& item : old) {
-                        if (list.size() >= kKept) break;
-                        // An entry that does not read would empty the whole history for its reader.
-                        try {
-                            list.push_back(ImportHistoryEntry::fromMap(item).toMap());
-                        } catch (const std::exception&) {
-                        }
-                    }
-            } catch (const std::exception& e) {
-                log_.log(std::string("Replacing an import history that does not read: ") + e.what());
-            }
-        }
-        preferences_.setString(ImportHistoryService::kKey, list.dump());
+        preferences_.setString(ImportHistoryService::kKey,
+                               withEntry(entry, preferences_.getString(ImportHistoryService::kKey), log_));
         log_.log("Recorded import " + entry.importId);
     } catch (const std::exception& e) {
         log_.logError(std::string("could not record the import: ") + e.what());

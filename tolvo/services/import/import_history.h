@@ -101,6 +101,9 @@ public:
     // The stored entries in their stored order; empty when there are none or when any of them
     // does not read (one bad entry empties the whole history). Never throws.
     std::vector<ImportHistoryEntry> getImportHistory() const;
+    // The same of a stored text taken from the preferences before: a stored history may be large,
+    // and this part may run on any thread.
+    static std::vector<ImportHistoryEntry> fromStored(const std::optional<std::string>& stored, ImportLogger& log);
 
 private:
     const PreferencesStore& preferences_;
@@ -115,6 +118,10 @@ public:
     ImportHistoryRecorder(PreferencesStore& preferences, ImportLogger& log) : preferences_(preferences), log_(log) {}
     // A stored history that does not read is replaced by the new entry alone. Never throws.
     void record(const ImportHistoryEntry& entry);
+    // The text `record` stores: the entry in front of the stored history taken from the
+    // preferences before. It may run on any thread; throws when the entry does not write.
+    static std::string withEntry(const ImportHistoryEntry& entry, const std::optional<std::string>& stored,
+                                 ImportLogger& log);
 
 private:
     PreferencesStore& preferences_;

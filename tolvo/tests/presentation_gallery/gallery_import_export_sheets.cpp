@@ -279,7 +279,7 @@ std::vector<Sheet> importExportSheets() {
         {QStringLiteral("import_history_dialog"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(800, 640);
-             auto* dialog = new ImportHistoryDialog([] { return sampleHistory(); }, window);
+             auto* dialog = new ImportHistoryDialog([] { return makeReadyFuture(sampleHistory()); }, window);
              dialog->show();
              pump(30);
              grab = dialog;
@@ -288,7 +288,8 @@ std::vector<Sheet> importExportSheets() {
         {QStringLiteral("import_history_dialog_empty"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(800, 640);
-             auto* dialog = new ImportHistoryDialog([] { return std::vector<ImportHistoryEntry>{}; }, window);
+             auto* dialog =
+                 new ImportHistoryDialog([] { return makeReadyFuture(std::vector<ImportHistoryEntry>{}); }, window);
              dialog->show();
              pump(30);
              grab = dialog;

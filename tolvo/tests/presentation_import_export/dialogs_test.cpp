@@ -338,6 +338,32 @@ TEST(UnifiedImportDialogTest, TheTabStripMarksTheTabThatIsShown) {
     EXPECT_EQ(strip->selected(), 0);
 }
 
+// The history may be large and is read off the UI loop: the screen shows its loading ring until
+// the reading ends, then the entries, or that there are none when the reading failed.
+TEST(ImportHistoryTest, TheScreenShowsItsLoadingRingUntilTheHistoryIsRead) {
+    DialogWorld w;
+    const auto ring = [](QWidget& screen) {
+        return screen.findChild<QWidget*>(QStringLiteral("importHistoryLoading"));
+    };
+    for (const bool fails : {false, true}) {
+        Promise<std::vector<ImportHistoryEntry>> reading;
+        ImportHistoryDialog screen([&] { return reading.future(); }, nullptr);
+        screen.show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return ring(screen) != nullptr; }, kLimitMs));
+        EXPECT_FALSE(screen.bloc().idle());
+        if (fails) {
+            reading.reject(std::make_exception_ptr(std::runtime_error("unreadable")));
+        } else {
+            reading.resolve(
+                std::vector<ImportHistoryEntry>{importHistoryEntry({}, 1, "one", w.clock.now(), w.clock.now())});
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return screen.bloc().idle(); }, kLimitMs));
+        EXPECT_EQ(ring(screen), nullptr);
+        EXPECT_EQ(screen.shownHeadings().size(), fails ? 0 : 1);
+        EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("importHistoryEmpty")) != nullptr, fails);
+    }
+}
+
 // Each import of the dialog is recorded with its files, their formats, what they brought in and
 // why one failed; the history screen shows that record.
 TEST(ImportHistoryTest, AnImportOfTheDialogIsRecordedAndTheHistoryScreenShowsIt) {
@@ -374,7 +400,8 @@ TEST(ImportHistoryTest, AnImportOfTheDialogIsRecordedAndTheHistoryScreenShowsIt)
     EXPECT_EQ(w.db->nodes().selectFirst({.where = "type = 'collection'"})->id, e.importedCollectionIds[0]);
     EXPECT_EQ(e.metadata["workspaceId"], 1);
 
-    ImportHistoryDialog screen([&] { return ImportHistoryService(preferences, log).getImportHistory(); }, nullptr);
+    ImportHistoryDialog screen(
+        [&] { return makeReadyFuture(ImportHistoryService(preferences, log).getImportHistory()); }, nullptr);
     screen.show();
     ASSERT_TRUE(runEventLoopUntil([&] { return screen.bloc().idle(); }, kLimitMs));
     const QStringList headings = screen.shownHeadings();
@@ -392,7 +419,8 @@ TEST(ImportHistoryTest, AnImportOfTheDialogIsRecordedAndTheHistoryScreenShowsIt)
     ImportHistoryRecorder(preferences, log).record(importHistoryEntry({}, 1, "later", w.clock.now(), w.clock.now()));
     EXPECT_EQ(ImportHistoryService(preferences, log).getImportHistory()[0].importId, "later");
     InMemoryPreferencesStore nothing;
-    ImportHistoryDialog empty([&] { return ImportHistoryService(nothing, log).getImportHistory(); }, nullptr);
+    ImportHistoryDialog empty([&] { return makeReadyFuture(ImportHistoryService(nothing, log).getImportHistory()); },
+                              nullptr);
     empty.show();
     ASSERT_TRUE(runEventLoopUntil([&] { return empty.bloc().idle(); }, kLimitMs));
     EXPECT_NE(empty.findChild<QLabel*>(QStringLiteral("importHistoryEmpty")), nullptr);
