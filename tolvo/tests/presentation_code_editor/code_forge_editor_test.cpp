@@ -100,6 +100,19 @@ TEST_F(CodeForgeEditorTest, TypingIsReportedAndContentFromTheParentIsNot) {
     EXPECT_EQ(reported.size(), count);
 }
 
+// A minified body of megabytes on one line is shown plain (colouring it would hold the window);
+// the lines after it are coloured from where they start.
+TEST_F(CodeForgeEditorTest, ALineOfAMinifiedBodyStaysPlainAndTheLinesAfterItAreColoured) {
+    QString wide = q("{");
+    for (int i = 0; i < 3000; ++i) wide += (i ? q(",") : QString()) + QStringLiteral("\"k%1\": %1").arg(i);
+    wide += q("}");
+    make("JSON", wide + q("\n{\"after\": 12}"));
+    const QString text = editor->text();
+    EXPECT_EQ(scopeAt(static_cast<int>(text.indexOf(q("\"k2999\"")))), q("root"));
+    EXPECT_EQ(scopeAt(static_cast<int>(text.indexOf(q("\"after\"")))), q("attr"));
+    EXPECT_EQ(scopeAt(static_cast<int>(text.indexOf(q("12}")))), q("number"));
+}
+
 TEST_F(CodeForgeEditorTest, TheGrammarFollowsTheLanguageName) {
     make("JSON", q("{\"naïve😀\": \"v\", \"n\": 12, \"t\": {{token}}}"));
     const QString text = editor->text();

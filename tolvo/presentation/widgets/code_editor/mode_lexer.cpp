@@ -8,6 +8,9 @@ namespace tolvo {
 namespace {
 
 constexpr int kStateBits = 16;
+// A line longer than this is shown in the text's own colour: colouring a minified body of
+// megabytes on one line would hold the window for a good part of a second each time it is shown.
+constexpr long kLongestColouredLine = 20000;
 constexpr int kStateMask = (1 << kStateBits) - 1;
 
 bool isQuiet(const QStringList& scopes) {
@@ -62,6 +65,15 @@ void ModeLexer::styleText(int start, int end) {
     QByteArray bytes;
     for (long line = firstLine; line <= lastLine; ++line) {
         const long length = send(QsciScintillaBase::SCI_LINELENGTH, line);
+        if (length > kLongestColouredLine) {
+            // Plain, and the line leaves the state as it found it.
+            setStyling(static_cast<int>(length), kDefaultStyle);
+            send(QsciScintillaBase::SCI_SETFOLDLEVEL, static_cast<unsigned long>(line),
+                 QsciScintillaBase::SC_FOLDLEVELBASE + depth);
+            send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
+                 (static_cast<long>(depth) << kStateBits) | (state & kStateMask));
+            continue;
+        }
         bytes.resize(length);
         if (length > 0) control->SendScintilla(QsciScintillaBase::SCI_GETLINE, line, bytes.data());
         const QString text = QString::fromUtf8(bytes);
