@@ -33,6 +33,22 @@ void postToEventLoop(std::function<void()> task, QObject* context) {
         Qt::QueuedConnection);
 }
 
+void postToEventLoopWhileAlive(QPointer<QObject> context, std::function<void()> task) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        if (context) task();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [context = std::move(context), task = std::move(task)] {
+            if (!context) return;
+            task();
+            lastPostedCall = &task.target_type();
+        },
+        Qt::QueuedConnection);
+}
+
 bool onEventLoopThread() {
     auto* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();

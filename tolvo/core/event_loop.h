@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
-
-class QObject;
 
 namespace tolvo {
 
@@ -10,6 +9,10 @@ namespace tolvo {
 // thread). With `context`, the task is dropped if `context` is destroyed first.
 // Without a QCoreApplication the task runs at once.
 void postToEventLoop(std::function<void()> task, QObject* context = nullptr);
+// The same for a caller on another thread, which cannot know whether the loop deletes `context`
+// between its look and its post: only the loop looks at `context`, and drops the task when it is
+// gone by then.
+void postToEventLoopWhileAlive(QPointer<QObject> context, std::function<void()> task);
 
 // True on the thread of the QCoreApplication (or when there is none).
 bool onEventLoopThread();

@@ -60,10 +60,14 @@ struct Continuation {
     bool hasContext = false;
 
     // Moves the work to the event loop, so that what it holds is released there. Work whose
-    // context is gone is dropped, which cancels the future it would have resolved.
+    // context is gone by then is dropped, which cancels the future it would have resolved. Only
+    // the loop looks at the context: a worker that settles the future could find it alive and
+    // have the loop delete it before its post reaches the object.
     void post() && {
-        if (hasContext && context.isNull()) return;
-        postToEventLoop(std::move(run), hasContext ? context.data() : nullptr);
+        if (hasContext)
+            postToEventLoopWhileAlive(std::move(context), std::move(run));
+        else
+            postToEventLoop(std::move(run));
     }
 };
 

@@ -1,8 +1,12 @@
 #include "core/future.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QThread>
+#include <thread>
 
 #include "core/event_loop.h"
 #include "testing_log_destination.h"
@@ -150,6 +154,48 @@ TEST(FutureTest, AContinuationWhoseContextIsDestroyedIsCancelledNotLeftPending) 
         EXPECT_FALSE(ran);
         EXPECT_TRUE(f.isCancelled());
         EXPECT_THROW(f.wait(), FutureCancelled);
+    }
+}
+
+// A context on a page of its own that can be sealed: while sealed, any read or write of the
+// object ends the process with a segmentation fault. A sealed context is one the event loop
+// deleted at the moment a worker had seen it alive and was about to post to it.
+class SealedContext : public QObject {
+public:
+    static void* operator new(std::size_t size) {
+        void* page = mmap(nullptr, pageSize(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) throw std::bad_alloc();
+        return page;
+    }
+    static void operator delete(void* object, std::size_t size) { munmap(object, pageSize(size)); }
+    void seal(bool sealed) {
+        ASSERT_EQ(mprotect(this, pageSize(sizeof(*this)), sealed ? PROT_NONE : PROT_READ | PROT_WRITE), 0);
+    }
+
+private:
+    static std::size_t pageSize(std::size_t size) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        return (size + page - 1) / page * page;
+    }
+};
+
+TEST(FutureTest, AWorkerThatSettlesAFutureNeverTouchesTheContextOfItsContinuation) {
+    // The worker cannot know whether the loop deletes the context between its look and its post;
+    // only the loop looks at it. The context lives on when unsealed, or goes before the loop turns.
+    for (const bool deletedBeforeTheLoopTurns : {false, true}) {
+        SCOPED_TRACE(deletedBeforeTheLoopTurns ? "deleted" : "alive");
+        Promise<int> p;
+        int seen = 0;
+        auto* context = new SealedContext;
+        auto f = p.future().then(context, [&](int v) { seen = v; });
+        context->seal(true);
+        std::thread([&] { p.resolve(7); }).join();
+        context->seal(false);
+        if (deletedBeforeTheLoopTurns) delete context;
+        ASSERT_TRUE(runEventLoopUntil([&] { return f.isReady(); }, 10000));
+        EXPECT_EQ(seen, deletedBeforeTheLoopTurns ? 0 : 7);
+        EXPECT_EQ(f.isCancelled(), deletedBeforeTheLoopTurns);
+        if (!deletedBeforeTheLoopTurns) delete context;
     }
 }
 
