@@ -95,8 +95,9 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     // The URL that went out, parameters included, is the one reported.
     EXPECT_EQ(echo.requests()[0].target, "/a?page=2");
     EXPECT_EQ(results.back()["url"], echo.baseUrl() + "/a?page=2");
-    // A request that waited for its time-out took that long; one that never left took nothing.
-    EXPECT_GE(results[4]["responseTime"].get<int>(), 1000);
+    // A request that waited for its time-out took that long (the time-out and the time reported
+    // are taken apart, so whole milliseconds may read one less); one that never left took nothing.
+    EXPECT_GE(results[4]["responseTime"].get<int>(), 999);
     EXPECT_EQ(results[6]["responseTime"], 0);
 
     const auto summary = convert_tests::linesOfType(lines, "summary");
