@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "common/text/ascii_case.h"
+#include "pointer_steps.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/request/request_tab_view.h"
@@ -240,13 +241,7 @@ nlohmann::json testsOf(const std::vector<TestResult>& tests) {
     return out;
 }
 
-template <class W>
-W* findWidget(QWidget* root) {
-    if (auto* w = dynamic_cast<W*>(root)) return w;
-    for (QWidget* child : root->findChildren<QWidget*>())
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-    return nullptr;
-}
+using pointer_steps::findWidget;
 
 using LumoParity = testing::DrivenApplication;
 

@@ -12,6 +12,7 @@
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
+#include "pointer_steps.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/environment_variable_tooltip.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
@@ -72,13 +73,7 @@ private:
     std::atomic<int> logins_{0};
 };
 
-template <class W>
-W* findWidget(QWidget* root) {
-    if (auto* w = dynamic_cast<W*>(root)) return w;
-    for (QWidget* child : root->findChildren<QWidget*>())
-        if (auto* w = dynamic_cast<W*>(child)) return w;
-    return nullptr;
-}
+using pointer_steps::findWidget;
 
 struct ScriptJourney : testing::DrivenApplication {
     LoginServer server;
