@@ -11,15 +11,13 @@ namespace tolvo::cli::config::jsondecode {
 
 using nlohmann::json;
 
-namespace {
-
-// The member whose key equals `key` without regard to case; null counts as absent.
-}  // namespace
-
+// The member whose key equals `key` without regard to case; null counts as absent. Compared in
+// place: a lowered copy of every key for each of the twenty-odd keys a request is read for cost a
+// payload's reading a third of its time.
 const json* member(const json& obj, const char* key) {
-    const std::string want = common::asciiLower(key);
+    const std::string_view want(key);
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (common::asciiLower(it.key()) == want && !it.value().is_null()) return &it.value();
+        if (common::equalsIgnoringAsciiCase(it.key(), want) && !it.value().is_null()) return &it.value();
     }
     return nullptr;
 }
