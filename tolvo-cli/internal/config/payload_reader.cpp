@@ -20,27 +20,131 @@ namespace {
 using nlohmann::json;
 using namespace jsondecode;
 
-// Hands out at most `limit` bytes of another stream, one at a time, so that
-// nothing past the decoded document is taken from it.
-class LimitedBuf : public std::streambuf {
+// The bytes of another stream for the JSON parser, taken a block at a time: what the stream
+// holds already goes at once, and a read waits only for the stream's next delivery (a pipe's
+// small pieces are taken as they come), never for a whole block. At most `limit` bytes are taken,
+// and what follows the document in the last block is taken from the stream and left unread.
+class StreamBlocks {
 public:
-    LimitedBuf(std::streambuf* src, std::size_t limit) : src_(src), left_(limit) {}
+    using int_type = std::char_traits<char>::int_type;
 
-protected:
-    int_type underflow() override {
-        if (left_ == 0 || src_ == nullptr) return traits_type::eof();
-        const int_type c = src_->sbumpc();
-        if (traits_type::eq_int_type(c, traits_type::eof())) return c;
-        --left_;
-        ch_ = traits_type::to_char_type(c);
-        setg(&ch_, &ch_, &ch_ + 1);
-        return c;
+    StreamBlocks(std::streambuf* src, std::size_t limit) : src_(src), left_(limit) {}
+    StreamBlocks(const StreamBlocks&) = delete;
+    StreamBlocks& operator=(const StreamBlocks&) = delete;
+
+    int_type next() {
+        if (next_ != end_) return std::char_traits<char>::to_int_type(*next_++);
+        return refill();
+    }
+    // How many bytes the parser has been handed.
+    std::size_t handedOut() const { return taken_ - static_cast<std::size_t>(end_ - next_); }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    int_type refill() {
+        using traits = std::char_traits<char>;
+        if (left_ == 0 || src_ == nullptr) return traits::eof();
+        std::streamsize ready = src_->in_avail();
+        if (ready <= 0) {
+            // Nothing held: wait for the next byte, which brings what arrived with it.
+            if (traits::eq_int_type(src_->sgetc(), traits::eof())) return traits::eof();
+            ready = std::max<std::streamsize>(src_->in_avail(), 1);
+        }
+        if (!block_) block_ = std::make_unique<char[]>(kBlock);
+        const auto want = static_cast<std::streamsize>(std::min({static_cast<std::size_t>(ready), kBlock, left_}));
+        const std::streamsize got = src_->sgetn(block_.get(), want);
+        if (got <= 0) return traits::eof();
+        const auto n = static_cast<std::size_t>(got);
+        left_ -= n;
+        taken_ += n;
+        next_ = block_.get();
+        end_ = next_ + n;
+        return traits::to_int_type(*next_++);
+    }
+
+    std::streambuf* src_;
+    std::size_t left_;
+    std::size_t taken_ = 0;
+    std::unique_ptr<char[]> block_;
+    const char* next_ = nullptr;
+    const char* end_ = nullptr;
+};
+
+// The parser's view of StreamBlocks.
+class BlockInput {
+public:
+    using char_type = char;
+    explicit BlockInput(StreamBlocks& blocks) : blocks_(&blocks) {}
+    std::char_traits<char>::int_type get_character() { return blocks_->next(); }
+
+private:
+    StreamBlocks* blocks_;
+};
+
+// Parses one JSON value from `blocks` into `sax` (what follows it is left unread); the parse
+// errors are nlohmann's.
+template <class Sax>
+void parseBlocks(StreamBlocks& blocks, Sax& sax) {
+    nlohmann::detail::parser<json, BlockInput>(BlockInput(blocks), nullptr, /*allow_exceptions=*/true,
+                                               /*skip_comments=*/false)
+        .sax_parse(&sax, /*strict=*/false);
+}
+
+// Counts how deep the value being read nests and fails the parse past the depth every walk of
+// a parsed value may recurse to, as common::parseJson does, with its message.
+class DepthLimit {
+public:
+    explicit DepthLimit(const StreamBlocks& blocks) : blocks_(blocks) {}
+    void open() {
+        if (++depth_ > common::kMaxJsonDepth)
+            throw json::parse_error::create(101, blocks_.handedOut(), common::jsonTooDeepMessage(), nullptr);
+    }
+    void close() { --depth_; }
+    std::size_t depth() const { return depth_; }
+
+private:
+    const StreamBlocks& blocks_;
+    std::size_t depth_ = 0;
+};
+
+// nlohmann's DOM parser within the depth limit.
+class BoundedDomSax {
+public:
+    BoundedDomSax(json& root, const StreamBlocks& blocks) : dom_(root, true), depth_(blocks) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& text) { return dom_.number_float(v, text); }
+    bool string(json::string_t& v) { return dom_.string(v); }
+    bool binary(json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        depth_.open();
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) { return dom_.key(k); }
+    bool end_object() {
+        depth_.close();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        depth_.open();
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        depth_.close();
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        return dom_.parse_error(position, token, e);
     }
 
 private:
-    std::streambuf* src_;
-    std::size_t left_;
-    char ch_ = 0;
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    DepthLimit depth_;
 };
 
 FolderScript readFolderScript(const json& o) {
@@ -85,11 +189,10 @@ InputPayload readPayload(const json& doc) {
 
 // One JSON value from the stream; text after it is left unread.
 json decodeOne(std::istream& in, std::size_t limit) {
-    LimitedBuf buf(in.rdbuf(), limit);
-    std::istream limited(&buf);
+    StreamBlocks blocks(in.rdbuf(), limit);
     json doc;
-    nlohmann::detail::json_sax_dom_parser<json> sax(doc, true);
-    json::sax_parse(limited, &sax, json::input_format_t::json, /*strict=*/false);
+    BoundedDomSax sax(doc, blocks);
+    parseBlocks(blocks, sax);
     return doc;
 }
 
@@ -180,7 +283,7 @@ struct TakenList {
 // document afterwards, where each stays as an empty list.
 class PayloadSax {
 public:
-    explicit PayloadSax(json& root) : root_(root), dom_(root, true) {}
+    PayloadSax(json& root, const StreamBlocks& blocks) : root_(root), dom_(root, true), depth_(blocks) {}
 
     bool null() { return value(dom_.null()); }
     bool boolean(bool v) { return value(dom_.boolean(v)); }
@@ -190,29 +293,30 @@ public:
     bool string(json::string_t& v) { return value(dom_.string(v)); }
     bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
     bool start_object(std::size_t n) {
-        ++depth_;
+        depth_.open();
         return dom_.start_object(n);
     }
     bool key(json::string_t& k) {
-        if (depth_ == 1) key_ = k;
+        if (depth_.depth() == 1) key_ = k;
         return dom_.key(k);
     }
     bool end_object() {
         const bool ok = dom_.end_object();
-        --depth_;
+        depth_.close();
         return value(ok);
     }
     bool start_array(std::size_t n) {
         const bool ok = dom_.start_array(n);
-        if (++depth_ == 2 && root_.is_object() && common::asciiLower(key_) == "requests") {
+        depth_.open();
+        if (depth_.depth() == 2 && root_.is_object() && common::asciiLower(key_) == "requests") {
             list_ = &(lists_[key_] = TakenList{});
         }
         return ok;
     }
     bool end_array() {
-        if (depth_ == 2) list_ = nullptr;
+        if (depth_.depth() == 2) list_ = nullptr;
         const bool ok = dom_.end_array();
-        --depth_;
+        depth_.close();
         return value(ok);
     }
     // Lets go of what only reading needed.
@@ -240,7 +344,7 @@ public:
 
 private:
     bool value(bool ok) {
-        if (ok && list_ && depth_ == 2) take();
+        if (ok && list_ && depth_.depth() == 2) take();
         return ok;
     }
 
@@ -270,7 +374,7 @@ private:
 
     json& root_;
     nlohmann::detail::json_sax_dom_parser<json> dom_;
-    int depth_ = 0;
+    DepthLimit depth_;
     std::string key_;  // the last key of the top-level object
     std::map<std::string, TakenList> lists_;
     TakenList* list_ = nullptr;  // the list being read
@@ -355,11 +459,10 @@ PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::s
     InputPayload payload;
     TakenList* taken = nullptr;
     json doc;
-    PayloadSax sax(doc);
+    StreamBlocks blocks(in.rdbuf(), limit);
+    PayloadSax sax(doc, blocks);
     try {
-        LimitedBuf buf(in.rdbuf(), limit);
-        std::istream limited(&buf);
-        json::sax_parse(limited, &sax, json::input_format_t::json, /*strict=*/false);
+        parseBlocks(blocks, sax);
         sax.finish();
         payload = readPayload(doc);
         taken = sax.chosen();

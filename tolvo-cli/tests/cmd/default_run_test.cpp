@@ -1,14 +1,26 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "tolvo-cli/tests/convert/cli_run.h"
+
+extern char** environ;
 
 namespace {
 
@@ -195,6 +207,124 @@ TEST_F(StatusServer, BailStopsAfterTheFirstFailure) {
     const std::string input = payload({404, 404});
     EXPECT_EQ(jsonLines(cli({"--format=ndjson", "--bail"}, input).out).size(), 2u);
     EXPECT_EQ(jsonLines(cli({"--format=ndjson", "--bail=false"}, input).out).size(), 3u);
+}
+
+struct PipedRun {
+    int exitCode = -1;
+    std::string out, err;
+    bool endedWithThePipeOpen = false;
+};
+
+// Runs tolvo-cli with its standard input a pipe that `pieces` are written to one by one, each
+// only once the program has read all before it, so that no read it makes takes more than one
+// piece. With `holdOpen` the pipe is closed only once the program has ended (or after a minute),
+// as by a writer that keeps it open; else once the program has read the last piece.
+PipedRun runFedInPieces(const std::vector<std::string>& args, const std::vector<std::string>& pieces, bool holdOpen) {
+    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early fails a write, not the test
+    tolvo::testkit::TempDir dir;
+    const std::string outPath = (dir.path() / "out").string(), errPath = (dir.path() / "err").string();
+    int input[2];
+    if (::pipe(input) != 0) return {};
+    std::vector<std::string> all{programPath("tolvo-cli").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[0]);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    PipedRun run;
+    if (!spawned) {
+        ::close(input[1]);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    bool ended = false;
+    const auto endedNow = [&] { return ended = ended || ::waitpid(pid, &status, WNOHANG) == pid; };
+    // Waits until the program has read all that was written, or has ended.
+    const auto drained = [&] {
+        for (int held = 1; !endedNow() && std::chrono::steady_clock::now() < deadline;) {
+            if (::ioctl(input[1], FIONREAD, &held) == 0 && held == 0) return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return false;
+    };
+    for (const auto& piece : pieces) {
+        if (::write(input[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()) || !drained()) break;
+    }
+    while (holdOpen && !endedNow() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    run.endedWithThePipeOpen = endedNow();
+    ::close(input[1]);
+    if (!ended) ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto slurp = [](const std::string& path) {
+        std::ostringstream text;
+        text << std::ifstream(path, std::ios::binary).rdbuf();
+        return text.str();
+    };
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    return run;
+}
+
+// Piped in pieces of a few bytes that split its characters, from a writer that keeps the pipe
+// open, a payload runs as soon as its document is whole: each request arrives byte for byte. A
+// document cut short fails with its parse error once the pipe is closed, and one nested too deep
+// as soon as it is.
+TEST_F(StatusServer, APayloadPipedInSmallPiecesRunsOnceItsDocumentIsWhole) {
+    const std::vector<std::string> bodies = {"caf\u00e9 \u20ac \U0001d11e", std::string(70000, 'x') + "\u00fc"};
+    nlohmann::json requests = nlohmann::json::array();
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        requests.push_back({{"name", "piece " + std::to_string(i)},
+                            {"method", "POST"},
+                            {"url", server.baseUrl() + "/status/200"},
+                            {"body", {{"type", "raw"}, {"content", bodies[i]}, {"contentType", "text/plain"}}}});
+    const std::string text = nlohmann::json{{"version", "1.0"}, {"requests", requests}}.dump();
+    // Pieces of 1 to 5 bytes at the start and the end; the long body between in a few large ones.
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0, n = 1; at < text.size(); n = n % 5 + 1) {
+        const std::size_t size = at > 300 && at + 300 < text.size() ? 8192 : n;
+        pieces.push_back(text.substr(at, size));
+        at += size;
+    }
+    const auto run = runFedInPieces({"--format", "ndjson"}, pieces, /*holdOpen=*/true);
+    EXPECT_TRUE(run.endedWithThePipeOpen) << "the program waited for the end of its input";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(received[i].body, bodies[i]) << i;
+    const auto lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), bodies.size() + 1);
+    EXPECT_EQ(lines.back()["total"], static_cast<int>(bodies.size()));
+
+    const struct {
+        std::string input;
+        bool holdOpen;
+        std::string error;
+    } failures[] = {
+        {payload({200}).substr(0, payload({200}).size() - 1), false, "unexpected end of input"},
+        {"{\"requests\":" + std::string(300, '['), true, "JSON nested deeper than 256 levels"},
+    };
+    for (const auto& f : failures) {
+        std::vector<std::string> small;
+        for (std::size_t at = 0; at < f.input.size(); at += 3) small.push_back(f.input.substr(at, 3));
+        const auto failed = runFedInPieces({"--format", "ndjson"}, small, f.holdOpen);
+        EXPECT_EQ(failed.exitCode, 2) << failed.err;
+        EXPECT_EQ(failed.err.rfind("Error: failed to parse stdin JSON: ", 0), 0u) << failed.err;
+        EXPECT_NE(failed.err.find(f.error), std::string::npos) << failed.err;
+        EXPECT_EQ(failed.endedWithThePipeOpen, f.holdOpen) << f.error;
+    }
+    EXPECT_EQ(server.requests().size(), bodies.size());
 }
 
 TEST_F(StatusServer, EnvAndVarDoNotChangeAPipedPayload) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +168,85 @@ TEST(PayloadReader, AnInputCutByTheLimitFailsAsUnexpectedEnd) {
     const auto cut = parse(doc, doc.size() - 1);
     ASSERT_TRUE(std::holds_alternative<std::string>(cut));
     EXPECT_NE(std::get<std::string>(cut).find("unexpected end of input"), std::string::npos);
+}
+
+// A stream that hands out its text `piece` bytes at a time and holds nothing more, as a pipe
+// whose writer sends small pieces does: a reader that waits for a whole block, or reads only
+// what it holds, would stall or stop early.
+class PiecesBuf : public std::streambuf {
+public:
+    PiecesBuf(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (at_ >= text_.size()) return traits_type::eof();
+        const std::size_t n = std::min(piece_, text_.size() - at_);
+        setg(text_.data() + at_, text_.data() + at_, text_.data() + at_ + n);
+        at_ += n;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// What the reader makes of a payload: the error, or the requests' URLs and bodies.
+std::string outcomeOf(const config::PayloadResult& r) {
+    if (const auto* e = std::get_if<std::string>(&r)) return "error: " + *e;
+    std::string out;
+    for (const auto& request : requestsOf(std::get<config::InputPayload>(r)))
+        out += request.url + " " + (request.body ? request.body->content : "-") + "\n";
+    return out;
+}
+
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Read whole, a byte at a time or in pieces that split its characters, a payload reads the same:
+// the same requests, the same errors for invalid UTF-8, a cut document, and nesting past the
+// depth every later walk of the document may recurse to (a request holding it was dumped
+// recursively, which a document 100,000 deep would end the program with).
+TEST(PayloadReader, ReadsTheSameInAnyPiecesWithinItsLimits) {
+    std::string longBody;
+    for (int i = 0; i < 40000; ++i) longBody += i % 3 ? "\u00e9" : "é€";
+    const std::string utf8 =
+        withRequests(R"({"method":"POST","url":"http://x/ü","body":{"type":"raw","content":"aé€𝄞"}},)"
+                     R"({"method":"POST","url":"http://x/2","body":{"type":"raw","content":")" +
+                     longBody + R"("}})") +
+        " and text after it";
+    const struct {
+        std::string input;
+        std::string want;  // the start of what it reads as
+    } cases[] = {
+        {utf8, "http://x/ü aé€𝄞\nhttp://x/2 " + std::string("é€")},
+        {withRequests(R"({"method":"GET","url":"http://x/)" + std::string("\xff") + R"("})"),
+         "error: failed to parse stdin JSON: [json.exception.parse_error.101] parse error at line 1, column 46: "
+         "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+        {withRequests(kGet).substr(0, 20),
+         "error: failed to parse stdin JSON: [json.exception.parse_error.101] parse "
+         "error at line 1, column 21: syntax error while parsing object key"},
+        {withRequests(R"({"method":"GET","url":"u","x":)" + nested(254) + "}"),
+         "error: failed to parse stdin JSON: [json.exception.parse_error.101] parse error at byte 297: JSON nested "
+         "deeper than 256 levels"},
+        {"{\"variables\":" + nested(100000) + ",\"requests\":[" + kGet + "]}",
+         "error: failed to parse stdin JSON: [json.exception.parse_error.101] parse error at byte 269: JSON nested "
+         "deeper than 256 levels"},
+        {withRequests(R"({"method":"GET","url":"u","x":)" + nested(253) + "}"), "u -\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = outcomeOf(parse(c.input));
+        EXPECT_EQ(whole.substr(0, c.want.size()), c.want) << c.input.substr(0, 200);
+        for (const std::size_t piece : {1u, 3u, 7u, 4096u}) {
+            PiecesBuf buf(c.input, piece);
+            std::istream in(&buf);
+            EXPECT_EQ(outcomeOf(config::ParseStdinWithLogger(in, *logger::Nop())), whole)
+                << "in pieces of " << piece << ": " << c.input.substr(0, 200);
+        }
+    }
 }
 
 TEST(PayloadReader, WarnsAboutRequestsThatRunOddly) {
