@@ -21,15 +21,27 @@ std::size_t referenceEnd(const std::string& text, std::size_t at) {
     return close + 2;
 }
 
-// The first of `chars` at or after `from` that is not inside a reference.
+// The first of `chars` at or after `from` that is not inside a reference. Only a "{{" opens one,
+// so the text up to the next is searched at once: a URL is searched several times for each
+// request a run sends, which looked at each byte for a reference took a run's sending a tenth of
+// its time.
 std::size_t findOutsideReferences(const std::string& text, std::string_view chars, std::size_t from = 0) {
+    // One character is looked for with memchr; find_first_of looks each byte up in `chars`.
+    const auto search = [&](std::size_t at) {
+        return chars.size() == 1 ? text.find(chars.front(), at) : text.find_first_of(chars, at);
+    };
+    std::size_t hit = search(from);
     for (std::size_t i = from; i < text.size();) {
-        if (const auto end = referenceEnd(text, i); end != npos) {
+        if (hit == npos) return npos;
+        if (hit < i) hit = search(i);
+        const std::size_t open = text.find("{{", i);
+        if (hit < open || open == npos) return hit;
+        if (const auto end = referenceEnd(text, open); end != npos) {
             i = end;
             continue;
         }
-        if (chars.find(text[i]) != std::string_view::npos) return i;
-        ++i;
+        if (hit == open) return open;  // a "{" that opens no reference, and one of `chars`
+        i = open + 1;
     }
     return npos;
 }
@@ -87,7 +99,7 @@ std::string rewriteOutsideReferences(const std::string& text, Step step) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (const auto end = referenceEnd(text, i); end != npos) {
+        if (const auto end = text[i] == '{' ? referenceEnd(text, i) : npos; end != npos) {
             out.append(text, i, end - i);
             i = end;
         } else {
