@@ -305,15 +305,15 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     auto made = BuildRequest(variables, request, options_.filesRoot);
     if (!made) return std::unexpected("failed to create request: " + made.error());
     OutgoingRequest& out = *made;
-    const std::string url = RunUrl(request.url, variables);
+    // The URL as the log names it, made only for a line that is written.
+    const auto loggedUrl = [&] { return redactURL(RunUrl(request.url, variables)); };
     if (options_.report) options_.report->url = out.url;
 
     ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
     const bool debug = log.wants(logger::kDebug);
     if (debug && request.auth && !request.auth->type.empty() && request.auth->type != "none")
         log.Debug("Auth applied", {logger::String("authType", request.auth->type)});
-    if (debug)
-        log.Debug("Sending request", {logger::String("method", out.method), logger::String("url", redactURL(url))});
+    if (debug) log.Debug("Sending request", {logger::String("method", out.method), logger::String("url", loggedUrl())});
 
     TransferSpec spec;
     spec.method = out.method;
@@ -334,7 +334,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
         if (options_.report) options_.report->failure = e.kind;
         if (e.stage == Stage::Create) return std::unexpected("failed to create request: " + e.text);
         if (e.stage == Stage::ReadBody) return std::unexpected("failed to read response body: " + e.text);
-        log.Error("Request error", {logger::String("error", e.text), logger::String("url", redactURL(url))});
+        log.Error("Request error", {logger::String("error", e.text), logger::String("url", loggedUrl())});
         return std::unexpected("request failed: " + e.text);
     }
 
