@@ -39,6 +39,19 @@ public:
     // How many bytes the parser has been handed.
     std::size_t handedOut() const { return taken_ - static_cast<std::size_t>(end_ - next_); }
 
+    // Keeps a copy of what the parser is handed, from the byte it was handed last, until
+    // `endCopy` gives it.
+    void beginCopy() {
+        copy_.clear();
+        copyFrom_ = next_ - 1;
+        copying_ = true;
+    }
+    std::string endCopy() {
+        copy_.append(copyFrom_, next_);
+        copying_ = false;
+        return std::move(copy_);
+    }
+
 private:
     static constexpr std::size_t kBlock = 64 * 1024;
 
@@ -51,6 +64,7 @@ private:
             if (traits::eq_int_type(src_->sgetc(), traits::eof())) return traits::eof();
             ready = std::max<std::streamsize>(src_->in_avail(), 1);
         }
+        if (copying_) copy_.append(copyFrom_, end_);
         if (!block_) block_ = std::make_unique<char[]>(kBlock);
         const auto want = static_cast<std::streamsize>(std::min({static_cast<std::size_t>(ready), kBlock, left_}));
         const std::streamsize got = src_->sgetn(block_.get(), want);
@@ -60,6 +74,7 @@ private:
         taken_ += n;
         next_ = block_.get();
         end_ = next_ + n;
+        copyFrom_ = next_;
         return traits::to_int_type(*next_++);
     }
 
@@ -69,6 +84,9 @@ private:
     std::unique_ptr<char[]> block_;
     const char* next_ = nullptr;
     const char* end_ = nullptr;
+    bool copying_ = false;
+    std::string copy_;
+    const char* copyFrom_ = nullptr;
 };
 
 // The parser's view of StreamBlocks.
@@ -283,7 +301,7 @@ struct TakenList {
 // document afterwards, where each stays as an empty list.
 class PayloadSax {
 public:
-    PayloadSax(json& root, const StreamBlocks& blocks) : root_(root), dom_(root, true), depth_(blocks) {}
+    PayloadSax(json& root, StreamBlocks& blocks) : root_(root), dom_(root, true), blocks_(blocks), depth_(blocks) {}
 
     bool null() { return value(dom_.null()); }
     bool boolean(bool v) { return value(dom_.boolean(v)); }
@@ -294,6 +312,8 @@ public:
     bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
     bool start_object(std::size_t n) {
         depth_.open();
+        // An element of a list taken is kept as the text it came as.
+        if (list_ && depth_.depth() == 3) blocks_.beginCopy();
         return dom_.start_object(n);
     }
     bool key(json::string_t& k) {
@@ -369,11 +389,14 @@ private:
         } catch (const DecodeError& e) {
             if (!taken.decodeError) taken.decodeError = e.text;
         }
-        taken.texts->add(element.dump(-1, ' ', false, json::error_handler_t::replace));
+        // An element that is no object is read as what it is, and fails as it did.
+        taken.texts->add(element.is_object() ? blocks_.endCopy()
+                                             : element.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     json& root_;
     nlohmann::detail::json_sax_dom_parser<json> dom_;
+    StreamBlocks& blocks_;
     DepthLimit depth_;
     std::string key_;  // the last key of the top-level object
     std::map<std::string, TakenList> lists_;
