@@ -320,8 +320,10 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle", FailureKind::refused});
     const auto start = Clock::now();
     // Redirects are followed here, hop by hop, so that credentials never reach another origin.
-    TransferSpec hop = spec;
+    // The first hop sends the spec as given; a copy (its body too) is made only for a redirect.
+    std::optional<TransferSpec> redirected;
     for (int redirects = 0;; ++redirects) {
+        const TransferSpec& hop = redirected ? *redirected : spec;
         auto answer = performHop(handle, hop, start);
         if (!answer || !spec.followRedirects || !http_redirect::isFollowedStatus(answer->statusCode)) return answer;
         const auto location = headerValue(*answer, "Location");
@@ -344,7 +346,7 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
             next.credentialHeaders.clear();
             next.digest.reset();
         }
-        hop = std::move(next);
+        redirected = std::move(next);
     }
 }
 
