@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <QPointer>
 #include <algorithm>
 #include <charconv>
 #include <expected>
@@ -281,7 +282,9 @@ void McpServer::stop() {
 
 void McpServer::serveHttp() {
     auto link = link_;
-    QObject* context = context_.get();
+    // The workers hand each request to the event loop with the server's context, which only the
+    // loop looks at (a worker cannot know whether the server is still there).
+    QPointer<QObject> context(context_.get());
     auto serve = [this, link, context](const httplib::Request& req, std::string body, httplib::Response& res) {
         McpHttpListener::currentRequestRead();
         McpHttpRequest request{
@@ -300,23 +303,21 @@ void McpServer::serveHttp() {
         };
         auto reply = slot->get_future();
         if (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            postToEventLoop(
-                [this, request = std::move(request), answer] {
-                    // Nothing a client sends may end the application: whatever the router throws
-                    // is answered here, on the event loop, and never leaves this task.
-                    Future<McpHttpResponse> routed;
-                    try {
-                        routed = handleRequest(request);
-                    } catch (...) {
-                        routed = makeFailedFuture<McpHttpResponse>(std::current_exception());
-                    }
-                    routed.then(context_.get(), [answer](const McpHttpResponse& r) { answer(r); })
-                        .onError([answer](std::exception_ptr error) {
-                            logger().error("Request handler error", {.error = LogError(errorText(error))});
-                            answer(internalErrorResponse(std::nullopt, errorText(error)));
-                        });
-                },
-                context);
+            postToEventLoopWhileAlive(context, [this, request = std::move(request), answer] {
+                // Nothing a client sends may end the application: whatever the router throws
+                // is answered here, on the event loop, and never leaves this task.
+                Future<McpHttpResponse> routed;
+                try {
+                    routed = handleRequest(request);
+                } catch (...) {
+                    routed = makeFailedFuture<McpHttpResponse>(std::current_exception());
+                }
+                routed.then(context_.get(), [answer](const McpHttpResponse& r) { answer(r); })
+                    .onError([answer](std::exception_ptr error) {
+                        logger().error("Request handler error", {.error = LogError(errorText(error))});
+                        answer(internalErrorResponse(std::nullopt, errorText(error)));
+                    });
+            });
         while (reply.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             if (link->stopping) {
                 res.status = 503;
@@ -657,9 +658,11 @@ McpHttpResponse McpServer::handleStreamOpen(const McpHttpRequest& request) {
     McpHttpResponse response = emptyResponse(200);
     response.headers = {{"Cache-Control", "no-cache"}, {"Connection", "keep-alive"}, {"Mcp-Session-Id", session->id()}};
     response.stream = writer;
-    QObject* context = context_.get();
+    // Called on the HTTP worker that served the stream, which cannot know whether the server is
+    // still there: only the event loop looks, and drops the close with the server.
+    QPointer<QObject> context(context_.get());
     response.onStreamClosed = [this, writer, context] {
-        postToEventLoop([this, writer] { closeStream(writer); }, context);
+        postToEventLoopWhileAlive(context, [this, writer] { closeStream(writer); });
     };
     return response;
 }

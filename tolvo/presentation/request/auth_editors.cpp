@@ -494,6 +494,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
 
     // The token these fields make, with its problems behind a status icon.
     auto* previewBox = new QWidget(this);
+    previewBox_ = previewBox;
     previewBox->setObjectName(QStringLiteral("jwtTokenPreviewBox"));
     auto* previewColumn = new QVBoxLayout(previewBox);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -543,6 +544,11 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     applySecretRule();
     renderPreview();
     onThemeChanged();
+}
+
+// A preview that its host laid out elsewhere is no child of the editor's any more.
+JwtAuthEditor::~JwtAuthEditor() {
+    delete previewBox_.data();
 }
 
 void JwtAuthEditor::showAdvanced(bool open) {
@@ -620,6 +626,28 @@ void JwtAuthEditor::renderPreview() {
                       token_);
 }
 
+namespace {
+
+// A scrolling area that asks for the height of what it holds: a layout gives it no more room than
+// that and gives the rest to what follows it. The toolkit's own asks for the size it has.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize hint = QScrollArea::sizeHint();
+        if (!widget()) return hint;
+        return {hint.width(), widget()->sizeHint().height() + 2 * frameWidth()};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTabBloc& bloc, QWidget* parent)
     : Themed<QWidget>(parent), services_(std::move(services)), bloc_(bloc) {
     setObjectName(QStringLiteral("authorizationScreen"));
@@ -627,6 +655,7 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout();
+    header_ = header;
     auto* title = new QLabel(QStringLiteral("Authorization"), this);
     title->setObjectName(QStringLiteral("authorizationTitle"));
     header->addWidget(title, 1);
@@ -647,7 +676,8 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     header->addWidget(type_);
     column->addLayout(header);
     // The editors scroll below the header: OAuth 2.0 with its token is taller than the pane.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FittingScrollArea(this);
+    scroll_ = scroll;
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("authorizationScroll"));
     keepFocusInView(scroll);
@@ -655,21 +685,36 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     scroll->setWidgetResizable(true);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("authorizationBody"));
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 8, 0);
+    bodyColumn_ = new QVBoxLayout(body);
+    bodyColumn_->setContentsMargins(0, 0, 8, 0);
     content_ = new QWidget(body);
     auto* contentColumn = new QVBoxLayout(content_);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(content_);
-    bodyColumn->addStretch(1);
+    bodyColumn_->addWidget(content_);
+    bodyColumn_->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    footer_ = new QWidget(this);
+    footer_->setObjectName(QStringLiteral("authorizationFooter"));
+    auto* footerColumn = new QVBoxLayout(footer_);
+    footerColumn->setContentsMargins(0, 0, 8, 0);
+    footer_->hide();
+    column->addWidget(footer_);
+    column->addStretch(0);
     subscription_ = bloc_.listen([this](const RequestTabState& state) { render(state); });
     render(bloc_.state());
 }
 
 void AuthorizationScreen::rebuild(const Auth& auth) {
     for (auto* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+    // The old editor's preview goes with the editor; until then it is out of sight.
+    if (jwt_) {
+        QWidget* preview = jwt_->previewBox();
+        footer_->layout()->removeWidget(preview);
+        bodyColumn_->removeWidget(preview);
+        preview->hide();
+    }
+    previewPinned_.reset();
     fields_ = nullptr;
     jwt_ = nullptr;
     oauth2_ = nullptr;
@@ -677,6 +722,7 @@ void AuthorizationScreen::rebuild(const Auth& auth) {
     notice_ = nullptr;
     auto* layout = content_->layout();
     const auto report = [this](const Auth& changed) { bloc_.add(UpdateAuth{changed}); };
+    auto* column = static_cast<QVBoxLayout*>(this->layout());
     if (auth.type == AuthType::jwt) {
         jwt_ = new JwtAuthEditor(services_.inputs, auth, report, content_);
         layout->addWidget(jwt_);
@@ -699,20 +745,63 @@ void AuthorizationScreen::rebuild(const Auth& auth) {
         notice_->setMinimumHeight(120);
         layout->addWidget(notice_);
     }
+    if (!jwt_) {
+        column->setStretchFactor(scroll_, 1);
+        column->setStretch(column->count() - 1, 0);
+        footer_->hide();
+    }
     shownType_ = auth.type;
     limitEditorWidth();
+    placeJwtPreview();
+}
+
+// The JWT fields and their token preview are taller together than the pane of a window of the
+// usual size. Where the pane leaves the fields room for their tallest (the payload box, with the
+// margins that keep a focused field off the edges), the preview stays whole under the fields,
+// which scroll above it, shown whole and followed at once by the preview when there is room.
+// A shorter pane scrolls the fields and the preview together: pinned there, the preview would
+// leave the fields a strip narrower than the payload box.
+void AuthorizationScreen::placeJwtPreview() {
+    if (!jwt_) return;
+    QWidget* preview = jwt_->previewBox();
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const int gap = column->spacing();
+    const int below = height() - header_->sizeHint().height() - gap;
+    const int fieldsView = below - gap - preview->sizeHint().height();
+    // Pinned, the preview is as wide as in the scrolling column or wider (no scroll bar beside it),
+    // so it wraps into as many lines or fewer: a move never makes the other place the right one.
+    const bool pin = fieldsView >= jwt_->payload()->height() + 2 * kFocusViewMargin;
+    if (previewPinned_ == pin) return;
+    previewPinned_ = pin;
+    footer_->layout()->removeWidget(preview);
+    bodyColumn_->removeWidget(preview);
+    if (pin) {
+        footer_->layout()->addWidget(preview);
+        column->setStretchFactor(scroll_, 0);
+        column->setStretch(column->count() - 1, 1);
+    } else {
+        bodyColumn_->insertWidget(bodyColumn_->indexOf(content_) + 1, preview);
+        column->setStretchFactor(scroll_, 1);
+        column->setStretch(column->count() - 1, 0);
+    }
+    footer_->setVisible(pin);
+    // A move within the window keeps the preview's place in the Tab chain, after the fields.
+    preview->show();
 }
 
 // A row is a 150 px label and an input of 35 % of the window, and no wider.
 void AuthorizationScreen::limitEditorWidth() {
     QWidget* editor = fields_ ? static_cast<QWidget*>(fields_) : jwt_ ? static_cast<QWidget*>(jwt_) : nullptr;
     if (oauth2_) editor = oauth2_->fields();
-    if (editor) editor->setMaximumWidth(static_cast<int>(window()->width() * 0.35) + 150);
+    const int widest = static_cast<int>(window()->width() * 0.35) + 150;
+    if (editor) editor->setMaximumWidth(widest);
+    if (jwt_) jwt_->previewBox()->setMaximumWidth(widest);
 }
 
 void AuthorizationScreen::resizeEvent(QResizeEvent* event) {
     Themed<QWidget>::resizeEvent(event);
     limitEditorWidth();
+    placeJwtPreview();
 }
 
 QString AuthorizationScreen::noticeText() const {
@@ -732,6 +821,8 @@ void AuthorizationScreen::render(const RequestTabState& state) {
         fields_->setRecord(auth);
     } else if (jwt_) {
         jwt_->setRecord(auth);
+        // The token may have grown or shrunk by a line.
+        placeJwtPreview();
     } else if (oauth2_) {
         oauth2_->setRecord(auth);
     }

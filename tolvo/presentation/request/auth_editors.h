@@ -18,10 +18,13 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tolvo {
 
@@ -96,7 +99,11 @@ class JwtAuthEditor : public Themed<QWidget> {
 public:
     JwtAuthEditor(VariableInputServices services, Auth record, std::function<void(const Auth&)> onChanged,
                   QWidget* parent = nullptr);
+    ~JwtAuthEditor() override;
     void setRecord(const Auth& record);
+    // The token preview below the fields. A host may lay it out elsewhere (under the fields'
+    // scrolling area, so that it stays whole); it goes with the editor wherever it is.
+    QWidget* previewBox() const { return previewBox_; }
 
     QComboBox* algorithm() const { return algorithm_; }
     EnvironmentVariableSuggestBox* secret() const { return secret_; }
@@ -132,6 +139,7 @@ private:
     QWidget* advanced_ = nullptr;
     QLineEdit* headerName_;
     QLineEdit* prefix_;
+    QPointer<QWidget> previewBox_;
     GlyphView* previewIcon_ = nullptr;
     GlyphView* status_ = nullptr;
     WrappedText* preview_;
@@ -170,12 +178,19 @@ private:
     void render(const RequestTabState& state);
     void rebuild(const Auth& auth);
     void limitEditorWidth();
+    void placeJwtPreview();
 
     AuthScreenServices services_;
     RequestTabBloc& bloc_;
     Subscription subscription_;
+    QHBoxLayout* header_;
     QComboBox* type_;
+    QScrollArea* scroll_;
+    QVBoxLayout* bodyColumn_;  // what scrolls: the editor, then the JWT preview in a short pane
     QWidget* content_;
+    // Under the scrolling editor: the JWT token preview, whole, where the pane has room for it.
+    QWidget* footer_;
+    std::optional<bool> previewPinned_;  // where the JWT preview is; none before it is placed
     QWidget* notice_ = nullptr;
     AuthFieldsEditor* fields_ = nullptr;
     JwtAuthEditor* jwt_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace tolvo {
 namespace {
@@ -91,7 +92,21 @@ void FocusRing::paintEvent(QPaintEvent*) {
 
 void keepFocusInView(QScrollArea* scroll) {
     QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
-        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 8, 8);
+        QWidget* page = scroll->widget();
+        if (!now || !page || !page->isAncestorOf(now)) return;
+        // The toolkit brings a text box's caret into view, not the box: a box of several lines
+        // would stay cut at the edge. Where the whole control fits, it comes whole.
+        scroll->ensureWidgetVisible(now, kFocusViewMargin, kFocusViewMargin);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const int top = now->mapTo(page, QPoint(0, 0)).y() - kFocusViewMargin;
+        const int bottom = top + now->height() + 2 * kFocusViewMargin;
+        const int view = scroll->viewport()->height();
+        if (bottom - top > view) return;
+        if (top < bar->value()) {
+            bar->setValue(top);
+        } else if (bottom > bar->value() + view) {
+            bar->setValue(bottom - view);
+        }
     });
 }
 

@@ -43,7 +43,9 @@ private:
 
 // `scroll` brings into view the control of its page that takes the keyboard, also when the keys
 // come in from outside it (Tab from the controls above or below): the scroll area's own
-// following works only for the stops passed inside it.
+// following works only for the stops passed inside it. It keeps `kFocusViewMargin` pixels of the
+// page on each side of the control in view too.
 void keepFocusInView(QScrollArea* scroll);
+inline constexpr int kFocusViewMargin = 8;
 
 }  // namespace tolvo

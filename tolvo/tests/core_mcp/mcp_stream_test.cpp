@@ -1,6 +1,7 @@
 // Event streams, notifications, server-initiated requests and the expiry of sessions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -277,6 +278,43 @@ TEST_F(McpStreamTest, TheSweepEndsIdleSessionsOnTheirOwnTerms) {
     EXPECT_TRUE(server->sessions().get(busy)) << "idle for 100 s";
     // A request naming an ended session is told so (404), so that its client starts a new one.
     EXPECT_EQ(post(port(), message(2, "tools/list"), {{"Mcp-Session-Id", quiet}}).status, 404);
+}
+
+// The app quits while agents are connected: their event streams end and their requests are cut
+// on the HTTP workers at the moment the server goes. What the workers hand the event loop for
+// the server (a closed stream, a request to route) is dropped with the server and never runs
+// on what is left of it; a request in flight is answered or refused, never left waiting.
+TEST_F(McpStreamTest, StreamsThatCloseAndRequestsThatArriveWhileTheServerGoesTouchNothingOfIt) {
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (!server) {
+            server = makeServer();
+            server->start();
+        }
+        const auto session = initialize();
+        std::vector<std::unique_ptr<StreamReader>> streams;
+        for (int i = 0; i < 4; ++i) {
+            streams.push_back(std::make_unique<StreamReader>(port(), session));
+            ASSERT_TRUE(streams.back()->waitFor(": keepalive"));
+        }
+        const int at = port();
+        std::atomic<int> answered{0};
+        std::thread agents([&] {
+            std::vector<std::thread> posts;
+            for (int i = 0; i < 3; ++i)
+                posts.emplace_back([&, i] {
+                    const auto reply = blockingPost(at, message(10 + i, "ping"), {{"Mcp-Session-Id", session}});
+                    if (reply.status != 0) ++answered;
+                });
+            for (auto& stream : streams) stream->close();
+            for (auto& t : posts) t.join();
+        });
+        server.reset();
+        agents.join();
+        // Whatever the workers posted for the server comes due now.
+        drainEvents();
+        EXPECT_EQ(answered.load(), 3);
+    }
 }
 
 TEST(McpSessionExpiry, EachKindOfSessionExpiresOnItsOwnTerms) {

@@ -1,10 +1,12 @@
 // The running application's main states, photographed from its own window rather than from
 // screens built alone: the home page with a collection open in the tree, a request with its
-// response from a loopback server, the collection tab, a folder tab three levels down with its
-// breadcrumb, and each page of the settings dialog.
+// response from a loopback server, a request's JWT pane in the usual and in the smallest window,
+// the collection tab, a folder tab three levels down with its breadcrumb, and each page of the
+// settings dialog.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTest>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/home/home_page.h"
+#include "presentation/request/request_tab_view.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -114,7 +117,22 @@ public:
         return shown || fail("no response shown");
     }
 
-    std::int64_t collection_ = 0, folder_ = 0, request_ = 0;
+    // Opens the signed request's tab on its Auth page.
+    bool openSigned() {
+        if (!open(signed_, "Signed call", TabType::apiRequest, "GET")) return fail("the signed request did not open");
+        auto* tab = dynamic_cast<TabContentWidget*>(strip()->shownContent());
+        if (!tab) return fail("no request tab shown");
+        tab->subTabs()->setCurrentIndex(TabContentWidget::kAuthTab);
+        const bool shown = runEventLoopUntil(
+            [&] {
+                auto* line = window()->findChild<QWidget*>(QStringLiteral("jwtTokenPreview"));
+                return line != nullptr && line->isVisible();
+            },
+            kLimitMs);
+        return shown || fail("the JWT token did not show");
+    }
+
+    std::int64_t collection_ = 0, folder_ = 0, request_ = 0, signed_ = 0;
     std::string folderName_ = "Puppies";
 
 private:
@@ -152,8 +170,14 @@ private:
         addNode("Create pet", NodeType::request, pets, requestTo("POST", "/pets"));
         const auto dogs = addNode("Dogs", NodeType::folder, pets);
         folder_ = addNode(folderName_, NodeType::folder, dogs);
+        auto signedCall = requestTo("GET", "/me");
+        signedCall.auth.type = AuthType::jwt;
+        signedCall.auth.jwtSecret = "a-secret-of-thirty-two-bytes-ok!";
+        signedCall.auth.jwtPayload = "{\n  \"sub\": \"ann\",\n  \"scope\": \"pets:read pets:write\"\n}";
+        signed_ = addNode("Signed call", NodeType::request, pets, signedCall);
         addNode("Orders", NodeType::folder, collection_);
-        if (collection_ == 0 || request_ == 0 || folder_ == 0) return fail("the collection was not stored");
+        if (collection_ == 0 || request_ == 0 || folder_ == 0 || signed_ == 0)
+            return fail("the collection was not stored");
         return true;
     }
 
@@ -237,6 +261,14 @@ std::vector<AppState> appStates() {
              }
              if (!shell.sendRequest()) return nullptr;
              return shell.window();
+         }},
+        // The token line whole under the fields, which scroll.
+        {QStringLiteral("app_request_auth_jwt"),
+         [](RunningShell& shell) -> QWidget* { return shell.openSigned() ? shell.window() : nullptr; }},
+        {QStringLiteral("app_request_auth_jwt_smallest_window"),
+         [](RunningShell& shell) -> QWidget* {
+             shell.window()->resize(shell.window()->minimumSize());
+             return shell.openSigned() ? shell.window() : nullptr;
          }},
         {QStringLiteral("app_collection_tab"),
          [](RunningShell& shell) -> QWidget* {

@@ -36,6 +36,7 @@
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/text_inputs.h"
 #include "request_tab_fixture.h"
+#include "tab_walk.h"
 
 namespace tolvo::testing {
 namespace {
@@ -1073,10 +1074,10 @@ TEST_F(RequestTabWiring, TheJwtEditorOpensItsAdvancedSettingsJudgesTheTokenAndCo
         waitFor([&] { return line->isVisible() && line->text().startsWith(QStringLiteral("Authorization: ")); }));
     drainEvents();
     EXPECT_EQ(line->verticalScrollBar()->maximum(), 0) << "lines of the token are out of sight";
-    const int lineBottom = line->mapTo(jwt, QPoint(0, line->height())).y();
+    const int lineBottom = line->mapTo(jwt->previewBox(), QPoint(0, line->height())).y();
     for (QWidget* button :
          {static_cast<QWidget*>(jwt->copyTokenButton()), static_cast<QWidget*>(jwt->copyHeaderButton())})
-        EXPECT_GE(button->mapTo(jwt, QPoint(0, 0)).y(), lineBottom) << button->objectName().toStdString();
+        EXPECT_GE(button->mapTo(jwt->previewBox(), QPoint(0, 0)).y(), lineBottom) << button->objectName().toStdString();
     click(jwt->copyTokenButton());
     const QString token = QApplication::clipboard()->text();
     EXPECT_TRUE(line->text().endsWith(token));
@@ -1092,6 +1093,88 @@ TEST_F(RequestTabWiring, TheJwtEditorOpensItsAdvancedSettingsJudgesTheTokenAndCo
     }();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->header("Authorization"), (QStringLiteral("Bearer ") + token).toStdString());
+}
+
+// The JWT fields and their token are taller together than the pane of a window of the usual size.
+// There the token line and its copy buttons stay whole under the fields, which scroll; in the
+// smallest window, where that would leave the fields a strip narrower than the payload box, the
+// two scroll together. Either way Tab goes through every field and the preview in order, each
+// shown whole when it has the focus, and on out of the pane.
+TEST_F(RequestTabWiring, TheJwtPaneShowsTheWholeTokenLineAndEveryFieldWholeByTab) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kAuthTab);
+    choose(tab->authScreen()->findChild<QComboBox*>(QStringLiteral("authTypePicker")), QStringLiteral("JWT Token"));
+    JwtAuthEditor* jwt = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (jwt = tab->authScreen()->jwtEditor()) != nullptr; }));
+    typeInto(jwt->secret()->lineEdit(), QStringLiteral("a-secret-of-thirty-two-bytes-ok!"));
+    auto* line = jwt->preview();
+    ASSERT_TRUE(waitFor([&] { return jwt->copyTokenButton()->isVisible() && line->text().contains(u'.'); }));
+    click(jwt->advancedToggle());
+    ASSERT_TRUE(waitFor([&] { return jwt->prefix()->isVisible(); }));
+    auto* scroll = tab->authScreen()->findChild<QScrollArea*>(QStringLiteral("authorizationScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // Whole on the screen: nothing that holds it clips it.
+    const auto shownWhole = [](QWidget* w) {
+        if (!w->isVisible()) return false;
+        QRect shown(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+        for (QWidget* p = w->parentWidget(); p && p != w->window(); p = p->parentWidget())
+            shown &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+        return shown.size() == w->size();
+    };
+    const QStringList order = {QStringLiteral("jwtAlgorithm"),        QStringLiteral("jwtSecret"),
+                               QStringLiteral("jwtSecretBase64"),     QStringLiteral("jwtPayload"),
+                               QStringLiteral("jwtAdvancedSettings"), QStringLiteral("jwtHeaderName"),
+                               QStringLiteral("jwtPrefix"),           QStringLiteral("jwtTokenPreview"),
+                               QStringLiteral("jwtCopyToken"),        QStringLiteral("jwtCopyHeader")};
+    // The control of the pane that holds the focus (a box's line edit stands for the box); none
+    // when the focus is out of the pane.
+    const auto paneStop = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !tab->authScreen()->isAncestorOf(focus)) return nullptr;
+        for (QWidget* w = focus; w != tab->authScreen(); w = w->parentWidget())
+            if (order.contains(w->objectName())) return w;
+        return focus;
+    };
+
+    for (const QSize size : {QSize(1280, 800), window()->minimumSize()}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window()->resize(size);
+        ASSERT_TRUE(waitFor([&] { return window()->size() == size; }));
+        drainEvents();
+        scroll->verticalScrollBar()->setValue(0);
+        drainEvents();
+        const bool usualWindow = size == QSize(1280, 800);
+        if (usualWindow) {
+            EXPECT_TRUE(shownWhole(line)) << "the token line is cut";
+            EXPECT_TRUE(shownWhole(jwt->copyTokenButton()));
+            EXPECT_TRUE(shownWhole(jwt->copyHeaderButton()));
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the fields fit: nothing here to show";
+        }
+        EXPECT_EQ(line->verticalScrollBar()->maximum(), 0) << "lines of the token are out of sight";
+
+        // The picker's list had the keys last: the window takes them again, as a click on it does.
+        window()->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == window(); }));
+        click(jwt->secret()->lineEdit());
+        testing::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(waitFor([&] { return paneStop() == jwt->algorithm(); }));
+        QStringList passed;
+        for (int presses = 0; presses < 30 && paneStop(); ++presses) {
+            QWidget* stop = paneStop();
+            const QString name = stop->objectName().isEmpty() ? testing::describe(stop) : stop->objectName();
+            if (passed.isEmpty() || passed.back() != name) {
+                passed << name;
+                EXPECT_TRUE(shownWhole(stop)) << name.toStdString() << " is cut";
+            }
+            testing::pressOnFocus(Qt::Key_Tab);
+            drainEvents();
+        }
+        EXPECT_EQ(passed, order);
+        EXPECT_EQ(paneStop(), nullptr) << "Tab stays in the pane";
+        // Tabbed to at the end, the copy buttons brought the token line above them into sight.
+        EXPECT_TRUE(shownWhole(line)) << "the token line is cut";
+    }
 }
 
 }  // namespace
