@@ -35,10 +35,11 @@ struct ScriptFailure {
 // Each release costs the scripts after it what they call compiled again: the lumo prelude and
 // the functions it defines, ten to twenty million instructions, as much as compiling a hundred
 // short scripts of their own. A VM of one engine (a sequential run: one VM in the process) lets
-// its code go after a thousand texts, some five megabytes; the VMs of a thread's engines
-// (a parallel run has one per worker, all at once) after a hundred, about one megabyte each.
+// its code go after three hundred texts: at a thousand it held some six megabytes more at its peak
+// in a run of 2,000 requests, for some 5% fewer instructions. The VMs of a thread's engines (a
+// parallel run has one per worker, all at once) let it go after a hundred, about one megabyte each.
 struct CompiledTexts {
-    static constexpr std::size_t kOwnTextsBeforeRelease = 1000;
+    static constexpr std::size_t kOwnTextsBeforeRelease = 300;
     static constexpr std::size_t kSharedTextsBeforeRelease = 100;
     explicit CompiledTexts(std::size_t release) : releaseAfter(release) {}
     std::size_t releaseAfter;

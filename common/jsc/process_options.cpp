@@ -27,7 +27,12 @@ std::once_flag optionsSet;
 // run calls again and again (the expectation functions of every test) on helper threads at a
 // cost they never earned back, and their code and the compilers' own pages came to some eight
 // megabytes of the run's memory. The interpreter and the baseline compiler run such scripts as
-// fast; a run of 20,000 requests took a fifth less processor time without them.
+// fast; a run of 20,000 requests took a fifth less processor time without them. The baseline
+// compiler waits for five thousand calls of a function (or turns of its loops) instead of five
+// hundred: the prelude's functions reached five hundred in every worker's VM of a parallel run,
+// and compiling each of them again in each VM cost more than it saved; at five thousand only
+// what a whole run calls without end, or a script's long loop, is compiled. A parallel run of
+// 2,000 requests peaked 4 to 7 MiB lower for the same processor time or less.
 //
 // A value the user set in the environment is kept. A thread that calls this while another sets
 // the options waits until they are all set: where main did not set them (test programs), the
@@ -39,6 +44,8 @@ void setProcessOptions() {
         setenv("JSC_smallHeapSize", "262144", 0);
         setenv("JSC_numberOfGCMarkers", "1", 0);
         setenv("JSC_useDFGJIT", "false", 0);
+        setenv("JSC_thresholdForJITAfterWarmUp", "5000", 0);
+        setenv("JSC_thresholdForJITSoon", "5000", 0);
     });
 }
 
