@@ -1,6 +1,6 @@
 // What the keyboard's focus looks like on the controls that show it with the kit's ring, each
-// photographed while it holds the focus (a sign-in provider button among them), and the script
-// snippet picker.
+// photographed while it holds the focus (a sign-in provider button and the sync chips among
+// them), and the script snippet picker.
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,6 +15,7 @@
 #include "gallery.h"
 #include "presentation/auth/auth_frame.h"
 #include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/sync/sync_widgets.h"
 #include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/focus_ring.h"
@@ -106,7 +107,11 @@ Sheet focusRingsSheet() {
                       focusedPicture(requestTable(), {360, 140})},
                      {QStringLiteral("Slider: the arrows move it a step"), focusedPicture(fontSlider(), {300, 70})},
                      {QStringLiteral("Selected segment: the frame in the caption's colour"), segmentHost},
-                     {QStringLiteral("Sign-in: Continue with Google"), focusedPicture(googleButton(), {340, 60})}},
+                     {QStringLiteral("Sign-in: Continue with Google"), focusedPicture(googleButton(), {340, 60})},
+                     {QStringLiteral("Sync: an interval chip"),
+                      focusedPicture(new ChipButton(QStringLiteral("4 min"), false, [] {}), {90, 46})},
+                     {QStringLiteral("Sync: the chosen interval, ringed in white"),
+                      focusedPicture(new ChipButton(QStringLiteral("Manual"), true, [] {}), {90, 46})}},
                     520);
             }};
 }

@@ -11,6 +11,7 @@
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
+#include "testing/fake_backend_invitation_routes.h"
 #include "testing/fake_backend_sync_routes.h"
 
 namespace tolvo {
@@ -158,8 +159,9 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
     EXPECT_TRUE(backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).empty());
 }
 
-// The organizations: the picker's Create Organization, and its "Manage" list.
+// The organizations: the picker's Create Organization, and its "Manage" dialog.
 TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     const auto ada = *backend.user("ada@example.com");
     const auto acme = orgs.addOrganization("Acme", ada.id);
@@ -170,9 +172,42 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     walked(QStringLiteral("createOrganizationDialog"));
     backToWindow();
 
+    // "Manage": the list, the card opened by keys, each page of its details, and the invitation
+    // the Invitations page's "Invite Member" opens.
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        walks[QStringLiteral("organizations")] = testing::expectRound("organizations list");
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        for (const auto section : {Section::overview, Section::members, Section::invitations, Section::settings}) {
+            dialog.selectSection(section);
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+            drainEvents();
+            const std::string name = "organization section " + std::to_string(static_cast<int>(section));
+            walks[QString::fromStdString(name)] = testing::expectRound(name);
+            if (section != Section::invitations) continue;
+            QWidget* invite = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] {
+                    invite = dialog.findChild<QWidget*>(QStringLiteral("inviteMember"));
+                    return invite && invite->isVisible();
+                },
+                kLimitMs));
+            ASSERT_TRUE(testing::tabTo(invite));
+            testing::pressOnFocus(Qt::Key_Space);
+            walked(QStringLiteral("createInvitationDialog"));
+            dialog.activateWindow();
+        }
+    };
     clickOn(shownWidget(QStringLiteral("org_segment")));
     clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
-    walked(QStringLiteral("manageOrganizationsDialog"));
+    walked(QStringLiteral("organizations"));
+    walked(QStringLiteral("organization section 3"));
 }
 
 // A sign-up's code screen, which replaces the home page: from its first digit round the window.
