@@ -1,7 +1,8 @@
 // The dialogs of the running application walked by Tab and Shift+Tab, each opened by keys or a
 // click as a user opens it: Create Runner (out of its request table to Save and Run) and its
-// results, the Save Request dialog, the cookie manager and its forms, the import and export
-// dialogs, the request's settings, the snippet picker, a variable's editor and the finders.
+// results, the Save Request dialog, the cookie manager and its forms, the import dialog, the
+// history of imports, the export dialogs, the request's settings, the snippet picker, a
+// variable's editor and the finders.
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QTableView>
@@ -161,8 +162,8 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
     EXPECT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("collectionSelectionDialog")); })) << opened();
 }
 
-// The import dialog on each of its tabs, the export of a collection, a variable's editor, and the
-// dialogs of the shortcuts that find things.
+// The import dialog on each of its tabs, the history of imports, the export of a collection, a
+// variable's editor, and the dialogs of the shortcuts that find things.
 TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
     start();
     strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
@@ -183,6 +184,12 @@ TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
     };
     press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(walks.contains(QStringLiteral("unifiedImportDialog"))) << opened();
+    backToWindow();
+    // The history of imports, from the button above the tree.
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(testing::tabTo(find<QWidget>(QStringLiteral("importHistoryButton"))));
+    testing::pressOnFocus(Qt::Key_Space);
+    walked(QStringLiteral("importHistoryDialog"));
     backToWindow();
 
     const auto api = collectionWithTwoRequests();
