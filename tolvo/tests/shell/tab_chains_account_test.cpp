@@ -210,6 +210,19 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     walked(QStringLiteral("organization section 3"));
 }
 
+// An invitation, opened from the bell's notification with the pointer.
+TEST_F(AccountChains, TheInvitationOfANotificationGoesRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    const auto bob = backend.addUser("bob@example.com", "Password-123", "Bob Builder");
+    const auto acme = orgs.addOrganization("Acme", bob.id);
+    orgs.addMember(acme, bob.id, "owner", bob.fullName, bob.email);
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    invitations.addInvitation(acme, "ada@example.com", "member", bob.id);
+    ASSERT_NO_FATAL_FAILURE(clickNotification(
+        NotificationType::invitation, [&] { return walks.contains(QStringLiteral("invitationActionDialog")); }));
+    walked(QStringLiteral("invitationActionDialog"));
+}
+
 // A sign-up's code screen, which replaces the home page: from its first digit round the window.
 TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
     onSignInSheet([&](AuthGateSheet& sheet) {
