@@ -23,6 +23,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -690,6 +691,8 @@ SocialLoginButton::SocialLoginButton(OAuthProvider provider, QWidget* parent)
     setAccessibleName(label());
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(44);
+    // It paints itself whole: the kit's ring shows where the keys are.
+    FocusRing::attach(this, 6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     spinner_.setStartValue(0);
     spinner_.setEndValue(360);

@@ -76,7 +76,9 @@ TextFieldWidget* passwordBox(QWidget* parent, const QString& placeholder, std::f
     props.onChanged = std::move(changed);
     props.onSubmitted = std::move(submitted);
     props.validator = std::move(validator);
-    return new TextFieldWidget(props, parent);
+    auto* field = new TextFieldWidget(props, parent);
+    named(field->visibilityToggle(), QStringLiteral("passwordReveal"), QStringLiteral("Show password"));
+    return field;
 }
 
 }  // namespace

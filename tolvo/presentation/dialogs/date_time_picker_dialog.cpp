@@ -21,23 +21,39 @@ constexpr Preset kPresets[] = {
     {"1 Month", std::chrono::seconds(2592000)},
 };
 
+// Tab leaves the field as it leaves every other control (Qt's own goes from day to month to
+// year first); the arrows still move between the parts.
+template <class Edit>
+class OneStopEdit : public Edit {
+public:
+    using Edit::Edit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 }  // namespace
 
 DateTimePickerDialog::DateTimePickerDialog(const QDateTime& initial, const Clock& clock, QWidget* parent)
     : ContentDialog(QStringLiteral("Set Expiry Date"), parent), clock_(clock) {
+    setObjectName(QStringLiteral("dateTimePickerDialog"));
     setBarrierDismissible(false);
     const TextStyle caption = AppTextStyles::fluentCaption(theme());
     auto* content = new QWidget(this);
     auto* column = columnOf(content, 0);
     column->addWidget(styledLabel(QStringLiteral("Date"), caption, content));
-    date_ = new QDateEdit(initial.date(), content);
+    date_ = new OneStopEdit<QDateEdit>(initial.date(), content);
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    date_->setObjectName(QStringLiteral("expiryDate"));
+    date_->setAccessibleName(QStringLiteral("Date"));
     column->addWidget(date_);
     column->addSpacing(12);
     column->addWidget(styledLabel(QStringLiteral("Time"), caption, content));
-    time_ = new QTimeEdit(QTime(initial.time().hour(), initial.time().minute()), content);
+    time_ = new OneStopEdit<QTimeEdit>(QTime(initial.time().hour(), initial.time().minute()), content);
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
+    time_->setObjectName(QStringLiteral("expiryTime"));
+    time_->setAccessibleName(QStringLiteral("Time"));
     column->addWidget(time_);
     column->addSpacing(16);
     column->addWidget(styledLabel(QStringLiteral("Quick presets"), caption, content));
@@ -48,6 +64,7 @@ DateTimePickerDialog::DateTimePickerDialog(const QDateTime& initial, const Clock
         auto* button = makeButton(
             QString::fromUtf8(preset.caption), ButtonVariant::secondary, ButtonSize::small,
             [this, span = preset.span] { applyPreset(span); }, std::nullopt, content);
+        button->setObjectName(QStringLiteral("expiryPreset_") + QString::fromUtf8(preset.caption).remove(u' '));
         presets_.push_back(button);
         row->addWidget(button);
     }
@@ -57,6 +74,8 @@ DateTimePickerDialog::DateTimePickerDialog(const QDateTime& initial, const Clock
     cancel_ = makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
                          [this] { closeWith(false); });
     set_ = makeButton(QStringLiteral("Set"), ButtonVariant::primary, ButtonSize::medium, [this] { finish(); });
+    cancel_->setObjectName(QStringLiteral("expiryCancel"));
+    set_->setObjectName(QStringLiteral("expirySet"));
     addAction(cancel_);
     addAction(set_);
 }

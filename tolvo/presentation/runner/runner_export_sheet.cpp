@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -159,6 +161,15 @@ void RunnerExportSheet::render() {
     }
     host_->addWidget(page_);
     setAccessibleName(windowTitle());
+    // The progress page has no control to hold the keys, and a control of the page before goes
+    // with it: the outcome's Close takes them once it shows, as the sheet's own first control would.
+    if (s.phase != RunnerExportPhase::exporting)
+        QTimer::singleShot(0, this, [this, page = QPointer<QWidget>(page_)] {
+            if (!page || page != page_ || !isVisible()) return;
+            if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus)) return;
+            if (auto* close = page->findChild<QWidget*>(QStringLiteral("export_close")))
+                close->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 QWidget* RunnerExportSheet::titleBar(const QString& title, bool closable) {

@@ -71,6 +71,7 @@ protected:
         p.rotate(angle());
         paintGlyph(p, QRectF(-6, -6, 12, 12), glyph::kChevronDown, style.color);
         p.restore();
+        if (hasFocus()) paintFocusFrame(p, QRectF(left - 4, 2, textWidth + 34, height() - 4));
     }
     void tapped(QMouseEvent*) override { onTap_(); }
     void keyPressEvent(QKeyEvent* event) override {

@@ -246,6 +246,12 @@ void ChipButton::paintEvent(QPaintEvent*) {
     p.setFont(style.font());
     p.setPen(selected_ ? QColor(Qt::white) : style.color);
     p.drawText(rect(), Qt::AlignCenter, label_);
+    if (hasFocus()) {
+        // Where the keys are: a ring inside the pill, white on the chosen chip's accent.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(selected_ ? QColor(Qt::white) : accent, 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 10.5, 10.5);
+    }
 }
 
 void ChipButton::keyPressEvent(QKeyEvent* event) {

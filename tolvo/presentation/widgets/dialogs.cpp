@@ -314,6 +314,8 @@ TypeToConfirmDeletionDialog::TypeToConfirmDeletionDialog(TypeToConfirmArgs args,
                                 AppTextStyles::fluentCaption(t, pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), content));
     column->addSpacing(8);
     input_ = new QLineEdit(content);
+    input_->setObjectName(QStringLiteral("confirmDeletionInput"));
+    input_->setAccessibleName(QStringLiteral("Type \"%1\" to confirm").arg(args_.confirmWord));
     input_->setPlaceholderText(args_.confirmWord);
     input_->setFont(AppTextStyles::fluentBody(t).font());
     column->addWidget(input_);

@@ -93,6 +93,8 @@ InfoBar::InfoBar(QString title, InfoBarSeverity severity, std::optional<QString>
 void InfoBar::setOnClose(std::function<void()> onClose, char32_t glyph) {
     if (!close_) {
         close_ = new GlyphButton(glyph, 12, 6, this);
+        close_->setObjectName(QStringLiteral("infoBarClose"));
+        close_->setAccessibleName(QStringLiteral("Close"));
         connect(close_, &QAbstractButton::clicked, this, [this] {
             if (onClose_) onClose_();
         });

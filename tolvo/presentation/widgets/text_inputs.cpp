@@ -108,6 +108,9 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
     }
     if (props_.showVisibilityToggle) {
         eye_ = new GlyphButton(glyph::kHide, 16, 0, this);
+        // Its owner may name it after the field ("Show Password").
+        eye_->setObjectName(QStringLiteral("visibilityToggle"));
+        eye_->setAccessibleName(QStringLiteral("Show text"));
         eye_->setFixedSize(16 + 16, 16 + 8);
         connect(eye_, &QAbstractButton::clicked, this, [this] {
             obscure_ = !obscure_;

@@ -1,5 +1,6 @@
 // What the keyboard's focus looks like on the controls that show it with the kit's ring, each
-// photographed while it holds the focus, and the script snippet picker.
+// photographed while it holds the focus (a sign-in provider button and the sync chips among
+// them), and the script snippet picker.
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,7 +13,9 @@
 
 #include "core/timer.h"
 #include "gallery.h"
+#include "presentation/auth/auth_frame.h"
 #include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/sync/sync_widgets.h"
 #include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/focus_ring.h"
@@ -82,6 +85,13 @@ HollowDotSlider* fontSlider() {
     return new HollowDotSlider(std::move(props));
 }
 
+// Offered: a button without an action is disabled and takes no focus.
+SocialLoginButton* googleButton() {
+    auto* button = new SocialLoginButton(OAuthProvider::google);
+    button->setState([] {}, false);
+    return button;
+}
+
 Sheet focusRingsSheet() {
     return {QStringLiteral("focus_rings"), [](QWidget*&) {
                 auto* segments = new SegmentedWidget<QString>(
@@ -96,7 +106,12 @@ Sheet focusRingsSheet() {
                      {QStringLiteral("Table, one stop: the arrows move between its rows"),
                       focusedPicture(requestTable(), {360, 140})},
                      {QStringLiteral("Slider: the arrows move it a step"), focusedPicture(fontSlider(), {300, 70})},
-                     {QStringLiteral("Selected segment: the frame in the caption's colour"), segmentHost}},
+                     {QStringLiteral("Selected segment: the frame in the caption's colour"), segmentHost},
+                     {QStringLiteral("Sign-in: Continue with Google"), focusedPicture(googleButton(), {340, 60})},
+                     {QStringLiteral("Sync: an interval chip"),
+                      focusedPicture(new ChipButton(QStringLiteral("4 min"), false, [] {}), {90, 46})},
+                     {QStringLiteral("Sync: the chosen interval, ringed in white"),
+                      focusedPicture(new ChipButton(QStringLiteral("Manual"), true, [] {}), {90, 46})}},
                     520);
             }};
 }

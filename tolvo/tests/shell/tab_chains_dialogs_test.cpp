@@ -1,11 +1,13 @@
 // The dialogs of the running application walked by Tab and Shift+Tab, each opened by keys or a
 // click as a user opens it: Create Runner (out of its request table to Save and Run) and its
-// results, the Save Request dialog, the cookie manager and its forms, the import and export
-// dialogs, the request's settings, the snippet picker, a variable's editor and the finders.
+// results, the Save Request dialog, the cookie manager and its forms, the import dialog, the
+// history of imports, the export dialogs, the request's settings, the snippet picker, a
+// variable's editor and the finders.
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QTableView>
 
+#include "dialog_chains.h"
 #include "presentation/dialogs/choice_strip.h"
 #include "presentation/dialogs/cookie_manager_dialog.h"
 #include "presentation/environment/environment_tab_content.h"
@@ -13,59 +15,11 @@
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
-#include "request_tab_fixture.h"
-#include "tab_walk.h"
 
 namespace tolvo {
 namespace {
 
-struct DialogChains : testing::RequestTabApp {
-    // The walks of the dialogs that opened, by object name; a dialog with its own steps in
-    // `steps` runs them instead.
-    std::map<QString, testing::TabWalk> walks;
-    std::map<QString, std::function<void(QDialog&)>> steps;
-
-    void SetUp() override {
-        RequestTabApp::SetUp();
-        answer = [this](QDialog& dialog) {
-            ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }))
-                << dialog.objectName().toStdString() << ": nothing in it takes the keyboard";
-            if (const auto it = steps.find(dialog.objectName()); it != steps.end()) return it->second(dialog);
-            EXPECT_FALSE(dialog.objectName().isEmpty())
-                << "a dialog without a name: " << dialog.windowTitle().toStdString();
-            walks[dialog.objectName()] = testing::expectRound(dialog.objectName().toStdString());
-        };
-    }
-    // Opens `id`'s tab from the tree with Enter.
-    NodeTabContent* openNode(std::int64_t id) {
-        cursorTo(id);
-        press(Qt::Key_Return);
-        auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
-        NodeTabContent* tab = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            tab = dynamic_cast<NodeTabContent*>(strip->shownContent());
-            return tab && tab->nodeId() == id;
-        }));
-        return tab;
-    }
-    // The dialogs that opened, by name: for a failure message.
-    std::string opened() const {
-        QStringList names;
-        for (const auto& name : dialogs) names << (name.isEmpty() ? QStringLiteral("(no name)") : name);
-        return names.join(QStringLiteral(", ")).toStdString();
-    }
-    std::int64_t collectionWithTwoRequests() {
-        const auto api = addNode("API", NodeType::collection);
-        RequestData request;
-        request.method = "GET";
-        for (const char* path : {"/echo/a", "/echo/b"}) {
-            request.url = url(path);
-            app->services().collections->createRequestInCollection(path, api, request, workspaceId());
-        }
-        EXPECT_TRUE(waitFor([&] { return storedChildren(api).size() == 2; }));
-        return api;
-    }
-};
+using testing::DialogChains;
 
 // Create Runner: Tab leaves the request table for Save and Run; Space on the table ticks its
 // current row; Run by keys; the results: their table is one stop, and Back and Run Again follow.
@@ -208,8 +162,8 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
     EXPECT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("collectionSelectionDialog")); })) << opened();
 }
 
-// The import dialog on each of its tabs, the export of a collection, a variable's editor, and the
-// dialogs of the shortcuts that find things.
+// The import dialog on each of its tabs, the history of imports, the export of a collection, a
+// variable's editor, and the dialogs of the shortcuts that find things.
 TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
     start();
     strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
@@ -230,6 +184,12 @@ TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
     };
     press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(walks.contains(QStringLiteral("unifiedImportDialog"))) << opened();
+    backToWindow();
+    // The history of imports, from the button above the tree.
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(testing::tabTo(find<QWidget>(QStringLiteral("importHistoryButton"))));
+    testing::pressOnFocus(Qt::Key_Space);
+    walked(QStringLiteral("importHistoryDialog"));
     backToWindow();
 
     const auto api = collectionWithTwoRequests();

@@ -63,8 +63,9 @@ QString hiddenFault(QWidget* widget) {
 // The look of `widget` with and without the focus, which it holds and holds again afterwards.
 bool looksFocused(QWidget* widget) {
     QWidget* window = widget->window();
-    const QRect area = areaInWindow(widget);
+    // A layout still pending (a form that just changed its rows) moves the control first.
     drainEvents();
+    const QRect area = areaInWindow(widget);
     const QImage focused = lookOf(window, area);
     QPointer<QWidget> stop(widget);
     widget->clearFocus();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
@@ -51,6 +53,9 @@ public:
         setAccessibleName(q(org.name));
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(64);
+        // Opened by keys too: Tab comes to the card, Enter or Space opens its details.
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(this, 8);
         const bool dark = isDarkTheme();
         const auto roleLabel = memberRoleLabel(org.role());
         const QColor roleColor = RoleColors::getRoleColor(roleLabel, dark);
@@ -108,6 +113,12 @@ protected:
     void hideEvent(QHideEvent*) override { look_.stop(); }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onOpen_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = e->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return QWidget::keyPressEvent(e);
+        e->accept();
+        onOpen_();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

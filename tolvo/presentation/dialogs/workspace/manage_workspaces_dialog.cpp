@@ -1,6 +1,7 @@
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
@@ -48,6 +50,9 @@ public:
         setAccessibleName(q(ws.name));
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(64);
+        // Opened by keys too: Tab comes to the card, Enter or Space opens its details.
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(this, 8);
         const bool dark = isDarkTheme();
         const auto roleLabel = workspaceRoleLabel(ws.role());
         const QColor color =
@@ -102,6 +107,12 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onOpen_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = e->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return QWidget::keyPressEvent(e);
+        e->accept();
+        onOpen_();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

@@ -162,8 +162,8 @@ void NewItemDialog::rebuild() {
     if (focusedIndex_ < kOptionCount && !enabled[static_cast<std::size_t>(focusedIndex_)])
         focusedIndex_ = navigableIndices().front();
     for (int i = 0; i < kOptionCount; ++i)
-        options_[static_cast<std::size_t>(i)]->setState(enabled[static_cast<std::size_t>(i)], focusedIndex_ == i,
-                                                        [this, i] { runOption(i); });
+        options_[static_cast<std::size_t>(i)]->setState(
+            enabled[static_cast<std::size_t>(i)], focusedIndex_ == i, [this, i] { runOption(i); }, hasFocus());
     titleBar_->setCloseFocused(focusedIndex_ == kCloseButtonIndex);
 }
 
@@ -217,6 +217,17 @@ bool NewItemDialog::event(QEvent* event) {
         }
     }
     return ContentDialog::event(event);
+}
+
+// The cursor's ring shows while the dialog holds the keyboard.
+void NewItemDialog::focusInEvent(QFocusEvent* event) {
+    ContentDialog::focusInEvent(event);
+    rebuild();
+}
+
+void NewItemDialog::focusOutEvent(QFocusEvent* event) {
+    ContentDialog::focusOutEvent(event);
+    rebuild();
 }
 
 void NewItemDialog::showEvent(QShowEvent* event) {
@@ -333,9 +344,10 @@ NewItemOption::NewItemOption(char32_t icon, QString title, QString description, 
     setFocusPolicy(Qt::NoFocus);
 }
 
-void NewItemOption::setState(bool enabled, bool focused, std::function<void()> onTap) {
+void NewItemOption::setState(bool enabled, bool focused, std::function<void()> onTap, bool keys) {
     enabled_ = enabled;
     focused_ = focused;
+    keys_ = keys;
     onTap_ = std::move(onTap);
     setCursor(enabled_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
@@ -358,6 +370,12 @@ void NewItemOption::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(body.color, dark ? 0.08 : 0.05));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    if (showsRing()) {
+        constexpr qreal kRing = 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme().accentColor().normal, kRing));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(kRing / 2, kRing / 2, -kRing / 2, -kRing / 2), 6, 6);
     }
     const QColor iconColor = enabled_ ? QColor(theme().accentColor().normal) : disabledGrey(dark);
     paintGlyph(painter, QRectF(14, (height() - 20) / 2.0, 20, 20), icon_, iconColor);

@@ -71,6 +71,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void onThemeChanged() override;
 
 private:
@@ -114,9 +116,12 @@ private:
 class NewItemOption : public PointerControl {
 public:
     NewItemOption(char32_t icon, QString title, QString description, QWidget* parent);
-    void setState(bool enabled, bool focused, std::function<void()> onTap);
+    // `focused`: the dialog's cursor rests on it; `keys`: the dialog holds the keyboard, and the
+    // row then shows the kit's ring (the pointer's hover shows only the background).
+    void setState(bool enabled, bool focused, std::function<void()> onTap, bool keys = false);
     bool isEnabledOption() const { return enabled_; }
     bool isFocusedOption() const { return focused_; }
+    bool showsRing() const { return enabled_ && focused_ && keys_; }
     // Whether the row shows the hover background now.
     bool showsHighlight() const { return enabled_ && (focused_ || isHovered()); }
     QString title() const { return title_; }
@@ -133,6 +138,7 @@ private:
     QString description_;
     bool enabled_ = false;
     bool focused_ = false;
+    bool keys_ = false;
     std::function<void()> onTap_{};
 };
 

@@ -1,0 +1,74 @@
+#pragma once
+
+// The running application with a request tab's loopback server, whose modal dialogs are walked
+// by Tab and Shift+Tab as they open: a test opens them by keys or clicks as a user does.
+#include <QDialog>
+#include <functional>
+#include <map>
+
+#include "presentation/tree/node_tab_content.h"
+#include "request_tab_fixture.h"
+#include "tab_walk.h"
+
+namespace tolvo::testing {
+
+struct DialogChains : RequestTabApp {
+    // The walks of the dialogs that opened, by object name; a dialog with its own steps in
+    // `steps` runs them instead.
+    std::map<QString, TabWalk> walks;
+    std::map<QString, std::function<void(QDialog&)>> steps;
+
+    void SetUp() override {
+        RequestTabApp::SetUp();
+        answer = [this](QDialog& dialog) {
+            ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }))
+                << dialog.objectName().toStdString() << ": nothing in it takes the keyboard";
+            const QString name = nameOf(dialog);
+            if (const auto it = steps.find(name); it != steps.end()) return it->second(dialog);
+            EXPECT_FALSE(name.isEmpty()) << "a dialog with neither a name nor a title";
+            walks[name] = expectRound(name.toStdString());
+        };
+    }
+    // A dialog of its own kind by its object name; a confirmation, which the kit's one dialog
+    // asks with its own title, by that title.
+    static QString nameOf(const QDialog& dialog) {
+        return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+    }
+    // The walk of the dialog named `name` once it opened, failing the test when it never did.
+    const TabWalk& walked(const QString& name) {
+        EXPECT_TRUE(waitFor([&] { return walks.contains(name); }))
+            << name.toStdString() << " did not open; opened: " << opened();
+        return walks[name];
+    }
+    // Opens `id`'s tab from the tree with Enter.
+    NodeTabContent* openNode(std::int64_t id) {
+        cursorTo(id);
+        press(Qt::Key_Return);
+        auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+        NodeTabContent* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = dynamic_cast<NodeTabContent*>(strip->shownContent());
+            return tab && tab->nodeId() == id;
+        }));
+        return tab;
+    }
+    // The dialogs that opened, by name: for a failure message.
+    std::string opened() const {
+        QStringList names;
+        for (const auto& name : dialogs) names << (name.isEmpty() ? QStringLiteral("(no name)") : name);
+        return names.join(QStringLiteral(", ")).toStdString();
+    }
+    std::int64_t collectionWithTwoRequests() {
+        const auto api = addNode("API", NodeType::collection);
+        RequestData request;
+        request.method = "GET";
+        for (const char* path : {"/echo/a", "/echo/b"}) {
+            request.url = url(path);
+            app->services().collections->createRequestInCollection(path, api, request, workspaceId());
+        }
+        EXPECT_TRUE(waitFor([&] { return storedChildren(api).size() == 2; }));
+        return api;
+    }
+};
+
+}  // namespace tolvo::testing

@@ -1,0 +1,261 @@
+// The account's screens of the running application against the fake backend on loopback, walked
+// by Tab and Shift+Tab as a user with only the keyboard goes round them: the sign-in sheet in both
+// of its forms, the profile and its editor, the sign-out question, the workspaces' and the
+// organizations' dialogs with their sections, and the sync dialog.
+#include <optional>
+
+#include "presentation/account_setup/account_setup.h"
+#include "presentation/auth/profile_dialog.h"
+#include "presentation/auth/workos_screens.h"
+#include "presentation/dialogs/organization/manage_organizations_dialog.h"
+#include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "sign_in_fixture.h"
+#include "tab_walk.h"
+#include "testing/fake_backend_invitation_routes.h"
+#include "testing/fake_backend_sync_routes.h"
+
+namespace tolvo {
+namespace {
+
+struct AccountChains : testing::RunningApplicationOnFakeBackend {
+    // The sync routes, which outlive the application (it may still be syncing as a test ends).
+    std::optional<testkit::FakeSyncServer> syncServer;
+    // The walks of the dialogs that opened, by object name (a confirmation by its title); a dialog
+    // with its own steps in `steps` runs them instead.
+    std::map<QString, testing::TabWalk> walks;
+    std::map<QString, std::function<void(QDialog&)>> steps;
+    QStringList opened;
+
+    static QString nameOf(const QDialog& dialog) {
+        return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+    }
+    void walkDialogs() {
+        onDialog = [this](QDialog& dialog) {
+            const QString name = nameOf(dialog);
+            opened << name;
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
+                << name.toStdString() << ": nothing in it takes the keyboard";
+            if (const auto it = steps.find(name); it != steps.end()) return it->second(dialog);
+            walks[name] = testing::expectRound(name.toStdString());
+        };
+    }
+    // The walk of the dialog named `name` once it opened (some open once the popup that asked
+    // for them has closed).
+    const testing::TabWalk& walked(const QString& name) {
+        EXPECT_TRUE(runEventLoopUntil([&] { return walks.contains(name); }, kLimitMs))
+            << name.toStdString() << " did not open; opened: " << opened.join(QStringLiteral(", ")).toStdString();
+        return walks[name];
+    }
+    // Signs in as Ada from the profile menu's sign-in sheet, walking both of its forms first.
+    void signInAsAda() {
+        const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+        const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
+        auto& sync = syncServer.emplace(backend);
+        sync.addWorkspace(alpha);
+        sync.addMember(alpha, ada.id, "owner");
+        walkDialogs();
+        steps[QStringLiteral("authGateSheet")] = [this](QDialog& dialog) {
+            auto& sheet = static_cast<AuthGateSheet&>(dialog);
+            ASSERT_TRUE(sheet.form());
+            walks[QStringLiteral("sign in")] = testing::expectRound("sign-in form");
+            clickOn(sheet.form()->toggleLink());
+            ASSERT_TRUE(sheet.form()->isSignUp());
+            ASSERT_TRUE(runEventLoopUntil([&] { return sheet.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+            walks[QStringLiteral("sign up")] = testing::expectRound("sign-up form");
+            clickOn(sheet.form()->toggleLink());
+            ASSERT_FALSE(sheet.form()->isSignUp());
+            typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
+            typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
+            QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
+            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+        };
+        start();
+        chooseInProfileMenu(QStringLiteral("Log In"));
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return std::holds_alternative<Authenticated>(app->holders().auth->state()); }, kLimitMs));
+        walked(QStringLiteral("sign in"));
+        walked(QStringLiteral("sign up"));
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+                return loaded && loaded->workspace.name == "Alpha";
+            },
+            kLimitMs));
+    }
+    // Gives the keyboard back to the main window, as a desktop does when a dialog closes.
+    void backToWindow() {
+        window()->activateWindow();
+        ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, kLimitMs));
+    }
+};
+
+// The profile, its name editor, and the question Sign Out asks.
+TEST_F(AccountChains, TheSignInSheetTheProfileAndSignOutGoRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    steps[QStringLiteral("profileDialog")] = [this](QDialog& dialog) {
+        auto& profile = static_cast<ProfileDialog&>(dialog);
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return profile.viewKind() == QLatin1String("profile") && profile.editButton() &&
+                       profile.editButton()->isVisible();
+            },
+            kLimitMs));
+        drainEvents();
+        walks[dialog.objectName()] = testing::expectRound("profile");
+        ASSERT_TRUE(testing::tabTo(profile.editButton()));
+        testing::pressOnFocus(Qt::Key_Space);
+        walked(QStringLiteral("editProfileDialog"));
+    };
+    chooseInProfileMenu(QStringLiteral("Profile Settings"));
+    walked(QStringLiteral("profileDialog"));
+    backToWindow();
+
+    chooseInProfileMenu(QStringLiteral("Sign Out"));
+    walked(QStringLiteral("Sign Out"));
+    EXPECT_TRUE(std::holds_alternative<Authenticated>(app->holders().auth->state()))
+        << "a Sign Out left without an answer signs nobody out";
+}
+
+// The workspaces: the picker's Create Workspace; "View All" with its list, each section of a
+// workspace's details and the question its deletion asks.
+TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto alpha = std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+
+    clickOn(shownWidget(QStringLiteral("workspace_segment")));
+    clickOn(shownWidget(QStringLiteral("workspacePickerCreate")));
+    walked(QStringLiteral("createWorkspaceDialog"));
+    backToWindow();
+
+    steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(alpha) && dialog.card(alpha)->isVisible(); }, kLimitMs));
+        drainEvents();
+        walks[QStringLiteral("workspaces")] = testing::expectRound("workspaces list");
+
+        ASSERT_TRUE(testing::tabTo(dialog.deleteButton(alpha)));
+        testing::pressOnFocus(Qt::Key_Space);
+        walked(QStringLiteral("Delete Workspace"));
+        dialog.activateWindow();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+
+        ASSERT_TRUE(testing::tabTo(dialog.card(alpha)));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageWorkspacesDialog::View::details; }, kLimitMs));
+        for (const auto section :
+             {ManageWorkspacesDialog::Section::overview, ManageWorkspacesDialog::Section::settings}) {
+            dialog.selectSection(section);
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+            drainEvents();
+            walks[QStringLiteral("workspace section %1").arg(static_cast<int>(section))] =
+                testing::expectRound("workspace section " + std::to_string(static_cast<int>(section)));
+        }
+    };
+    clickOn(shownWidget(QStringLiteral("workspace_segment")));
+    clickOn(shownWidget(QStringLiteral("workspacePickerViewAll")));
+    walked(QStringLiteral("workspaces"));
+    walked(QStringLiteral("workspace section 2"));
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).empty());
+}
+
+// The organizations: the picker's Create Organization, and its "Manage" dialog.
+TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerCreate")));
+    walked(QStringLiteral("createOrganizationDialog"));
+    backToWindow();
+
+    // "Manage": the list, the card opened by keys, each page of its details, and the invitation
+    // the Invitations page's "Invite Member" opens.
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        walks[QStringLiteral("organizations")] = testing::expectRound("organizations list");
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        for (const auto section : {Section::overview, Section::members, Section::invitations, Section::settings}) {
+            dialog.selectSection(section);
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+            drainEvents();
+            const std::string name = "organization section " + std::to_string(static_cast<int>(section));
+            walks[QString::fromStdString(name)] = testing::expectRound(name);
+            if (section != Section::invitations) continue;
+            QWidget* invite = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] {
+                    invite = dialog.findChild<QWidget*>(QStringLiteral("inviteMember"));
+                    return invite && invite->isVisible();
+                },
+                kLimitMs));
+            ASSERT_TRUE(testing::tabTo(invite));
+            testing::pressOnFocus(Qt::Key_Space);
+            walked(QStringLiteral("createInvitationDialog"));
+            dialog.activateWindow();
+        }
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    walked(QStringLiteral("organizations"));
+    walked(QStringLiteral("organization section 3"));
+}
+
+// An invitation, opened from the bell's notification with the pointer.
+TEST_F(AccountChains, TheInvitationOfANotificationGoesRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    const auto bob = backend.addUser("bob@example.com", "Password-123", "Bob Builder");
+    const auto acme = orgs.addOrganization("Acme", bob.id);
+    orgs.addMember(acme, bob.id, "owner", bob.fullName, bob.email);
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    invitations.addInvitation(acme, "ada@example.com", "member", bob.id);
+    ASSERT_NO_FATAL_FAILURE(clickNotification(
+        NotificationType::invitation, [&] { return walks.contains(QStringLiteral("invitationActionDialog")); }));
+    walked(QStringLiteral("invitationActionDialog"));
+}
+
+// A sign-up's code screen, which replaces the home page: from its first digit round the window.
+TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
+    onSignInSheet([&](AuthGateSheet& sheet) {
+        auto* form = sheet.form();
+        ASSERT_TRUE(form);
+        clickOn(form->toggleLink());
+        ASSERT_TRUE(form->isSignUp());
+        typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
+        typeInto(form->emailField(), QStringLiteral("grace@example.com"));
+        typeInto(form->passwordField(), QStringLiteral("Password-123!"));
+        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+    });
+    start();
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); }, kLimitMs));
+    auto* screen = dynamic_cast<WorkOSCodeScreen*>(window()->currentScreen());
+    ASSERT_TRUE(screen);
+    auto* first = screen->findChild<QWidget*>(QStringLiteral("codeBox0"));
+    ASSERT_TRUE(first);
+    window()->activateWindow();
+    ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, kLimitMs));
+    ASSERT_TRUE(testing::tabTo(first));
+    testing::expectRound("code screen", {QStringLiteral("codeBox5")});
+}
+
+// The sync dialog of the title bar's Sync button.
+TEST_F(AccountChains, TheSyncDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    clickOn(shownWidget(QStringLiteral("syncButton")));
+    walked(QStringLiteral("syncDialog"));
+}
+
+}  // namespace
+}  // namespace tolvo

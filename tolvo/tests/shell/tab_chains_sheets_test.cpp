@@ -1,0 +1,175 @@
+// The sheets and confirmations of the running application walked by Tab and Shift+Tab, each
+// opened by keys or a click as a user opens it: a runner preset's save, schedule, export and
+// delete; a collection's readiness report and its deletion; the "New..." dialog, the question a
+// closed unsaved tab asks, the expiry picker of a cookie and the help of the profile menu.
+#include <QFileDialog>
+#include <QToolButton>
+
+#include "dialog_chains.h"
+#include "pointer_steps.h"
+#include "presentation/dialogs/cookie_manager_dialog.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/runner/runner_export_sheet.h"
+#include "presentation/runner/runner_presets_view.h"
+#include "presentation/runner/runner_schedule_dialog.h"
+
+namespace tolvo {
+namespace {
+
+using pointer_steps::chooseFromMenu;
+using pointer_steps::findWidget;
+using testing::DialogChains;
+
+// A preset saved from Create Runner by keys, then its sheets from the row's "More actions" menu:
+// each goes round, and the export sheet once its suite is written.
+TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
+    start();
+    strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    auto* tab = openNode(collectionWithTwoRequests());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(testing::tabTo(tab->subTabButton(NodeTabContent::runner)));
+    testing::pressOnFocus(Qt::Key_Space);
+    QWidget* create = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+        return create && create->isVisible();
+    }));
+
+    steps[QStringLiteral("save_preset_dialog")] = [&](QDialog& dialog) {
+        walks[dialog.objectName()] = testing::expectRound("save preset", {QStringLiteral("save_preset_name")});
+        auto* name = dialog.findChild<QWidget*>(QStringLiteral("save_preset_name"));
+        ASSERT_TRUE(testing::tabTo(name));
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Smoke"));
+        ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("save_preset_confirm"))));
+        testing::pressOnFocus(Qt::Key_Space);
+    };
+    steps[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        ASSERT_TRUE(testing::tabTo(dialog.action(QStringLiteral("Save"))));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    create->setFocus(Qt::TabFocusReason);
+    testing::pressOnFocus(Qt::Key_Space);
+    walked(QStringLiteral("save_preset_dialog"));
+    backToWindow();
+
+    RunnerPresetsView* view = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        view = findWidget<RunnerPresetsView>(tab);
+        return view && view->rowCount() == 1;
+    }));
+    auto* more = view->findChild<QToolButton*>(QStringLiteral("preset_more"));
+    ASSERT_NE(more, nullptr);
+
+    steps[QStringLiteral("runner_schedule_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerScheduleDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return !dialog.isLoading(); }));
+        drainEvents();
+        walks[dialog.objectName()] = testing::expectRound(
+            "schedule", {QStringLiteral("schedule_frequency"), QStringLiteral("schedule_enabled")});
+    };
+    chooseFromMenu(more, QStringLiteral("schedule"));
+    walked(QStringLiteral("runner_schedule_dialog"));
+    backToWindow();
+
+    testkit::TempDir out;
+    steps[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+        d.accept();
+    };
+    steps[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+        auto& sheet = static_cast<RunnerExportSheet&>(d);
+        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+        drainEvents();
+        walks[d.objectName()] = testing::expectRound("export", {QStringLiteral("export_close")});
+    };
+    chooseFromMenu(more, QStringLiteral("export"));
+    walked(QStringLiteral("runner_export_sheet"));
+    backToWindow();
+
+    chooseFromMenu(more, QStringLiteral("delete"));
+    walked(QStringLiteral("Delete Preset"));
+}
+
+// A collection's overview: its readiness report and the question its deletion asks; the "New..."
+// dialog of Ctrl+N, and what closing an unsaved request with Ctrl+W asks.
+TEST_F(DialogChains, TheOverviewsNewAndCloseQuestionsGoRound) {
+    start();
+    strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    auto* tab = openNode(collectionWithTwoRequests());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tab->findChild<QWidget*>(QStringLiteral("overviewReadiness")); }));
+    for (const char* button : {"overviewReadiness", "overviewDelete"}) {
+        ASSERT_TRUE(testing::tabTo(tab->findChild<QWidget*>(QString::fromLatin1(button)))) << button;
+        testing::pressOnFocus(Qt::Key_Space);
+        backToWindow();
+    }
+    walked(QStringLiteral("agentReadinessReportDialog"));
+    walked(QStringLiteral("Delete Collection"));
+
+    press(Qt::Key_N, Qt::ControlModifier);
+    walked(QStringLiteral("newItemDialog"));
+    backToWindow();
+
+    const std::size_t before = strip->headers().size();
+    click(strip->addButton());
+    ASSERT_NE(shownTab(before + 1), nullptr);
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_W, Qt::ControlModifier);
+    walked(QStringLiteral("unsavedChangesDialog"));
+}
+
+// A cookie's editor, from the cookie manager's "Add Cookie": its calendar button opens the
+// expiry picker, which goes round its date, time, presets and buttons.
+TEST_F(DialogChains, TheExpiryPickerOfACookieGoesRound) {
+    auto* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    steps[QStringLiteral("cookieManagerDialog")] = [&](QDialog& dialog) {
+        auto& manager = static_cast<SimpleCookieManagerDialog&>(dialog);
+        ASSERT_TRUE(testing::tabTo(manager.addButton()));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return manager.addMenu()->isVisible(); }));
+        QTest::keyClick(manager.addMenu(), Qt::Key_Down);
+        QTest::keyClick(manager.addMenu(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("dateTimePickerDialog")); })) << opened();
+    };
+    steps[QStringLiteral("cookieEditDialog")] = [&](QDialog& dialog) {
+        auto* calendar = dialog.findChild<QWidget*>(QStringLiteral("cookieExpiryPicker"));
+        ASSERT_NE(calendar, nullptr);
+        if (!calendar->isEnabled()) {
+            ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("cookieSession"))));
+            testing::pressOnFocus(Qt::Key_Space);
+        }
+        ASSERT_TRUE(testing::tabTo(calendar));
+        testing::pressOnFocus(Qt::Key_Space);
+    };
+    ASSERT_TRUE(testing::tabTo(tab->cookiesButton()));
+    testing::pressOnFocus(Qt::Key_Space);
+    const auto& picker = walked(QStringLiteral("dateTimePickerDialog"));
+    for (const char* stop : {"expiryDate", "expiryTime", "expiryPreset_1Hour", "expirySet"})
+        EXPECT_GE(picker.indexOf(QString::fromLatin1(stop)), 0) << stop << "\n" << picker.report();
+}
+
+// The help of the profile menu, opened with the pointer from the avatar.
+TEST_F(DialogChains, TheHelpOfTheProfileMenuGoesRound) {
+    start();
+    auto* avatar = find<QWidget>(QStringLiteral("userProfileAvatar"));
+    ASSERT_NE(avatar, nullptr);
+    click(avatar);
+    QWidget* help = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QStringLiteral("profileMenu_HelpFAQ") && widget->isVisible()) help = widget;
+        return help != nullptr;
+    }));
+    click(help);
+    walked(QStringLiteral("helpFaqDialog"));
+}
+
+}  // namespace
+}  // namespace tolvo
