@@ -228,6 +228,8 @@ OverlayActionsMenu::OverlayActionsMenu(std::vector<PopupActionItem> actions, boo
     if (actions_.empty()) return;
     auto* button = new GlyphButton(glyph::kMore, 16, 4, this);
     button->setColor(pick(isDark_, 0xFF9D9D9D, 0xFF5C5C5C));
+    // A glyph alone says nothing to a screen reader; a caller may name it more closely.
+    button->setAccessibleName(QStringLiteral("More actions"));
     connect(button, &QAbstractButton::clicked, this, [this] { open(); });
     layout->addWidget(button);
     trigger_ = button;

@@ -9,10 +9,12 @@
 #include "presentation/auth/workos_screens.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
 #include "testing/fake_backend_invitation_routes.h"
 #include "testing/fake_backend_sync_routes.h"
+#include "testing/fake_backend_workspace_member_routes.h"
 
 namespace tolvo {
 namespace {
@@ -157,6 +159,80 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
     walked(QStringLiteral("workspaces"));
     walked(QStringLiteral("workspace section 2"));
     EXPECT_TRUE(backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).empty());
+}
+
+// A shared workspace's Members page, its Add Member dialog and a member's Change Role.
+TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
+    testkit::FakeWorkspaceMembers members{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+    orgs.addMember(acme, 81, "member", "Carol New", "carol@example.com");
+    const auto team = orgs.addWorkspace("Team", acme, ada.id, "shared");
+    members.addMember(team, {.userId = ada.id, .name = "Ada Lovelace", .email = ada.email, .role = "owner"});
+    members.addMember(team, {.userId = 71, .name = "Bob", .email = "bob@example.com", .role = "editor"});
+    members.knowUser(81, "Carol New", "carol@example.com");
+    syncServer->addWorkspace(team);
+    syncServer->addMember(team, ada.id, "owner");
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+            return loaded && loaded->workspace.id == team;
+        },
+        kLimitMs));
+    backToWindow();
+
+    steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(dialog.card(team)));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageWorkspacesDialog::View::details; }, kLimitMs));
+        dialog.selectSection(ManageWorkspacesDialog::Section::members);
+        WorkspaceMembersSection* section = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                section = dynamic_cast<WorkspaceMembersSection*>(dialog.sectionWidget());
+                return section && section->addButton() && section->addButton()->isVisible() &&
+                       section->actionsFor(71) && dialog.isAncestorOf(QApplication::focusWidget());
+            },
+            kLimitMs))
+            << "section " << (section != nullptr) << " add " << (section && section->addButton()) << " menu "
+            << (section && section->actionsFor(71)) << " members "
+            << (section ? section->shownMembers().join(QStringLiteral(",")).toStdString() : std::string()) << " focus "
+            << testing::describe(QApplication::focusWidget()).toStdString();
+        drainEvents();
+        walks[QStringLiteral("members")] = testing::expectRound(
+            "workspace members", {QStringLiteral("addMemberButton"), QStringLiteral("memberActionsButton_71")});
+
+        ASSERT_TRUE(testing::tabTo(section->addButton()));
+        testing::pressOnFocus(Qt::Key_Space);
+        walked(QStringLiteral("addWorkspaceMemberDialog"));
+        dialog.activateWindow();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+
+        auto* menu = section->actionsFor(71);
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(testing::tabTo(menu->trigger()));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(runEventLoopUntil([&] { return menu->isOpen(); }, kLimitMs)) << "Space on the member's menu";
+        QWidget* changeRole = nullptr;
+        for (auto* entry : menu->menuPanel()->findChildren<QWidget*>())
+            if (entry->accessibleName() == QLatin1String("Change Role")) changeRole = entry;
+        ASSERT_TRUE(changeRole) << "no Change Role in the member's menu";
+        clickOn(changeRole);
+        walked(QStringLiteral("changeRoleDialog"));
+    };
+    clickOn(shownWidget(QStringLiteral("workspace_segment")));
+    clickOn(shownWidget(QStringLiteral("workspacePickerViewAll")));
+    walked(QStringLiteral("members"));
+    walked(QStringLiteral("changeRoleDialog"));
+    EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
 }
 
 // The organizations: the picker's Create Organization, and its "Manage" dialog.

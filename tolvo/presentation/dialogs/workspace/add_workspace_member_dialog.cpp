@@ -332,10 +332,12 @@ void AddWorkspaceMemberDialog::rebuildList() {
         named(row, QStringLiteral("memberRow_%1").arg(m.userId), title);
         auto* line = rowOf(row, 8);
         line->setContentsMargins(6, 4, 6, 4);
-        line->addWidget(new CheckboxWidget({.onChanged = [this, id = m.userId](bool) { toggle(id); },
-                                            .value = isSelected,
-                                            .size = CheckboxSize::small},
-                                           row));
+        // The row's box is what the keyboard reaches: it carries the member's name.
+        line->addWidget(named(new CheckboxWidget({.onChanged = [this, id = m.userId](bool) { toggle(id); },
+                                                  .value = isSelected,
+                                                  .size = CheckboxSize::small},
+                                                 row),
+                              QStringLiteral("memberCheck_%1").arg(m.userId), title));
         auto* initials =
             styledLabel(initialsOf(title),
                         AppTextStyles::fluentCaption(

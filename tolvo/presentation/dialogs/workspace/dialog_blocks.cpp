@@ -303,6 +303,8 @@ MemberCardEnd addMemberCardEnd(QFrame* card, std::int64_t userId, bool busy, std
     if (items.empty()) return {};
     auto* menu = new OverlayActionsMenu(std::move(items), themeManagerOf(card).isDark(), 160, 34, card);
     named(menu, QStringLiteral("memberActions_%1").arg(userId), QStringLiteral("Member actions"));
+    if (auto* trigger = menu->trigger())
+        named(trigger, QStringLiteral("memberActionsButton_%1").arg(userId), QStringLiteral("Member actions"));
     card->layout()->addWidget(menu);
     return {.menu = menu};
 }
