@@ -186,5 +186,20 @@ TEST_F(EnvironmentBlocTest, SearchHoldsAgainstDatabaseChangesAndSelectionsAreWri
     EXPECT_EQ(names(loaded().environments), (std::vector<std::string>{"Prod", "100% off", "Dev *", "Prod EU"}));
 }
 
+// A change the database's watch delivers while a read of the list is under way stays shown when
+// that read ends: the read began with the list cached before the change.
+TEST_F(EnvironmentBlocTest, AChangeTheWatchDeliversWhileTheListIsReadStaysShown) {
+    offline.createEnvironmentOffline("Prod", 1);
+    offline.createEnvironmentOffline("Dev", 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(names(loaded().environments), (std::vector<std::string>{"Prod", "Dev"}));
+
+    auto renamed = loaded().environments;
+    renamed[1].name = "Dev EU";
+    bloc->add(GetEnvironments{1});
+    bloc->add(EnvironmentRowsChanged{1, renamed});
+    EXPECT_EQ(names(loaded().environments), (std::vector<std::string>{"Prod", "Dev EU"}));
+}
+
 }  // namespace
 }  // namespace tolvo

@@ -228,10 +228,12 @@ void EnvironmentBloc::on(const GetEnvironments& e) {
             out.offline = repository->getEnvironmentsOfflineFirst(id);
             return out;
         },
-        [this, id = e.workspaceId, cachedList = cached ? std::optional<List>(*cached) : std::nullopt,
-         choices = activeChoices_, generation = ++listReads_](Read read) {
+        [this, id = e.workspaceId, choices = activeChoices_, generation = ++listReads_](Read read) {
             if (generation != listReads_) return;  // a later read shows the list
             if (choices == activeChoices_ && activeWrites_ == 0) activeEnvironmentId_ = read.active;
+            // The list cached now, not the one cached when the read began: a change the watch
+            // delivered while it ran is newer, and a later change comes through the watch again.
+            const auto cachedList = cache_->getEnvironmentList(mainKey(id));
             if (!cachedList) cache_->putEnvironmentList(mainKey(id), read.offline.data);
             emitState(LoadEnvironment{
                 .environments = cachedList ? *cachedList : std::move(read.offline.data),
