@@ -55,15 +55,18 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Back from a popup or another window, the ring is as it was; a control that takes
+            // the keyboard as its window opens (a dialog's first stop) shows it, as a button does.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-                light(litBeforePopup_ || lit_);
+                light(wentAway_ ? litBeforePopup_ || lit_ : true);
             else
                 light(reason != Qt::MouseFocusReason);
             break;
         }
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            litBeforePopup_ = (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) && lit_;
+            wentAway_ = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+            litBeforePopup_ = wentAway_ && lit_;
             light(false);
             break;
         }

@@ -38,6 +38,8 @@ private:
     // Lit when the focus went to a popup of the control (a drop-down's list), to light again when
     // it comes back.
     bool litBeforePopup_ = false;
+    // The focus last left for a popup or another window (not for another control of its own).
+    bool wentAway_ = false;
     std::function<bool()> needed_;
 };
 
