@@ -8,6 +8,7 @@
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
+#include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
@@ -185,6 +186,25 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
         kLimitMs));
     backToWindow();
 
+    // The Add Member dialog once its rows are in: they follow the search field, ahead of the role
+    // controls and the buttons under them.
+    steps[QStringLiteral("addWorkspaceMemberDialog")] = [&](QDialog& d) {
+        auto& add = static_cast<AddWorkspaceMemberDialog&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return add.memberRow(81) && add.memberRow(81)->isVisible(); }, kLimitMs));
+        drainEvents();
+        const auto& walk = walks[d.objectName()] =
+            testing::expectRound("add member", {QStringLiteral("memberCheck_81"), QStringLiteral("cancelAddMembers")});
+        // The round in order from the search field, wherever the walk began.
+        const auto& stops = walk.stops;
+        const auto search = std::find_if(
+            stops.begin(), stops.end(), [](const auto& stop) { return stop.name.contains(QLatin1String("LineEdit")); });
+        ASSERT_NE(search, stops.end()) << walk.report();
+        const auto after = [&](std::size_t steps) {
+            return stops[(static_cast<std::size_t>(search - stops.begin()) + steps) % stops.size()].objectName;
+        };
+        EXPECT_EQ(after(1), QStringLiteral("memberCheck_81")) << walk.report();
+        EXPECT_EQ(after(2), QStringLiteral("uniformRolesMode")) << walk.report();
+    };
     steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
