@@ -85,6 +85,27 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             },
             kLimitMs));
     }
+    // The next request the app makes for the account's lists (the workspace picker reloads them
+    // as it opens) gets `status` and `body`; gives the walk of the window-modal dialog named
+    // `name` that this answer opens over the window.
+    testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name) {
+        backend.respondWith("GET", ".*", status, body);
+        clickOn(shownWidget(QStringLiteral("workspace_segment")));
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                dialog = window()->findChild<QDialog*>(name);
+                return dialog && dialog->isVisible();
+            },
+            kLimitMs))
+            << name.toStdString() << " did not open";
+        if (!dialog) return {};
+        dialog->activateWindow();
+        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
+            << name.toStdString() << ": nothing in it takes the keyboard";
+        drainEvents();
+        return testing::expectRound(name.toStdString(), {QStringLiteral("accountStateButton")});
+    }
     // Gives the keyboard back to the main window, as a desktop does when a dialog closes.
     void backToWindow() {
         window()->activateWindow();
@@ -253,6 +274,22 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     walked(QStringLiteral("members"));
     walked(QStringLiteral("changeRoleDialog"));
     EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
+}
+
+// The dialogs a backend's answer opens over the window: a suspended account, and a session
+// whose refresh is refused.
+TEST_F(AccountChains, TheAccountSuspendedDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    walkDialogOpenedByAnswer(
+        403, {{"success", false}, {"code", "ACCOUNT_SUSPENDED"}, {"error", "Your account has been suspended."}},
+        QStringLiteral("accountSuspendedDialog"));
+}
+
+TEST_F(AccountChains, TheSessionExpiredDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    backend.revokeRefreshTokens();
+    walkDialogOpenedByAnswer(401, {{"success", false}, {"code", "UNAUTHORIZED"}, {"error", "Token expired"}},
+                             QStringLiteral("sessionExpiredDialog"));
 }
 
 // The organizations: the picker's Create Organization, and its "Manage" dialog.
