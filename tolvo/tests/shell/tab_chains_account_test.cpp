@@ -88,8 +88,9 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     // The next request the app makes for the account's lists (the workspace picker reloads them
     // as it opens) gets `status` and `body`; gives the walk of the window-modal dialog named
     // `name` that this answer opens over the window.
-    testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name) {
-        backend.respondWith("GET", ".*", status, body);
+    testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name,
+                                              const std::string& path = ".*") {
+        backend.respondWith("GET", path, status, body);
         clickOn(shownWidget(QStringLiteral("workspace_segment")));
         QDialog* dialog = nullptr;
         EXPECT_TRUE(runEventLoopUntil(
@@ -290,6 +291,30 @@ TEST_F(AccountChains, TheSessionExpiredDialogGoesRound) {
     backend.revokeRefreshTokens();
     walkDialogOpenedByAnswer(401, {{"success", false}, {"code", "UNAUTHORIZED"}, {"error", "Token expired"}},
                              QStringLiteral("sessionExpiredDialog"));
+}
+
+// Removed from the organization whose workspace is open: the answer to the workspace list says so.
+TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "member", ada.fullName, ada.email);
+    const auto team = orgs.addWorkspace("Team", acme, ada.id, "shared");
+    syncServer->addWorkspace(team);
+    syncServer->addMember(team, ada.id, "owner");
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+            return loaded && loaded->workspace.id == team;
+        },
+        kLimitMs));
+    backToWindow();
+    walkDialogOpenedByAnswer(
+        403,
+        {{"success", false}, {"code", "MEMBER_REMOVED"}, {"error", "You have been removed from this organization"}},
+        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces");
 }
 
 // The organizations: the picker's Create Organization, and its "Manage" dialog.
