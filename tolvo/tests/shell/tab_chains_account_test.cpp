@@ -8,6 +8,7 @@
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
+#include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
@@ -83,6 +84,28 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
                 return loaded && loaded->workspace.name == "Alpha";
             },
             kLimitMs));
+    }
+    // The next request the app makes for the account's lists (the workspace picker reloads them
+    // as it opens) gets `status` and `body`; gives the walk of the window-modal dialog named
+    // `name` that this answer opens over the window.
+    testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name,
+                                              const std::string& path = ".*") {
+        backend.respondWith("GET", path, status, body);
+        clickOn(shownWidget(QStringLiteral("workspace_segment")));
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                dialog = window()->findChild<QDialog*>(name);
+                return dialog && dialog->isVisible();
+            },
+            kLimitMs))
+            << name.toStdString() << " did not open";
+        if (!dialog) return {};
+        dialog->activateWindow();
+        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
+            << name.toStdString() << ": nothing in it takes the keyboard";
+        drainEvents();
+        return testing::expectRound(name.toStdString(), {QStringLiteral("accountStateButton")});
     }
     // Gives the keyboard back to the main window, as a desktop does when a dialog closes.
     void backToWindow() {
@@ -185,6 +208,25 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
         kLimitMs));
     backToWindow();
 
+    // The Add Member dialog once its rows are in: they follow the search field, ahead of the role
+    // controls and the buttons under them.
+    steps[QStringLiteral("addWorkspaceMemberDialog")] = [&](QDialog& d) {
+        auto& add = static_cast<AddWorkspaceMemberDialog&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return add.memberRow(81) && add.memberRow(81)->isVisible(); }, kLimitMs));
+        drainEvents();
+        const auto& walk = walks[d.objectName()] =
+            testing::expectRound("add member", {QStringLiteral("memberCheck_81"), QStringLiteral("cancelAddMembers")});
+        // The round in order from the search field, wherever the walk began.
+        const auto& stops = walk.stops;
+        const auto search = std::find_if(
+            stops.begin(), stops.end(), [](const auto& stop) { return stop.name.contains(QLatin1String("LineEdit")); });
+        ASSERT_NE(search, stops.end()) << walk.report();
+        const auto after = [&](std::size_t steps) {
+            return stops[(static_cast<std::size_t>(search - stops.begin()) + steps) % stops.size()].objectName;
+        };
+        EXPECT_EQ(after(1), QStringLiteral("memberCheck_81")) << walk.report();
+        EXPECT_EQ(after(2), QStringLiteral("uniformRolesMode")) << walk.report();
+    };
     steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
@@ -233,6 +275,46 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     walked(QStringLiteral("members"));
     walked(QStringLiteral("changeRoleDialog"));
     EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
+}
+
+// The dialogs a backend's answer opens over the window: a suspended account, and a session
+// whose refresh is refused.
+TEST_F(AccountChains, TheAccountSuspendedDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    walkDialogOpenedByAnswer(
+        403, {{"success", false}, {"code", "ACCOUNT_SUSPENDED"}, {"error", "Your account has been suspended."}},
+        QStringLiteral("accountSuspendedDialog"));
+}
+
+TEST_F(AccountChains, TheSessionExpiredDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    backend.revokeRefreshTokens();
+    walkDialogOpenedByAnswer(401, {{"success", false}, {"code", "UNAUTHORIZED"}, {"error", "Token expired"}},
+                             QStringLiteral("sessionExpiredDialog"));
+}
+
+// Removed from the organization whose workspace is open: the answer to the workspace list says so.
+TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "member", ada.fullName, ada.email);
+    const auto team = orgs.addWorkspace("Team", acme, ada.id, "shared");
+    syncServer->addWorkspace(team);
+    syncServer->addMember(team, ada.id, "owner");
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+            return loaded && loaded->workspace.id == team;
+        },
+        kLimitMs));
+    backToWindow();
+    walkDialogOpenedByAnswer(
+        403,
+        {{"success", false}, {"code", "MEMBER_REMOVED"}, {"error", "You have been removed from this organization"}},
+        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces");
 }
 
 // The organizations: the picker's Create Organization, and its "Manage" dialog.

@@ -292,6 +292,29 @@ void AddWorkspaceMemberDialog::rebuildCustomRoles() {
 }
 
 void AddWorkspaceMemberDialog::rebuildList() {
+    buildList();
+    orderListAfterSearch();
+}
+
+// The list is built after the buttons under it, so Tab would reach its rows after Cancel: each
+// stop it holds (a row's box, Retry) goes right after the search field, in the order shown.
+void AddWorkspaceMemberDialog::orderListAfterSearch() {
+    // The rows of the list before were hidden on purpose and go on a later turn; the new ones are
+    // not shown yet either, but only because the layout shows them on the next turn.
+    const auto goingAway = [this](QWidget* w) {
+        for (; w && w != listHost_; w = w->parentWidget())
+            if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) return true;
+        return false;
+    };
+    QWidget* previous = search_->lineEdit();
+    for (auto* child : listHost_->findChildren<QWidget*>()) {
+        if (!(child->focusPolicy() & Qt::TabFocus) || child->focusProxy() || goingAway(child)) continue;
+        QWidget::setTabOrder(previous, child);
+        previous = child;
+    }
+}
+
+void AddWorkspaceMemberDialog::buildList() {
     clearLayout(listHost_->layout());
     rows_.clear();
     auto* layout = static_cast<QVBoxLayout*>(listHost_->layout());

@@ -54,6 +54,8 @@ public:
 private:
     void refresh();
     void rebuildList();
+    void buildList();
+    void orderListAfterSearch();
     void rebuildCustomRoles();
     void addMembers();
     void onMemberState(const WorkspaceMemberState& state);
