@@ -52,6 +52,18 @@ struct DialogChains : RequestTabApp {
         }));
         return tab;
     }
+    // Opens the Runner page of `tab` by keys and gives its first "create a preset" button once it
+    // shows, or null.
+    QWidget* openRunnerPage(NodeTabContent* tab) {
+        if (!testing::tabTo(tab->subTabButton(NodeTabContent::runner))) return nullptr;
+        testing::pressOnFocus(Qt::Key_Space);
+        QWidget* create = nullptr;
+        const bool shown = waitFor([&] {
+            create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+            return create && create->isVisible();
+        });
+        return shown ? create : nullptr;
+    }
     // The dialogs that opened, by name: for a failure message.
     std::string opened() const {
         QStringList names;

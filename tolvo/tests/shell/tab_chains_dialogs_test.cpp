@@ -29,13 +29,8 @@ TEST_F(DialogChains, CreateRunnerGoesOutOfItsTablesToItsButtonsAndRunsByKeys) {
     const auto api = collectionWithTwoRequests();
     auto* tab = openNode(api);
     ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testing::tabTo(tab->subTabButton(NodeTabContent::runner)));
-    testing::pressOnFocus(Qt::Key_Space);
-    QWidget* create = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-        return create && create->isVisible();
-    }));
+    QWidget* create = openRunnerPage(tab);
+    ASSERT_NE(create, nullptr);
     bool ran = false;
     steps[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerDialog&>(d);

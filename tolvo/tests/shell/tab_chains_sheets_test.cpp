@@ -27,13 +27,8 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
     strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
     auto* tab = openNode(collectionWithTwoRequests());
     ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(testing::tabTo(tab->subTabButton(NodeTabContent::runner)));
-    testing::pressOnFocus(Qt::Key_Space);
-    QWidget* create = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-        return create && create->isVisible();
-    }));
+    QWidget* create = openRunnerPage(tab);
+    ASSERT_NE(create, nullptr);
 
     steps[QStringLiteral("save_preset_dialog")] = [&](QDialog& dialog) {
         walks[dialog.objectName()] = testing::expectRound("save preset", {QStringLiteral("save_preset_name")});
