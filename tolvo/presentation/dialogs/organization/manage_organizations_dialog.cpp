@@ -30,6 +30,7 @@
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 
@@ -115,8 +116,7 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onOpen_();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        const int key = e->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return QWidget::keyPressEvent(e);
+        if (!PointerControl::isActivationKey(e->key())) return QWidget::keyPressEvent(e);
         e->accept();
         onOpen_();
     }
