@@ -128,6 +128,19 @@ AuthConfig readAuth(const json& o) {
     return a;
 }
 
+// The fields a body is read for: anything else means a body of another shape, whose content
+// reading these fields alone would lose.
+void checkBodyFields(const json& body) {
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        const std::string& key = it.key();
+        if (it.value().is_null() || common::equalsIgnoringAsciiCase(key, "type") ||
+            common::equalsIgnoringAsciiCase(key, "content") || common::equalsIgnoringAsciiCase(key, "contentType"))
+            continue;
+        throw RequestShapeError{"'body' has unknown field '" + key +
+                                "' (a body has 'type', 'content' and 'contentType')"};
+    }
+}
+
 Request readRequest(const json& o) {
     Request r;
     readText(o, "id", r.id);
@@ -151,6 +164,8 @@ Request readRequest(const json& o) {
     readText(o, "postscript", r.postscript);
     readNumber(o, "timeout", r.timeout);
     readFlag(o, "followRedirects", r.followRedirects);
+    // After every type error, which the reader tells before any rule a request breaks.
+    if (const json* b = member(o, "body")) checkBodyFields(*b);
     return r;
 }
 

@@ -15,6 +15,12 @@ namespace tolvo::cli::config::jsondecode {
 struct DecodeError {
     std::string text;
 };
+// A request the run cannot send as it was given, though every value is of its type: its body
+// holds a field the record has no place for ({"mode":"raw","raw":"..."}), which would go out
+// empty. The text names the field; the reader adds the request's place.
+struct RequestShapeError {
+    std::string text;
+};
 
 const nlohmann::json* member(const nlohmann::json& obj, const char* key);
 const nlohmann::json& objectOf(const nlohmann::json& v, const char* key);

@@ -116,6 +116,8 @@ Loaded<RequestEntry> readRequestFile(const fs::path& path) {
         readInt(std::get<json>(decoded), "order", entry.order);
     } catch (const DecodeError& e) {
         return "invalid JSON: " + e.text;
+    } catch (const RequestShapeError& e) {
+        return e.text;
     }
     return entry;
 }

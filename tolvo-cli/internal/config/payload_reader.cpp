@@ -3,6 +3,7 @@
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
+#include "internal/config/request_text.h"
 #include "internal/config/spilled_texts.h"
 
 #include <algorithm>
@@ -201,7 +202,17 @@ InputPayload readPayload(const json& doc) {
         p.collectionScripts = pair;
     }
     readList(o, "folderScripts", p.folderScripts, readFolderScript);
-    readList(o, "requests", p.requests, readRequest);
+    if (const json* list = member(o, "requests")) {
+        if (!list->is_array()) wrongType("requests", *list, "array");
+        p.requests.reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            try {
+                p.requests.push_back(readRequest(objectOf((*list)[i], "requests")));
+            } catch (const RequestShapeError& e) {
+                throw DecodeError{"request[" + std::to_string(i) + "]: " + e.text};
+            }
+        }
+    }
     return p;
 }
 
@@ -259,6 +270,13 @@ void requestWarnings(std::size_t index, const Request& r, std::vector<std::strin
     }
 }
 
+// The request of a "requests" list's element from its text: read straight into the record, or
+// where that reader declines, by the JSON library and the decoder, whose errors it throws.
+Request requestOfText(const std::string& text) {
+    if (auto r = readRequestText(text)) return std::move(*r);
+    return readRequest(objectOf(common::parseJson<json>(text), "requests"));
+}
+
 // The requests of a payload from standard input, each kept as its JSON text (in a temporary
 // file) and decoded again when the run reaches it: held as records, a long payload's requests
 // took some three times the room, and the document they were read from as much again while it
@@ -271,12 +289,14 @@ public:
         auto text = texts_->at(index);
         if (!text) return text.error();
         try {
-            Request r = readRequest(objectOf(common::parseJson<json>(*text), "requests"));
+            Request r = requestOfText(*text);
             ApplyRequestDefaults(r, index);
             return r;
         } catch (const json::exception& e) {
             return std::string(e.what());
         } catch (const DecodeError& e) {
+            return e.text;
+        } catch (const RequestShapeError& e) {
             return e.text;
         }
     }
@@ -297,35 +317,57 @@ struct TakenList {
 
 // Builds the document as the full parser does, but for the elements of its top-level "requests"
 // lists (any letter case), which it takes out one by one as each is read: decoded, checked and
-// kept as text. Which of several such lists counts is the payload reader's choice, made on the
-// document afterwards, where each stays as an empty list.
+// kept as text. An element that is an object is not built at all: its text is read into the
+// request record once the parser has checked it. Which of several such lists counts is the
+// payload reader's choice, made on the document afterwards, where each stays as an empty list.
 class PayloadSax {
 public:
     PayloadSax(json& root, StreamBlocks& blocks) : root_(root), dom_(root, true), blocks_(blocks), depth_(blocks) {}
 
-    bool null() { return value(dom_.null()); }
-    bool boolean(bool v) { return value(dom_.boolean(v)); }
-    bool number_integer(json::number_integer_t v) { return value(dom_.number_integer(v)); }
-    bool number_unsigned(json::number_unsigned_t v) { return value(dom_.number_unsigned(v)); }
-    bool number_float(json::number_float_t v, const json::string_t& text) { return value(dom_.number_float(v, text)); }
-    bool string(json::string_t& v) { return value(dom_.string(v)); }
-    bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
+    bool null() { return skipping_ || value(dom_.null()); }
+    bool boolean(bool v) { return skipping_ || value(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return skipping_ || value(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return skipping_ || value(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const json::string_t& text) {
+        return skipping_ || value(dom_.number_float(v, text));
+    }
+    bool string(json::string_t& v) { return skipping_ || value(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return skipping_ || value(dom_.binary(v)); }
     bool start_object(std::size_t n) {
         depth_.open();
-        // An element of a list taken is kept as the text it came as.
-        if (list_ && depth_.depth() == 3) blocks_.beginCopy();
+        if (skipping_) return true;
+        // An element of a list taken is kept as the text it came as, and read from there.
+        if (list_ && depth_.depth() == 3) {
+            blocks_.beginCopy();
+            skipping_ = true;
+            return true;
+        }
         return dom_.start_object(n);
     }
     bool key(json::string_t& k) {
+        if (skipping_) return true;
         if (depth_.depth() == 1) key_ = k;
         return dom_.key(k);
     }
     bool end_object() {
+        if (skipping_) {
+            const bool element = depth_.depth() == 3;
+            depth_.close();
+            if (element) {
+                skipping_ = false;
+                takeText();
+            }
+            return true;
+        }
         const bool ok = dom_.end_object();
         depth_.close();
         return value(ok);
     }
     bool start_array(std::size_t n) {
+        if (skipping_) {
+            depth_.open();
+            return true;
+        }
         const bool ok = dom_.start_array(n);
         depth_.open();
         if (depth_.depth() == 2 && root_.is_object() && common::asciiLower(key_) == "requests") {
@@ -334,6 +376,10 @@ public:
         return ok;
     }
     bool end_array() {
+        if (skipping_) {
+            depth_.close();
+            return true;
+        }
         if (depth_.depth() == 2) list_ = nullptr;
         const bool ok = dom_.end_array();
         depth_.close();
@@ -368,15 +414,30 @@ private:
         return ok;
     }
 
+    // An element that is no object, read as what it is: it fails as it did.
     void take() {
         json& list = root_[key_];
-        TakenList& taken = *list_;
-        const std::size_t index = taken.texts->size();
         json element = std::move(list.back());
         list.erase(list.end() - 1);
+        check([&] { return readRequest(objectOf(element, "requests")); });
+        list_->texts->add(element.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+
+    // An object element, from the text the parser has checked.
+    void takeText() {
+        const std::string text = blocks_.endCopy();
+        check([&] { return requestOfText(text); });
+        list_->texts->add(text);
+    }
+
+    // Decodes the element the list takes next and checks it against the rules and for warnings.
+    template <class Read>
+    void check(Read read) {
+        TakenList& taken = *list_;
+        const std::size_t index = taken.texts->size();
+        const std::string label = "request[" + std::to_string(index) + "]";
         try {
-            const Request r = readRequest(objectOf(element, "requests"));
-            const std::string label = "request[" + std::to_string(index) + "]";
+            const Request r = read();
             if (!taken.problem) {
                 if (auto e = RequestProblem(r))
                     taken.problem = label + ": " + *e;
@@ -388,10 +449,9 @@ private:
             if (!taken.decodeError) taken.decodeError = e.what();
         } catch (const DecodeError& e) {
             if (!taken.decodeError) taken.decodeError = e.text;
+        } catch (const RequestShapeError& e) {
+            if (!taken.problem) taken.problem = label + ": " + e.text;
         }
-        // An element that is no object is read as what it is, and fails as it did.
-        taken.texts->add(element.is_object() ? blocks_.endCopy()
-                                             : element.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     json& root_;
@@ -401,6 +461,7 @@ private:
     std::string key_;  // the last key of the top-level object
     std::map<std::string, TakenList> lists_;
     TakenList* list_ = nullptr;  // the list being read
+    bool skipping_ = false;      // inside an object element of the list, which is read from its text
 };
 
 }  // namespace

@@ -452,3 +452,56 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body the run has no place for would go out empty: the run is refused, naming the request and
+// the field, before any request is sent, from standard input and from a JSON directory alike.
+TEST_F(StatusServer, ABodyOfAnUnknownShapeIsRefusedBeforeAnythingIsSent) {
+    const auto post = [&](const std::string& body) {
+        return R"({"name":"create","method":"POST","url":")" + server.baseUrl() + R"(/status/201","body":)" + body +
+               "}";
+    };
+    const struct {
+        std::string body;
+        std::string error;  // empty: the body goes out as given
+    } cases[] = {
+        {R"({"mode":"raw","raw":"hello"})",
+         "Error: request[1]: 'body' has unknown field 'mode' (a body has 'type', 'content' and 'contentType')\n"},
+        {R"({"type":"raw","raw":"hello"})",
+         "Error: request[1]: 'body' has unknown field 'raw' (a body has 'type', 'content' and 'contentType')\n"},
+        {R"({"type":"text","content":"hello"})", "Error: request[1]: invalid body type 'text'\n"},
+        {R"({"TYPE":"raw","Content":"hello","raw":null})", ""},
+    };
+    for (const auto& c : cases) {
+        server.clearRequests();
+        const std::string input =
+            R"({"requests":[)" + post(R"({"type":"raw","content":"first"})") + "," + post(c.body) + "]}";
+        const auto r = cli({"--format", "ndjson"}, input);
+        const auto received = server.requests();
+        if (c.error.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_EQ(received.size(), 2u);
+            EXPECT_EQ(received[1].body, "hello");
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << c.body;
+        EXPECT_EQ(r.err, c.error) << c.body;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(received.empty()) << c.body;
+    }
+
+    server.clearRequests();
+    tolvo::testkit::TempDir dir;
+    dir.write("collection.json", "{}");
+    dir.write("a.json", post(R"({"type":"raw","content":"first"})"));
+    dir.write("b.json", post(R"({"mode":"raw","raw":"hello"})"));
+    const auto r = cli({"--format", "ndjson", dir.path().string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err,
+              "Error: failed to walk directory: error reading b.json: 'body' has unknown field 'mode' (a body has "
+              "'type', 'content' and 'contentType')\n");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
