@@ -55,6 +55,14 @@ std::variant<std::string, ReadError> readFileText(const fs::path& path) {
     return text;
 }
 
+std::string nameOf(const fs::path& entry) {
+    // A listing's path is its directory and the name: the text after the last separator, read
+    // in place (filename() makes a path of it, parsed into its parts).
+    const std::string& text = entry.native();
+    const auto slash = text.find_last_of('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
 std::variant<std::vector<DirEntry>, std::string> sortedEntries(const fs::path& dir) {
     std::error_code ec;
     std::vector<DirEntry> entries;
@@ -63,7 +71,7 @@ std::variant<std::vector<DirEntry>, std::string> sortedEntries(const fs::path& d
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return "readdir " + dir.string() + ": " + ec.message();
         std::error_code typeEc, linkEc;
-        entries.push_back({it->path().filename().string(), it->is_directory(typeEc), it->is_symlink(linkEc)});
+        entries.push_back({nameOf(it->path()), it->is_directory(typeEc), it->is_symlink(linkEc)});
     }
     if (ec) return "readdir " + dir.string() + ": " + ec.message();
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -26,6 +26,9 @@ struct DirEntry {
     bool isSymlink = false;
 };
 
+// The name of an entry a directory listing gives (its path's last part).
+std::string nameOf(const std::filesystem::path& entry);
+
 // The entries of a directory in byte order of their names, or the listing error.
 std::variant<std::vector<DirEntry>, std::string> sortedEntries(const std::filesystem::path& dir);
 

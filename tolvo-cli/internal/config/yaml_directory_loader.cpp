@@ -311,7 +311,8 @@ struct WalkedFiles {
     PackedStore packed;  // the requests as the walk read them
 
     CheckedFile add(const fs::path& dir, std::uint32_t folder, const std::string& name, bool link, Checked checked) {
-        if (dirs.empty() || dirs.back() != dir) dirs.push_back(dir);
+        // Compared as texts: a path compares part by part, and a folder's files come from one path.
+        if (dirs.empty() || dirs.back().native() != dir.native()) dirs.push_back(dir);
         CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1),
                       folder,
                       static_cast<std::uint32_t>(names.size()),
@@ -441,15 +442,22 @@ Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
     }
 }
 
+// Whether `name` ends with `suffix` in any letter case.
+bool endsWithIgnoringCase(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() &&
+           common::equalsIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
 bool isYAMLRequestFile(const std::string& name) {
     if (!name.ends_with(".yaml") && !name.ends_with(".yml")) return false;
-    const std::string low = common::asciiLower(name);
     // Runner presets sit beside the requests in the directory the desktop
     // application exports; they are not requests.
-    if (low.ends_with(".runner.yaml")) return false;
+    if (endsWithIgnoringCase(name, ".runner.yaml")) return false;
     // Hidden files (the .gitlab-ci.yml beside an exported suite) are not requests either.
-    if (low.starts_with(".")) return false;
-    return low != "folder.yaml" && low != "folder.yml" && low != "collection.yaml" && low != "collection.yml";
+    if (name.starts_with(".")) return false;
+    for (const std::string_view other : {"folder.yaml", "folder.yml", "collection.yaml", "collection.yml"})
+        if (common::equalsIgnoringAsciiCase(name, other)) return false;
+    return true;
 }
 
 // The paths as texts: a path object also holds each of its components as a path of its own, some
@@ -460,11 +468,11 @@ void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::strin
         // The listing's own types: a status of each entry would cost a system call per file.
         std::error_code typeEc;
         if (it->is_symlink(typeEc) || typeEc) continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = nameOf(it->path());
         if (it->is_directory(typeEc)) {
-            if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(dir / name, false, out);
+            if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(it->path(), false, out);
         } else if (!typeEc && it->is_regular_file(typeEc) && isYAMLRequestFile(name)) {
-            out.push_back((dir / name).native());
+            out.push_back(it->path().native());
         }
     }
 }
@@ -533,6 +541,13 @@ Loaded<Checked> checkYAMLRequest(const fs::path& path, SharedStore& store) {
     return Checked{sortOrder, store.add(packYamlRequest(std::move(y)))};
 }
 
+// The text of `dir / name` for a name of a listing of `dir`, made without a path object.
+std::string pathIn(const fs::path& dir, const std::string& name) {
+    std::string out = dir.native();
+    if (!out.empty() && out.back() != '/') out += '/';
+    return out += name;
+}
+
 // The request files of a collection directory checked ahead, several at a time. The walk takes
 // each file's result from here, in its own order and after its own checks, so what it reads and
 // reports is what reading the files one by one gives. Only plain files in directories reached
@@ -557,10 +572,10 @@ public:
         });
     }
 
-    // Each result is handed out once.
-    Loaded<Checked> read(const fs::path& file) {
-        const auto it = std::lower_bound(files_.begin(), files_.end(), file.native());
-        if (it != files_.end() && *it == file.native()) {
+    // Each result is handed out once. `file` is the file's path as the listing gives it.
+    Loaded<Checked> read(const std::string& file) {
+        const auto it = std::lower_bound(files_.begin(), files_.end(), file);
+        if (it != files_.end() && *it == file) {
             std::optional<Loaded<Checked>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
             if (slot) {
                 Loaded<Checked> r = std::move(*slot);
@@ -568,7 +583,7 @@ public:
                 return r;
             }
         }
-        return checkYAMLRequest(file, store_);
+        return checkYAMLRequest(fs::path(file), store_);
     }
 
 private:
@@ -638,7 +653,7 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
             // The listing tells links apart, so only a link costs a look at where it leads.
             if (entry.isSymlink)
                 if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
-            auto r = files.read(dir / entry.name);
+            auto r = files.read(pathIn(dir, entry.name));
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
             out.push_back(walked.add(dir, folder, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
@@ -674,7 +689,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
             if (entry.isSymlink)
                 if (auto e = guard.checkFile(dir / entry.name, entry.name))
                     return "error reading " + entry.name + ": " + *e;
-            auto r = files.read(dir / entry.name);
+            auto r = files.read(pathIn(dir, entry.name));
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
             w.requests.push_back(w.files.add(dir, 0, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
