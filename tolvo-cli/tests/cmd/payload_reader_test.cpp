@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <sstream>
@@ -246,6 +248,28 @@ TEST(PayloadReader, ReadsTheSameInAnyPiecesWithinItsLimits) {
             EXPECT_EQ(outcomeOf(config::ParseStdinWithLogger(in, *logger::Nop())), whole)
                 << "in pieces of " << piece << ": " << c.input.substr(0, 200);
         }
+    }
+}
+
+// Requests passed over by the JSON parser's events still count: an error after them is placed,
+// and its last text quoted, as the parser does on the whole text.
+TEST(PayloadReader, AnErrorAfterRequestsPassedOverIsPlacedAsTheParserPlacesIt) {
+    const std::string multiLine = "{\"method\": \"GET\",\n  \"url\": \"u\",\r\n  \"headers\": [\n  ]\n}";
+    const std::string texts[] = {
+        withRequests(kGet + ",\n" + multiLine + ",\n  x"),
+        withRequests(multiLine + "," + multiLine + R"(,{"method":"GET","url":"u","timeout":01})"),
+        withRequests(multiLine + R"(,{"method":"GET","url":"\ud800"})"),
+    };
+    for (const auto& text : texts) {
+        std::string want;
+        try {
+            const auto doc = nlohmann::json::parse(text);
+            ADD_FAILURE() << "parsed: " << doc.size();
+        } catch (const nlohmann::json::parse_error& e) {
+            want = std::string("failed to parse stdin JSON: ") + e.what();
+        }
+        ASSERT_FALSE(want.empty()) << text;
+        EXPECT_EQ(errorOf(text), want) << text;
     }
 }
 
