@@ -233,6 +233,11 @@ std::atomic<bool> quickTreeOn{true};
 
 std::optional<YamlTree> ParseYamlTree(std::string_view text) {
     if (!quickTreeOn.load(std::memory_order_relaxed)) return std::nullopt;
+    if (auto written = ReadWrittenYaml(text)) return written;
+    return YamlTreeBuilder().build(text);
+}
+
+std::optional<YamlTree> ParseYamlTreeWithLibyaml(std::string_view text) {
     return YamlTreeBuilder().build(text);
 }
 

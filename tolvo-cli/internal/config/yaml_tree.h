@@ -99,6 +99,7 @@ public:
 private:
     friend class YamlRef;
     friend class YamlTreeBuilder;
+    friend class WrittenYamlReader;
     struct Node {
         YAML::NodeType::value type = YAML::NodeType::Null;
         bool plain = true;
@@ -116,5 +117,10 @@ std::optional<YamlTree> ParseYamlTree(std::string_view text);
 
 // Off, every text is left to yaml-cpp: tests read one file both ways and compare.
 void SetQuickYamlTree(bool on);
+
+// The two readers behind ParseYamlTree, for tests that compare them: the one of the forms the
+// export's writer gives a file (nothing for any other text), tried first, and libyaml's.
+std::optional<YamlTree> ReadWrittenYaml(std::string_view text);
+std::optional<YamlTree> ParseYamlTreeWithLibyaml(std::string_view text);
 
 }  // namespace tolvo::cli::config

@@ -323,3 +323,138 @@ TEST(YamlTree, TextsPiecedTogetherAtRandomReadAsYamlCppReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using tolvo::cli::config::ParseYamlTreeWithLibyaml;
+using tolvo::cli::config::ReadWrittenYaml;
+
+// The shape with where every node starts, line and column.
+std::string placedShape(const YamlRef& n) {
+    const std::string at = "@" + std::to_string(n.Mark().line) + ":" + std::to_string(n.Mark().column);
+    switch (n.Type()) {
+        case YAML::NodeType::Null:
+            return "null" + at;
+        case YAML::NodeType::Scalar:
+            return n.Tag() + "<" + n.Scalar() + ">" + at;
+        case YAML::NodeType::Map: {
+            std::string out = "{" + at;
+            for (const auto& kv : n) out += placedShape(kv.first) + ":" + placedShape(kv.second) + ",";
+            return out + "}";
+        }
+        case YAML::NodeType::Sequence: {
+            std::string out = "[" + at;
+            for (const auto& item : n) out += placedShape(item) + ",";
+            return out + "]";
+        }
+        default:
+            return "undefined";
+    }
+}
+
+// The reader of the writer's forms reads a file as libyaml does, every node in its place, or
+// leaves it to libyaml: the export's request file, and files pieced together at random from the
+// lines and values it writes and some it never writes.
+TEST(YamlTree, TheWritersFormsReadAsLibyamlReadsThem) {
+    const std::string request =
+        "# yaml-language-server: $schema=https://tolvo.dev/schema/v1/request.schema.json\n# Tolvo Request\n\n"
+        "id: \"100\"\nversion: 1\nname: item 0\nmethod: GET\nurl: http://127.0.0.1:4000/items/0?a=b&c\n"
+        "sortOrder: -1.5\ndescription: \"\"\ncollectionId: \"1\"\nfolderId: \"2\"\nparameters: []\nheaders:\n"
+        "    - id: \"h0\"\n      key: Accept\n      value: application/json\n      isEnabled: true\n"
+        "      isSecret: false\n      order: 0\nbodyType: none\nbodyContentType: \"\"\nbodyData: \"\"\n"
+        "authType: inherit\nisAuthOverridden: false\nauthConfigData: '{\"a\": 1}'\nprescript: \"\"\n"
+        "postscript: |\n    lumo.test('status 0', () => lumo.expect(lumo.response.status).toBe(200));\n\n"
+        "    lumo.test('body é', () => {});\nskipParentScripts: false\nvariables: []\n";
+    const auto written = ReadWrittenYaml(request);
+    ASSERT_TRUE(written);
+    const auto byLibyaml = ParseYamlTreeWithLibyaml(request);
+    ASSERT_TRUE(byLibyaml);
+    EXPECT_EQ(placedShape(written->root()), placedShape(byLibyaml->root()));
+
+    const std::vector<std::string> keys = {"id", "name", "url", "k_2", "null", "a b", "-", "x"};
+    const std::vector<std::string> values = {"plain text",
+                                             "http://h:1/p?q=1#f",
+                                             "-1",
+                                             "-x",
+                                             "1e+06",
+                                             "true",
+                                             "null",
+                                             "~",
+                                             "Null",
+                                             "a: b",
+                                             "a:b",
+                                             "a #b",
+                                             "a#b",
+                                             "[x]",
+                                             "{{u}}",
+                                             "...",
+                                             ".5",
+                                             "/x",
+                                             "é€",
+                                             "x ",
+                                             "x:",
+                                             "\"\"",
+                                             "\"a \\\"q\\\" \\\\ \\/ \\n \\r \\t \\0 \\x41 \\u00e9\"",
+                                             "\"\\ud800\"",
+                                             "\"\\N\"",
+                                             "\"\\e\"",
+                                             "\"open",
+                                             "''",
+                                             "'it''s # here'",
+                                             "'open",
+                                             "[]",
+                                             "{}",
+                                             "[ ]",
+                                             "\"a\" # c",
+                                             "|\n    l1\n\n    l2\n",
+                                             "|-\n    l1\n      in\n",
+                                             "|+\n    l1\n\n\n",
+                                             "|\n\n    l1\n",
+                                             "|\n    l1\n   \n    l2\n",
+                                             "|\n    l1\n  l2\n",
+                                             "|2\n    l1\n",
+                                             ">\n    l1\n"};
+    std::mt19937 random(81);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    // One entry at `indent`: a value on its line, or a list of values or of small mappings below.
+    const auto entry = [&](int indent) {
+        const std::string in(static_cast<std::size_t>(indent), ' ');
+        std::string out = in + pick(keys) + ":";
+        const unsigned kind = random() % 5;
+        if (kind > 1) {
+            const std::string v = pick(values);
+            return out + " " + v + (v.ends_with("\n") ? "" : "\n");
+        }
+        out += "\n";
+        const std::string dash(static_cast<std::size_t>(indent + 2 + static_cast<int>(random() % 3)), ' ');
+        for (unsigned n = 1 + random() % 3; n > 0; --n) {
+            if (kind == 0) {
+                const std::string v = pick(values);
+                out += dash + "- " + v + (v.ends_with("\n") ? "" : "\n");
+                continue;
+            }
+            for (unsigned m = 0, count = 1 + random() % 3; m < count; ++m) {
+                const std::string v = pick(values);
+                out += (m == 0 ? dash + "- " : dash + "  ") + pick(keys) + ": " + v + (v.ends_with("\n") ? "" : "\n");
+            }
+        }
+        return out;
+    };
+    int read = 0;
+    constexpr int kTexts = 30000;
+    for (int t = 0; t < kTexts; ++t) {
+        std::string text = random() % 3 == 0 ? "# a comment\n\n" : "";
+        for (unsigned n = 1 + random() % 6; n > 0; --n) text += entry(random() % 8 == 0 ? 1 : 0);
+        if (random() % 10 == 0) text.erase(random() % text.size(), 1);
+        if (random() % 20 == 0) text.insert(random() % text.size(), random() % 2 ? "\t" : " ");
+        const auto quick = ReadWrittenYaml(text);
+        if (!quick) continue;
+        ++read;
+        const auto slow = ParseYamlTreeWithLibyaml(text);
+        ASSERT_TRUE(slow) << "read a text libyaml's tree leaves to yaml-cpp:\n" << text;
+        ASSERT_EQ(placedShape(quick->root()), placedShape(slow->root())) << text;
+    }
+    EXPECT_GT(read, kTexts / 40);
+}
+
+}  // namespace
