@@ -284,10 +284,10 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
         context = JSObjectMakeArray(engine_.context(), values.count, values.values.data(), nullptr);
     const bool listed = context != nullptr;
     if (!listed) context = engine_.text(scriptContextJson(request, response));
-    const JSValueRef kind = engine_.boolean(post);
+    const JSValueRef kind = kept_->boolean(post);
     // The lumo objects are begun for the script and what it did is taken back in the script's
     // own entry into the engine, under its deadline.
-    const JSValueRef beginArgs[] = {kind, context, variablesObject_, engine_.boolean(response != nullptr)};
+    const JSValueRef beginArgs[] = {kind, context, variablesObject_, kept_->boolean(response != nullptr)};
     const JSValueRef takenArgs[] = {kind};
     const jsc::Engine::Around around{
         .before = listed ? beginWithValues_ : begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};

@@ -148,6 +148,9 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
 
 KeptValues::KeptValues(const jsc::Engine& engine) : engine_(engine) {
     for (std::size_t i = 0; i < integers_.size(); ++i) integers_[i] = engine.number(static_cast<double>(i));
+    true_ = engine.boolean(true);
+    false_ = engine.boolean(false);
+    null_ = engine.null();
 }
 
 KeptValues::~KeptValues() {
@@ -195,7 +198,7 @@ public:
         return put(once ? engine_.text(utf8) : kept_.text(utf8));
     }
     bool number(double value) { return put(kept_.number(value)); }
-    bool flag(bool value) { return put(engine_.boolean(value)); }
+    bool flag(bool value) { return put(kept_.boolean(value)); }
     bool rows(const auto& pairs) {
         if (!number(static_cast<double>(pairs.size()))) return false;
         for (const auto& [k, v] : pairs)
@@ -216,7 +219,7 @@ bool fillContextValues(ContextValues& out, KeptValues& kept, const jsc::Engine& 
     out.count = 0;
     ValueWriter w(out, kept, engine);
     bool ok = w.number(static_cast<double>(request.RequestId)) &&
-              (request.FolderId ? w.number(static_cast<double>(*request.FolderId)) : w.put(engine.null())) &&
+              (request.FolderId ? w.number(static_cast<double>(*request.FolderId)) : w.put(kept.null())) &&
               w.text(request.Url, true) && w.text(request.Method) && w.rows(request.Headers) &&
               w.text(request.Body ? std::string_view(*request.Body) : std::string_view()) &&
               w.rows(request.QueryParams);

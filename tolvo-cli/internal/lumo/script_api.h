@@ -29,7 +29,8 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
 // Short texts that come again and again in a run's requests (header names and values, methods,
 // status texts, small bodies) made engine values once and kept for the runtime's later scripts,
 // and small integers made once. Each value made through the engine's C API takes its lock and
-// copies its text twice; a kept one costs a look-up. At most kMost texts are kept: when that many
+// copies its text twice; a kept one costs a look-up (numbers, flags and null hold no text but take
+// the lock all the same). At most kMost texts are kept: when that many
 // are, they are let go and the texts after them kept afresh. Lets its values go before the
 // engine ends.
 class KeptValues {
@@ -42,6 +43,8 @@ public:
     // A text of at most kLongest bytes is kept; a longer one is made for the script alone.
     JSValueRef text(std::string_view utf8);
     JSValueRef number(double value) const;
+    JSValueRef boolean(bool value) const { return value ? true_ : false_; }
+    JSValueRef null() const { return null_; }
 
     static constexpr std::size_t kLongest = 64;
     static constexpr std::size_t kMost = 1024;
@@ -57,6 +60,7 @@ private:
     const jsc::Engine& engine_;
     std::unordered_map<std::string, JSValueRef, Hash, std::equal_to<>> kept_;
     std::array<JSValueRef, 1024> integers_{};
+    JSValueRef true_ = nullptr, false_ = nullptr, null_ = nullptr;
 };
 
 // The values of a script's context in the order the lumo maker's beginWithValues reads them: the
