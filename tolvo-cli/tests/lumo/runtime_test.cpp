@@ -494,6 +494,14 @@ TEST(Runtime, ScriptsSeeTheirOwnTextsPastTheTextsTheRuntimeKeeps) {
                                                          "}")
             << i;
     }
+    // A response with more rows than the list of values has room for is handed as JSON, whole.
+    ResponseData many{200, {}, "", 1, 0};
+    for (int i = 0; i < 300; ++i) many.Headers["h" + std::to_string(i)] = "v" + std::to_string(i);
+    ASSERT_EQ(rt->ExecutePostScript("lumo.variables.set('out', Object.keys(lumo.response.headers).length + '|' +"
+                                    " lumo.response.headers.h299 + '|' + lumo.request.headers['X-Id'])",
+                                    many),
+              std::nullopt);
+    EXPECT_EQ(rt->GetModifiedVariables()["out"], "300|v299|id-" + std::to_string(KeptValues::kMost + 299));
 }
 
 // A parallel worker hands a runtime whose scripts left it unchanged to its next request: started
