@@ -121,6 +121,7 @@ Engine::Engine(const ContextGroup* group) {
 }
 
 Engine::~Engine() {
+    if (lastScript_.string) JSStringRelease(lastScript_.string);
     JSValueUnprotect(context_, defineProperty_);
     JSValueUnprotect(context_, functionPrototype_);
     JSValueUnprotect(context_, evaluation_);
@@ -272,13 +273,28 @@ void Engine::runInOneEntry() {
 }
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
-    const JsString src(script);
-    return evaluate(src, deadline);
+    const JSStringRef src = retainedScript(script);
+    Pending run{.source = src};
+    auto result = this->run(run, deadline);
+    JSStringRelease(src);
+    return result;
 }
 
-void Engine::noteText(JSStringRef script) {
+JSStringRef Engine::retainedScript(std::string_view script) {
+    LastScript& last = lastScript_;
+    if (!last.string || script != last.text) {
+        const JSStringRef made = makeJsString(script);
+        if (last.string) JSStringRelease(last.string);
+        last.string = made;
+        last.text.assign(script);
+        last.hash = std::hash<std::string_view>{}(script);
+    }
+    noteText(last.hash);
+    return JSStringRetain(last.string);
+}
+
+void Engine::noteText(std::uint64_t hash) {
     CompiledTexts& texts = *texts_;
-    const std::uint64_t hash = textHash(script);
     if (texts.seen.contains(hash)) return;
     // Not from inside a script: code on the stack may not go.
     if (texts.evaluating == 0 && texts.seen.size() >= texts.releaseAfter) {
@@ -293,7 +309,7 @@ void Engine::noteText(JSStringRef script) {
 }
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(const JsString& src, Clock::time_point deadline) {
-    noteText(src.get());
+    noteText(textHash(src.get()));
     Pending run{.source = src.get()};
     return this->run(run, deadline);
 }
@@ -305,11 +321,11 @@ std::expected<JSValueRef, ScriptFailure> Engine::call(JSObjectRef function, JSOb
 }
 
 Engine::AroundRun Engine::evaluateAround(const Around& around, std::string_view script, Clock::time_point deadline) {
-    const JsString src(script);
-    noteText(src.get());
-    Pending pending{.source = src.get(), .around = &around};
+    const JSStringRef src = retainedScript(script);
+    Pending pending{.source = src, .around = &around};
     AroundRun out;
     out.script = run(pending, deadline);
+    JSStringRelease(src);
     out.ranBefore = pending.ranBefore;
     if (!out.script && out.script.error().timedOut) return out;
     if (pending.beforeException) {

@@ -166,9 +166,13 @@ private:
     std::expected<JSValueRef, ScriptFailure> run(Pending& run, Clock::time_point deadline);
     static bool onTimeLimit(JSContextRef, void* self);
     void clearPendingInterruption();
-    // Notes a text about to be evaluated; after enough new ones, first lets the VM's compiled
-    // code go (see CompiledTexts).
-    void noteText(JSStringRef script);
+    // Notes a text about to be evaluated, by its hash; after enough new ones, first lets the VM's
+    // compiled code go (see CompiledTexts).
+    void noteText(std::uint64_t hash);
+    // The script text as an engine string, retained for the caller (who releases it). The last
+    // text is kept made: a run whose requests share a script evaluates it again and again, and
+    // the engine hashes a string it is handed again only once.
+    JSStringRef retainedScript(std::string_view script);
 
     JSContextGroupRef group_ = nullptr;
     CompiledTexts ownTexts_{CompiledTexts::kOwnTextsBeforeRelease};  // for an engine with a VM of its own
@@ -177,6 +181,11 @@ private:
     JSObjectRef defineProperty_ = nullptr;
     JSObjectRef functionPrototype_ = nullptr;
     JSObjectRef evaluation_ = nullptr;
+    struct LastScript {
+        std::string text;
+        JSStringRef string = nullptr;
+        std::uint64_t hash = 0;
+    } lastScript_;
     Pending* pending_ = nullptr;
     bool timedOut_ = false;
 };

@@ -28,7 +28,7 @@ const std::string& lumoMakerText() {
         "(function (__options) {\n" +
         join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest, kPostRequest,
               kRequestVariables, kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals, kBegin}) +
-        "return { begin: __begin, taken: __taken };\n})");
+        "return { begin: __begin, beginWithValues: __beginWithValues, taken: __taken };\n})");
     return *text;
 }
 

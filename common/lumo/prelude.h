@@ -11,6 +11,9 @@
 //       as an object the script changes, and whether a post-response script has a response. It
 //       sets the globals a script finds (`lumo`, `console`, `btoa`, `atob`, `__state`, `__ctx`,
 //       `__stringify`, `__formatArgs`, `__reportUnsettledTests`).
+//   beginWithValues(post, values, variables, withResponse)  the same with the context as the list
+//       of its values (see __contextOf), which a program that makes the values itself hands
+//       over at a fraction of what the context's JSON costs to read.
 //   taken(post)  after the script and its promise jobs: fails the tests whose promise did not
 //       settle and answers the JSON text of what a program takes from the state the script left.
 // `options.consoleEntries` false: the state records no console entries (a program that shows

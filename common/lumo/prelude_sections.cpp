@@ -987,13 +987,14 @@ function __makeLumo(pre) {
   __installAliases(l);
   return l;
 }
-// The context as a program may pack it when none of its texts holds a NUL: a NUL, then each text
-// followed by a NUL (a number as its digits, a flag as "1" or nothing), the rows of an object as
-// their count and then each name and value; the members in the order of the context's JSON. One
-// split reads it, at a fraction of what JSON.parse costs for the same context.
+// The context as a program may hand it when its texts are all UTF-8: a list of its values, the
+// members in the order of the context's JSON (an id or a number as a number, the folder's id as
+// null when there is none, a flag as a boolean, the rows of an object as their count and then
+// each name and value). Reading the list costs a fraction of what JSON.parse of the same context
+// costs, and a program may hand the same text value for every request that has that text.
 var __parts = null, __at = 0;
 function __rows() {
-  var o = {}, n = +__parts[__at++];
+  var o = {}, n = __parts[__at++];
   for (var k = 0; k < n; k++) {
     var name = __parts[__at++], value = __parts[__at++];
     if (name === '__proto__')
@@ -1002,32 +1003,32 @@ function __rows() {
   }
   return o;
 }
-function __unpackContext(post, withResponse, text) {
-  __parts = text.split('\0');
-  __at = 1;
-  var id = +__parts[__at++], folder = __parts[__at++];
-  var ctx = { requestId: id, collectionId: 0, folderId: folder === '' ? null : +folder, environmentId: 0, request: null };
+function __contextOf(post, withResponse, values) {
+  __parts = values;
+  __at = 0;
+  var ctx = { requestId: __parts[__at++], collectionId: 0, folderId: __parts[__at++], environmentId: 0, request: null };
   var r = { url: __parts[__at++], method: __parts[__at++], headers: __rows(), body: __parts[__at++], queryParams: __rows() };
   if (!post) {
     r.bodyType = __parts[__at++];
     r.bodyContentType = __parts[__at++];
     r.authType = __parts[__at++];
     r.authData = __rows();
-    r.isAuthInherited = __parts[__at++] === '1';
+    r.isAuthInherited = __parts[__at++];
   }
   ctx.request = r;
   if (post && withResponse)
-    ctx.response = { statusCode: +__parts[__at++], statusText: __parts[__at++], headers: __rows(), body: __parts[__at++],
-                     responseTimeMs: +__parts[__at++], size: +__parts[__at++], longDigits: __parts[__at++] === '1' };
+    ctx.response = { statusCode: __parts[__at++], statusText: __parts[__at++], headers: __rows(), body: __parts[__at++],
+                     responseTimeMs: __parts[__at++], size: __parts[__at++], longDigits: __parts[__at++] };
   __parts = null;
   return ctx;
 }
+function __beginWithValues(post, values, variables, withResponse) {
+  __begin(post, __contextOf(post, withResponse, values), variables, withResponse);
+}
 // Before each script: its context (the ids, the request and, after a response, the response; an
-// object, its JSON text or its packed text), the run's live variables, a fresh state, and the
-// globals it finds.
+// object or its JSON text), the run's live variables, a fresh state, and the globals it finds.
 function __begin(post, ctx, variables, withResponse) {
-  if (typeof ctx === 'string')
-    ctx = ctx.charCodeAt(0) === 0 ? __unpackContext(post, withResponse, ctx) : __fromJson(ctx);
+  if (typeof ctx === 'string') ctx = __fromJson(ctx);
   __ctx = ctx;
   __vars = variables;
   __state = __newState();

@@ -129,6 +129,25 @@ TEST(Engine, FunctionsOutliveTheReleaseOfCompiledCodeOnAVMOfTheEnginesOwn) {
     EXPECT_EQ(valueOf(engine, "last"), std::to_string(texts - 1));
 }
 
+// The engine keeps the last text it was handed made: the same text again, texts in turns, and a
+// text evaluated from inside another script (by a native function, while the outer text runs)
+// each run as themselves.
+TEST(Engine, EachTextRunsAsItselfWhateverRanBeforeOrInside) {
+    Engine engine;
+    engine.set(engine.global(), "inner", engine.newFunction([&engine](const Engine::Args& a, JSValueRef*) {
+        const auto r = engine.evaluate(engine.toText(engine.arg(a, 0)), Clock::time_point::max());
+        return r ? *r : engine.undefined();
+    }));
+    const std::string outer = "var n = (globalThis.n || 0) + 1; inner('\"in\" + n') + ':' + n";
+    EXPECT_EQ(valueOf(engine, outer), "in1:1");
+    EXPECT_EQ(valueOf(engine, outer), "in2:2");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(valueOf(engine, "'a' + n"), "a2");
+        EXPECT_EQ(valueOf(engine, "'b' + n"), "b2");
+    }
+    EXPECT_EQ(valueOf(engine, outer), "in3:3");
+}
+
 // How often each thread of this process has given up its processor to wait, by thread id: a
 // timer thread wakes once for each timer it fires.
 std::map<long, long> waitsByThread() {

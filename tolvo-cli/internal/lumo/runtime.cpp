@@ -112,7 +112,8 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // A protected value would keep the whole global object alive after the engine let it go: on a
 // VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
-    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, begin_, taken_})
+    kept_.reset();
+    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, begin_, beginWithValues_, taken_})
         if (kept) JSValueUnprotect(engine_.context(), kept);
 }
 
@@ -151,8 +152,11 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
         return f;
     };
     rt->begin_ = functionOf("begin");
+    rt->beginWithValues_ = functionOf("beginWithValues");
     rt->taken_ = functionOf("taken");
-    if (!rt->begin_ || !rt->taken_) return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    if (!rt->begin_ || !rt->beginWithValues_ || !rt->taken_)
+        return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    rt->kept_ = std::make_unique<KeptValues>(engine);
     rt->makeVariablesObject();
     Runtime* self = rt.get();
     engine.set(engine.global(), "__consoleSink",
@@ -272,15 +276,21 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
-    auto packed = packedScriptContext(request, response);
-    const JSValueRef context = engine_.text(packed ? *packed : scriptContextJson(request, response));
-    const JSValueRef kind = engine_.boolean(post);
+    // The context as the list of its values, or as JSON when a text is not UTF-8 (each bad byte
+    // replaced) or there are more values than room for them.
+    ContextValues values;
+    JSValueRef context = nullptr;
+    if (fillContextValues(values, *kept_, engine_, request, response))
+        context = JSObjectMakeArray(engine_.context(), values.count, values.values.data(), nullptr);
+    const bool listed = context != nullptr;
+    if (!listed) context = engine_.text(scriptContextJson(request, response));
+    const JSValueRef kind = kept_->boolean(post);
     // The lumo objects are begun for the script and what it did is taken back in the script's
     // own entry into the engine, under its deadline.
-    const JSValueRef beginArgs[] = {kind, context, variablesObject_, engine_.boolean(response != nullptr)};
+    const JSValueRef beginArgs[] = {kind, context, variablesObject_, kept_->boolean(response != nullptr)};
     const JSValueRef takenArgs[] = {kind};
     const jsc::Engine::Around around{
-        .before = begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};
+        .before = listed ? beginWithValues_ : begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
     auto ran = engine_.evaluateAround(around, script, deadline);

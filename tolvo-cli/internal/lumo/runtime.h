@@ -11,6 +11,7 @@
 #include "common/jsc/engine.h"
 #include "internal/logger/logger.h"
 #include "internal/lumo/api_records.h"
+#include "internal/lumo/script_api.h"
 #include "internal/lumo/variable_store.h"
 
 namespace tolvo::cli::lumo {
@@ -102,7 +103,10 @@ private:
     // The functions the lumo prelude made once for the runtime, called around each script (see
     // common/lumo/prelude.h).
     JSObjectRef begin_ = nullptr;
+    JSObjectRef beginWithValues_ = nullptr;
     JSObjectRef taken_ = nullptr;
+    // The texts the context of later scripts will hold again, made engine values once.
+    std::unique_ptr<KeptValues> kept_;
     bool timedOut_ = false;
     std::ostream* writer_;
     VariableStore variables_;

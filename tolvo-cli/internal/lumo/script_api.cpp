@@ -1,5 +1,7 @@
 #include "internal/lumo/script_api.h"
 
+#include <cmath>
+
 #include "common/lumo/host_functions.h"
 #include "common/lumo/prelude.h"
 #include "common/text/utf8.h"
@@ -87,22 +89,6 @@ void appendObjectField(std::string& out, std::string_view key, const auto& pairs
     appendObject(out, pairs);
 }
 
-// A text of the packed context: it goes as it is, ended by a NUL; false for one that cannot.
-bool appendPacked(std::string& out, std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || !common::isValidUtf8(text)) return false;
-    out += text;
-    out += '\0';
-    return true;
-}
-
-bool appendPackedRows(std::string& out, const auto& pairs) {
-    out += std::to_string(pairs.size());
-    out += '\0';
-    for (const auto& [k, v] : pairs)
-        if (!appendPacked(out, k) || !appendPacked(out, v)) return false;
-    return true;
-}
-
 }  // namespace
 
 void injectHostFunctions(jsc::Engine& engine) {
@@ -160,35 +146,93 @@ std::string scriptContextJson(const ScriptRequest& request, const ResponseData* 
     return out;
 }
 
-// The same context packed (see __unpackContext in common/lumo): the texts one after another,
-// which the engine splits at a fraction of what parsing the JSON costs.
-std::optional<std::string> packedScriptContext(const ScriptRequest& request, const ResponseData* response) {
-    std::string out;
-    out.reserve(128 + request.Url.size() + (request.Body ? request.Body->size() : 0) +
-                (response ? response->Body.size() + 64 * response->Headers.size() : 0));
-    out += '\0';
-    out += std::to_string(request.RequestId);
-    out += '\0';
-    if (request.FolderId) out += std::to_string(*request.FolderId);
-    out += '\0';
-    bool ok = appendPacked(out, request.Url) && appendPacked(out, request.Method) &&
-              appendPackedRows(out, request.Headers) &&
-              appendPacked(out, request.Body ? std::string_view(*request.Body) : std::string_view()) &&
-              appendPackedRows(out, request.QueryParams);
+KeptValues::KeptValues(const jsc::Engine& engine) : engine_(engine) {
+    for (std::size_t i = 0; i < integers_.size(); ++i) integers_[i] = engine.number(static_cast<double>(i));
+    true_ = engine.boolean(true);
+    false_ = engine.boolean(false);
+    null_ = engine.null();
+}
+
+KeptValues::~KeptValues() {
+    letGo();
+}
+
+void KeptValues::letGo() {
+    for (const auto& [text, value] : kept_) JSValueUnprotect(engine_.context(), value);
+    kept_.clear();
+}
+
+JSValueRef KeptValues::text(std::string_view utf8) {
+    if (utf8.size() > kLongest) return engine_.text(utf8);
+    if (const auto it = kept_.find(utf8); it != kept_.end()) return it->second;
+    if (kept_.size() >= kMost) letGo();
+    const JSValueRef value = engine_.text(utf8);
+    JSValueProtect(engine_.context(), value);
+    kept_.emplace(std::string(utf8), value);
+    return value;
+}
+
+JSValueRef KeptValues::number(double value) const {
+    if (value >= 0 && value < static_cast<double>(integers_.size()) &&
+        value == static_cast<double>(static_cast<std::size_t>(value)) && !(value == 0 && std::signbit(value)))
+        return integers_[static_cast<std::size_t>(value)];
+    return engine_.number(value);
+}
+
+namespace {
+
+// Fills the values one after another; false once a text is not UTF-8 or there is no more room.
+class ValueWriter {
+public:
+    ValueWriter(ContextValues& out, KeptValues& kept, const jsc::Engine& engine)
+        : out_(out), kept_(kept), engine_(engine) {}
+
+    bool put(JSValueRef value) {
+        if (out_.count >= out_.values.size()) return false;
+        out_.values[out_.count++] = value;
+        return true;
+    }
+    // A text kept for later scripts when short; `once` for a text seldom seen twice (the URL).
+    bool text(std::string_view utf8, bool once = false) {
+        if (!common::isValidUtf8(utf8) || out_.count >= out_.values.size()) return false;
+        return put(once ? engine_.text(utf8) : kept_.text(utf8));
+    }
+    bool number(double value) { return put(kept_.number(value)); }
+    bool flag(bool value) { return put(kept_.boolean(value)); }
+    bool rows(const auto& pairs) {
+        if (!number(static_cast<double>(pairs.size()))) return false;
+        for (const auto& [k, v] : pairs)
+            if (!text(k) || !text(v)) return false;
+        return true;
+    }
+
+private:
+    ContextValues& out_;
+    KeptValues& kept_;
+    const jsc::Engine& engine_;
+};
+
+}  // namespace
+
+bool fillContextValues(ContextValues& out, KeptValues& kept, const jsc::Engine& engine, const ScriptRequest& request,
+                       const ResponseData* response) {
+    out.count = 0;
+    ValueWriter w(out, kept, engine);
+    bool ok = w.number(static_cast<double>(request.RequestId)) &&
+              (request.FolderId ? w.number(static_cast<double>(*request.FolderId)) : w.put(kept.null())) &&
+              w.text(request.Url, true) && w.text(request.Method) && w.rows(request.Headers) &&
+              w.text(request.Body ? std::string_view(*request.Body) : std::string_view()) &&
+              w.rows(request.QueryParams);
     if (ok && !response)
-        ok = appendPacked(out, request.BodyType) && appendPacked(out, request.BodyContentType) &&
-             appendPacked(out, request.Auth.Type) && appendPackedRows(out, request.Auth.Data) &&
-             appendPacked(out, request.IsAuthInherited ? "1" : "");
+        ok = w.text(request.BodyType) && w.text(request.BodyContentType) && w.text(request.Auth.Type) &&
+             w.rows(request.Auth.Data) && w.flag(request.IsAuthInherited);
     if (ok && response)
-        ok = appendPacked(out, std::to_string(response->StatusCode)) &&
-             appendPacked(out,
-                          response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText) &&
-             appendPackedRows(out, response->Headers) && appendPacked(out, response->Body) &&
-             appendPacked(out, std::to_string(response->ResponseTime)) &&
-             appendPacked(out, std::to_string(response->Size)) &&
-             appendPacked(out, common::lumo::mayHoldLongIntegers(response->Body) ? "1" : "");
-    if (!ok) return std::nullopt;
-    return out;
+        ok = w.number(response->StatusCode) &&
+             w.text(response->StatusText.empty() ? statusReason(response->StatusCode) : response->StatusText) &&
+             w.rows(response->Headers) && w.text(response->Body) &&
+             w.number(static_cast<double>(response->ResponseTime)) && w.number(static_cast<double>(response->Size)) &&
+             w.flag(common::lumo::mayHoldLongIntegers(response->Body));
+    return ok;
 }
 
 }  // namespace tolvo::cli::lumo

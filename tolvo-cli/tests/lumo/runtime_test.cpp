@@ -12,6 +12,7 @@
 
 #include "common/json/ordered_json.h"
 #include "internal/lumo/runtime.h"
+#include "internal/lumo/script_api.h"
 
 namespace {
 
@@ -468,6 +469,39 @@ TEST(Runtime, ScriptsSeeEveryTextOfTheRequestAndResponseAsTheJsonLibraryReadsIt)
         EXPECT_EQ(Json::parse(rt->GetModifiedVariables()["out"]),
                   Json::parse(pre.dump(-1, ' ', false, Json::error_handler_t::replace)));
     }
+}
+
+// The runtime keeps the short texts of a context made for the scripts after it: over a run of
+// more distinct texts than it keeps, with collections between the scripts, every script sees its
+// own request and response, the texts they share and those of their own alike.
+TEST(Runtime, ScriptsSeeTheirOwnTextsPastTheTextsTheRuntimeKeeps) {
+    auto rt = runtime();
+    const std::string script =
+        "var junk = []; for (var i = 0; i < 200; i++) junk.push({i: i, t: 'x' + i});"
+        " var q = lumo.request, r = lumo.response; lumo.variables.set('out', [q.method, q.headers.Accept,"
+        " q.headers['X-Id'], r.statusText, r.headers['X-Seq'], r.body].join('|'))";
+    for (std::size_t i = 0; i < KeptValues::kMost + 300; ++i) {
+        const std::string n = std::to_string(i);
+        const ScriptRequest sent{.Url = "http://x/" + n,
+                                 .Method = i % 2 ? "GET" : "POST",
+                                 .Headers = {{"Accept", "application/json"}, {"X-Id", "id-" + n}}};
+        rt->RegisterRequest(nullptr, sent);
+        rt->RequestSent(sent);
+        const ResponseData response{200, {{"X-Seq", n}}, "{\"n\":" + n + "}", 1, 8, i % 3 ? "" : "Fine " + n};
+        ASSERT_EQ(rt->ExecutePostScript(script, response), std::nullopt);
+        ASSERT_EQ(rt->GetModifiedVariables()["out"], std::string(i % 2 ? "GET" : "POST") + "|application/json|id-" + n +
+                                                         "|" + (i % 3 ? "OK" : "Fine " + n) + "|" + n + "|{\"n\":" + n +
+                                                         "}")
+            << i;
+    }
+    // A response with more rows than the list of values has room for is handed as JSON, whole.
+    ResponseData many{200, {}, "", 1, 0};
+    for (int i = 0; i < 300; ++i) many.Headers["h" + std::to_string(i)] = "v" + std::to_string(i);
+    ASSERT_EQ(rt->ExecutePostScript("lumo.variables.set('out', Object.keys(lumo.response.headers).length + '|' +"
+                                    " lumo.response.headers.h299 + '|' + lumo.request.headers['X-Id'])",
+                                    many),
+              std::nullopt);
+    EXPECT_EQ(rt->GetModifiedVariables()["out"], "300|v299|id-" + std::to_string(KeptValues::kMost + 299));
 }
 
 // A parallel worker hands a runtime whose scripts left it unchanged to its next request: started
