@@ -10,6 +10,7 @@
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
@@ -102,8 +103,13 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             << name.toStdString() << " did not open";
         if (!dialog) return {};
         dialog->activateWindow();
-        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
-            << name.toStdString() << ": nothing in it takes the keyboard";
+        // The walk starts once the picker's flyout, open when the answer came, has gone and the
+        // dialog holds the keyboard.
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return !QApplication::activePopupWidget() && dialog->isAncestorOf(QApplication::focusWidget()); },
+            kLimitMs))
+            << name.toStdString() << ": nothing in it takes the keyboard, or a popup stays over it: "
+            << testing::describe(QApplication::activePopupWidget()).toStdString();
         drainEvents();
         return testing::expectRound(name.toStdString(), {QStringLiteral("accountStateButton")});
     }
@@ -315,6 +321,72 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
         403,
         {{"success", false}, {"code", "MEMBER_REMOVED"}, {"error", "You have been removed from this organization"}},
         QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces");
+}
+
+// An admin disabled by the owner while the Members page is open disables a member: the question
+// Disable asks, then the Access Restricted alert the backend's refusal opens.
+TEST_F(AccountChains, TheDisableQuestionAndTheAccessRestrictedAlertGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", 9);
+    orgs.addMember(acme, 9, "owner", "Hank Owner", "hank@example.com");
+    orgs.addMember(acme, ada.id, "admin", ada.fullName, ada.email);
+    orgs.addMember(acme, 81, "member", "Carol New", "carol@example.com");
+    steps[QStringLiteral("Disable Member")] = [&](QDialog& d) {
+        drainEvents();
+        walks[QStringLiteral("Disable Member")] = testing::expectRound("disable member");
+        QWidget* disable = nullptr;
+        for (auto* w : d.findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<ButtonWidget*>(w);
+                button && button->props().text == QLatin1String("Disable"))
+                disable = button;
+        ASSERT_TRUE(disable);
+        ASSERT_TRUE(testing::tabTo(disable));
+        testing::pressOnFocus(Qt::Key_Space);
+    };
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        dialog.selectSection(Section::members);
+        OrganizationMembersSection* section = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                // The page shown: the one before goes on a later turn.
+                section = nullptr;
+                for (auto* shown : dialog.findChildren<QWidget*>())
+                    if (auto* page = dynamic_cast<OrganizationMembersSection*>(shown); page && page->isVisible())
+                        section = page;
+                return section && section->actionsFor(81) && section->actionsFor(81)->trigger()->isVisible() &&
+                       dialog.isAncestorOf(QApplication::focusWidget());
+            },
+            kLimitMs));
+        drainEvents();
+        // The owner disables Ada meanwhile: the backend refuses what she does next in Acme.
+        orgs.setMemberDisabled(acme, ada.id);
+        auto* menu = section->actionsFor(81);
+        ASSERT_TRUE(testing::tabTo(menu->trigger()));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(runEventLoopUntil([&] { return menu->isOpen(); }, kLimitMs)) << "Space on the member's menu";
+        QWidget* entry = nullptr;
+        for (auto* w : menu->menuPanel()->findChildren<QWidget*>())
+            if (w->accessibleName() == QLatin1String("Disable")) entry = w;
+        ASSERT_TRUE(entry) << "no Disable in the member's menu";
+        clickOn(entry);
+        walked(QStringLiteral("Disable Member"));
+        walked(QStringLiteral("accessRestrictedDialog"));
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    walked(QStringLiteral("accessRestrictedDialog"));
+    EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/members/81/disable").size(), 1u);
+    EXPECT_EQ(orgs.roleOf(acme, 81), "member") << "a refused disable disabled Carol";
 }
 
 // The organizations: the picker's Create Organization, and its "Manage" dialog.
