@@ -389,6 +389,81 @@ TEST_F(AccountChains, TheDisableQuestionAndTheAccessRestrictedAlertGoRound) {
     EXPECT_EQ(orgs.roleOf(acme, 81), "member") << "a refused disable disabled Carol";
 }
 
+// A bulk invitation the backend partly refuses (one address already has an invitation): the
+// invitation dialog with both addresses, then the failed invitations that the warning's "View
+// Details" opens, which name the address refused and why.
+TEST_F(AccountChains, TheFailedInvitationsOfABulkInvitationGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+    invitations.addInvitation(acme, "bob@example.com", "member", ada.id);
+
+    steps[QStringLiteral("createInvitationDialog")] = [&](QDialog& d) {
+        auto* addresses = d.findChild<TextFieldWidget*>(QStringLiteral("invitationAddresses"));
+        ASSERT_TRUE(addresses && addresses->textEdit());
+        ASSERT_TRUE(testing::tabTo(addresses->textEdit()));
+        QTest::keyClicks(addresses->textEdit(), QStringLiteral("dan@example.com, bob@example.com"));
+        drainEvents();
+        walks[QStringLiteral("two addresses")] = testing::expectRound(
+            "invitation of two addresses", {QStringLiteral("customRoles"), QStringLiteral("sendInvitations")});
+        ASSERT_TRUE(testing::tabTo(d.findChild<QWidget*>(QStringLiteral("sendInvitations"))));
+        testing::pressOnFocus(Qt::Key_Space);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !d.isVisible(); }, kLimitMs)) << "the sent invitation stayed open";
+    };
+    steps[QStringLiteral("failedInvitationsDialog")] = [&](QDialog& d) {
+        auto& failed = static_cast<FailedInvitationsDialog&>(d);
+        EXPECT_EQ(failed.titleText(), QStringLiteral("1 Invitation Failed"));
+        EXPECT_EQ(failed.rows(), QStringList{QStringLiteral("bob@example.com: Invitation already pending")});
+        drainEvents();
+        walks[d.objectName()] = testing::expectRound(
+            "failed invitations", {QStringLiteral("failedInvitationsList"), QStringLiteral("closeFailedInvitations"),
+                                   QStringLiteral("retryFailedInvitations")});
+    };
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        dialog.selectSection(Section::invitations);
+        QWidget* invite = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                invite = dialog.findChild<QWidget*>(QStringLiteral("inviteMember"));
+                return invite && invite->isVisible() && dialog.isAncestorOf(QApplication::focusWidget());
+            },
+            kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(invite));
+        testing::pressOnFocus(Qt::Key_Space);
+        walked(QStringLiteral("two addresses"));
+        InfoBar* warning = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                warning = noticeSaying(QStringLiteral("1 sent, 1 failed"));
+                return warning != nullptr;
+            },
+            kLimitMs))
+            << "no warning of the refused address";
+        clickOn(warning->findChild<QWidget*>(QStringLiteral("infoBarLink")));
+        walked(QStringLiteral("failedInvitationsDialog"));
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    walked(QStringLiteral("failedInvitationsDialog"));
+    const auto sent = backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/invitations/bulk");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = nlohmann::json::parse(sent[0].body);
+    std::vector<std::string> addressed;
+    for (const auto& entry : body.at("invitations")) addressed.push_back(entry.value("email", std::string()));
+    EXPECT_EQ(addressed, (std::vector<std::string>{"dan@example.com", "bob@example.com"}));
+}
+
 // The organizations: the picker's Create Organization, and its "Manage" dialog.
 TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     testkit::FakeInvitations invitations{backend, orgs};
