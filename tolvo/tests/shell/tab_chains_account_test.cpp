@@ -30,12 +30,9 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     std::map<QString, std::function<void(QDialog&)>> steps;
     QStringList opened;
 
-    static QString nameOf(const QDialog& dialog) {
-        return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
-    }
     void walkDialogs() {
         onDialog = [this](QDialog& dialog) {
-            const QString name = nameOf(dialog);
+            const QString name = testing::dialogName(dialog);
             opened << name;
             ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
                 << name.toStdString() << ": nothing in it takes the keyboard";

@@ -233,7 +233,7 @@ TEST_F(ImportChains, TheOfferToImportLocalDataAndItsQuestionGoRound) {
             EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
             return;
         }
-        const QString name = dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+        const QString name = testing::dialogName(dialog);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
             << name.toStdString() << ": nothing in it takes the keyboard";
         drainEvents();
