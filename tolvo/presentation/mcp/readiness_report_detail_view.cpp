@@ -500,13 +500,18 @@ public:
                                           window());
         auto* d = dialog.get();
         d->setObjectName(QStringLiteral("readinessEndpointDialog"));
+        d->setAccessibleName(d->windowTitle());
         d->setBarrierDismissible(true);
         d->panel()->setMaximumWidth(440 + 48);
         d->setContent(endpointDetails(endpoint_));
-        d->addAction(makeButton(QStringLiteral("Close"), ButtonVariant::secondary, ButtonSize::medium,
-                                [d] { d->closeWith(false); }));
-        d->addAction(makeButton(QStringLiteral("Copy request ID"), ButtonVariant::primary, ButtonSize::medium,
-                                [d] { d->closeWith(true); }));
+        auto* close = makeButton(QStringLiteral("Close"), ButtonVariant::secondary, ButtonSize::medium,
+                                 [d] { d->closeWith(false); });
+        close->setObjectName(QStringLiteral("readinessEndpointClose"));
+        auto* copy = makeButton(QStringLiteral("Copy request ID"), ButtonVariant::primary, ButtonSize::medium,
+                                [d] { d->closeWith(true); });
+        copy->setObjectName(QStringLiteral("readinessEndpointCopy"));
+        d->addAction(close);
+        d->addAction(copy);
         dialog.exec();
         if (!dialog || !self || dialog->answer() != true) return;
         QApplication::clipboard()->setText(q(endpoint_.requestId));

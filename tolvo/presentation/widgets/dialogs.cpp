@@ -215,14 +215,20 @@ void ContentDialog::mousePressEvent(QMouseEvent* event) {
 void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
     ModalDialog<ContentDialog> dialog(args.title, parent);
     auto* d = dialog.get();
+    d->setObjectName(QStringLiteral("commonActionDialog"));
+    d->setAccessibleName(args.title);
     d->setBarrierDismissible(args.barrierDismissible);
     if (args.customContent) {
         d->setContent(args.customContent);
     } else {
         d->setContent(paragraph(args.message, AppTextStyles::fluentBody(d->theme()), d));
     }
-    d->addAction(dialogButton(d, args.negativeButtonText, ButtonVariant::secondary, [d] { d->closeWith(false); }));
-    d->addAction(dialogButton(d, args.positiveButtonText, args.positiveButtonVariant, [d] { d->closeWith(true); }));
+    auto* negative = dialogButton(d, args.negativeButtonText, ButtonVariant::secondary, [d] { d->closeWith(false); });
+    negative->setObjectName(QStringLiteral("commonActionNegative"));
+    auto* positive = dialogButton(d, args.positiveButtonText, args.positiveButtonVariant, [d] { d->closeWith(true); });
+    positive->setObjectName(QStringLiteral("commonActionPositive"));
+    d->addAction(negative);
+    d->addAction(positive);
     dialog.exec();
     // A parent that went while the dialog was open takes the question with it: no action runs.
     if (!dialog) return;
@@ -241,12 +247,18 @@ std::optional<bool> CommonDeletionDialog::show(QWidget* parent, const QString& t
     }
     ModalDialog<ContentDialog> dialog(title, parent);
     auto* d = dialog.get();
+    d->setObjectName(QStringLiteral("commonDeletionDialog"));
+    d->setAccessibleName(title);
     d->setContent(paragraph(content, AppTextStyles::fluentBody(d->theme()), d));
-    d->addAction(dialogButton(
+    auto* cancel = dialogButton(
         d, QStringLiteral("Cancel"), ButtonVariant::secondary, [d] { d->closeWith(false); }, std::nullopt,
-        /*autofocus=*/true));
-    d->addAction(dialogButton(
-        d, deleteText, ButtonVariant::danger, [d] { d->closeWith(true); }, glyph::kDelete));
+        /*autofocus=*/true);
+    cancel->setObjectName(QStringLiteral("commonDeletionCancel"));
+    auto* confirm = dialogButton(
+        d, deleteText, ButtonVariant::danger, [d] { d->closeWith(true); }, glyph::kDelete);
+    confirm->setObjectName(QStringLiteral("commonDeletionConfirm"));
+    d->addAction(cancel);
+    d->addAction(confirm);
     dialog.exec();
     return dialog ? dialog->answer() : std::nullopt;
 }
@@ -254,9 +266,13 @@ std::optional<bool> CommonDeletionDialog::show(QWidget* parent, const QString& t
 AsyncDeletionDialog::AsyncDeletionDialog(const QString& title, const QString& content, const QString& deleteText,
                                          AsyncAction onConfirmAsync, QWidget* parent)
     : ContentDialog(title, parent), deleteText_(deleteText), onConfirmAsync_(std::move(onConfirmAsync)) {
+    setObjectName(QStringLiteral("commonDeletionDialog"));
+    setAccessibleName(title);
     setContent(paragraph(content, AppTextStyles::fluentBody(theme()), this));
     cancel_ = dialogButton(this, QStringLiteral("Cancel"), ButtonVariant::secondary, {}, std::nullopt, true);
+    cancel_->setObjectName(QStringLiteral("commonDeletionCancel"));
     delete_ = dialogButton(this, deleteText_, ButtonVariant::danger, {});
+    delete_->setObjectName(QStringLiteral("commonDeletionConfirm"));
     addAction(cancel_);
     addAction(delete_);
     refreshButtons();

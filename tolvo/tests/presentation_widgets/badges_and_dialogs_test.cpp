@@ -92,11 +92,15 @@ protected:
         ModalDialogs::setDriver({});
         WidgetFixture::TearDown();
     }
-    // Answers the next dialog by pressing its button with this caption.
-    void answerWith(const QString& caption) {
-        ModalDialogs::setDriver([caption](QDialog& d) {
-            for (auto* b : d.findChildren<QAbstractButton*>())
-                if (b->text() == caption) b->click();
+    // Answers the next dialog, which must be the one of this object name, by pressing its button
+    // of that name (and that caption).
+    void answerWith(const QString& dialog, const QString& button, const QString& caption) {
+        ModalDialogs::setDriver([=](QDialog& d) {
+            EXPECT_EQ(d.objectName(), dialog);
+            auto* pressed = d.findChild<QAbstractButton*>(button);
+            ASSERT_NE(pressed, nullptr) << button.toStdString();
+            EXPECT_EQ(pressed->text(), caption);
+            pressed->click();
         });
     }
 };
@@ -107,9 +111,10 @@ TEST_F(DialogTest, ActionDialogRunsTheChosenActionAfterClosing) {
                           QStringLiteral("Sign out")};
     args.onPositivePressed = [&] { log.push_back("positive"); };
     args.onNegativePressed = [&] { log.push_back("negative"); };
-    answerWith(QStringLiteral("Sign out"));
+    answerWith(QStringLiteral("commonActionDialog"), QStringLiteral("commonActionPositive"),
+               QStringLiteral("Sign out"));
     CommonActionDialog::show(host.get(), args);
-    answerWith(QStringLiteral("Cancel"));
+    answerWith(QStringLiteral("commonActionDialog"), QStringLiteral("commonActionNegative"), QStringLiteral("Cancel"));
     CommonActionDialog::show(host.get(), args);
     ModalDialogs::setDriver([](QDialog&) {});
     CommonActionDialog::show(host.get(), args);
@@ -141,9 +146,11 @@ TEST_F(DialogTest, APressOnTheDimmedWindowClosesOnlyDismissibleDialogs) {
 }
 
 TEST_F(DialogTest, DeletionDialogAnswers) {
-    answerWith(QStringLiteral("Delete"));
+    answerWith(QStringLiteral("commonDeletionDialog"), QStringLiteral("commonDeletionConfirm"),
+               QStringLiteral("Delete"));
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), true);
-    answerWith(QStringLiteral("Cancel"));
+    answerWith(QStringLiteral("commonDeletionDialog"), QStringLiteral("commonDeletionCancel"),
+               QStringLiteral("Cancel"));
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), false);
     ModalDialogs::setDriver([](QDialog& d) { d.reject(); });
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), std::nullopt);

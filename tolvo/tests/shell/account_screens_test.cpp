@@ -56,23 +56,8 @@ struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
 };
 
 TEST_F(AccountScreensAppTest, ACodeTypedOverAWrongOneReplacesItDigitByDigit) {
-    onSignInSheet([&](AuthGateSheet& sheet) {
-        auto* form = sheet.form();
-        ASSERT_TRUE(form);
-        clickOn(form->toggleLink());
-        ASSERT_TRUE(form->isSignUp());
-        typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
-        typeInto(form->emailField(), QStringLiteral("grace@example.com"));
-        typeInto(form->passwordField(), QStringLiteral("Password-123!"));
-        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
-        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
-    });
-    start();
-    chooseInProfileMenu(QStringLiteral("Log In"));
-    ASSERT_TRUE(
-        runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); }, kLimitMs));
-    auto* screen = dynamic_cast<WorkOSCodeScreen*>(window()->currentScreen());
-    ASSERT_TRUE(screen);
+    WorkOSCodeScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signUpUntilTheCodeScreen(screen));
     const auto pending = backend.lastPendingAuthToken();
     ASSERT_TRUE(pending);
     const std::string right = backend.lastVerificationCode(*pending).value_or("");

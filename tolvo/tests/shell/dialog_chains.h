@@ -23,16 +23,11 @@ struct DialogChains : RequestTabApp {
         answer = [this](QDialog& dialog) {
             ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }))
                 << dialog.objectName().toStdString() << ": nothing in it takes the keyboard";
-            const QString name = nameOf(dialog);
+            const QString name = dialogName(dialog);
             if (const auto it = steps.find(name); it != steps.end()) return it->second(dialog);
             EXPECT_FALSE(name.isEmpty()) << "a dialog with neither a name nor a title";
             walks[name] = expectRound(name.toStdString());
         };
-    }
-    // A dialog of its own kind by its object name; a confirmation, which the kit's one dialog
-    // asks with its own title, by that title.
-    static QString nameOf(const QDialog& dialog) {
-        return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
     }
     // The walk of the dialog named `name` once it opened, failing the test when it never did.
     const TabWalk& walked(const QString& name) {

@@ -16,6 +16,7 @@
 #include "presentation/tree/collection_tree_menu.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
+#include "tab_walk.h"
 
 namespace tolvo {
 namespace {
@@ -30,7 +31,7 @@ struct ModalParentGone : testing::DrivenApplication {
     void SetUp() override {
         DrivenApplication::SetUp();
         answer = [this](QDialog& dialog) {
-            const QString name = dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+            const QString name = testing::dialogName(dialog);
             opened.push_back(name);
             if (const auto it = answers.find(name); it != answers.end()) it->second(dialog);
         };

@@ -204,7 +204,7 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     EXPECT_EQ(received(server), appSent);
 
     // Deleting the preset takes the dot away.
-    answers[QString()] = [](QDialog& dialog) {
+    answers[QStringLiteral("commonDeletionDialog")] = [](QDialog& dialog) {
         for (auto* b : buttonWidgets(dialog))
             if (b->props().text == QStringLiteral("Delete")) return click(b);
     };

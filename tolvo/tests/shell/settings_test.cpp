@@ -32,6 +32,7 @@
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_content.h"
 #include "repository/settings/request_settings_repository.h"
+#include "tab_walk.h"
 #include "testing/auth_proxy_server.h"
 #include "testing/scoped_env.h"
 #include "testing/slow_server.h"
@@ -98,7 +99,7 @@ struct SettingsWindow : testing::RunningApplication {
     void SetUp() override {
         RunningApplication::SetUp();
         ModalDialogs::setDriver([this](QDialog& dialog) {
-            const QString name = dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+            const QString name = testing::dialogName(dialog);
             opened.push_back(name);
             const auto it = answers.find(name);
             if (it == answers.end()) return;

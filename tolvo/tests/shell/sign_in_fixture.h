@@ -11,6 +11,7 @@
 #include "network/backend/backend_config.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/user_profile_widget.h"
+#include "presentation/auth/workos_screens.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
@@ -79,6 +80,28 @@ struct RunningApplicationWithDialogs : RunningApplication {
             },
             kLimitMs))
             << "no notification of its type was shown and answered";
+    }
+    // Starts the application and signs up as Grace Hopper from the profile menu's sign-in sheet,
+    // typing into its sign-up form; `screen` is the code screen that then replaces the home page.
+    void signUpUntilTheCodeScreen(WorkOSCodeScreen*& screen) {
+        onSignInSheet([&](AuthGateSheet& sheet) {
+            auto* form = sheet.form();
+            ASSERT_TRUE(form);
+            clickOn(form->toggleLink());
+            ASSERT_TRUE(form->isSignUp());
+            typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
+            typeInto(form->emailField(), QStringLiteral("grace@example.com"));
+            typeInto(form->passwordField(), QStringLiteral("Password-123!"));
+            QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+        });
+        start();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        chooseInProfileMenu(QStringLiteral("Log In"));
+        ASSERT_TRUE(runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); },
+                                      kLimitMs));
+        screen = dynamic_cast<WorkOSCodeScreen*>(window()->currentScreen());
+        ASSERT_TRUE(screen);
     }
     UserProfileWidget* profileWidget() const {
         auto* page = homePage();

@@ -10,6 +10,7 @@
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
@@ -29,12 +30,9 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     std::map<QString, std::function<void(QDialog&)>> steps;
     QStringList opened;
 
-    static QString nameOf(const QDialog& dialog) {
-        return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
-    }
     void walkDialogs() {
         onDialog = [this](QDialog& dialog) {
-            const QString name = nameOf(dialog);
+            const QString name = testing::dialogName(dialog);
             opened << name;
             ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
                 << name.toStdString() << ": nothing in it takes the keyboard";
@@ -102,8 +100,13 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             << name.toStdString() << " did not open";
         if (!dialog) return {};
         dialog->activateWindow();
-        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
-            << name.toStdString() << ": nothing in it takes the keyboard";
+        // The walk starts once the picker's flyout, open when the answer came, has gone and the
+        // dialog holds the keyboard.
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return !QApplication::activePopupWidget() && dialog->isAncestorOf(QApplication::focusWidget()); },
+            kLimitMs))
+            << name.toStdString() << ": nothing in it takes the keyboard, or a popup stays over it: "
+            << testing::describe(QApplication::activePopupWidget()).toStdString();
         drainEvents();
         return testing::expectRound(name.toStdString(), {QStringLiteral("accountStateButton")});
     }
@@ -317,6 +320,147 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
         QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces");
 }
 
+// An admin disabled by the owner while the Members page is open disables a member: the question
+// Disable asks, then the Access Restricted alert the backend's refusal opens.
+TEST_F(AccountChains, TheDisableQuestionAndTheAccessRestrictedAlertGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", 9);
+    orgs.addMember(acme, 9, "owner", "Hank Owner", "hank@example.com");
+    orgs.addMember(acme, ada.id, "admin", ada.fullName, ada.email);
+    orgs.addMember(acme, 81, "member", "Carol New", "carol@example.com");
+    steps[QStringLiteral("Disable Member")] = [&](QDialog& d) {
+        drainEvents();
+        walks[QStringLiteral("Disable Member")] = testing::expectRound("disable member");
+        QWidget* disable = nullptr;
+        for (auto* w : d.findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<ButtonWidget*>(w);
+                button && button->props().text == QLatin1String("Disable"))
+                disable = button;
+        ASSERT_TRUE(disable);
+        ASSERT_TRUE(testing::tabTo(disable));
+        testing::pressOnFocus(Qt::Key_Space);
+    };
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        dialog.selectSection(Section::members);
+        OrganizationMembersSection* section = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                // The page shown: the one before goes on a later turn.
+                section = nullptr;
+                for (auto* shown : dialog.findChildren<QWidget*>())
+                    if (auto* page = dynamic_cast<OrganizationMembersSection*>(shown); page && page->isVisible())
+                        section = page;
+                return section && section->actionsFor(81) && section->actionsFor(81)->trigger()->isVisible() &&
+                       dialog.isAncestorOf(QApplication::focusWidget());
+            },
+            kLimitMs));
+        drainEvents();
+        // The owner disables Ada meanwhile: the backend refuses what she does next in Acme.
+        orgs.setMemberDisabled(acme, ada.id);
+        auto* menu = section->actionsFor(81);
+        ASSERT_TRUE(testing::tabTo(menu->trigger()));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(runEventLoopUntil([&] { return menu->isOpen(); }, kLimitMs)) << "Space on the member's menu";
+        QWidget* entry = nullptr;
+        for (auto* w : menu->menuPanel()->findChildren<QWidget*>())
+            if (w->accessibleName() == QLatin1String("Disable")) entry = w;
+        ASSERT_TRUE(entry) << "no Disable in the member's menu";
+        clickOn(entry);
+        walked(QStringLiteral("Disable Member"));
+        walked(QStringLiteral("accessRestrictedDialog"));
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    walked(QStringLiteral("accessRestrictedDialog"));
+    EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/members/81/disable").size(), 1u);
+    EXPECT_EQ(orgs.roleOf(acme, 81), "member") << "a refused disable disabled Carol";
+}
+
+// A bulk invitation the backend partly refuses (one address already has an invitation): the
+// invitation dialog with both addresses, then the failed invitations that the warning's "View
+// Details" opens, which name the address refused and why.
+TEST_F(AccountChains, TheFailedInvitationsOfABulkInvitationGoRound) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+    invitations.addInvitation(acme, "bob@example.com", "member", ada.id);
+
+    steps[QStringLiteral("createInvitationDialog")] = [&](QDialog& d) {
+        auto* addresses = d.findChild<TextFieldWidget*>(QStringLiteral("invitationAddresses"));
+        ASSERT_TRUE(addresses && addresses->textEdit());
+        ASSERT_TRUE(testing::tabTo(addresses->textEdit()));
+        QTest::keyClicks(addresses->textEdit(), QStringLiteral("dan@example.com, bob@example.com"));
+        drainEvents();
+        walks[QStringLiteral("two addresses")] = testing::expectRound(
+            "invitation of two addresses", {QStringLiteral("customRoles"), QStringLiteral("sendInvitations")});
+        ASSERT_TRUE(testing::tabTo(d.findChild<QWidget*>(QStringLiteral("sendInvitations"))));
+        testing::pressOnFocus(Qt::Key_Space);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !d.isVisible(); }, kLimitMs)) << "the sent invitation stayed open";
+    };
+    steps[QStringLiteral("failedInvitationsDialog")] = [&](QDialog& d) {
+        auto& failed = static_cast<FailedInvitationsDialog&>(d);
+        EXPECT_EQ(failed.titleText(), QStringLiteral("1 Invitation Failed"));
+        EXPECT_EQ(failed.rows(), QStringList{QStringLiteral("bob@example.com: Invitation already pending")});
+        drainEvents();
+        walks[d.objectName()] = testing::expectRound(
+            "failed invitations", {QStringLiteral("failedInvitationsList"), QStringLiteral("closeFailedInvitations"),
+                                   QStringLiteral("retryFailedInvitations")});
+    };
+    using Section = ManageOrganizationsDialogV2::Section;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        dialog.selectSection(Section::invitations);
+        QWidget* invite = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                invite = dialog.findChild<QWidget*>(QStringLiteral("inviteMember"));
+                return invite && invite->isVisible() && dialog.isAncestorOf(QApplication::focusWidget());
+            },
+            kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo(invite));
+        testing::pressOnFocus(Qt::Key_Space);
+        walked(QStringLiteral("two addresses"));
+        InfoBar* warning = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                warning = noticeSaying(QStringLiteral("1 sent, 1 failed"));
+                return warning != nullptr;
+            },
+            kLimitMs))
+            << "no warning of the refused address";
+        clickOn(warning->findChild<QWidget*>(QStringLiteral("infoBarLink")));
+        walked(QStringLiteral("failedInvitationsDialog"));
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    walked(QStringLiteral("failedInvitationsDialog"));
+    const auto sent = backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/invitations/bulk");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = nlohmann::json::parse(sent[0].body);
+    std::vector<std::string> addressed;
+    for (const auto& entry : body.at("invitations")) addressed.push_back(entry.value("email", std::string()));
+    EXPECT_EQ(addressed, (std::vector<std::string>{"dan@example.com", "bob@example.com"}));
+}
+
 // The organizations: the picker's Create Organization, and its "Manage" dialog.
 TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     testkit::FakeInvitations invitations{backend, orgs};
@@ -383,23 +527,8 @@ TEST_F(AccountChains, TheInvitationOfANotificationGoesRound) {
 
 // A sign-up's code screen, which replaces the home page: from its first digit round the window.
 TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
-    onSignInSheet([&](AuthGateSheet& sheet) {
-        auto* form = sheet.form();
-        ASSERT_TRUE(form);
-        clickOn(form->toggleLink());
-        ASSERT_TRUE(form->isSignUp());
-        typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
-        typeInto(form->emailField(), QStringLiteral("grace@example.com"));
-        typeInto(form->passwordField(), QStringLiteral("Password-123!"));
-        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
-        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
-    });
-    start();
-    chooseInProfileMenu(QStringLiteral("Log In"));
-    ASSERT_TRUE(
-        runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); }, kLimitMs));
-    auto* screen = dynamic_cast<WorkOSCodeScreen*>(window()->currentScreen());
-    ASSERT_TRUE(screen);
+    WorkOSCodeScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signUpUntilTheCodeScreen(screen));
     auto* first = screen->findChild<QWidget*>(QStringLiteral("codeBox0"));
     ASSERT_TRUE(first);
     window()->activateWindow();

@@ -2,6 +2,7 @@
 // the keyboard goes round them, each reached as a user reaches it: the command-line tool's
 // questions in Settings and the page each leaves, the question an agent's tool call asks, and the
 // offer to import local data after a sign-in with the question its "Not Needed" asks.
+#include <QClipboard>
 #include <optional>
 
 #include "agent_fixture.h"
@@ -104,6 +105,85 @@ TEST_F(AgentChains, TheQuestionAnAgentsToolCallAsksGoesRoundAndAllowsByKeys) {
     EXPECT_EQ(echo.requests().back().body, request.body.rawContent);
 }
 
+// An agent's readiness report of a collection, opened by keys from its overview: the weakest
+// endpoint's row of the score distribution opens that endpoint's details, which go round and
+// whose "Copy request ID" by keys copies the id the agent gave.
+TEST_F(AgentChains, AnEndpointsDetailsInAnAgentsReadinessReportGoRound) {
+    std::map<QString, testing::TabWalk> walks;
+    std::function<void(QDialog&)> inReport;
+    answer = [&, allow = answer](QDialog& dialog) {
+        if (dynamic_cast<McpConfirmDialog*>(&dialog)) return allow(dialog);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
+            << dialog.objectName().toStdString() << ": nothing in it takes the keyboard";
+        drainEvents();
+        if (dialog.objectName() == QLatin1String("agentReadinessReportDialog")) return inReport(dialog);
+        walks[dialog.objectName()] =
+            testing::expectRound(dialog.objectName().toStdString(),
+                                 {QStringLiteral("readinessEndpointClose"), QStringLiteral("readinessEndpointCopy")});
+        ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("readinessEndpointCopy"))));
+        testing::pressOnFocus(Qt::Key_Space);
+    };
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    // A collection of the tree, made as the user makes one and shared with AI.
+    collection = addNode("Shop API", NodeType::collection);
+    app->services().collections->updateShareWithAI(collection, true);
+    RequestData request;
+    request.method = "GET";
+    request.url = echo.baseUrl() + "/orders";
+    const auto id = addRequest("List orders", request);
+    const Json endpoint{{"requestId", std::to_string(id)},
+                        {"requestName", "List orders"},
+                        {"method", "GET"},
+                        {"url", request.url},
+                        {"score", 40},
+                        {"issues", {"No description"}}};
+    ASSERT_FALSE(call("save_readiness_report", Json{{"collectionId", std::to_string(collection)},
+                                                    {"overallScore", 40},
+                                                    {"summary", "Names are vague."},
+                                                    {"categories", Json::array()},
+                                                    {"endpointScores", Json::array({endpoint})}})
+                     .starts_with("!"));
+
+    inReport = [&](QDialog& report) {
+        QWidget* toggle = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                toggle = report.findChild<QWidget*>(QStringLiteral("readinessDistributionToggle"));
+                return toggle && toggle->isVisible();
+            },
+            kLimitMs))
+            << "the report shows no score distribution";
+        ASSERT_TRUE(testing::tabTo(toggle));
+        testing::pressOnFocus(Qt::Key_Space);
+        QWidget* weakest = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                weakest = report.findChild<QWidget*>(QStringLiteral("readinessBottomEndpointRow"));
+                return weakest && weakest->isVisible();
+            },
+            kLimitMs))
+            << "Space on the distribution did not open it";
+        ASSERT_TRUE(testing::tabTo(weakest));
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(walks.contains(QStringLiteral("readinessEndpointDialog"))) << "Enter on the row opened nothing";
+    };
+    ASSERT_NO_FATAL_FAILURE(backToWindow());  // from the agent's question
+    cursorTo(collection);
+    press(Qt::Key_Return);
+    auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    NodeTabContent* tab = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            tab = dynamic_cast<NodeTabContent*>(strip->shownContent());
+            return tab && tab->nodeId() == collection && tab->findChild<QWidget*>(QStringLiteral("overviewReadiness"));
+        },
+        kLimitMs));
+    ASSERT_TRUE(testing::tabTo(tab->findChild<QWidget*>(QStringLiteral("overviewReadiness"))));
+    testing::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(walks.contains(QStringLiteral("readinessEndpointDialog")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::number(id));
+}
+
 // The offer to import local data after a sign-in, with its choice of workspace, and the question
 // "Not Needed" asks, left without an answer; then Import All by keys brings the local collection
 // into the tree.
@@ -153,7 +233,7 @@ TEST_F(ImportChains, TheOfferToImportLocalDataAndItsQuestionGoRound) {
             EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
             return;
         }
-        const QString name = dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+        const QString name = testing::dialogName(dialog);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs))
             << name.toStdString() << ": nothing in it takes the keyboard";
         drainEvents();

@@ -160,6 +160,13 @@ QString describe(const QWidget* widget) {
     return name + QLatin1Char(' ') + QString::fromLatin1(widget->metaObject()->className());
 }
 
+QString dialogName(const QDialog& dialog) {
+    const QString name = dialog.objectName();
+    if (name.isEmpty() || name == QLatin1String("commonActionDialog") || name == QLatin1String("commonDeletionDialog"))
+        return dialog.windowTitle();
+    return name;
+}
+
 std::string TabWalk::report() const {
     QStringList lines;
     lines << QStringLiteral("Tab chain (%1 stops):").arg(stops.size());

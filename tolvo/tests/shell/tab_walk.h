@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ TabWalk walkTabChain(TabWalkOptions options = {});
 
 // A description of `widget` for messages: object name (or accessible name) and class.
 QString describe(const QWidget* widget);
+// What a test calls an open dialog: its object name; the kit's confirmation and deletion
+// questions, which share one object name each, and a dialog with no name, by their title.
+QString dialogName(const QDialog& dialog);
 
 // Tab pressed on whatever holds the focus (Escape first on a code editor, as its hint says)
 // until `target` holds it; a failure names the stops passed when it never came.

@@ -20,6 +20,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/error_notices.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
@@ -466,7 +467,11 @@ FailedInvitationsDialog::FailedInvitationsDialog(std::vector<FailedInvitation> f
                                                  "below and try again."),
                                   AppTextStyles::fluentBody(theme()), body, true));
     auto* scroll = new QScrollArea(body);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setObjectName(QStringLiteral("failedInvitationsList"));
+    scroll->setAccessibleName(QStringLiteral("Failed invitations"));
+    // Text alone: a stop of its own, whose arrows scroll a list longer than its room.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(scroll);
     scroll->setMaximumHeight(280);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
