@@ -388,6 +388,15 @@ QWidget* collapsible(const QString& objectName, const QString& label, bool expan
     body->setParent(section);
     column->addWidget(body);
     body->setVisible(expanded);
+    // The body was made before its header: Tab would reach the body's controls first. They follow
+    // the header, as on the screen.
+    QWidget* previous = toggle;
+    for (auto* control : body->findChildren<QWidget*>()) {
+        if (control->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
     return section;
 }
 

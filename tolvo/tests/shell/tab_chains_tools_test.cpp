@@ -163,7 +163,9 @@ TEST_F(AgentChains, AnEndpointsDetailsInAnAgentsReadinessReportGoRound) {
             },
             kLimitMs))
             << "Space on the distribution did not open it";
-        ASSERT_TRUE(testing::tabTo(weakest));
+        // The rows under the distribution's header come right after it.
+        testing::pressOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), weakest) << "Tab from the distribution's header went elsewhere";
         testing::pressOnFocus(Qt::Key_Return);
         ASSERT_TRUE(walks.contains(QStringLiteral("readinessEndpointDialog"))) << "Enter on the row opened nothing";
     };
