@@ -433,7 +433,6 @@ QWidget* endpointRow(const ReadinessEndpoint& e, bool dark, QWidget* parent) {
 QWidget* endpointDetails(const ReadinessEndpoint& e) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("readinessEndpointDetails"));
-    box->setFixedWidth(440);
     auto* column = columnOf(box, 8);
     auto* head = new QWidget(box);
     auto* headLine = rowOf(head, 8);
@@ -511,7 +510,6 @@ public:
         d->setObjectName(QStringLiteral("readinessEndpointDialog"));
         d->setAccessibleName(d->windowTitle());
         d->setBarrierDismissible(true);
-        d->panel()->setMaximumWidth(440 + 48);
         d->setContent(endpointDetails(endpoint_));
         auto* close = makeButton(QStringLiteral("Close"), ButtonVariant::secondary, ButtonSize::medium,
                                  [d] { d->closeWith(false); });

@@ -1,6 +1,7 @@
 #include "tab_walk.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
@@ -52,11 +53,27 @@ QString hiddenFault(QWidget* widget) {
         return QStringLiteral("has no room (%1x%2)").arg(widget->width()).arg(widget->height());
     // What of it the widgets that hold it leave in view (a scroll area's viewport, a clipped row).
     QWidget* window = widget->window();
-    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (QWidget* holder = widget; holder != window; holder = holder->parentWidget())
-        shown &= QRect(holder->mapTo(window, QPoint(0, 0)), holder->size());
+    const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    QRect shown = whole;
+    // A scroll area may show a control larger than its view in part; any other holder that cuts
+    // it leaves it cut for good (a panel narrower than its content).
+    QRect cut = whole;
+    bool scrolled = false;
+    for (QWidget* holder = widget; holder != window; holder = holder->parentWidget()) {
+        const QRect held(holder->mapTo(window, QPoint(0, 0)), holder->size());
+        shown &= held;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(holder->parentWidget());
+        scrolled = scrolled || (area && area->viewport() == holder);
+        if (!scrolled) cut &= held;
+    }
     shown &= window->rect();
     if (shown.width() < 4 || shown.height() < 4) return QStringLiteral("is out of sight (clipped by what holds it)");
+    if (cut != whole)
+        return QStringLiteral("is cut by what holds it (%1x%2 of %3x%4 shown)")
+            .arg(cut.width())
+            .arg(cut.height())
+            .arg(whole.width())
+            .arg(whole.height());
     return {};
 }
 

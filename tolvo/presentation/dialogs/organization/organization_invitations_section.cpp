@@ -183,7 +183,6 @@ CreateInvitationDialog::CreateInvitationDialog(InvitationBloc& invitations, std:
     ap.onChanged = [this](const QString&) { rebuild(); };
     addresses_ =
         named(new TextFieldWidget(ap, body), QStringLiteral("invitationAddresses"), QStringLiteral("Email Addresses"));
-    addresses_->setFixedHeight(80);
     column->addWidget(addresses_);
     auto* hint = new QWidget(body);
     auto* hintLine = rowOf(hint, 6);
