@@ -49,6 +49,9 @@ namespace tolvo {
 namespace {
 
 constexpr int kSends = 1000;
+// A user reads an answer before sending again: the sends after such a pause, fewer of them.
+constexpr auto kUserPause = std::chrono::milliseconds(300);
+constexpr int kUserSends = 40;
 constexpr std::int64_t kRequestNode = 2;
 constexpr std::int64_t kUnsavedSource = 77;  // the tab of a request in no collection
 const char* kBody = R"({"ok":true,"items":[1,2,3],"name":"bench"})";
@@ -101,6 +104,8 @@ struct Floors {
     SendTimes source;          // DioRequestDataSource alone, on this thread
     SendTimes sourceOnPool;    // DioRequestDataSource on a pool worker, after the same pause
     SendTimes pauses;          // what the tab's sends have between them, in milliseconds
+    SendTimes bareAfterUser;   // bare libcurl after a user's pause
+    SendTimes tabAfterUser;    // the tab's send after a user's pause
 };
 Floors floors;
 
@@ -157,6 +162,28 @@ void BM_BareCurlRequestAfterTabPause(benchmark::State& state) {
     times.report(state);
     state.counters["pause ms"] = static_cast<double>(pause.count()) / 1000;
     floors.bareAfterPause = times;
+}
+
+// The bare request after a user's pause, as the tab's row of the same pause.
+void BM_BareCurlRequestAfterAUsersPause(benchmark::State& state) {
+    const std::string url = server().url("/items");
+    SendTimes times;
+    for (auto _ : state) {
+        CURL* h = curl_easy_init();
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+        for (int i = 0; i < kUserSends; ++i) {
+            std::this_thread::sleep_for(kUserPause);
+            const auto start = std::chrono::steady_clock::now();
+            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        curl_easy_cleanup(h);
+    }
+    times.report(state);
+    floors.bareAfterUser = times;
 }
 
 // One workspace database holding a collection with one request, the repositories and the script
@@ -242,11 +269,18 @@ struct TabWorld {
     bool unsaved = false;
     // Where the pauses between sends (the history write after each response) are noted, if anywhere.
     SendTimes* pauses = nullptr;
+    // The time the event loop sits idle before each send, outside the measured time.
+    std::chrono::milliseconds idleBefore{0};
 
     // One send as the tab makes it; true when its response reached the state.
     bool send(SendTimes& times) {
         const auto* before = std::get_if<LoadRequestResponse>(&execution->state());
         const ResponsePtr previous = before ? before->response : nullptr;
+        if (idleBefore.count() > 0) {
+            bool rested = false;
+            QTimer::singleShot(idleBefore, [&rested] { rested = true; });
+            waitFor([&] { return rested; });
+        }
         const auto start = std::chrono::steady_clock::now();
         ExecuteRequest event{.requestData = draft(),
                              .requestName = "Items",
@@ -350,6 +384,24 @@ void BM_TabSendToResponse(benchmark::State& state) {
     state.counters["connections"] = static_cast<double>(server().takeConnections());
     state.counters["pause ms"] = pauses.median();
     floors.pauses = pauses;
+}
+
+// The tab's sends after a user's pause: every thread of the send has been idle for a while.
+void BM_TabSendAfterAUsersPause(benchmark::State& state) {
+    TabWorld world;
+    SendTimes warm;
+    if (!world.send(warm)) state.SkipWithError("the first send failed");
+    world.idleBefore = kUserPause;
+    SendTimes times;
+    for (auto _ : state) {
+        for (int i = 0; i < kUserSends; ++i)
+            if (!world.send(times)) {
+                state.SkipWithError("a send failed");
+                break;
+            }
+    }
+    times.report(state);
+    floors.tabAfterUser = times;
 }
 
 // The sends of a request that is in no collection yet (a new tab's), which inherit nothing and
@@ -544,6 +596,14 @@ void BM_Ratio(benchmark::State& state) {
         "%.2f times the bare send back to back (medians: %.2f)\n",
         ofMeans, ofMedians, ratio(floors.tab.mean(), floors.bare.mean()),
         ratio(floors.tab.median(), floors.bare.median()));
+    row(("bare libcurl after a user's pause of " + std::to_string(kUserPause.count()) + " ms").c_str(),
+        floors.bareAfterUser);
+    row("the tab's send after the same pause", floors.tabAfterUser);
+    const double afterUser = ratio(floors.tabAfterUser.mean(), floors.bareAfterUser.mean());
+    const double afterUserMedians = ratio(floors.tabAfterUser.median(), floors.bareAfterUser.median());
+    state.counters["tab/bare after a user's pause"] = afterUser;
+    std::printf("after a user's pause the tab's send takes %.2f times the bare send (medians: %.2f)\n", afterUser,
+                afterUserMedians);
 }
 
 BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -551,6 +611,8 @@ BENCHMARK(BM_TabSendToResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlRequestAfterTabPause)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourceOnPool)->Args({-1, 0})->Args({0, 0})->Args({0, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlRequestAfterAUsersPause)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabSendAfterAUsersPause)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Iterations(1);
 BENCHMARK(BM_TabSendUnsaved)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithCookieJar)->Iterations(1)->Unit(benchmark::kMillisecond);
