@@ -26,6 +26,7 @@
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/request/request_tab_view.h"
+#include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
@@ -688,6 +689,78 @@ TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
     withProxyOverridden([](RequestSettingsDialog& dialog) {
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("settingsTabProxy")));
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("proxyOverride")));
+    });
+}
+
+// What is drawn in the right end of `box`, between the room its text takes and its border, on
+// its face's colour: the columns something covers, and the most strokes one column crosses. One
+// arrow is one run of columns each crossing one stroke.
+struct DrawnArrow {
+    int runs = 0;
+    int width = 0;
+    int strokesInAColumn = 0;
+};
+DrawnArrow arrowOf(QComboBox& box) {
+    const QImage image = box.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const int w = image.width(), h = image.height();
+    const int from = w - static_cast<int>(40 * ratio), to = w - static_cast<int>(3 * ratio);
+    const QColor face = image.pixelColor(from, h / 2);
+    const auto drawn = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - face.red()) + std::abs(c.green() - face.green()) + std::abs(c.blue() - face.blue()) >
+               60;
+    };
+    DrawnArrow arrow;
+    bool last = false;
+    for (int x = from; x < to; ++x) {
+        int strokes = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            if (drawn(x, y) && (y == h / 4 || !drawn(x, y - 1))) ++strokes;
+        arrow.strokesInAColumn = std::max(arrow.strokesInAColumn, strokes);
+        if (strokes > 0) {
+            ++arrow.width;
+            if (!last) ++arrow.runs;
+        }
+        last = strokes > 0;
+    }
+    return arrow;
+}
+
+// The Theme page's Font Family drop-down shows one arrow, the one the other drop-downs of the
+// settings show, in the light and the dark mode (it drew the kit's chevron beside its own).
+TEST_F(SettingsWindow, TheFontFamilyDropDownDrawsOneArrowInEitherMode) {
+    start();
+    inSettings([&](SettingsDialog& dialog) {
+        auto* defaults = requestDefaults(dialog);
+        ASSERT_NE(defaults, nullptr);
+        showTab(*defaults, "Security");
+        QComboBox* tls = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tls = defaults->findChild<QComboBox*>(QStringLiteral("tlsMinimumBox"));
+            return tls && tls->isVisible();
+        }));
+        const DrawnArrow other = arrowOf(*tls);
+        ASSERT_EQ(other.runs, 1);
+        ASSERT_EQ(other.strokesInAColumn, 1);
+
+        click(dialog.sideItem(SettingsCategory::theme));
+        ThemeSettingsPanel* panel = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            panel = dynamic_cast<ThemeSettingsPanel*>(dialog.page());
+            return panel && panel->isVisible();
+        }));
+        for (const auto mode : {AppThemeMode::light, AppThemeMode::dark}) {
+            SCOPED_TRACE(mode == AppThemeMode::dark ? "dark" : "light");
+            click(panel->modeEntry(mode));
+            ASSERT_TRUE(waitFor([&] { return app->theme().isDark() == (mode == AppThemeMode::dark); }));
+            drainEvents();
+            const DrawnArrow family = arrowOf(*panel->fontFamilyBox());
+            EXPECT_EQ(family.runs, 1);
+            EXPECT_EQ(family.strokesInAColumn, 1) << "two arrows cross";
+            EXPECT_EQ(family.width, other.width) << "the drop-downs' arrow";
+        }
+        escape(dialog);
     });
 }
 
