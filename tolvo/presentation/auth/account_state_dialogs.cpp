@@ -1,5 +1,6 @@
 #include "presentation/auth/account_state_dialogs.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -215,6 +216,10 @@ void AccountStateDialog::openOver(AccountStateDialog* dialog, std::function<void
     QObject::connect(dialog, &QDialog::finished, dialog, [done = std::move(done)](int) {
         if (done) done();
     });
+    // A menu or picker still open (the workspace picker whose reload brought the refusal) would
+    // stay over the dialog and keep the keyboard from it.
+    for (int left = 16; left > 0 && QApplication::activePopupWidget(); --left)
+        QApplication::activePopupWidget()->close();
     dialog->QDialog::open();
 }
 
