@@ -164,7 +164,10 @@ JSValueRef Engine::get(JSObjectRef object, const JsString& name) const {
 void Engine::defineAccessor(JSObjectRef object, std::string_view name, NativeFunction getter, NativeFunction setter,
                             bool configurable) const {
     // The descriptor's keys, made engine strings once: accessors are defined for every request.
-    static const JsString getKey("get"), setKey("set"), enumerableKey("enumerable"), configurableKey("configurable");
+    // Never released: a worker may still define accessors while the program exits.
+    static const JsString &getKey = *new JsString("get"), &setKey = *new JsString("set"),
+                          &enumerableKey = *new JsString("enumerable"),
+                          &configurableKey = *new JsString("configurable");
     // Without a prototype, a property a script set on Object.prototype ("set", "value") is not
     // read as part of the descriptor.
     JSObjectRef descriptor = newObject();

@@ -31,14 +31,16 @@ constexpr const char* kSandbox =
     "var XMLHttpRequest = undefined; var fetch = undefined; var WebSocket = undefined;"
     " var Worker = undefined; var SharedWorker = undefined; var importScripts = undefined;";
 
-// The texts every script's engine evaluates, made engine strings once.
+// The texts every script's engine evaluates, made engine strings once and never released: a
+// worker left running (a script past its limit, or one preparing the next engine) may still use
+// them while the program exits.
 const jsc::JsString& sandboxText() {
-    static const jsc::JsString text(kSandbox);
+    static const jsc::JsString& text = *new jsc::JsString(kSandbox);
     return text;
 }
 // Tests whose promise has not settled by now have failed, and say so on the console too.
 const jsc::JsString& stateText() {
-    static const jsc::JsString text(common::lumo::kStateText);
+    static const jsc::JsString& text = *new jsc::JsString(common::lumo::kStateText);
     return text;
 }
 
