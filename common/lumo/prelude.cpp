@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/lumo/prelude_sections.h"
+#include "common/text/json_string.h"
 
 namespace tolvo::common::lumo {
 namespace {
@@ -49,22 +50,7 @@ const std::string& preludeText(ScriptKind kind, bool withResponse) {
 namespace tolvo::common::lumo {
 
 int escapedUnit(std::string_view s, std::size_t at) {
-    if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
-    int unit = 0;
-    for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const char c = s[i];
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    return jsonEscapedUnit(s, at);
 }
 
 std::string withPairedSurrogates(std::string json) {

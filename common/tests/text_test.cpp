@@ -7,6 +7,7 @@
 #include "common/text/ascii_case.h"
 #include "common/text/hex.h"
 #include "common/text/json_layout.h"
+#include "common/text/json_string.h"
 #include "common/text/percent.h"
 #include "common/text/shell_word.h"
 #include "common/text/utf8.h"
@@ -169,6 +170,39 @@ TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {
     for (const char* text : {"", "abc", "\xC3\xA9t\xC3\xA9", "a\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98", "\xE2\x82z\xC0"})
         EXPECT_EQ(utf16Length(text), toUtf16(text).size()) << text;
     EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
+}
+
+// A JSON string is read as a JSON parser reads it, and what follows it is left where it was.
+TEST(JsonString, ReadsEveryEscapeAndRefusesWhatAParserRefuses) {
+    const struct {
+        std::string text;
+        bool read;
+        std::string value;
+    } cases[] = {
+        {R"("plain" ,)", true, "plain"},
+        {R"("a\"b\\c\/d\b\f\n\r\t" ,)", true, "a\"b\\c/d\b\f\n\r\t"},
+        {R"("\u00e9\u20AC" ,)", true, "\xC3\xA9\xE2\x82\xAC"},
+        {R"("\ud83d\ude00" ,)", true, "\xF0\x9F\x98\x80"},
+        {R"("caf\u00e9 \u0000" ,)", true, std::string("caf\xC3\xA9 \0", 7)},
+        {R"("lone \ud83d" ,)", false, {}},
+        {R"("low first \ude00" ,)", false, {}},
+        {R"("short \u12" ,)", false, {}},
+        {R"("bad \x41" ,)", false, {}},
+        {"\"tab\tinside\"", false, {}},
+        {R"("no end)", false, {}},
+        {R"(no quote)", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::size_t at = 0;
+        std::string out = "left over";
+        ASSERT_EQ(readJsonString(c.text, at, out), c.read);
+        if (!c.read) continue;
+        EXPECT_EQ(out, c.value);
+        EXPECT_EQ(c.text.substr(at), " ,");
+    }
+    EXPECT_EQ(jsonEscapedUnit(R"(x\uD83Dy)", 1), 0xD83D);
+    EXPECT_EQ(jsonEscapedUnit(R"(\u00g0)", 0), -1);
 }
 
 TEST(JsonLayout, ReindentsWithoutChangingAToken) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/text/ascii_case.h"
+#include "common/text/json_string.h"
 #include "common/text/utf8.h"
 
 namespace tolvo::cli::config {
@@ -338,78 +339,7 @@ private:
         return true;
     }
 
-    // The code unit of the escape "\uXXXX" at the backslash, or -1; after it when there is one.
-    int escaped() {
-        if (at_ + 6 > s_.size() || s_[at_] != '\\' || s_[at_ + 1] != 'u') return -1;
-        int unit = 0;
-        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
-            const char c = s_[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) return -1;
-            unit = unit * 16 + digit;
-        }
-        at_ += 6;
-        return unit;
-    }
-
-    bool string(std::string& out) {
-        out.clear();
-        if (!take('"')) return false;
-        for (;;) {
-            const std::size_t run = at_;
-            while (at_ < s_.size() && plain(s_[at_])) ++at_;
-            out.append(s_, run, at_ - run);
-            if (at_ >= s_.size()) return false;
-            const char c = s_[at_++];
-            if (c == '"') return true;
-            if (c != '\\' || at_ >= s_.size()) return false;  // a control character
-            switch (s_[at_++]) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    at_ -= 2;
-                    const int unit = escaped();
-                    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
-                    if (unit < 0xD800 || unit > 0xDBFF) {
-                        common::appendUtf8(out, static_cast<char32_t>(unit));
-                        break;
-                    }
-                    const int low = escaped();
-                    if (low < 0xDC00 || low > 0xDFFF) return false;
-                    common::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                                (static_cast<char32_t>(low) - 0xDC00));
-                    break;
-                }
-                default:
-                    return false;
-            }
-        }
-    }
+    bool string(std::string& out) { return common::readJsonString(s_, at_, out); }
 
     std::string_view s_;
     std::size_t at_ = 0;

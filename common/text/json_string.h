@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvo::common {
+
+// The code unit of the "\uXXXX" escape at `at` (the backslash) of JSON text, or -1.
+int jsonEscapedUnit(std::string_view json, std::size_t at);
+
+// The JSON string at `at` (its opening quote) of `json`, unescaped into `out`; `at` goes past its
+// closing quote. False, with `at` somewhere inside it, for a string that is not well formed: no
+// end, a control character, an unknown escape or a surrogate without its pair.
+bool readJsonString(std::string_view json, std::size_t& at, std::string& out);
+
+}  // namespace tolvo::common
