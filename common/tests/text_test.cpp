@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/text/ascii_case.h"
@@ -172,8 +173,8 @@ TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {
     EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
 }
 
-// A JSON string is read as a JSON parser reads it, and what follows it is left where it was.
-TEST(JsonString, ReadsEveryEscapeAndRefusesWhatAParserRefuses) {
+// JSON strings and numbers are read as a JSON parser reads them, and what follows is left where it was.
+TEST(JsonString, ReadsStringsAndNumbersAsAParserReadsThemAndRefusesWhatItRefuses) {
     const struct {
         std::string text;
         bool read;
@@ -200,6 +201,24 @@ TEST(JsonString, ReadsEveryEscapeAndRefusesWhatAParserRefuses) {
         if (!c.read) continue;
         EXPECT_EQ(out, c.value);
         EXPECT_EQ(c.text.substr(at), " ,");
+    }
+    for (const auto& [text, well, whole, rest] :
+         std::vector<std::tuple<std::string, bool, bool, std::string>>{{"0,", true, true, ","},
+                                                                       {"-12 ", true, true, " "},
+                                                                       {"1.5]", true, false, "]"},
+                                                                       {"2e-3}", true, false, "}"},
+                                                                       {"-0.0E+1", true, false, ""},
+                                                                       {"01", false, false, ""},
+                                                                       {"-", false, false, ""},
+                                                                       {"1.", false, false, ""},
+                                                                       {"1e+", false, false, ""}}) {
+        SCOPED_TRACE(text);
+        std::size_t at = 0;
+        bool isWhole = false;
+        ASSERT_EQ(scanJsonNumber(text, at, isWhole), well);
+        if (!well) continue;
+        EXPECT_EQ(isWhole, whole);
+        EXPECT_EQ(text.substr(at), rest);
     }
     EXPECT_EQ(jsonEscapedUnit(R"(x\uD83Dy)", 1), 0xD83D);
     EXPECT_EQ(jsonEscapedUnit(R"(\u00g0)", 0), -1);

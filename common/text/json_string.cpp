@@ -82,4 +82,33 @@ bool readJsonString(std::string_view s, std::size_t& at, std::string& out) {
     }
 }
 
+bool scanJsonNumber(std::string_view s, std::size_t& at, bool& whole) {
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+        return at - from;
+    };
+    const auto take = [&](char c) {
+        if (at >= s.size() || s[at] != c) return false;
+        ++at;
+        return true;
+    };
+    take('-');
+    const std::size_t first = at;
+    const std::size_t count = digits();
+    if (count == 0 || (count > 1 && s[first] == '0')) return false;
+    whole = true;
+    if (take('.')) {
+        whole = false;
+        if (digits() == 0) return false;
+    }
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        whole = false;
+        ++at;
+        if (!take('+')) take('-');
+        if (digits() == 0) return false;
+    }
+    return true;
+}
+
 }  // namespace tolvo::common

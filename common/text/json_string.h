@@ -14,4 +14,9 @@ int jsonEscapedUnit(std::string_view json, std::size_t at);
 // end, a control character, an unknown escape or a surrogate without its pair.
 bool readJsonString(std::string_view json, std::size_t& at, std::string& out);
 
+// The JSON number at `at` of `json`, passed over: `at` goes past it, and `whole` says whether it
+// has neither a fraction nor an exponent. False for one that is not well formed (no digit, a
+// leading zero, a point or an exponent without digits).
+bool scanJsonNumber(std::string_view json, std::size_t& at, bool& whole);
+
 }  // namespace tolvo::common

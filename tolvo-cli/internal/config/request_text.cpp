@@ -224,29 +224,7 @@ private:
         return e == std::errc() && end == last;
     }
 
-    bool numberToken(bool& whole) {
-        const auto digits = [&] {
-            const std::size_t from = at_;
-            while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
-            return at_ - from;
-        };
-        take('-');
-        const std::size_t first = at_;
-        const std::size_t count = digits();
-        if (count == 0 || (count > 1 && s_[first] == '0')) return false;
-        whole = true;
-        if (take('.')) {
-            whole = false;
-            if (digits() == 0) return false;
-        }
-        if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
-            whole = false;
-            ++at_;
-            if (!take('+')) take('-');
-            if (digits() == 0) return false;
-        }
-        return true;
-    }
+    bool numberToken(bool& whole) { return common::scanJsonNumber(s_, at_, whole); }
 
     // One value of any kind, checked and passed over.
     bool skip(int depth) {

@@ -365,29 +365,7 @@ private:
         if (whole && at_ - start <= 18) return true;
         return !StateJson::parse(s_.substr(start, at_ - start), nullptr, false).is_discarded();
     }
-    bool numberToken(bool& whole) {
-        const auto digits = [&] {
-            const std::size_t from = at_;
-            while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
-            return at_ - from;
-        };
-        take('-');
-        const std::size_t first = at_;
-        const std::size_t count = digits();
-        if (count == 0 || (count > 1 && s_[first] == '0')) return false;
-        whole = true;
-        if (take('.')) {
-            whole = false;
-            if (digits() == 0) return false;
-        }
-        if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
-            whole = false;
-            ++at_;
-            if (!take('+')) take('-');
-            if (digits() == 0) return false;
-        }
-        return true;
-    }
+    bool numberToken(bool& whole) { return common::scanJsonNumber(s_, at_, whole); }
     // A text only looked at: in place when it has no escape.
     bool name(std::string_view& out) {
         const std::size_t start = at_ + 1;
