@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -147,29 +148,63 @@ struct Job {
 // whose script is done waits for the next one, unless enough others already wait, and makes the
 // next script's fresh engine while it waits. A worker held past its script's grace (a runaway
 // script on a loaded machine, or a fault in the engine) is back only once the engine lets go.
+//
+// The program's exit waits, for a bounded time, until no worker is in the engine: a worker that
+// made its next engine, let a finished VM go or ended a script past its limit while the engine
+// library's own globals were torn down aborted the program. From then on no worker enters the
+// engine again.
 class WorkerPool {
 public:
     // Never destroyed: waiting workers may still be blocked in it while the program exits.
     static WorkerPool& shared() {
-        static WorkerPool* pool = new WorkerPool;
+        static WorkerPool* pool = [] {
+            auto* made = new WorkerPool;
+            std::atexit([] { shared().close(); });
+            return made;
+        }();
         return *pool;
     }
 
     void submit(Job job) {
         std::unique_lock lock(mutex_);
+        if (closing_) {  // the program is ending: no script runs any more
+            lock.unlock();
+            job.channel->send(timedOutReply());
+            return;
+        }
         if (waiting_ > jobs_.size()) {
             jobs_.push_back(std::move(job));
             lock.unlock();
             available_.notify_one();
             return;
         }
+        ++busy_;
         lock.unlock();
-        std::thread([this, job = std::move(job)]() mutable { work(std::move(job)); }).detach();
+        std::thread([this, job = std::move(job)]() mutable {
+            work(std::move(job));
+            leave();
+        }).detach();
     }
 
 private:
     static constexpr std::size_t kMaxWaiting = 2;
+    static constexpr auto kExitWait = std::chrono::seconds(5);
 
+    void close() {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        idle_.wait_for(lock, kExitWait, [this] { return busy_ == 0; });
+    }
+    void leave() {
+        std::lock_guard lock(mutex_);
+        if (--busy_ == 0 && closing_) idle_.notify_all();
+    }
+    // Blocks for good a worker that would enter the engine once the program is ending.
+    [[noreturn]] void park(std::unique_lock<std::mutex>& lock) {
+        for (;;) parked_.wait(lock);
+    }
+
+    // Runs between its caller's ++busy_ and leave(): everything here may use the engine.
     void work(Job job) {
         pthread_setname_np(pthread_self(), "script-executor");
         const jsc::ContextGroup vm;
@@ -182,24 +217,31 @@ private:
                 // Counted as waiting before the caller has its answer, so that the caller's next
                 // script finds this worker.
                 std::lock_guard lock(mutex_);
-                stays = waiting_ < kMaxWaiting;
+                stays = waiting_ < kMaxWaiting && !closing_;
                 if (stays) ++waiting_;
             }
             job.channel->send(std::move(reply));
             if (!stays) return;
             next = tryPreparedEngine(vm);
             std::unique_lock lock(mutex_);
-            available_.wait(lock, [this] { return !jobs_.empty(); });
+            if (--busy_ == 0 && closing_) idle_.notify_all();
+            available_.wait(lock, [this] { return !jobs_.empty() || closing_; });
+            if (closing_) park(lock);
+            ++busy_;
             job = std::move(jobs_.front());
             jobs_.pop_front();
             --waiting_;
         }
     }
 
-    std::mutex mutex_;  // guards jobs_ and waiting_
+    std::mutex mutex_;  // guards everything below
     std::condition_variable available_;
+    std::condition_variable idle_;    // busy_ fell to 0 while closing
+    std::condition_variable parked_;  // never notified
     std::deque<Job> jobs_;
     std::size_t waiting_ = 0;
+    std::size_t busy_ = 0;  // workers in the engine
+    bool closing_ = false;
 };
 
 }  // namespace
