@@ -61,7 +61,7 @@ void HierarchicalContextSelector::showCompactFlyout(QWidget* anchor, CompactView
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    showFlyout(anchor, card);
+    if (!showFlyout(anchor, card)) return;
     compactCard_ = card;
     setCompactView(view, false);
 }

@@ -1,6 +1,7 @@
 #include "presentation/context_selector/context_selector.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -322,6 +323,12 @@ void HierarchicalContextSelector::render() {
 
 QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* content) {
     closeFlyouts();
+    // Under a dialog that holds the window (an account's state, a question) the bar takes no
+    // click; a press that got here as the dialog opened opens nothing over it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && !modal->isAncestorOf(this)) {
+        content->deleteLater();
+        return nullptr;
+    }
     auto* flyout = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     flyout->setObjectName(QStringLiteral("contextFlyout"));
     flyout->setAccessibleName(content->accessibleName());
