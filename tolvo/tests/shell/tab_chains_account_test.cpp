@@ -83,12 +83,12 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             },
             kLimitMs));
     }
-    // The next request the app makes for the account's lists (the workspace picker reloads them
-    // as it opens) gets `status` and `body`; gives the walk of the window-modal dialog named
-    // `name` that this answer opens over the window.
+    // The next request the app makes for the account's lists at `path` (the workspace picker
+    // reloads them as it opens; a reload under way may take it first) gets `status` and `body`;
+    // gives the walk of the window-modal dialog named `name` that this answer opens over the window.
     testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name,
-                                              const std::string& path = ".*") {
-        backend.respondWith("GET", path, status, body);
+                                              const std::string& path = ".*", int times = 1) {
+        backend.respondWith("GET", path, status, body, times);
         clickOn(shownWidget(QStringLiteral("workspace_segment")));
         QDialog* dialog = nullptr;
         EXPECT_TRUE(runEventLoopUntil(
@@ -280,20 +280,20 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
 }
 
-// The dialogs a backend's answer opens over the window: a suspended account, and a session
-// whose refresh is refused.
+// The dialogs a backend's answer opens over the window: a suspended account (every request is
+// refused from then on, whichever the app makes first), and a session whose refresh is refused.
 TEST_F(AccountChains, TheAccountSuspendedDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     walkDialogOpenedByAnswer(
         403, {{"success", false}, {"code", "ACCOUNT_SUSPENDED"}, {"error", "Your account has been suspended."}},
-        QStringLiteral("accountSuspendedDialog"));
+        QStringLiteral("accountSuspendedDialog"), ".*", 1000);
 }
 
 TEST_F(AccountChains, TheSessionExpiredDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     backend.revokeRefreshTokens();
     walkDialogOpenedByAnswer(401, {{"success", false}, {"code", "UNAUTHORIZED"}, {"error", "Token expired"}},
-                             QStringLiteral("sessionExpiredDialog"));
+                             QStringLiteral("sessionExpiredDialog"), "/api/v0/workspaces");
 }
 
 // Removed from the organization whose workspace is open: the answer to the workspace list says so.
