@@ -7,6 +7,7 @@
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
+#include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
@@ -83,13 +84,18 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             },
             kLimitMs));
     }
-    // The next request the app makes for the account's lists at `path` (the workspace picker
-    // reloads them as it opens; a reload under way may take it first) gets `status` and `body`;
-    // gives the walk of the window-modal dialog named `name` that this answer opens over the window.
+    // The requests the app makes at `path` (the workspace picker's, the lists' refresh) get
+    // `status` and `body`; gives the walk of the window-modal dialog named `name`
+    // that this answer opens over the window.
     testing::TabWalk walkDialogOpenedByAnswer(int status, const nlohmann::json& body, const QString& name,
-                                              const std::string& path = ".*", int times = 1) {
-        backend.respondWith("GET", path, status, body, times);
+                                              const std::string& path = ".*", bool fromNowOn = true) {
+        // From now on: refused as a backend refuses an account it suspended, whatever the app
+        // asks first. Else only the next request.
+        backend.respondWith("GET", path, status, body, fromNowOn ? 1000 : 1);
         clickOn(shownWidget(QStringLiteral("workspace_segment")));
+        // The picker asks the backend only for a list gone stale; the app's own refresh of the
+        // lists stands in for its next request, whatever the cache holds.
+        if (fromNowOn) app->holders().workspaceList->add(LoadWorkspaces{true});
         QDialog* dialog = nullptr;
         EXPECT_TRUE(runEventLoopUntil(
             [&] {
@@ -280,20 +286,20 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
 }
 
-// The dialogs a backend's answer opens over the window: a suspended account (every request is
-// refused from then on, whichever the app makes first), and a session whose refresh is refused.
+// The dialogs a backend's answer opens over the window: a suspended account, and a session
+// whose refresh is refused.
 TEST_F(AccountChains, TheAccountSuspendedDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     walkDialogOpenedByAnswer(
         403, {{"success", false}, {"code", "ACCOUNT_SUSPENDED"}, {"error", "Your account has been suspended."}},
-        QStringLiteral("accountSuspendedDialog"), ".*", 1000);
+        QStringLiteral("accountSuspendedDialog"));
 }
 
 TEST_F(AccountChains, TheSessionExpiredDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     backend.revokeRefreshTokens();
     walkDialogOpenedByAnswer(401, {{"success", false}, {"code", "UNAUTHORIZED"}, {"error", "Token expired"}},
-                             QStringLiteral("sessionExpiredDialog"), "/api/v0/workspaces");
+                             QStringLiteral("sessionExpiredDialog"));
 }
 
 // Removed from the organization whose workspace is open: the answer to the workspace list says so.
@@ -317,7 +323,7 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
     walkDialogOpenedByAnswer(
         403,
         {{"success", false}, {"code", "MEMBER_REMOVED"}, {"error", "You have been removed from this organization"}},
-        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces");
+        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces", false);
 }
 
 // An admin disabled by the owner while the Members page is open disables a member: the question
