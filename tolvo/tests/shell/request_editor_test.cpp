@@ -225,8 +225,11 @@ TEST_F(RequestEditor, SendClickedWhileAPastedCurlCommandIsTranslatedSendsTheTran
     EXPECT_EQ(sent.target, "/echo/pasted?x=1");
     EXPECT_EQ(sent.header("X-Pasted"), "yes");
     EXPECT_EQ(sent.body, "hi");
-    ASSERT_TRUE(waitFor([&] { return tab->responseSection()->showsPanel(); }));
-    EXPECT_EQ(tab->responsePanel()->statusBadge()->text(), QStringLiteral("200 OK"));
+    // The panel shows from the send on; its status once the answer is read.
+    EXPECT_TRUE(waitFor([&] {
+        return tab->responseSection()->showsPanel() &&
+               tab->responsePanel()->statusBadge()->text() == QStringLiteral("200 OK");
+    })) << tab->responsePanel()->statusBadge()->text().toStdString();
     drainEvents();
     EXPECT_EQ(server.requests().size(), before + 1) << "sent once";
 }
