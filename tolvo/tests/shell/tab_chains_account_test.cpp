@@ -173,7 +173,7 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
         dialog.activateWindow();
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
 
-        ASSERT_TRUE(testing::tabTo(dialog.card(alpha)));
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(alpha); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Space);
         ASSERT_TRUE(
             runEventLoopUntil([&] { return dialog.view() == ManageWorkspacesDialog::View::details; }, kLimitMs));
@@ -240,7 +240,7 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
         drainEvents();
-        ASSERT_TRUE(testing::tabTo(dialog.card(team)));
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(team); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Space);
         ASSERT_TRUE(
             runEventLoopUntil([&] { return dialog.view() == ManageWorkspacesDialog::View::details; }, kLimitMs));
@@ -353,7 +353,7 @@ TEST_F(AccountChains, TheDisableQuestionAndTheAccessRestrictedAlertGoRound) {
         auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
         drainEvents();
-        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(acme); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Return);
         ASSERT_TRUE(
             runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
@@ -429,7 +429,7 @@ TEST_F(AccountChains, TheFailedInvitationsOfABulkInvitationGoRound) {
         auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
         drainEvents();
-        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(acme); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Return);
         ASSERT_TRUE(
             runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
@@ -488,7 +488,7 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
         ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
         drainEvents();
         walks[QStringLiteral("organizations")] = testing::expectRound("organizations list");
-        ASSERT_TRUE(testing::tabTo(dialog.card(acme)));
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(acme); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Return);
         ASSERT_TRUE(
             runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));

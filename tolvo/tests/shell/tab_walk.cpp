@@ -199,17 +199,29 @@ int TabWalk::indexOf(const QString& objectName) const {
 }
 
 ::testing::AssertionResult tabTo(QWidget* target, int limit) {
+    const QPointer<QWidget> watched(target);
+    return tabTo([&]() -> QWidget* { return watched; }, limit);
+}
+
+::testing::AssertionResult tabTo(const std::function<QWidget*()>& target, int limit) {
     QStringList passed;
     for (int i = 0; i < limit; ++i) {
+        QWidget* wanted = target();
+        if (!wanted)
+            return ::testing::AssertionFailure()
+                   << "the control Tab went for is gone; it passed " << passed.join(QStringLiteral(", ")).toStdString();
         QWidget* focus = QApplication::focusWidget();
-        if (focus == target) return ::testing::AssertionSuccess();
+        if (focus == wanted) return ::testing::AssertionSuccess();
         if (!focus) break;
         passed << describe(focus);
         press(false);
     }
-    if (QApplication::focusWidget() == target) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "Tab never reached " << describe(target).toStdString() << "; it passed "
-                                         << passed.join(QStringLiteral(", ")).toStdString();
+    QWidget* wanted = target();
+    if (wanted && QApplication::focusWidget() == wanted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Tab never reached "
+                                         << (wanted ? describe(wanted).toStdString()
+                                                    : std::string("a control now gone"))
+                                         << "; it passed " << passed.join(QStringLiteral(", ")).toStdString();
 }
 
 void pressOnFocus(int key, Qt::KeyboardModifiers modifiers) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ QString dialogName(const QDialog& dialog);
 // Tab pressed on whatever holds the focus (Escape first on a code editor, as its hint says)
 // until `target` holds it; a failure names the stops passed when it never came.
 ::testing::AssertionResult tabTo(QWidget* target, int limit = 120);
+// The same for a control a screen may draw anew while Tab goes (a list that reloads): `target`
+// names the one shown at each step.
+::testing::AssertionResult tabTo(const std::function<QWidget*()>& target, int limit = 120);
 // `key` pressed on whatever holds the focus.
 void pressOnFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The walk from the focused control, checked as a test: it comes back to its start with no fault
