@@ -3,6 +3,7 @@
 // back to where it started (no control keeps the keyboard, no table holds Tab for its cells).
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -253,6 +254,12 @@ TEST_F(TabChains, EverySettingsPageGoesRoundAndTheThemeModesTakeTheArrows) {
             ASSERT_TRUE(testing::tabTo(side)) << SettingsDialog::label(category).toStdString();
             testing::pressOnFocus(Qt::Key_Return);
             ASSERT_EQ(settings->selected(), category);
+            // The command-line tool's page draws its buttons anew once its check of the tool ends.
+            ASSERT_TRUE(waitFor([&] {
+                for (auto* title : settings->findChildren<QLabel*>(QStringLiteral("statusTitle")))
+                    if (title->isVisible() && title->text().startsWith(QStringLiteral("Checking"))) return false;
+                return true;
+            }));
             drainEvents();
             testing::expectRound("settings " + SettingsDialog::label(category).toStdString());
         }
