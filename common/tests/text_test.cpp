@@ -198,9 +198,18 @@ TEST(JsonString, ReadsStringsAndNumbersAsAParserReadsThemAndRefusesWhatItRefuses
         std::size_t at = 0;
         std::string out = "left over";
         ASSERT_EQ(readJsonString(c.text, at, out), c.read);
+        // The reader of a text only looked at reads it alike, in place when it has no escape.
+        std::size_t nameAt = 0;
+        std::string scratch;
+        std::string_view name;
+        ASSERT_EQ(readJsonName(c.text, nameAt, scratch, name), c.read);
         if (!c.read) continue;
         EXPECT_EQ(out, c.value);
         EXPECT_EQ(c.text.substr(at), " ,");
+        EXPECT_EQ(name, c.value);
+        EXPECT_EQ(nameAt, at);
+        const bool inPlace = c.text.find('\\') == std::string::npos;
+        EXPECT_EQ(name.data() == c.text.data() + 1, inPlace);
     }
     for (const auto& [text, well, whole, rest] :
          std::vector<std::tuple<std::string, bool, bool, std::string>>{{"0,", true, true, ","},

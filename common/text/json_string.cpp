@@ -82,6 +82,20 @@ bool readJsonString(std::string_view s, std::size_t& at, std::string& out) {
     }
 }
 
+bool readJsonName(std::string_view s, std::size_t& at, std::string& scratch, std::string_view& out) {
+    if (at >= s.size() || s[at] != '"') return false;
+    std::size_t end = at + 1;
+    while (end < s.size() && s[end] != '"' && s[end] != '\\' && static_cast<unsigned char>(s[end]) >= 0x20) ++end;
+    if (end < s.size() && s[end] == '"') {
+        out = s.substr(at + 1, end - at - 1);
+        at = end + 1;
+        return true;
+    }
+    if (!readJsonString(s, at, scratch)) return false;
+    out = scratch;
+    return true;
+}
+
 bool scanJsonNumber(std::string_view s, std::size_t& at, bool& whole) {
     const auto digits = [&] {
         const std::size_t from = at;

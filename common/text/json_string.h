@@ -14,6 +14,10 @@ int jsonEscapedUnit(std::string_view json, std::size_t at);
 // end, a control character, an unknown escape or a surrogate without its pair.
 bool readJsonString(std::string_view json, std::size_t& at, std::string& out);
 
+// The JSON string at `at` as readJsonString reads it, for a text only looked at: `out` is the
+// span of `json` between the quotes when it has no escape, else `scratch` with it unescaped.
+bool readJsonName(std::string_view json, std::size_t& at, std::string& scratch, std::string_view& out);
+
 // The JSON number at `at` of `json`, passed over: `at` goes past it, and `whole` says whether it
 // has neither a fraction nor an exponent. False for one that is not well formed (no digit, a
 // leading zero, a point or an exponent without digits).

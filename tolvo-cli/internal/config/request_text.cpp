@@ -299,23 +299,9 @@ private:
         while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) ++at_;
     }
 
-    static bool plain(char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; }
-
     // A text only looked at: in place when it has no escape, else in a scratch text that the next
     // such text replaces.
-    bool name(std::string_view& out) {
-        if (!take('"')) return false;
-        const std::size_t start = at_;
-        while (at_ < s_.size() && plain(s_[at_])) ++at_;
-        if (isAt('"')) {
-            out = s_.substr(start, at_++ - start);
-            return true;
-        }
-        at_ = start - 1;
-        if (!string(scratch_)) return false;
-        out = scratch_;
-        return true;
-    }
+    bool name(std::string_view& out) { return common::readJsonName(s_, at_, scratch_, out); }
 
     bool string(std::string& out) { return common::readJsonString(s_, at_, out); }
 

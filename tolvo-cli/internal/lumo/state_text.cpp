@@ -367,20 +367,7 @@ private:
     }
     bool numberToken(bool& whole) { return common::scanJsonNumber(s_, at_, whole); }
     // A text only looked at: in place when it has no escape.
-    bool name(std::string_view& out) {
-        const std::size_t start = at_ + 1;
-        if (!take('"')) return false;
-        while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 0x20)
-            ++at_;
-        if (at_ < s_.size() && s_[at_] == '"') {
-            out = s_.substr(start, at_++ - start);
-            return true;
-        }
-        at_ = start - 1;
-        if (!string(scratch_)) return false;
-        out = scratch_;
-        return true;
-    }
+    bool name(std::string_view& out) { return common::readJsonName(s_, at_, scratch_, out); }
     bool string(std::string& out) { return common::readJsonString(s_, at_, out); }
 
     std::string_view s_;
