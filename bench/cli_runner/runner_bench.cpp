@@ -1,6 +1,7 @@
 // Whole-run throughput of the request runner against a loopback server: 2,000 and 20,000
 // requests with a post-response test each, run sequentially and with a parallel limit of 8,
-// next to a bare libcurl loop over the same requests, each mode after an untimed first run. The server counts the
+// next to a bare libcurl loop over the same requests and the sequential run with no script (what
+// the runner costs before the engine), each mode after an untimed first run. The server counts the
 // connections each run opened, so connection reuse shows next to the speed; each in-process row
 // also gives the process's user and system CPU, context switches and page faults per request.
 //
@@ -67,7 +68,7 @@ double secondsSince(Clock::time_point start) {
 
 // ---- In-process runs -------------------------------------------------------------------------
 
-config::InputPayload payload(const std::string& mode, int requests) {
+config::InputPayload payload(const std::string& mode, int requests, bool scripts = true) {
     config::InputPayload p;
     p.mode = mode;
     p.parallelLimit = 8;
@@ -80,7 +81,8 @@ config::InputPayload payload(const std::string& mode, int requests) {
         r.timeout = 30;
         r.followRedirects = true;
         // A text of its own per request, as in a real collection.
-        r.postscript =
+        if (scripts)
+            r.postscript =
             "lumo.test('ok " + std::to_string(i) + "', () => lumo.expect(lumo.response.json().ok).toBe(true))";
         p.requests.push_back(std::move(r));
     }
@@ -89,6 +91,7 @@ config::InputPayload payload(const std::string& mode, int requests) {
 
 struct Figures {
     double bare = 0, sequential = 0, parallel = 0;  // seconds per request
+    double sequentialWithoutScripts = 0;           // the same run with no script: what the engine's share leaves
     std::size_t sequentialConnections = 0, parallelConnections = 0;
 };
 std::map<int, Figures> figures;  // by request count
@@ -147,12 +150,12 @@ void BM_BareCurlLoop(benchmark::State& state) {
     state.counters["req/s"] = 1 / figures[requests].bare;
 }
 
-void runWith(benchmark::State& state, const std::string& mode) {
+void runWith(benchmark::State& state, const std::string& mode, bool scripts = true) {
     const int requests = static_cast<int>(state.range(0));
     runner::Runner r;
-    r.Payload = payload(mode, requests);
+    r.Payload = payload(mode, requests, scripts);
     Figures& f = figures[requests];
-    double& perRequest = mode == "parallel" ? f.parallel : f.sequential;
+    double& perRequest = mode == "parallel" ? f.parallel : scripts ? f.sequential : f.sequentialWithoutScripts;
     if (!firstRuns.count(mode)) {
         runner::RunContext ctx;
         const auto start = Clock::now();
@@ -169,16 +172,22 @@ void runWith(benchmark::State& state, const std::string& mode) {
         const auto outcome = r.Run(ctx, [&passed](const runner::RequestResult& res) { passed += res.Tests.size(); });
         perRequest = secondsSince(start) / requests;
         usage.report(state, requests);
-        if (outcome.summary.Success != requests || passed != static_cast<std::size_t>(requests))
+        if (outcome.summary.Success != requests || passed != static_cast<std::size_t>(scripts ? requests : 0))
             state.SkipWithError("requests or tests failed");
         benchmark::DoNotOptimize(passed);
     }
-    (mode == "parallel" ? f.parallelConnections : f.sequentialConnections) = server().takeConnections();
+    const std::size_t connections = server().takeConnections();
+    if (scripts) (mode == "parallel" ? f.parallelConnections : f.sequentialConnections) = connections;
     state.counters["req/s"] = 1 / perRequest;
 }
 
 void BM_RunnerSequential(benchmark::State& state) {
     runWith(state, "sequential");
+}
+// The sequential run with no script at all: the runner's own cost over the bare loop, which the
+// scripts' engine adds to.
+void BM_RunnerSequentialWithoutScripts(benchmark::State& state) {
+    runWith(state, "sequential", false);
 }
 void BM_RunnerParallel8(benchmark::State& state) {
     runWith(state, "parallel");
@@ -510,6 +519,11 @@ void BM_Ratios(benchmark::State& state) {
             "connections); sequential/bare %.2f, parallel speed-up over sequential %.2f\n",
             n, 1 / f.bare, 1 / f.sequential, f.sequentialConnections, 1 / f.parallel, f.parallelConnections,
             f.sequential / f.bare, f.sequential / f.parallel);
+        if (f.sequentialWithoutScripts > 0)
+            std::printf("%d requests: sequential without scripts %.0f req/s, %.2f times the bare loop; the scripts add "
+                        "%.0f us a request\n",
+                        n, 1 / f.sequentialWithoutScripts, f.sequentialWithoutScripts / f.bare,
+                        (f.sequential - f.sequentialWithoutScripts) * 1e6);
     }
     if (figures.count(2000) && figures.count(20000))
         std::printf("parallel(8) time per request at 20,000 over 2,000: %.2f\n",
@@ -581,6 +595,7 @@ void BM_Ratios(benchmark::State& state) {
 
 BENCHMARK(BM_BareCurlLoop)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerSequential)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerSequentialWithoutScripts)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerParallel8)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramOnYamlDirectory)
     ->ArgsProduct({{2000, 20000}, {0, 1}})
