@@ -13,6 +13,7 @@
 #include "internal/convert/postman_parser.h"
 #include "internal/convert/tolvo_exporter.h"
 #include "internal/convert/tolvo_parser.h"
+#include "fuzz/reader_fuzz_targets.h"
 
 namespace tolvo::cli::fuzz {
 
@@ -115,7 +116,8 @@ int withRecipes(const std::uint8_t* data, std::size_t size) {
 }
 
 constexpr char kPostmanEnv[] = "postman_env", kTolvoEnv[] = "tolvo_env", kDetect[] = "detect",
-               kParseCurl[] = "parse_curl";
+               kParseCurl[] = "parse_curl", kPayloadRequest[] = "payload_request", kTakenState[] = "taken_state",
+               kWrittenYaml[] = "written_yaml";
 
 }  // namespace
 
@@ -132,6 +134,9 @@ const std::vector<NamedTarget>& fuzzTargets() {
         {"tolvo_env", withRecipes<kTolvoEnv, tolvoEnvironmentTarget>},
         {"detect", withRecipes<kDetect, detectAndAnalyzeTarget>},
         {"parse_curl", withRecipes<kParseCurl, curlCommandTarget>},
+        {"payload_request", withRecipes<kPayloadRequest, payloadRequestTarget>},
+        {"taken_state", withRecipes<kTakenState, takenStateTarget>},
+        {"written_yaml", withRecipes<kWrittenYaml, writtenYamlTarget>},
     };
     return targets;
 }

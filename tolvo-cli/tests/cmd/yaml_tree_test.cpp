@@ -1,5 +1,7 @@
 #include "internal/config/yaml_tree.h"
 
+#include "fuzz/reader_fuzz_targets.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +11,7 @@ namespace {
 
 using tolvo::cli::config::ParseYamlTree;
 using tolvo::cli::config::YamlRef;
+using tolvo::cli::fuzz::placedShape;
 
 // A node's type, tags and texts, keys in order; with `lines`, where each scalar and collection
 // starts.
@@ -328,29 +331,6 @@ namespace {
 
 using tolvo::cli::config::ParseYamlTreeWithLibyaml;
 using tolvo::cli::config::ReadWrittenYaml;
-
-// The shape with where every node starts, line and column.
-std::string placedShape(const YamlRef& n) {
-    const std::string at = "@" + std::to_string(n.Mark().line) + ":" + std::to_string(n.Mark().column);
-    switch (n.Type()) {
-        case YAML::NodeType::Null:
-            return "null" + at;
-        case YAML::NodeType::Scalar:
-            return n.Tag() + "<" + n.Scalar() + ">" + at;
-        case YAML::NodeType::Map: {
-            std::string out = "{" + at;
-            for (const auto& kv : n) out += placedShape(kv.first) + ":" + placedShape(kv.second) + ",";
-            return out + "}";
-        }
-        case YAML::NodeType::Sequence: {
-            std::string out = "[" + at;
-            for (const auto& item : n) out += placedShape(item) + ",";
-            return out + "]";
-        }
-        default:
-            return "undefined";
-    }
-}
 
 // The reader of the writer's forms reads a file as libyaml does, every node in its place, or
 // leaves it to libyaml: the export's request file, and files pieced together at random from the
