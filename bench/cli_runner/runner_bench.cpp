@@ -83,7 +83,7 @@ config::InputPayload payload(const std::string& mode, int requests, bool scripts
         // A text of its own per request, as in a real collection.
         if (scripts)
             r.postscript =
-            "lumo.test('ok " + std::to_string(i) + "', () => lumo.expect(lumo.response.json().ok).toBe(true))";
+                "lumo.test('ok " + std::to_string(i) + "', () => lumo.expect(lumo.response.json().ok).toBe(true))";
         p.requests.push_back(std::move(r));
     }
     return p;
@@ -91,7 +91,7 @@ config::InputPayload payload(const std::string& mode, int requests, bool scripts
 
 struct Figures {
     double bare = 0, sequential = 0, parallel = 0;  // seconds per request
-    double sequentialWithoutScripts = 0;           // the same run with no script: what the engine's share leaves
+    double sequentialWithoutScripts = 0;            // the same run with no script: what the engine's share leaves
     std::size_t sequentialConnections = 0, parallelConnections = 0;
 };
 std::map<int, Figures> figures;  // by request count
@@ -520,10 +520,11 @@ void BM_Ratios(benchmark::State& state) {
             n, 1 / f.bare, 1 / f.sequential, f.sequentialConnections, 1 / f.parallel, f.parallelConnections,
             f.sequential / f.bare, f.sequential / f.parallel);
         if (f.sequentialWithoutScripts > 0)
-            std::printf("%d requests: sequential without scripts %.0f req/s, %.2f times the bare loop; the scripts add "
-                        "%.0f us a request\n",
-                        n, 1 / f.sequentialWithoutScripts, f.sequentialWithoutScripts / f.bare,
-                        (f.sequential - f.sequentialWithoutScripts) * 1e6);
+            std::printf(
+                "%d requests: sequential without scripts %.0f req/s, %.2f times the bare loop; the scripts add "
+                "%.0f us a request\n",
+                n, 1 / f.sequentialWithoutScripts, f.sequentialWithoutScripts / f.bare,
+                (f.sequential - f.sequentialWithoutScripts) * 1e6);
     }
     if (figures.count(2000) && figures.count(20000))
         std::printf("parallel(8) time per request at 20,000 over 2,000: %.2f\n",

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/json/nested_json_recipe.h"
+#include "fuzz/reader_fuzz_targets.h"
 #include "internal/convert/analyze.h"
 #include "internal/convert/curl_exporter.h"
 #include "internal/convert/curl_parser.h"
@@ -13,7 +14,6 @@
 #include "internal/convert/postman_parser.h"
 #include "internal/convert/tolvo_exporter.h"
 #include "internal/convert/tolvo_parser.h"
-#include "fuzz/reader_fuzz_targets.h"
 
 namespace tolvo::cli::fuzz {
 
