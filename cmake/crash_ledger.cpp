@@ -3,6 +3,7 @@
 // sanitizer reports a fault, writes a line into a file of its own there before it ends. The
 // runner reads that folder after each run: a crash is then known however the program was started
 // (by a test, by the application, under a wrapper script) and whatever its parent made of its end.
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -102,6 +103,11 @@ void onCrash(int signal) {
     what.add(")");
     what.text[what.size] = '\0';
     record(what.text);
+    if (ledgerFolder[0]) {
+        void* frames[64];
+        const int n = backtrace(frames, 64);
+        backtrace_symbols_fd(frames, n, 2);
+    }
     // The default action then ends the program as the signal would have (a core, the status).
     ::signal(signal, SIG_DFL);
     raise(signal);
@@ -121,6 +127,9 @@ struct Install {
             base = slash ? slash + 1 : self;
         }
         std::strncpy(programName, base, sizeof programName - 1);
+        // The unwinder is loaded now, not first in the handler.
+        void* frame[1];
+        backtrace(frame, 1);
         // A stack of its own, so that a stack overflow is recorded too.
         static char alternate[64 * 1024];
         stack_t stack{};
