@@ -53,7 +53,8 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
     }
     auto* page = MyWindowsHomePage::current();
     auto* strip = page ? page->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-    if (!strip || !runEventLoopUntil([&] { return strip->isVisible() && running.app->holders().tabs->tabs(); }, 10000)) {
+    if (!strip ||
+        !runEventLoopUntil([&] { return strip->isVisible() && running.app->holders().tabs->tabs(); }, 10000)) {
         state.SkipWithError("the tab area did not show");
         return;
     }
@@ -66,8 +67,7 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
     request.body.rawMode = "JSON";
     request.body.rawContent = body;
     auto& collections = *running.app->services().collections;
-    const auto collection =
-        collections.insertNode("Collection", "collection", running.workspaceId(), std::nullopt);
+    const auto collection = collections.insertNode("Collection", "collection", running.workspaceId(), std::nullopt);
     auto* timed = TimedApplication::instance();
     double worstFrame = 0, worstStall = 0, worstEvent = 0;
     QByteArray worstEventWhat, worstStallWhat;
