@@ -56,7 +56,8 @@ std::set<std::string> secretVariableKeys(const std::string& variablesData) {
         const bool flagged = flag != row.end() && ((flag->is_boolean() && flag->get<bool>()) ||
                                                    (flag->is_number() && flag->get<double>() == 1));
         const auto type = row.find("type");
-        const bool typed = type != row.end() && type->is_string() && common::asciiLower(type->get<std::string>()) == "secret";
+        const bool typed =
+            type != row.end() && type->is_string() && common::asciiLower(type->get<std::string>()) == "secret";
         if (flagged || typed) keys.insert(key->get<std::string>());
     }
     return keys;
@@ -198,7 +199,8 @@ std::vector<RunSecret> RequestRepository::runSecrets(const RequestData& request,
                 environment.push_back(EnvironmentValue{.variableKey = key,
                                                        .initialValue = row.initialValue.value_or(""),
                                                        .currentValue = row.currentValue.value_or("")});
-                if (!isSecretType(row.type.value_or("")) && !mcp::McpSensitiveDataRedactor::isVariableNameSensitive(key))
+                if (!isSecretType(row.type.value_or("")) &&
+                    !mcp::McpSensitiveDataRedactor::isVariableNameSensitive(key))
                     continue;
                 for (const auto& value : {row.currentValue, row.initialValue})
                     if (value && !value->empty()) secrets.push_back({.value = *value, .shownAs = "{{" + key + "}}"});

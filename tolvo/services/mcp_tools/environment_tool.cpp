@@ -365,10 +365,10 @@ private:
             // asked, by the variable's name.
             const bool unmasks = secretLike(stored->key, stored->type) &&
                                  !secretLike(key.value_or(stored->key), type.value_or(stored->type));
-            const std::string question =
-                unmasks ? "Update variable \"" + stored->key + "\" (" + idText + "): " + changes +
-                              ". Its value will become visible to AI clients."
-                        : "Update variable " + idText + ": " + changes + ".";
+            const std::string question = unmasks
+                                             ? "Update variable \"" + stored->key + "\" (" + idText + "): " + changes +
+                                                   ". Its value will become visible to AI clients."
+                                             : "Update variable " + idText + ": " + changes + ".";
             auto asked = ask(
                 question, "Update variable",
                 [=] {

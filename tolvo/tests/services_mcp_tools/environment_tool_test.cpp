@@ -121,15 +121,16 @@ TEST_F(EnvironmentToolTest, AChangeThatUnmasksAValueIsAlwaysAskedByTheVariablesN
     McpSettings::setAutoApproveActions(true);
     answers = {false, false};
     const auto id = std::to_string(account);
-    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", id}, {"type", "default"}}), "!User denied the action.");
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", id}, {"type", "default"}}),
+              "!User denied the action.");
     EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", std::to_string(token)}, {"key", "label"}}),
               "!User denied the action.");
-    EXPECT_EQ(dialogTexts,
-              (std::vector<std::string>{
-                  "Update variable \"region\" (" + id +
-                      "): type\xE2\x86\x92" "default. Its value will become visible to AI clients.",
-                  "Update variable \"apiToken\" (" + std::to_string(token) +
-                      "): key\xE2\x86\x92\"label\". Its value will become visible to AI clients."}));
+    EXPECT_EQ(dialogTexts, (std::vector<std::string>{
+                               "Update variable \"region\" (" + id +
+                                   "): type\xE2\x86\x92"
+                                   "default. Its value will become visible to AI clients.",
+                               "Update variable \"apiToken\" (" + std::to_string(token) +
+                                   "): key\xE2\x86\x92\"label\". Its value will become visible to AI clients."}));
     const auto variables = Json::parse(env({{"action", "list_variables"}, {"environment_id", "Staging"}}));
     EXPECT_EQ(variables.dump().find("acc-77"), std::string::npos) << variables.dump();
     EXPECT_EQ(variables.dump().find("tok-1"), std::string::npos) << variables.dump();

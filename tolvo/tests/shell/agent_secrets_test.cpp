@@ -127,8 +127,8 @@ TEST_F(AgentSecretsTest, AnAnswerThatRepeatsTheRequestHandsTheAgentNoSecretOfIt)
     EXPECT_EQ(received.target, "/v1/api%20Key/5521/items/sigVal-40021/prod/products?k=acc-Secret-771");
     EXPECT_EQ(received.header("X-Api-Key"), "hdrKey-66120");
 
-    const std::vector<std::string> secrets = {"acc-Secret-771", "api Key/5521", "api%20Key/5521", "bearer-Tok-9931",
-                                              "sigVal-40021",   "hdrKey-66120"};
+    const std::vector<std::string> secrets = {"acc-Secret-771",  "api Key/5521", "api%20Key/5521",
+                                              "bearer-Tok-9931", "sigVal-40021", "hdrKey-66120"};
     for (const auto& secret : secrets) EXPECT_EQ(sent.find(secret), std::string::npos) << secret << " in\n" << sent;
     const auto result = Json::parse(sent, nullptr, false);
     ASSERT_TRUE(result.is_object()) << sent;
@@ -139,7 +139,8 @@ TEST_F(AgentSecretsTest, AnAnswerThatRepeatsTheRequestHandsTheAgentNoSecretOfIt)
 
     const auto rows = app->services().history->getAllResponses(workspaceId());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].requestUrl, repeating.baseUrl() + "/v1/{{apiKey}}/items/{{sig}}/{{env}}/products?k={{accountKey}}");
+    EXPECT_EQ(rows[0].requestUrl,
+              repeating.baseUrl() + "/v1/{{apiKey}}/items/{{sig}}/{{env}}/products?k={{accountKey}}");
     for (const auto& r : auditRows()) {
         const auto text = storedText(r);
         for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
