@@ -274,7 +274,8 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
     std::vector<http_wire::QueryRow> rows;
     rows.reserve(request.parameters.size());
     for (const auto& p : request.parameters)
-        rows.push_back({Resolve(p.key, variables), Resolve(p.value, variables), p.enabled, p.flag});
+        rows.push_back({Resolve(p.key, variables, &http_wire::queryTextOfValue),
+                        Resolve(p.value, variables, &http_wire::queryTextOfValue), p.enabled, p.flag});
     auto ahead = http_wire::queryAheadOf(RunUrl(request.url, variables), rows);
     out.urlBase = std::move(ahead.base);
     out.query = std::move(ahead.rows);
