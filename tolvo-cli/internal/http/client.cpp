@@ -323,6 +323,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.body = std::move(out.body);
     spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
     spec.followRedirects = options_.followRedirects;
+    spec.verifyPeer = options_.verifyPeer;
     spec.jar = options_.jar;
     spec.connection = options_.connection;
     spec.maxBodyBytes = options_.maxBodyBytes;

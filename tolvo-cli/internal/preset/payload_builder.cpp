@@ -165,8 +165,9 @@ config::Request convertStoredRequest(const RequestExport& r) {
     for (const auto& v : r.Variables)
         if (v.Enabled && !v.Key.empty()) out.variables[v.Key] = v.Value;
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
-    out.timeout = 30;
-    out.followRedirects = true;
+    out.timeout = r.Timeout > 0 ? r.Timeout : 30;
+    out.followRedirects = r.FollowRedirects;
+    out.verifySsl = r.VerifySsl;
     return out;
 }
 
