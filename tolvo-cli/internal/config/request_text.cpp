@@ -33,9 +33,9 @@ bool firstTime(std::uint32_t& seen, int place) {
     return true;
 }
 
-constexpr std::string_view kRequestKeys[] = {"id",     "name",      "folderId",   "folderPath", "variables",
-                                             "method", "url",       "headers",    "parameters", "body",
-                                             "auth",   "prescript", "postscript", "timeout",    "followRedirects"};
+constexpr std::string_view kRequestKeys[] = {
+    "id",   "name", "folderId",  "folderPath", "variables", "method",          "url",      "headers", "parameters",
+    "body", "auth", "prescript", "postscript", "timeout",   "followRedirects", "verifySsl"};
 enum RequestKey {
     kId,
     kName,
@@ -51,7 +51,8 @@ enum RequestKey {
     kPrescript,
     kPostscript,
     kTimeout,
-    kFollowRedirects
+    kFollowRedirects,
+    kVerifySsl
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
@@ -149,6 +150,8 @@ private:
                 return number(r.timeout);
             case kFollowRedirects:
                 return flag(r.followRedirects);
+            case kVerifySsl:
+                return flag(r.verifySsl);
             default:
                 return false;
         }

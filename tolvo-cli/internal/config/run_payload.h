@@ -129,6 +129,7 @@ struct Request {
     std::string postscript{};
     double timeout = 0;  // seconds; the payload reader turns 0 into 30
     bool followRedirects = false;
+    bool verifySsl = true;  // false: any server certificate is taken
     bool operator==(const Request&) const = default;
 };
 

@@ -112,7 +112,7 @@ TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
     EXPECT_EQ(j.terminal.substr(0, j.terminal.find('\n')), "╭─ Preset: " + std::string(43, 'n') + " ─╮");
     EXPECT_NE(j.terminal.find("Auth Dependencies:\n  bearer → {{apiKey}} (unknown)\n"), std::string::npos)
         << j.terminal;
-    EXPECT_NE(j.terminal.find("Warnings:\n  TOLVO-W002  Missing request: preset references ID \"999\" — skipping\n"),
+    EXPECT_NE(j.terminal.find("Warnings:\n  TOLVO-W002  Missing request: preset references ID \"999\"\n"),
               std::string::npos);
     EXPECT_EQ(j.json["auth"]["dependencies"], nlohmann::json::array({"apiKey"}));
     EXPECT_EQ(j.json["preset"]["parallelLimit"], 2);

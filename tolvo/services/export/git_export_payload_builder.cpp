@@ -11,6 +11,7 @@
 #include "model/body_fields.h"
 #include "model/request_data.h"
 #include "model/variable.h"
+#include "repository/settings/request_run_settings.h"
 
 namespace tolvo {
 namespace {
@@ -309,6 +310,7 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         folderList.push_back(std::move(e));
     }
     Json requestList = Json::array();
+    RequestRunSettingsReader runSettings(db);
     for (const auto* r : requests) {
         const RequestData record = RequestData::fromJson(r->requestJson.value_or(""));
         const Auth auth = options.includeAuth ? record.auth : Auth{.type = AuthType::inheritFromParent};
@@ -331,6 +333,10 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         e["prescript"] = scripts(record.prescript);
         e["postscript"] = scripts(record.postscript);
         e["skipParentScripts"] = record.skipParentScripts;
+        const RequestRunSettings own = runSettings.forRequest(r->id, workspaceId);
+        e["timeout"] = own.timeoutSeconds;
+        e["followRedirects"] = own.followRedirects;
+        e["verifySsl"] = own.verifySsl;
         e["sortOrder"] = r->sortOrder;
         e["description"] = r->description.value_or("");
         // A row with neither name nor value (the tables' own empty last row) is no part of the

@@ -576,8 +576,13 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     const CurlGenerator::Variables sent(all.begin(), all.end());
                     context = curlRequestContext(target.request, target.id, ws, sent, *deps.collections, jar.get());
                 }
+                // "-L" as the request's own settings follow redirects, as the export dialog starts.
+                CurlExportOptions own = options;
+                if (deps.requests)
+                    own.followRedirects =
+                        deps.requests->effectiveSettingsFor(target.id, ws).httpConfiguration.followRedirects;
                 const auto curl =
-                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context);
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), own, variables, context);
                 auto result = McpToolResult::text(curl.command);
                 std::vector<std::string> withheld;
                 if (options.resolveVariables) {

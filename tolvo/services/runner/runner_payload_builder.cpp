@@ -11,6 +11,7 @@
 #include "common/text/base64.h"
 #include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
+#include "repository/settings/request_run_settings.h"
 #include "services/runner/parallel_ranges.h"
 
 namespace tolvo {
@@ -287,6 +288,7 @@ Json CliRequest::toJson() const {
     if (postscript) out["postscript"] = *postscript;
     out["timeout"] = timeout;
     out["followRedirects"] = followRedirects;
+    out["verifySsl"] = verifySsl;
     return out;
 }
 
@@ -498,6 +500,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
             payload.environmentName = env->name;
     payload.variables = std::move(variables);
 
+    RequestRunSettingsReader settings(db_);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const LoadedRequest& r = *kept[i];
         // The URL's query and the parameter rows are one value: the rows go as parameters and the
@@ -521,6 +524,10 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);
         out.postscript = scriptOrNone(data.postscript);
+        const RequestRunSettings own = settings.forRequest(r.id, workspaceId);
+        out.timeout = own.timeoutSeconds;
+        out.followRedirects = own.followRedirects;
+        out.verifySsl = own.verifySsl;
         payload.requests.push_back(std::move(out));
     }
     return payload;

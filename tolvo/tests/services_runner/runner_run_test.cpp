@@ -10,6 +10,7 @@
 #include "features/scripts/domain/services/script_settings.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
+#include "services/runner/runner_failure_text.h"
 #include "services/runner/runner_payload_builder.h"
 #include "testing/auth_challenge_server.h"
 #include "testing/loopback_server.h"
@@ -89,9 +90,20 @@ TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInTheTreesOrderAndNarrowsThemToT
     EXPECT_TRUE(service.loadRequestsForNode(424242).empty());
 
     std::vector<std::int64_t> picked;
-    for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, 99}})) picked.push_back(r.id);
+    for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a}})) picked.push_back(r.id);
     EXPECT_THAT(picked, ElementsAre(b, a));
-    EXPECT_TRUE(selectRequests(loaded, RunnerConfig{.selectedRequestIds = {99}}).empty());
+    // An id that names no request of the node stops the run: it never passes with fewer.
+    for (const std::vector<std::int64_t>& chosen : {std::vector<std::int64_t>{b, a, 99}, {99}}) {
+        try {
+            selectRequests(loaded, RunnerConfig{.selectedRequestIds = chosen});
+            ADD_FAILURE() << "no error for a request that cannot be found";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("1 of the " + std::to_string(chosen.size()) +
+                                                 " chosen requests cannot be found (ids 99)"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
     // A request named twice runs twice, whole both times.
     const auto twice = selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, b}});
     ASSERT_EQ(twice.size(), 3u);
@@ -716,10 +728,18 @@ TEST(RunnerRunTest, RefusalsOfTheToolAndEmptyRunsEndInErrorSnapshots) {
     RunnerWorld w;
     RunnerExecutionService service(w.options());
     Recorder empty;
-    service.executeRequests(RunnerConfig{.selectedRequestIds = {999}}, RunnerWorld::kCollection,
-                            RunnerWorld::kWorkspace, empty.listener());
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, empty.listener());
     ASSERT_TRUE(empty.waitFinished());
+    ASSERT_FALSE(empty.failure);
     EXPECT_EQ(empty.last(), RunnerProgress::nothingToRun());
+    EXPECT_EQ(w.cli.runningChildren(), 0);
+    // A selection that names a request the collection lacks is a failed run, never a run of fewer.
+    Recorder missing;
+    service.executeRequests(RunnerConfig{.selectedRequestIds = {999}}, RunnerWorld::kCollection,
+                            RunnerWorld::kWorkspace, missing.listener());
+    ASSERT_TRUE(missing.waitFinished());
+    ASSERT_TRUE(missing.failure);
+    EXPECT_THAT(runnerFailureText(missing.failure), HasSubstr("1 of the 1 chosen requests cannot be found (ids 999)"));
     EXPECT_EQ(w.cli.runningChildren(), 0);
 
     // The tool refuses a negative delay; its message reaches the run's error.
