@@ -32,10 +32,16 @@ public:
     static TimerFactory& system();
 };
 
-// Real timers on QTimer.
+// Real timers on QTimer. A timer's callback is let go when the application object goes (its
+// event loop is over, so the timer can never fire): a callback that holds the object owning its
+// timer, such as a retry waiting for its next attempt, would otherwise hold it for ever.
 class QtTimerFactory : public TimerFactory {
 public:
     std::unique_ptr<Timer> createTimer(TimerMode mode, std::function<void()> onTimeout) override;
 };
+
+// Lets go of the callback of every real timer that still exists, as the application object's
+// end does; a timer without its callback does nothing when it fires. Returns how many it let go.
+int releaseTimerCallbacks();
 
 }  // namespace tolvo
