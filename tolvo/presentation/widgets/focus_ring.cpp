@@ -94,7 +94,13 @@ void FocusRing::paintEvent(QPaintEvent*) {
 }
 
 void keepFocusInView(QScrollArea* scroll) {
-    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+    // The connection ends only when the QObject part of the area goes, and a widget being
+    // destroyed moves the focus out of itself after its scroll-area part is gone: the look at the
+    // object's own type tells the two apart.
+    QObject* const self = scroll;
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [self](QWidget*, QWidget* now) {
+        auto* const scroll = qobject_cast<QScrollArea*>(self);
+        if (!scroll) return;
         QWidget* page = scroll->widget();
         if (!now || !page || !page->isAncestorOf(now)) return;
         // The toolkit brings a text box's caret into view, not the box: a box of several lines
