@@ -26,6 +26,23 @@ using testing::StartsWith;
 using tolvo::testkit::EchoServer;
 using tolvo::testkit::ScenarioServer;
 
+#if defined(__SANITIZE_ADDRESS__)
+}  // namespace
+// The sanitizer's allocator counts what the program holds (its runtime exports this; the
+// compiler here ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+namespace {
+#endif
+
+// Bytes the program holds on its heap now, from whichever allocator the build uses.
+long long heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<long long>(mallinfo2().uordblks);
+#endif
+}
+
 config::Request get(const std::string& url) {
     config::Request r;
     r.method = "GET";
@@ -383,11 +400,9 @@ TEST_F(ClientTest, RequestsOfOneConnectionReuseIt) {
 }
 
 // A kept connection with a cookie jar sends request after request without the heap growing with
-// them. (Under AddressSanitizer, LeakSanitizer checks the same at exit.)
+// them. (LeakSanitizer sees only what is never freed; a list that grows until the connection
+// closes is caught here, in either build.)
 TEST_F(ClientTest, AKeptConnectionLeaksNothingPerRequest) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap figures";
-#else
     http::CookieJar run;
     http::Connection connection;
     ClientOptions o;
@@ -400,12 +415,11 @@ TEST_F(ClientTest, AKeptConnectionLeaksNothingPerRequest) {
         }
     };
     send(500);  // the server's threads, their heaps and libcurl's caches settle
-    const auto before = mallinfo2().uordblks;
+    const auto before = heapInUse();
     send(1000);
-    const auto grown = static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(before);
+    const auto grown = heapInUse() - before;
     // A leak of one small list a request is 1000 * 64 bytes.
     EXPECT_LT(grown, 16 * 1024) << grown << " bytes more in use after 1000 requests";
-#endif
 }
 
 TEST_F(ClientTest, BodiesAreCutAtTheLimitAndSaySo) {

@@ -168,8 +168,10 @@ public:
         return page;
     }
     static void operator delete(void* object, std::size_t size) { munmap(object, pageSize(size)); }
-    void seal(bool sealed) {
-        ASSERT_EQ(mprotect(this, pageSize(sizeof(*this)), sealed ? PROT_NONE : PROT_READ | PROT_WRITE), 0);
+    // Static, and given the address only: a member call on a sealed object is itself a read
+    // (UndefinedBehaviorSanitizer checks the object's type through it).
+    static void seal(void* object, bool sealed) {
+        ASSERT_EQ(mprotect(object, pageSize(sizeof(SealedContext)), sealed ? PROT_NONE : PROT_READ | PROT_WRITE), 0);
     }
 
 private:
@@ -188,9 +190,9 @@ TEST(FutureTest, AWorkerThatSettlesAFutureNeverTouchesTheContextOfItsContinuatio
         int seen = 0;
         auto* context = new SealedContext;
         auto f = p.future().then(context, [&](int v) { seen = v; });
-        context->seal(true);
+        SealedContext::seal(context, true);
         std::thread([&] { p.resolve(7); }).join();
-        context->seal(false);
+        SealedContext::seal(context, false);
         if (deletedBeforeTheLoopTurns) delete context;
         ASSERT_TRUE(runEventLoopUntil([&] { return f.isReady(); }, 10000));
         EXPECT_EQ(seen, deletedBeforeTheLoopTurns ? 0 : 7);
