@@ -14,7 +14,9 @@ deps:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
+# Flags given to a tree that exists already reach it too (a plain tree becomes a sanitized one).
 configure: deps $(BUILD_DIR)/build.ninja
+	$(if $(strip $(CMAKE_FLAGS)),cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -124,6 +124,32 @@ def ledger_entries(ledger):
     return entries
 
 
+def sanitized(build_dir):
+    """Whether the tree was configured with the sanitizers (TOLVO_SANITIZE)."""
+    try:
+        cache = (build_dir / "CMakeCache.txt").read_text(errors="replace")
+    except OSError:
+        return False
+    return re.search(r"^TOLVO_SANITIZE:BOOL=(ON|TRUE|1|YES)$", cache, re.M | re.I) is not None
+
+
+def sanitized_width(jobs):
+    """How many tests of a sanitized tree run at once: a test program with the sanitizers takes
+    far more memory than without (about 2 GiB for a window test with the programs it starts), so
+    no more than the memory holds. Their waits are scaled for a build several times slower, more
+    when more tests than half the CPUs run at once (TOLVO_TEST_WAIT_SCALE set by the caller wins)."""
+    try:
+        with open("/proc/meminfo") as meminfo:
+            kib = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
+    except (OSError, StopIteration, ValueError):
+        kib = 0
+    width = max(1, min(jobs, kib // (2 * 1024 * 1024) if kib else jobs))
+    half = ((os.cpu_count() or 1) + 1) // 2
+    scale = -(-4 * width // half) if width > half else 4
+    os.environ.setdefault("TOLVO_TEST_WAIT_SCALE", str(scale))
+    return width
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir", type=Path)
@@ -134,7 +160,15 @@ def main():
     extra = argv[argv.index("--") + 1 :] if "--" in argv else []
     options = parser.parse_args(argv[: argv.index("--")] if "--" in argv else argv)
     build_dir = options.build_dir.resolve()
-    common = ["--output-on-failure", "-j", str(options.jobs)] + extra
+    jobs = options.jobs
+    if sanitized(build_dir):
+        jobs = sanitized_width(jobs)
+        print(
+            f"run-tests: a sanitized tree: {jobs} tests at once, "
+            f"their waits scaled by {os.environ['TOLVO_TEST_WAIT_SCALE']}",
+            flush=True,
+        )
+    common = ["--output-on-failure", "-j", str(jobs)] + extra
     testing = build_dir / "Testing"
     testing.mkdir(parents=True, exist_ok=True)
     # -T Test reads the dashboard's settings from here; the run needs none of them.
