@@ -487,7 +487,8 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
                     b.JSON = Json(*value);
                 }
             }
-            if (const Json* example = field(mediaType, "example")) {
+            // The media type's own example: "example", else the first of its "examples".
+            if (const Json* example = mediaType ? ownExample(ctx, *mediaType) : nullptr) {
                 b.JSON = sortedOrderedCopy(ctx.doc.spendOnCopy(*example));
                 b.Raw = readableJsonText(b.JSON, {.indent = 2});
             }
@@ -499,6 +500,13 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
             b.Mode = "urlencoded", b.URLEncoded = extractFormFields(ctx, schema);
         } else if (m == "multipart/form-data") {
             b.Mode = "formdata", b.FormData = extractFormFields(ctx, schema);
+            // A part goes with the content type its "encoding" entry gives it.
+            const Json* encoding = mediaType ? field(mediaType, "encoding") : nullptr;
+            for (auto& f : b.FormData) {
+                const Json* entry =
+                    encoding && encoding->is_object() ? ctx.doc.resolvedMember(*encoding, f.Key.c_str()) : nullptr;
+                f.ContentType = text(entry, "contentType");
+            }
         } else {
             b.Mode = "text";
         }

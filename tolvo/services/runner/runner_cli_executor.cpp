@@ -1,5 +1,6 @@
 #include "services/runner/runner_cli_executor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -217,6 +218,7 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                                 RunnerStreamListener listener) {
     listener_ = std::move(listener);
     cancelled_ = false;
+    atOnce_ = config.mode == RunnerMode::parallel ? static_cast<std::size_t>(parallelLimit > 0 ? parallelLimit : 5) : 1;
     startedAt_ = now();
     workspaceId_ = workspaceId;
     variableWrites_ = std::make_shared<VariableWrites>();
@@ -304,6 +306,7 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
     sent_ = std::move(built->sent);
     environmentId_ = built->environmentId;
     positions_.emplace(requests_);
+    answered_.assign(requests_.size(), false);
     if (requests_.empty()) return endWithoutRunning([this] { finish(RunnerProgress::nothingToRun()); });
     if (cancelled_) {
         // Cancelled while the payload was being built: nothing is sent.
@@ -325,7 +328,10 @@ void RunnerCliExecutor::onLine(const std::string& line) {
         const Json value = common::parseJson<Json>(line);
         if (!value.is_object()) return;
         if (const auto result = CliRequestResult::tryDecode(value)) {
-            const auto& request = requests_[positions_->of(*result)];
+            const std::size_t position = positions_->of(*result);
+            const auto& request = requests_[position];
+            if (position < answered_.size()) answered_[position] = true;
+            lastResultAt_ = now();
             if (options_.scriptVariables && (!result->variables.empty() || !result->scopedVariables.empty()))
                 VariableWrites::post(variableWrites_, [vars = options_.scriptVariables, workspace = workspaceId_,
                                                        environment = environmentId_, id = request.id,
@@ -364,9 +370,10 @@ void RunnerCliExecutor::onExit(std::exception_ptr failure) {
         p.status = RunnerStatus::completed;
         p.completedRequests = p.totalRequests;
     } else {
-        p.completedRequests = static_cast<int>(results_.size());
         p.status = cancelled_ ? RunnerStatus::cancelled : RunnerStatus::error;
         if (!cancelled_) p.errorMessage = failureText(failure);
+        if (cancelled_) keepStoppedInFlight(p);
+        p.completedRequests = static_cast<int>(p.results.size());
     }
     finish(std::move(p));
 }
@@ -381,6 +388,35 @@ std::string RunnerCliExecutor::failureText(const std::exception_ptr& failure) co
     } catch (...) {
     }
     return runnerFailureText(failure);
+}
+
+// The child starts the requests in run order, as many at once as the run allows, and reports
+// each when it is done: the first (results + at once) requests had started, and those of them
+// without a result were in flight when the run was stopped. Each stays in the run's rows and
+// counts, failed, for as long as it had been going.
+void RunnerCliExecutor::keepStoppedInFlight(RunnerProgress& p) const {
+    const std::size_t started = std::min(requests_.size(), results_.size() + atOnce_);
+    const RunnerTime stoppedAt = p.completedAt.value_or(now());
+    const RunnerTime since = lastResultAt_ && atOnce_ == 1 ? *lastResultAt_ : startedAt_;
+    for (std::size_t i = 0; i < started && i < answered_.size(); ++i) {
+        if (answered_[i]) continue;
+        const LoadedRequest& request = requests_[i];
+        RunnerRequestResult stopped;
+        stopped.requestId = request.id;
+        stopped.requestName = request.name;
+        stopped.method = request.method;
+        stopped.url = request.url;
+        stopped.errorName = "Cancelled";
+        stopped.error = "The run was cancelled before this request's response came.";
+        stopped.duration = std::max(std::chrono::milliseconds(0),
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(stoppedAt - since));
+        stopped.orderIndex = static_cast<int>(i);
+        stopped.startedAt = startedAt_;
+        stopped.completedAt = stoppedAt;
+        p.failedRequests += 1;
+        p.totalDuration += stopped.duration;
+        p.results.push_back(std::move(stopped));
+    }
 }
 
 void RunnerCliExecutor::finish(RunnerProgress last) {

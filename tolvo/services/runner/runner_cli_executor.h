@@ -176,6 +176,12 @@ private:
     struct VariableWrites;
     std::shared_ptr<VariableWrites> variableWrites_;
     std::optional<int> lastIndex_;
+    // How many requests the child has going at once (1 in a sequential run), which requests have
+    // a result, and when the last result came: a cancelled run keeps those it stopped in flight.
+    std::size_t atOnce_ = 1;
+    std::vector<bool> answered_;
+    std::optional<RunnerTime> lastResultAt_;
+    void keepStoppedInFlight(RunnerProgress& p) const;
     std::string lastName_;
 };
 

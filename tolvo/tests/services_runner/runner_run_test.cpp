@@ -608,8 +608,13 @@ TEST(RunnerRunTest, CancelMidRunEndsTheChildAtOnceAndKeepsTheResultsSoFar) {
     EXPECT_FALSE(processAlive(pid));
     const auto& last = run.rec.last();
     EXPECT_EQ(last.status, RunnerStatus::cancelled);
-    EXPECT_EQ(last.completedRequests, 1);
+    // The held request was in flight: it stays in the results, failed as cancelled.
+    EXPECT_EQ(last.completedRequests, 2);
+    ASSERT_EQ(last.results.size(), 2u);
     EXPECT_EQ(last.results[0].requestName, "fast");
+    EXPECT_EQ(last.results[1].requestName, "slow");
+    EXPECT_EQ(last.results[1].errorName, std::optional<std::string>("Cancelled"));
+    EXPECT_EQ(last.failedRequests, 1);
     EXPECT_EQ(run.w.cli.runningChildren(), 0);
 }
 
