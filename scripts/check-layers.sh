@@ -16,7 +16,8 @@
 # tolvo-cli: internal/config/ reads the run input for the commands, above the importers (convert,
 # snowflake), the git directory (gitfs, export) and the runner (runner, http, template, output,
 # lumo, logger). Those include nothing of config/ but the records of a run it still holds
-# (run_payload.h, and payload_reader.h for the exported suite).
+# (run_payload.h, and payload_reader.h for the exported suite) and the program's version
+# (version.h, which the sender puts in its User-Agent).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,7 +87,7 @@ END { exit bad }
 }
 
 cli_lower='convert|snowflake|gitfs|export|runner|http|template|output|lumo|logger'
-cli_allowed='run_payload\.h|payload_reader\.h'
+cli_allowed='run_payload\.h|payload_reader\.h|version\.h'
 cli_bad=$(list tolvo-cli/internal | sort -u | grep -E "^tolvo-cli/internal/($cli_lower)/" |
   xargs -r -d '\n' grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"internal/config/' |
   grep -vE "\"internal/config/($cli_allowed)\"" || true)
