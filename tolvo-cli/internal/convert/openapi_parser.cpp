@@ -532,8 +532,13 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
         const std::string in = text(p, "in");
         if (in == "path") {
             // A path parameter takes only a value the document gives: a made-up one (0 for
-            // an integer) would send a request to a resource nobody named.
-            url.Variables.push_back({"", 0, text(p, "name"), documentedValue(ctx, *p), text(p, "description")});
+            // an integer) would send a request to a resource nobody named. Without one it becomes
+            // a reference to a variable of its name, which the request shows unresolved until the
+            // user gives it a value (its braces alone would go out as "%7Bid%7D").
+            const std::string name = text(p, "name");
+            std::string value = documentedValue(ctx, *p);
+            if (value.empty() && !name.empty()) value = "{{" + name + "}}";
+            url.Variables.push_back({"", 0, name, std::move(value), text(p, "description")});
         }
         if (in == "query")
             url.Query.push_back(

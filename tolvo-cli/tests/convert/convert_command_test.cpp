@@ -73,7 +73,8 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
 }
 
 // An imported request sends what its document describes: path parameters become their example
-// values in the path (the app's requests have no path variables), and the folders stand in the
+// values in the path (the app's requests have no path variables), a parameter without one a
+// variable the user fills, and the folders stand in the
 // order of the document's own tags.
 TEST(ConvertCommand, OpenApiPathParametersBecomeTheirExamplesAndFoldersKeepTheTagOrder) {
     tolvo::testkit::TempDir dir;
@@ -135,9 +136,9 @@ components:
     std::map<std::string, std::string> urls;
     for (const auto& q : linesOfType(lines, "request")) urls[q["name"]] = q["data"]["url"];
     EXPECT_EQ(urls["Get item"], "{{baseUrl}}/items/3");
-    // A parameter without an example keeps its placeholder, for the user to fill in (not a
-    // value made up from its type).
-    EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
+    // A parameter without an example becomes a reference to a variable of its name, for the user
+    // to fill in (not a value made up from its type, nor braces sent as they are).
+    EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{{note}}");
     EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
     // A parameter that gives its value in an "examples" map takes the first one, also through a
     // reference to the document's examples.

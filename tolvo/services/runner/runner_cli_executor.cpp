@@ -162,6 +162,7 @@ struct RunnerCliExecutor::Built {
     std::vector<LoadedRequest> requests;
     std::string payload;
     std::optional<std::int64_t> environmentId;  // the one the run resolves with
+    std::vector<RunRequestRows> sent;           // the payload's requests, in its order
 };
 
 // Jobs run on the thread pool in the order they were given, one at a time.
@@ -253,8 +254,14 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                 if (!db) throw std::runtime_error(kNoWorkspaceLoaded);
                 const AuthResolver auth(databaseAuthNodeLookup(*db));
                 const NodeScriptsService scripts;
-                CliInputPayload payload =
-                    RunnerPayloadBuilder(*db, auth, scripts).build(config, parallelLimit, built->requests, workspaceId);
+                std::vector<PayloadRowOrigins> origins;
+                CliInputPayload payload = RunnerPayloadBuilder(*db, auth, scripts)
+                                              .build(config, parallelLimit, built->requests, workspaceId, &origins);
+                for (std::size_t i = 0; i < payload.requests.size(); ++i)
+                    built->sent.push_back(
+                        {.name = payload.requests[i].name,
+                         .parameters = i < origins.size() ? origins[i].parameters : std::vector<std::size_t>{},
+                         .headers = i < origins.size() ? origins[i].headers : std::vector<std::size_t>{}});
                 // What scripts set earlier in the session goes over every stored value: what they
                 // kept for the environment the run resolves with, whichever is active meanwhile.
                 built->environmentId = payload.environmentId;
@@ -299,6 +306,7 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
         });
     }
     requests_ = std::move(built->requests);
+    sent_ = std::move(built->sent);
     environmentId_ = built->environmentId;
     positions_.emplace(requests_);
     answered_.assign(requests_.size(), false);
@@ -366,11 +374,23 @@ void RunnerCliExecutor::onExit(std::exception_ptr failure) {
         p.completedRequests = p.totalRequests;
     } else {
         p.status = cancelled_ ? RunnerStatus::cancelled : RunnerStatus::error;
-        if (!cancelled_) p.errorMessage = runnerFailureText(failure);
+        if (!cancelled_) p.errorMessage = failureText(failure);
         if (cancelled_) keepStoppedInFlight(p);
         p.completedRequests = static_cast<int>(p.results.size());
     }
     finish(std::move(p));
+}
+
+std::string RunnerCliExecutor::failureText(const std::exception_ptr& failure) const {
+    // A payload that tolvo-cli refused names a request by its place and a row from 0: the user
+    // knows them by name and by the row's number in its table.
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const TolvoCliException& e) {
+        if (auto refused = payloadRefusalText(e.stderrText(), sent_)) return *refused;
+    } catch (...) {
+    }
+    return runnerFailureText(failure);
 }
 
 // The child starts the requests in run order, as many at once as the run allows, and reports
