@@ -27,20 +27,21 @@ PROJECT = textwrap.dedent(
     add_test(NAME plain_failure COMMAND sh -c "${once} exit 1" ${CMAKE_BINARY_DIR}/p)
     add_test(NAME skipped COMMAND sh -c "echo '[  SKIPPED ] not here'")
     set_tests_properties(skipped PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    add_test(NAME wait_scale COMMAND sh -c "echo scale=\$TOLVO_TEST_WAIT_SCALE")
     """
 )
 
 
-def run_probe(tests):
+def run_probe(tests, configure=(), jobs=1):
     with tempfile.TemporaryDirectory() as folder:
         source = Path(folder) / "src"
         build = Path(folder) / "build"
         source.mkdir()
         (source / "CMakeLists.txt").write_text(PROJECT)
-        subprocess.run(["cmake", "-S", source, "-B", build], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "-S", source, "-B", build, *configure], check=True, stdout=subprocess.DEVNULL)
         summary = Path(folder) / "summary.txt"
         done = subprocess.run(
-            [sys.executable, RUNNER, build, "--summary", summary, "--", "-R", tests],
+            [sys.executable, RUNNER, build, "--jobs", str(jobs), "--summary", summary, "--", "-R", tests, "-V"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
         )
         return done.returncode, done.stdout, summary.read_text() if summary.exists() else ""
@@ -64,6 +65,15 @@ def main():
     code, output, summary = run_probe("^skipped$")
     if code != 0 or summary:
         failures.append(f"skipped: exit {code}, summary:\n{summary}\n{output[-3000:]}")
+    # A sanitized tree runs no more tests at once than the memory holds, with their waits scaled.
+    with open("/proc/meminfo") as meminfo:
+        kib = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
+    width = max(1, kib // (2 * 1024 * 1024))
+    code, output, _ = run_probe("^wait_scale$", configure=["-DTOLVO_SANITIZE:BOOL=ON"], jobs=width + 100)
+    if code != 0 or f"a sanitized tree: {width} tests at once" not in output or "scale=" not in output:
+        failures.append(f"sanitized width: exit {code}\n{output[-3000:]}")
+    elif "scale=\n" in output or "scale=1\n" in output:
+        failures.append(f"sanitized waits not scaled:\n{output[-3000:]}")
     for failure in failures:
         print("FAIL: " + failure)
     print("run_tests_test: " + ("passed" if not failures else f"{len(failures)} failed"))
