@@ -33,7 +33,9 @@ from pathlib import Path
 # The kinds CTest gives a failed test ("Exit Code" in its Test.xml). Only these may come from a
 # bound that a loaded machine passed; every other kind (SEGFAULT, Child aborted, ILLEGAL, BUS,
 # Exception: Other, ...) is a crash or a broken test.
-RETRIED_KINDS = {"Failed", "Timeout"}
+# A program killed by SIGKILL ("Subprocess killed") was ended from outside, by the kernel when the
+# machine ran out of memory or by a time-out, never by a fault of its own: it is run again too.
+RETRIED_KINDS = {"Failed", "Timeout", "Subprocess killed"}
 
 CRASH_SIGNALS = {
     int(s): s.name
@@ -135,15 +137,16 @@ def sanitized(build_dir):
 
 def sanitized_width(jobs):
     """How many tests of a sanitized tree run at once: a test program with the sanitizers takes
-    far more memory than without (about 2 GiB for a window test with the programs it starts), so
-    no more than the memory holds. Their waits are scaled for a build several times slower, more
-    when more tests than half the CPUs run at once (TOLVO_TEST_WAIT_SCALE set by the caller wins)."""
+    far more memory than without (a window test with the programs it starts takes up to 5 GiB
+    and two slots), so 2.5 GiB of the memory a slot. Their waits are scaled for a build several
+    times slower, more when more tests than half the CPUs run at once (TOLVO_TEST_WAIT_SCALE set
+    by the caller wins)."""
     try:
         with open("/proc/meminfo") as meminfo:
             kib = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
     except (OSError, StopIteration, ValueError):
         kib = 0
-    width = max(1, min(jobs, kib // (2 * 1024 * 1024) if kib else jobs))
+    width = max(1, min(jobs, kib * 2 // (5 * 1024 * 1024) if kib else jobs))
     half = ((os.cpu_count() or 1) + 1) // 2
     scale = -(-4 * width // half) if width > half else 4
     os.environ.setdefault("TOLVO_TEST_WAIT_SCALE", str(scale))

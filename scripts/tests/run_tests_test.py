@@ -25,6 +25,7 @@ PROJECT = textwrap.dedent(
     add_test(NAME late_report COMMAND sh -c "${once} head -c 400000 /dev/zero | tr '\\\\0' x; echo; echo '==1==ERROR: AddressSanitizer: heap-use-after-free'; exit 1" ${CMAKE_BINARY_DIR}/l)
     add_test(NAME ledger_entry COMMAND sh -c "${once} echo 'tolvo-cli (pid 1, test T.t): died of signal 6 (ABRT)' > \$TOLVO_CRASH_LEDGER/crash-1; exit 1" ${CMAKE_BINARY_DIR}/c)
     add_test(NAME plain_failure COMMAND sh -c "${once} exit 1" ${CMAKE_BINARY_DIR}/p)
+    add_test(NAME killed COMMAND sh -c "${once} kill -KILL \$\$" ${CMAKE_BINARY_DIR}/k)
     add_test(NAME skipped COMMAND sh -c "echo '[  SKIPPED ] not here'")
     set_tests_properties(skipped PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     add_test(NAME wait_scale COMMAND sh -c "echo scale=\$TOLVO_TEST_WAIT_SCALE")
@@ -59,16 +60,18 @@ def main():
             failures.append(f"{test}: exit {code}, summary:\n{summary}\n{output[-3000:]}")
         if "passed on run 2" in summary:
             failures.append(f"{test} was run again:\n{summary}")
-    code, output, summary = run_probe("^plain_failure$")
-    if code != 0 or "plain_failure (passed on run 2)" not in summary:
-        failures.append(f"plain_failure: exit {code}, summary:\n{summary}\n{output[-3000:]}")
+    # A plain failure, and a program the kernel killed for memory, may pass when run again.
+    for test in ("plain_failure", "killed"):
+        code, output, summary = run_probe(f"^{test}$")
+        if code != 0 or f"{test} (passed on run 2)" not in summary:
+            failures.append(f"{test}: exit {code}, summary:\n{summary}\n{output[-3000:]}")
     code, output, summary = run_probe("^skipped$")
     if code != 0 or summary:
         failures.append(f"skipped: exit {code}, summary:\n{summary}\n{output[-3000:]}")
     # A sanitized tree runs no more tests at once than the memory holds, with their waits scaled.
     with open("/proc/meminfo") as meminfo:
         kib = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
-    width = max(1, kib // (2 * 1024 * 1024))
+    width = max(1, kib * 2 // (5 * 1024 * 1024))
     code, output, _ = run_probe("^wait_scale$", configure=["-DTOLVO_SANITIZE:BOOL=ON"], jobs=width + 100)
     if code != 0 or f"a sanitized tree: {width} tests at once" not in output or "scale=" not in output:
         failures.append(f"sanitized width: exit {code}\n{output[-3000:]}")
