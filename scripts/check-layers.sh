@@ -2,12 +2,13 @@
 # Fails when a source of tolvo/ includes a header of a higher layer.
 #
 # The layers, top to bottom (a folder may include its own layer and every layer below it):
-#   6  app/ and the files at the top of tolvo/ (main, root window, composition root)
-#   5  presentation/
-#   4  services/ features/ domain/
-#   3  repository/
-#   2  network/ log_shipping/
-#   1  data/ core/ utils/
+#   7  app/ and the files at the top of tolvo/ (main, root window, composition root)
+#   6  presentation/
+#   5  services/ features/ domain/
+#   4  repository/
+#   3  network/ log_shipping/
+#   2  utils/
+#   1  data/ core/
 #   0  model/
 # tolvo/tests/ may include anything. A new folder of tolvo/ needs a place in the table below.
 set -euo pipefail
@@ -26,8 +27,8 @@ list | sort -u >"$files"
 grep -v '^tolvo/tests/' "$files" | xargs -d '\n' awk -v files="$files" '
 BEGIN {
   while ((getline f < files) > 0) { sub(/^tolvo\//, "", f); known[f] = 1 }
-  split("model:0 data:1 core:1 utils:1 network:2 log_shipping:2 repository:3 " \
-        "services:4 features:4 domain:4 presentation:5 app:6", pairs, " ")
+  split("model:0 data:1 core:1 utils:2 network:3 log_shipping:3 repository:4 " \
+        "services:5 features:5 domain:5 presentation:6 app:7", pairs, " ")
   for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
   bad = 0
 }
@@ -52,7 +53,7 @@ FNR == 1 {
   file = FILENAME; sub(/^tolvo\//, "", file)
   dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
   from = layerOf(file)
-  fromRank = from == "" ? 6 : (from in rank ? rank[from] : -1)
+  fromRank = from == "" ? 7 : (from in rank ? rank[from] : -1)
   if (fromRank < 0 && !(from in reported)) {
     reported[from] = 1
     printf "check-layers: tolvo/%s/ has no place in the layer order (scripts/check-layers.sh)\n", from
