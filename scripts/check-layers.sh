@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source of tolvo/ includes a header of a higher layer.
+# Fails when a source of tolvo/ includes a header of a higher layer, or when a package of
+# tolvo-cli that the commands and the run input build on includes one of internal/config/.
 #
 # The layers, top to bottom (a folder may include its own layer and every layer below it):
 #   7  app/ and the files at the top of tolvo/ (main, root window, composition root)
@@ -11,18 +12,24 @@
 #   1  data/ core/
 #   0  model/
 # tolvo/tests/ may include anything. A new folder of tolvo/ needs a place in the table below.
+#
+# tolvo-cli: internal/config/ reads the run input for the commands, above the importers (convert,
+# snowflake), the git directory (gitfs, export) and the runner (runner, http, template, output,
+# lumo, logger). Those include nothing of config/ but the records of a run it still holds
+# (run_payload.h, and payload_reader.h for the exported suite) and the program's version
+# (version.h, which the sender puts in its User-Agent).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if git rev-parse --git-dir >/dev/null 2>&1; then
-  list() { git ls-files -co --exclude-standard -- 'tolvo/*.h' 'tolvo/*.cpp'; }
+  list() { git ls-files -co --exclude-standard -- "$1/*.h" "$1/*.cpp"; }
 else
-  list() { find tolvo \( -name '*.cpp' -o -name '*.h' \) -print; }
+  list() { find "$1" \( -name '*.cpp' -o -name '*.h' \) -print; }
 fi
 
 files=$(mktemp)
 trap 'rm -f "$files"' EXIT
-list | sort -u >"$files"
+list tolvo | sort -u >"$files"
 
 grep -v '^tolvo/tests/' "$files" | xargs -d '\n' awk -v files="$files" '
 BEGIN {
@@ -78,3 +85,14 @@ END { exit bad }
   echo "check-layers: a layer includes a higher one; move the code down or the include up (see the top of this script)"
   exit 1
 }
+
+cli_lower='convert|snowflake|gitfs|export|runner|http|template|output|lumo|logger'
+cli_allowed='run_payload\.h|payload_reader\.h|version\.h'
+cli_bad=$(list tolvo-cli/internal | sort -u | grep -E "^tolvo-cli/internal/($cli_lower)/" |
+  xargs -r -d '\n' grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"internal/config/' |
+  grep -vE "\"internal/config/($cli_allowed)\"" || true)
+if [ -n "$cli_bad" ]; then
+  printf '%s\n' "$cli_bad"
+  echo "check-layers: a package of tolvo-cli below the run input includes internal/config/; move the code down (see the top of this script)"
+  exit 1
+fi
