@@ -388,6 +388,11 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     // A head cut off or without end: the server's answer could not be read as HTTP, which the
     // collection runner names alike.
     if (probe.starts_with(http_head::kMalformed)) return failureRecord(durationMs, "Malformed Response", probe);
+    // A server that answers in plain text is no TLS server at all: no TLS setting helps.
+    if (isPlainAnswerToTls(probe))
+        return failureRecord(durationMs, "SSL/TLS Error",
+                             "SSL/TLS handshake failed: the server did not answer in TLS, as a plain HTTP port "
+                             "does. Check the address's scheme (http:// or https://) and port.");
     // Turning certificate checks off cannot help a server that takes none of the TLS versions
     // the request allows: the range is what to change.
     if (isTlsVersionRefusal(probe))
@@ -425,10 +430,16 @@ bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
     return false;
 }
 
+bool DioRequestDataSource::isPlainAnswerToTls(const std::string& text) {
+    // OpenSSL's words for a first record that is no TLS record (an HTTP answer read as one).
+    const std::string t = common::asciiLower(text);
+    return t.find("wrong version number") != std::string::npos || t.find("packet length too long") != std::string::npos;
+}
+
 bool DioRequestDataSource::isTlsVersionRefusal(const std::string& text) {
     const std::string t = common::asciiLower(text);
-    for (const char* words : {"protocol version", "unsupported protocol", "wrong version number",
-                              "no protocols available", "version too low", "version too high"})
+    for (const char* words :
+         {"protocol version", "unsupported protocol", "no protocols available", "version too low", "version too high"})
         if (t.find(words) != std::string::npos) return true;
     return false;
 }

@@ -544,6 +544,9 @@ TEST(ResponseRecord, SslErrorSentences) {
     EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("error:0A00042E:SSL routines::tlsv1 alert protocol version"));
     EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("SSL routines::unsupported protocol"));
     EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("certificate verify failed"));
+    // A plain answer read as TLS is no refusal of versions.
+    EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("error:0A00010B:SSL routines::wrong version number"));
+    EXPECT_TRUE(DioRequestDataSource::isPlainAnswerToTls("error:0A00010B:SSL routines::wrong version number"));
     EXPECT_FALSE(DioRequestDataSource::isSslRelatedError("refused"));
 }
 
