@@ -74,7 +74,7 @@ std::optional<std::pair<std::size_t, std::size_t>> topLevelIdSpan(std::string_vi
         if (i >= text.size() || text[i] != '"') return found;
         const std::size_t keyStart = i;
         i = stringEnd(i);
-        const auto key = json::parse(text.substr(keyStart, i - keyStart), nullptr, false);
+        const auto key = common::parseJson<json>(text.substr(keyStart, i - keyStart), false);
         skipBlanks();
         if (i >= text.size() || text[i] != ':') return found;
         ++i;

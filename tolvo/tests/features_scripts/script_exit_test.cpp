@@ -98,9 +98,9 @@ void reportTheScriptAtExit() {
     std::atexit(reportTheScriptAtExit);
     std::thread([] {
         scriptStarted = true;
-        const auto result = runScriptInWorker(ScriptWorkerRequest{
-            "var start = Date.now(); while (Date.now() - start < 3000) {} __state.done = true;", kPrelude, "{}",
-            30000});
+        const auto result = runScriptInWorker(
+            ScriptWorkerRequest{"var start = Date.now(); while (Date.now() - start < 3000) {} __state.done = true;",
+                                kPrelude, "{}", 30000});
         scriptFinishedWell = result.stateJson.has_value() && !result.timedOut;
         scriptEnded = true;
     }).detach();
