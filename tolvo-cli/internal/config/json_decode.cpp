@@ -120,6 +120,7 @@ constexpr AuthKey kAuthKeys[] = {
     {"sessionToken", &AuthConfig::sessionToken},
     {"region", &AuthConfig::region},
     {"service", &AuthConfig::service},
+    {"clientAuthentication", &AuthConfig::clientAuthentication},
 };
 
 AuthConfig readAuth(const json& o) {

@@ -59,19 +59,30 @@ constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
 constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType"};
 
 // In the order of AuthConfig's fields.
-constexpr std::string_view kAuthKeys[] = {
-    "type",   "token",     "username",  "password",  "key",          "value",        "in",
-    "secret", "algorithm", "payload",   "headers",   "clientId",     "clientSecret", "tokenUrl",
-    "scope",  "grantType", "accessKey", "secretKey", "sessionToken", "region",       "service"};
+constexpr std::string_view kAuthKeys[] = {"type",         "token",
+                                          "username",     "password",
+                                          "key",          "value",
+                                          "in",           "secret",
+                                          "algorithm",    "payload",
+                                          "headers",      "clientId",
+                                          "clientSecret", "tokenUrl",
+                                          "scope",        "grantType",
+                                          "accessKey",    "secretKey",
+                                          "sessionToken", "region",
+                                          "service",      "clientAuthentication"};
 
 std::string AuthConfig::*authField(int place) {
-    static constexpr std::string AuthConfig::*fields[] = {
-        &AuthConfig::type,         &AuthConfig::token,     &AuthConfig::username,     &AuthConfig::password,
-        &AuthConfig::key,          &AuthConfig::value,     &AuthConfig::in,           &AuthConfig::secret,
-        &AuthConfig::algorithm,    &AuthConfig::payload,   &AuthConfig::headers,      &AuthConfig::clientId,
-        &AuthConfig::clientSecret, &AuthConfig::tokenUrl,  &AuthConfig::scope,        &AuthConfig::grantType,
-        &AuthConfig::accessKey,    &AuthConfig::secretKey, &AuthConfig::sessionToken, &AuthConfig::region,
-        &AuthConfig::service};
+    static constexpr std::string AuthConfig::*fields[] = {&AuthConfig::type,         &AuthConfig::token,
+                                                          &AuthConfig::username,     &AuthConfig::password,
+                                                          &AuthConfig::key,          &AuthConfig::value,
+                                                          &AuthConfig::in,           &AuthConfig::secret,
+                                                          &AuthConfig::algorithm,    &AuthConfig::payload,
+                                                          &AuthConfig::headers,      &AuthConfig::clientId,
+                                                          &AuthConfig::clientSecret, &AuthConfig::tokenUrl,
+                                                          &AuthConfig::scope,        &AuthConfig::grantType,
+                                                          &AuthConfig::accessKey,    &AuthConfig::secretKey,
+                                                          &AuthConfig::sessionToken, &AuthConfig::region,
+                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication};
     static_assert(std::size(fields) == std::size(kAuthKeys));
     return fields[place];
 }

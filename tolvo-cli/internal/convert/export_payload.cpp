@@ -241,6 +241,7 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         x.AccessToken = s(o, "accessToken"), x.RefreshToken = s(o, "refreshToken"), x.RedirectURI = s(o, "redirectURI");
         x.Username = s(o, "username"), x.Password = s(o, "password"), x.TokenExpiresAt = s(o, "tokenExpiresAt");
         x.TokenType = s(o, "tokenType");
+        x.ClientAuthentication = s(o, "clientAuthentication");
         // Where and with which prefix the token goes.
         x.AddTokenTo = s(o, "addTokenTo"), x.TokenPrefix = s(o, "tokenPrefix");
         a.OAuth2 = x;

@@ -227,6 +227,7 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
             return failure("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
                                              " — available: " + environmentNames(index));
         }
+        p.environmentName = envName;
         for (const auto& v : it->second.Variables) {
             if (v.Enabled) p.environmentVariables[v.Key] = v.Value;
             if (v.Enabled && v.Type == "secret") environmentSecrets.push_back(v.Key);

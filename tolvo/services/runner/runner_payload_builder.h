@@ -44,7 +44,7 @@ struct CliAuth {
     std::string type = "none";
     std::string token{}, username{}, password{}, key{}, value{}, in{}, secret{}, algorithm{}, payload{}, headers{},
         clientId{}, clientSecret{}, tokenUrl{}, scope{}, grantType{}, accessKey{}, secretKey{}, sessionToken{},
-        region{}, service{};
+        region{}, service{}, clientAuthentication{};
     bool operator==(const CliAuth&) const = default;
     Json toJson() const;
 };
@@ -96,6 +96,7 @@ struct CliInputPayload {
     std::vector<std::pair<std::int64_t, OrderedTextMap>> folderVariables{};  // of each folder that has any
     // The environment `environmentVariables` are of (none: no environment is active); not sent.
     std::optional<std::int64_t> environmentId{};
+    std::string environmentName{};  // the active environment's; a run names it where its values are hidden
     std::optional<CliScriptPair> collectionScripts{};
     std::vector<CliFolderScript> folderScripts{};
     std::vector<CliRequest> requests{};

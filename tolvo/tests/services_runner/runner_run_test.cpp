@@ -435,6 +435,72 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     EXPECT_EQ(summary["tests"]["passed"], app.totalPassedTests()) << summaryLine;
 }
 
+// Two requests whose tests both begin with `const j = lumo.response.json();`, as the app's own
+// snippet writes them: each passes on Send, and each passes in the run, where one engine runs
+// every script; a collection pre-request script with a top-level `const` does not stop them.
+// A script that throws counts as a failed test in the run's totals.
+TEST(RunnerRunTest, EachScriptOfARunDeclaresItsOwnNamesAndAFailedScriptIsAFailedTest) {
+    RunnerWorld w;
+    testkit::LoopbackServer server;
+    server.http().Get("/items", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"items":[1,2]})", "application/json");
+    });
+    server.start();
+    const std::string test =
+        "const j = lumo.response.json();\nlumo.test('has items', () => lumo.expect(j.items.length).toBe(2));";
+    w.addRequest("List items", RunnerWorld::get(server.baseUrl() + "/items", test));
+    w.addRequest("Upload a file", RunnerWorld::get(server.baseUrl() + "/items", test));
+    auto throws = RunnerWorld::get(server.baseUrl() + "/items");
+    throws.postscript = "throw new Error('boom')";
+    w.addRequest("Throws", throws);
+    w.updateNode(RunnerWorld::kCollection, [] {
+        db::NodesCompanion c;
+        c.prescript = std::string("const signature = 'sig';");
+        return c;
+    }());
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& last = rec.last();
+    ASSERT_EQ(last.results.size(), 3u) << rec.told();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(last.results[i].scriptError) << last.results[i].scriptError.value_or("");
+        ASSERT_EQ(last.results[i].testResults.size(), 1u) << last.results[i].requestName;
+        EXPECT_TRUE(last.results[i].testResults[0].passed) << last.results[i].requestName;
+    }
+    EXPECT_TRUE(last.results[2].scriptError);
+    EXPECT_EQ(last.passedRequests, 2);
+    EXPECT_EQ(last.totalTests(), 3);
+    EXPECT_EQ(last.totalFailedTests(), 1);
+}
+
+// The params table adds an empty row, ticked, once its last row is ticked. Send leaves out a row
+// without a name; so does the run, which tolvo-cli would otherwise refuse before any request.
+TEST(RunnerRunTest, RowsWithoutANameAreLeftOutOfTheRunAsSendLeavesThemOut) {
+    RunnerWorld w;
+    testkit::EchoServer echo;
+    echo.start();
+    auto request = RunnerWorld::get(echo.baseUrl() + "/items", testScript(200));
+    request.params = {Param{.key = "limit", .value = "2", .active = true, .order = 0},
+                      Param{.key = "", .value = "", .active = true, .order = 1}};
+    request.headers = {Header{.key = "X-Kept", .value = "1", .active = true},
+                       Header{.key = "", .value = "", .active = true}};
+    w.addRequest("List items", request);
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& last = rec.last();
+    ASSERT_EQ(last.status, RunnerStatus::completed) << rec.told() << last.errorMessage.value_or("");
+    EXPECT_EQ(last.passedRequests, 1);
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests()[0].query, "limit=2");
+    EXPECT_EQ(echo.requests()[0].header("X-Kept"), "1");
+}
+
 TEST(RunnerRunTest, BinaryFormAndEncodedBodiesAndDigestAuthReachTheServerAsTheRequestsHaveThem) {
     RunnerWorld w;
     testkit::EchoServer echo;
