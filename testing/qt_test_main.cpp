@@ -5,10 +5,13 @@
 #include <QThreadPool>
 #include <cstdlib>
 
+#include "testing/test_program.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
+    tolvo::testkit::prepareTestProgram();
     const int result = RUN_ALL_TESTS();
     // Work a test left on the pool ends before the application and the process-wide objects it
     // may still reach are destroyed. What it posts back is not delivered: the tests' objects that
