@@ -78,8 +78,15 @@ def results(build_dir):
         if not name:
             continue
         measurements = {m.get("name"): (m.findtext("Value") or "") for m in test.iter("NamedMeasurement")}
+        status = test.get("Status", "")
+        # A test that skipped itself (GTEST_SKIP, matched by its skip expression) is "notrun" too,
+        # but nothing failed.
+        if status == "notrun" and measurements.get("Completion Status", "").strip() in (
+            "SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE", "Disabled",
+        ):
+            status = "skipped"
         found[name] = {
-            "status": test.get("Status", ""),
+            "status": status,
             "kind": measurements.get("Exit Code", "").strip(),
             "value": measurements.get("Exit Value", "").strip(),
             "output": test.findtext("Results/Measurement/Value") or "",

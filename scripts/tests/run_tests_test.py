@@ -2,7 +2,8 @@
 """The suite's runner (scripts/run-tests.py) on a small CTest project of its own: every way a
 crash may come (a program that died under a wrapper script, a sanitizer report after much output,
 a crash a program wrote in the ledger) fails the run at once and is named as a crash, never run
-again; a plain failure that passes on its second run is retried and named so."""
+again; a plain failure that passes on its second run is retried and named so; a test that skipped
+itself fails nothing."""
 
 import subprocess
 import sys
@@ -24,6 +25,8 @@ PROJECT = textwrap.dedent(
     add_test(NAME late_report COMMAND sh -c "${once} head -c 400000 /dev/zero | tr '\\\\0' x; echo; echo '==1==ERROR: AddressSanitizer: heap-use-after-free'; exit 1" ${CMAKE_BINARY_DIR}/l)
     add_test(NAME ledger_entry COMMAND sh -c "${once} echo 'tolvo-cli (pid 1, test T.t): died of signal 6 (ABRT)' > \$TOLVO_CRASH_LEDGER/crash-1; exit 1" ${CMAKE_BINARY_DIR}/c)
     add_test(NAME plain_failure COMMAND sh -c "${once} exit 1" ${CMAKE_BINARY_DIR}/p)
+    add_test(NAME skipped COMMAND sh -c "echo '[  SKIPPED ] not here'")
+    set_tests_properties(skipped PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     """
 )
 
@@ -58,6 +61,9 @@ def main():
     code, output, summary = run_probe("^plain_failure$")
     if code != 0 or "plain_failure (passed on run 2)" not in summary:
         failures.append(f"plain_failure: exit {code}, summary:\n{summary}\n{output[-3000:]}")
+    code, output, summary = run_probe("^skipped$")
+    if code != 0 or summary:
+        failures.append(f"skipped: exit {code}, summary:\n{summary}\n{output[-3000:]}")
     for failure in failures:
         print("FAIL: " + failure)
     print("run_tests_test: " + ("passed" if not failures else f"{len(failures)} failed"))

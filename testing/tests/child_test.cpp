@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ TEST(ChildRunner, AnInteractiveChildThatCrashesFailsTheTestAndOneTheTestEndsDoes
     ASSERT_EQ(crashes.seen.size(), 1u);
     { InteractiveProcess running({"/bin/sh", "-c", "exec sleep 30"}); }  // killed as it goes
     EXPECT_EQ(crashes.seen.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tolvo::testkit
+
+namespace tolvo::testkit {
+namespace {
+
+// A test program sets the script engine's options before its tests start threads, as the
+// programs do in main: a worker that set them later wrote the environment while other threads
+// read it.
+TEST(TestProgram, TheEngineOptionsAreSetBeforeAnyTestRuns) {
+    const char* traps = std::getenv("JSC_usePollingTraps");
+    ASSERT_NE(traps, nullptr);
+    EXPECT_STREQ(traps, "true");
 }
 
 }  // namespace
