@@ -298,6 +298,7 @@ struct Outcome {
     std::map<std::string, RecordedRequest> received;
     std::map<std::string, Verdict> verdicts;
     std::map<std::string, std::string> errors;
+    std::string report;  // what the program printed, for a failure to quote
 };
 
 // The run events of tolvo-cli's NDJSON output, by request name.
@@ -585,6 +586,7 @@ struct WireParity : testing::RunningApplication {
         const auto job = testkit::runProcess({"/bin/sh", "-c", commandLine + " --format ndjson"}, shell);
         EXPECT_NE(job.out.find("\"type\":\"summary\""), std::string::npos) << commandLine << "\n" << job.err;
         readRunEvents(job.out, outcome);
+        outcome.report = job.out + job.err;
         outcome.received = server.byRow();
         server.clearRequests();
         return outcome;
@@ -631,8 +633,8 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
         ASSERT_TRUE(send.received.contains(row.name));
         const auto sent = testkit::comparable(send.received.at(row.name), Sender::app);
         // The exported command keeps a reference without a value as written, for the user to
-        // see and fill in; Send sends it empty.
-        if (row.unresolved.empty()) {
+        // see and fill in; Send sends it empty. A command runs no folder script.
+        if (row.unresolved.empty() && row.place != Place::scripted) {
             EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
         }
         const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
@@ -646,7 +648,8 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
                 continue;
             }
             ASSERT_TRUE(run.received.contains(row.name))
-                << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+                << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "") << "\n"
+                << run.report;
             EXPECT_EQ(testkit::comparable(run.received.at(row.name), Sender::tolvoCli), sent) << program;
             EXPECT_EQ(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{}, expected) << program;
         }
