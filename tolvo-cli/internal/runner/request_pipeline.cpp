@@ -6,6 +6,7 @@
 #include "common/http/failure_names.h"
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
+#include "internal/output/time_stamp.h"
 #include "internal/runner/script_request.h"
 
 namespace tolvo::cli::runner {
