@@ -801,9 +801,9 @@ void TabContentWidget::registerActions() {
 }
 
 // The Auth, Variables and Scripts screens are made anew on each visit (the Auth toggles start
-// hidden again,
-// the scripts panel opens on the pre-request script); the others stay, keeping their editors'
-// state.
+// hidden again, the scripts panel opens on the pre-request script); the others stay, keeping
+// their editors' state. A screen made anew takes its host's place in the Tab order, ahead of the
+// response below it.
 void TabContentWidget::showSubTab(int index) {
     if (authScreen_ && index != kAuthTab) {
         delete authScreen_;
@@ -816,6 +816,7 @@ void TabContentWidget::showSubTab(int index) {
     if (index == kVariablesTab && !variablesScreen_) {
         variablesScreen_ = new RequestVariablesScreen(*tabBloc_, variablesHost_);
         variablesHost_->layout()->addWidget(variablesScreen_);
+        placeFocusChainAfter(variablesHost_, variablesScreen_);
     }
     if (scriptsScreen_ && index != kScriptsTab) {
         delete scriptsScreen_;
@@ -826,6 +827,7 @@ void TabContentWidget::showSubTab(int index) {
             {.theme = services_.inputs.theme, .timers = services_.inputs.timers}, *tabBloc_,
             services_.scripts ? services_.scripts->hierarchicalScripts() : nullptr, scriptsHost_);
         scriptsHost_->layout()->addWidget(scriptsScreen_);
+        placeFocusChainAfter(scriptsHost_, scriptsScreen_);
     }
     if (index == kAuthTab && !authScreen_) {
         authScreen_ = new AuthorizationScreen({.inputs = inputServices(),
@@ -834,6 +836,7 @@ void TabContentWidget::showSubTab(int index) {
                                                .events = services_.tab.events},
                                               *tabBloc_, authHost_);
         authHost_->layout()->addWidget(authScreen_);
+        placeFocusChainAfter(authHost_, authScreen_);
     }
     editors_->setCurrentIndex(index);
 }
