@@ -8,8 +8,10 @@
 #include <QStyleHints>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/event_loop.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo::testing {
 namespace {
@@ -77,12 +79,22 @@ QString hiddenFault(QWidget* widget) {
     return {};
 }
 
+// The box that may draw the focus of the control inside it (a text box round its editor and
+// its reveal button): the control's parent when it is not much larger.
+QWidget* focusBoxOf(QWidget* widget) {
+    QWidget* parent = widget->parentWidget();
+    if (!parent || parent->isWindow()) return widget;
+    if (parent->width() > widget->width() + 64 || parent->height() > widget->height() + 24) return widget;
+    return parent;
+}
+
 // The look of `widget` with and without the focus, which it holds and holds again afterwards.
 bool looksFocused(QWidget* widget) {
     QWidget* window = widget->window();
     // A layout still pending (a form that just changed its rows) moves the control first.
     drainEvents();
-    const QRect area = areaInWindow(widget);
+    const QPointer<QWidget> box(focusBoxOf(widget));
+    const QRect area = areaInWindow(box);
     const QImage focused = lookOf(window, area);
     QPointer<QWidget> stop(widget);
     widget->clearFocus();
@@ -90,7 +102,12 @@ bool looksFocused(QWidget* widget) {
     const QImage plain = lookOf(window, area);
     if (stop) stop->setFocus(Qt::TabFocusReason);
     drainEvents();
-    return focused != plain;
+    if (!stop || stop->window() != window) return false;
+    const QRect control(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size());
+    if (showsFocus(focused, plain, control)) return true;
+    // Or the box round it shows it.
+    return box && box != stop && box->window() == window &&
+           showsFocus(focused, plain, QRect(box->mapTo(window, QPoint(0, 0)) - area.topLeft(), box->size()));
 }
 
 // No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
@@ -169,6 +186,58 @@ void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std
 }
 
 }  // namespace
+
+// Whether the difference between a control's look with the focus and without it is one a user
+// sees between two blinks of a caret: a ring (at least a quarter of the control's outline changes:
+// a frame, or an accent bar along a field's long edge) or
+// a fill (at least a fifth of its area changes), each by a clear contrast. A caret, a short
+// mark, a tint a few shades off, a pixel or two do not count. `control` is the control's
+// own rectangle within the images, which take in the room around it where a ring may be drawn.
+bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control) {
+    if (focused.size() != plain.size() || focused.isNull() || control.isEmpty()) return false;
+    // A clear contrast: one of the channels at least this far apart (of 255).
+    constexpr int kContrast = 32;
+    const QRect image = focused.rect();
+    const auto differs = [&](int x, int y) {
+        if (!image.contains(x, y)) return false;
+        const QRgb a = focused.pixel(x, y);
+        const QRgb b = plain.pixel(x, y);
+        return std::abs(qRed(a) - qRed(b)) >= kContrast || std::abs(qGreen(a) - qGreen(b)) >= kContrast ||
+               std::abs(qBlue(a) - qBlue(b)) >= kContrast;
+    };
+    // The outline, place by place along the edge: a place counts when the band across the edge
+    // there, a ring's width inside and outside, changed anywhere.
+    constexpr int kBand = 3;
+    const auto across = [&](int x, int y, bool vertical) {
+        for (int d = -kBand; d <= kBand; ++d)
+            if (vertical ? differs(x, y + d) : differs(x + d, y)) return true;
+        return false;
+    };
+    int places = 0;
+    int ringed = 0;
+    for (int x = control.left(); x <= control.right(); ++x) {
+        places += 2;
+        ringed += across(x, control.top(), true) + across(x, control.bottom(), true);
+    }
+    for (int y = control.top(); y <= control.bottom(); ++y) {
+        places += 2;
+        ringed += across(control.left(), y, false) + across(control.right(), y, false);
+    }
+    if (ringed * 4 >= places) return true;
+    int area = 0;
+    int filled = 0;
+    for (int y = control.top(); y <= control.bottom(); ++y)
+        for (int x = control.left(); x <= control.right(); ++x) {
+            ++area;
+            filled += differs(x, y);
+        }
+    return filled * 5 >= area;
+}
+
+bool ringLit(const QWidget* control) {
+    auto* ring = control ? control->property("tolvoFocusRing").value<QObject*>() : nullptr;
+    return ring && static_cast<FocusRing*>(ring)->isLit();
+}
 
 QString describe(const QWidget* widget) {
     if (!widget) return QStringLiteral("(nothing)");
