@@ -6,6 +6,7 @@
 
 #include "common/json/bounded_json.h"
 #include "common/text/json_repair.h"
+#include "common/text/utf8.h"
 #include "error_response.h"
 #include "log.h"
 #include "port_discovery.h"
@@ -43,6 +44,105 @@ bool isNotification(const json& request) {
 bool isMethodlessWithoutId(const json& request) {
     const auto method = request.find("method");
     return !request.contains("id") && (method == request.end() || !method->is_string());
+}
+
+// Where the value of the top-level "id" member of `text` (a JSON object that a reader takes) starts
+// and ends; the last one where there are several, as the reader keeps the last. Read without
+// recursion, so that any depth is fine.
+std::optional<std::pair<std::size_t, std::size_t>> topLevelIdSpan(std::string_view text) {
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    // The end of the string that starts at `at` (the quote), past its closing quote.
+    const auto stringEnd = [&](std::size_t at) {
+        for (std::size_t j = at + 1; j < text.size(); ++j) {
+            if (text[j] == '\\') {
+                ++j;
+            } else if (text[j] == '"') {
+                return j + 1;
+            }
+        }
+        return text.size();
+    };
+    skipBlanks();
+    if (i >= text.size() || text[i] != '{') return std::nullopt;
+    ++i;
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    for (;;) {
+        skipBlanks();
+        if (i >= text.size() || text[i] != '"') return found;
+        const std::size_t keyStart = i;
+        i = stringEnd(i);
+        const auto key = common::parseJson<json>(text.substr(keyStart, i - keyStart), false);
+        skipBlanks();
+        if (i >= text.size() || text[i] != ':') return found;
+        ++i;
+        skipBlanks();
+        const std::size_t valueStart = i;
+        std::size_t depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = stringEnd(i);
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+            ++i;
+        }
+        std::size_t valueEnd = i;
+        while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\t' ||
+                                         text[valueEnd - 1] == '\n' || text[valueEnd - 1] == '\r'))
+            --valueEnd;
+        if (key.is_string() && key == "id") found = std::pair{valueStart, valueEnd};
+        if (i >= text.size() || text[i] != ',') return found;
+        ++i;
+    }
+}
+
+// The refusal of `line`, whose id was read from its repaired text: an id string with an escaped
+// half of a surrogate pair is still a JSON string, and the client matches its answer by that
+// string exactly as it sent it, not by the repaired one.
+std::string refusalWithOwnId(std::string_view line, const json* read, int code, std::string_view message) {
+    const auto reply = makeErrorResponse(read, code, message);
+    if (read == nullptr || !read->is_object()) return reply;
+    const auto id = read->find("id");
+    if (id == read->end() || !id->is_string()) return reply;
+    // The repair keeps every offset of a line that is UTF-8: only an escape becomes another escape.
+    if (!common::isValidUtf8(line)) return reply;
+    const auto span = topLevelIdSpan(common::repairedJsonText(line));
+    if (!span) return reply;
+    const auto raw = line.substr(span->first, span->second - span->first);
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"' ||
+        std::ranges::any_of(raw, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return reply;
+    json withoutId = *read;
+    withoutId["id"] = nullptr;
+    auto answer = makeErrorResponse(&withoutId, code, message);
+    const std::string nullId = "\"id\":null";
+    const auto at = answer.find(nullId);
+    if (at == std::string::npos) return reply;
+    std::string rawId;
+    for (const char c : raw) {
+        if (c == '<') {
+            rawId += "\\u003c";
+        } else if (c == '>') {
+            rawId += "\\u003e";
+        } else if (c == '&') {
+            rawId += "\\u0026";
+        } else {
+            rawId += c;
+        }
+    }
+    answer.replace(at, nullId.size(), "\"id\":" + rawId);
+    return answer;
 }
 
 }  // namespace
@@ -347,7 +447,7 @@ std::string refusalOfClientLine(std::string_view line) {
         // Too deep to read its top level at all: that is a line that cannot be parsed.
         if (!top)
             return makeErrorResponse(nullptr, kParseError, "Invalid JSON in request: " + common::jsonTooDeepMessage());
-        return makeErrorResponse(&*top, kInvalidRequest, "Invalid Request: " + common::jsonTooDeepMessage());
+        return refusalWithOwnId(line, &*top, kInvalidRequest, "Invalid Request: " + common::jsonTooDeepMessage());
     }
     const auto parsed = readRpcEnvelope(line);
     if (!parsed.is_discarded()) {
@@ -358,7 +458,7 @@ std::string refusalOfClientLine(std::string_view line) {
                                      : "Invalid Request: a message is one JSON-RPC object");
     }
     const auto repaired = parseObject(common::repairedJsonText(line));
-    return makeErrorResponse(repaired ? &*repaired : nullptr, kParseError, "Invalid JSON in request");
+    return refusalWithOwnId(line, repaired ? &*repaired : nullptr, kParseError, "Invalid JSON in request");
 }
 
 bool isNotInitializedError(std::string_view reply) {

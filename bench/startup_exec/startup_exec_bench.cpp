@@ -7,11 +7,13 @@
 // The baseline, started the same way in the same rounds: this program as a bare Qt window (a
 // QApplication and one widget) until its first frame. The starts take turns round by round,
 // so that a change in the machine's load reaches all three alike.
-// The goal: the home page within 0.5 s of exec with either profile.
+// The goal: the home page within 0.5 s of exec with either profile. A third profile, timed apart
+// (BM_StartFromExecOnAWideSettingsFile), holds a settings file of values of 200,000 members.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 
@@ -396,6 +398,74 @@ void BM_StartFromExec(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartFromExec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A settings file whose stored shortcuts, theme and import history each hold an object of 200,000
+// members (hand-edited or damaged): the settings the program reads before its window.
+void writeWideSettings(const fs::path& home) {
+    std::string wide;
+    for (int i = 0; i < 200000; ++i) wide += "\"member" + std::to_string(i) + "\":\"Ctrl+" + std::to_string(i) + "\",";
+    fs::create_directories(home / ".config" / "Tolvo");
+    QSettings conf(QString::fromStdString((home / ".config" / "Tolvo" / "Tolvo.conf").string()), QSettings::IniFormat);
+    conf.setValue(QStringLiteral("tolvo_keyboard_shortcuts"),
+                  QString::fromStdString(R"({"enabled":true,"bindings":{)" + wide + R"("closeTab":"Ctrl+Alt+W"}})"));
+    conf.setValue(QStringLiteral("lumo_theme_config"), QString::fromStdString("{" + wide + R"("themeMode":2})"));
+    conf.setValue(QStringLiteral("import_history"), QString::fromStdString("[{" + wide + R"("importId":"x"}])"));
+    conf.sync();
+}
+
+// The start on such a settings file beside the start on a profile as fresh (its databases made by
+// a first start, untimed, as for the wide one), taking turns: the home page's first frame from
+// exec. The goal is every start's: within 500 ms of exec, and no more than the plain profile's
+// start by 100 ms.
+void BM_StartFromExecOnAWideSettingsFile(benchmark::State& state) {
+    Display display;
+    if (!display.start()) {
+        state.SkipWithError("no X server: Xvfb could not be started");
+        return;
+    }
+    const fs::path root = fs::temp_directory_path() / ("tolvo-startup-exec-wide-" + std::to_string(::getpid()));
+    const fs::path plain = root / "plain";
+    const fs::path wide = root / "wide";
+    fs::remove_all(root);
+    fs::create_directories(plain);
+    writeWideSettings(wide);
+    for (const auto& home : {plain, wide}) {
+        if (startOnce(display, appBinary(), {}, home).frameMs < 0) {
+            state.SkipWithError("the program did not show its home page within 60 s");
+            fs::remove_all(root);
+            return;
+        }
+    }
+    std::vector<double> plainHome, wideHome, wideMapped;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const Start p = startOnce(display, appBinary(), {}, plain);
+            const Start w = startOnce(display, appBinary(), {}, wide);
+            if (p.frameMs < 0 || w.frameMs < 0) {
+                state.SkipWithError("the program did not show its home page within 60 s");
+                fs::remove_all(root);
+                return;
+            }
+            plainHome.push_back(p.frameMs);
+            wideHome.push_back(w.frameMs);
+            wideMapped.push_back(w.mappedMs);
+        }
+        state.SetIterationTime(median(wideHome) / 1e3);
+    }
+    fs::remove_all(root);
+    state.counters["plain_home_ms"] = median(plainHome);
+    state.counters["wide_home_ms"] = median(wideHome);
+    state.counters["wide_mapped_ms"] = median(wideMapped);
+    std::printf(
+        "Start from exec on a settings file of three 200,000-member values, median (worst) of %zu starts:\n"
+        "  tolvo, plain profile, home page frame:    %7.1f ms (%7.1f)\n"
+        "  tolvo, wide settings, home page frame:    %7.1f ms (%7.1f)   [mapped %6.1f ms]\n"
+        "  goal: within 500 ms, and within 100 ms of the plain profile's: %s\n",
+        wideHome.size(), median(plainHome), worst(plainHome), median(wideHome), worst(wideHome), median(wideMapped),
+        median(wideHome) <= 500 && median(wideHome) - median(plainHome) <= 100 ? "met" : "not met");
+}
+
+BENCHMARK(BM_StartFromExecOnAWideSettingsFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

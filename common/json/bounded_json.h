@@ -188,18 +188,114 @@ std::optional<Json> tryParseJson(std::string_view text, std::size_t limit = kMax
     return parsed;
 }
 
+namespace detail {
+
+// A DOM builder that builds only the members `keep(depth, key)` takes (see parseJsonKeeping). A
+// member left out is read past with everything it holds: the builder only counts the levels it
+// opens and closes. Each value is added to its container once, where it ends, so a text costs one
+// pass however many members are left out or kept beside them.
+template <class Json, class Keep>
+class KeepingDomParser {
+public:
+    using number_integer_t = typename Json::number_integer_t;
+    using number_unsigned_t = typename Json::number_unsigned_t;
+    using number_float_t = typename Json::number_float_t;
+    using string_t = typename Json::string_t;
+    using binary_t = typename Json::binary_t;
+
+    KeepingDomParser(Json& root, Keep& keep) : root_(root), keep_(keep) {}
+
+    bool null() { return value(Json(nullptr)); }
+    bool boolean(bool v) { return value(Json(v)); }
+    bool number_integer(number_integer_t v) { return value(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return value(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return value(Json(v)); }
+    bool string(string_t& v) { return value(Json(std::move(v))); }
+    bool binary(binary_t& v) { return value(Json(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name) {
+        if (skipped_ > 0) return true;
+        Open& object = open_.back();
+        object.keyKept = keep_(static_cast<int>(open_.size()), std::as_const(name));
+        if (object.keyKept) object.key = std::move(name);
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        errored_ = true;
+        return false;
+    }
+    bool errored() const { return errored_; }
+
+private:
+    struct Open {
+        Json value;
+        string_t key;          // an object's member being read
+        bool keyKept = false;  // whether that member is built
+    };
+
+    // Whether the value that starts now is one of a member left out.
+    bool leftOut() const { return !open_.empty() && open_.back().value.is_object() && !open_.back().keyKept; }
+
+    bool open(typename Json::value_t type) {
+        if (skipped_ > 0 || leftOut()) {
+            ++skipped_;
+        } else {
+            open_.push_back(Open{.value = Json(type), .key = {}, .keyKept = false});
+        }
+        return true;
+    }
+
+    bool close() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return true;
+        }
+        Json done = std::move(open_.back().value);
+        open_.pop_back();
+        return add(std::move(done));
+    }
+
+    bool value(Json&& v) {
+        if (skipped_ > 0 || leftOut()) return true;
+        return add(std::move(v));
+    }
+
+    bool add(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+        } else if (Open& parent = open_.back(); parent.value.is_object()) {
+            // A repeated name takes its last value, as a parse of the whole text gives it.
+            parent.value[parent.key] = std::move(v);
+        } else {
+            parent.value.template get_ref<typename Json::array_t&>().push_back(std::move(v));
+        }
+        return true;
+    }
+
+    Json& root_;
+    Keep& keep_;
+    bool errored_ = false;
+    std::vector<Open> open_;   // the arrays and objects being built, the innermost last
+    std::size_t skipped_ = 0;  // levels open inside a member left out
+};
+
+}  // namespace detail
+
 // `parseJson(text, false)` building only the members `keep(depth, key)` takes (depth 1: the
-// members of the top-level object, 2: theirs, ...); a member left out is read past with all it
-// holds, never built. For a reader of a few known names in a value that may be wide: each member
-// left out that holds an array or an object walks the members kept beside it once, so keep few.
+// members of the top-level object, 2: those of a value one level below, ...; every array and
+// object counts as a level). A member left out is read past with all it holds, never built. One
+// pass over the text, however wide it is and whatever is kept or left out.
 template <class Json = nlohmann::json, class Keep>
 Json parseJsonKeeping(std::string_view text, Keep keep, std::size_t limit = kMaxJsonDepth) {
     if (jsonDepthExceededAt(text, limit)) return Json(Json::value_t::discarded);
-    using Event = typename Json::parse_event_t;
-    auto kept = [&keep](int depth, Event event, Json& parsed) {
-        return event != Event::key || keep(depth, parsed.template get_ref<const typename Json::string_t&>());
-    };
-    return Json::parse(text, kept, false);
+    Json result;
+    detail::KeepingDomParser<Json, Keep> parser(result, keep);
+    if (!Json::sax_parse(text, &parser) || parser.errored()) return Json(Json::value_t::discarded);
+    return result;
 }
 
 namespace detail {

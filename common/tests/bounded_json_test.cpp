@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
 
@@ -189,6 +191,69 @@ TEST(BoundedJson, KeepsOnlyTheMembersAskedFor) {
     EXPECT_TRUE(parseJsonKeeping(std::string(300, '[') + std::string(300, ']'), [](int, const std::string&) {
                     return true;
                 }).is_discarded());
+}
+
+// nlohmann's parse with a callback that drops the members `keep` does not take: the reference the
+// one-pass reader is held to.
+template <class Json, class Keep>
+Json parsedWithCallback(const std::string& text, Keep keep) {
+    using Event = typename Json::parse_event_t;
+    return Json::parse(
+        text,
+        [&](int depth, Event event, Json& parsed) {
+            return event != Event::key || keep(depth, parsed.template get_ref<const std::string&>());
+        },
+        false);
+}
+
+TEST(BoundedJson, KeepingReadsWhatACallbackParseKeeps) {
+    const std::function<bool(int, const std::string&)> keeps[] = {
+        [](int, const std::string&) { return true; },
+        [](int, const std::string&) { return false; },
+        // The bridge's envelope.
+        [](int depth, const std::string& key) {
+            if (depth == 1)
+                return key == "jsonrpc" || key == "id" || key == "method" || key == "result" || key == "error";
+            return depth == 2 && (key == "code" || key == "message");
+        },
+        [](int depth, const std::string& key) { return depth > 2 || key == "a" || key == "k"; },
+        [](int depth, const std::string&) { return depth % 2 == 1; },
+    };
+    const std::string texts[] = {
+        "1",
+        R"("text")",
+        "null",
+        "[]",
+        "{}",
+        "[{},[],{},[],1]",
+        R"([{"id":1,"method":"ping"},{"jsonrpc":"2.0"}])",
+        R"({"jsonrpc":"2.0","id":[1,{"a":2}],"method":"m","params":{"a":[{},{"k":1}],"b":{}}})",
+        R"({"error":{"code":-32600,"message":"x","data":{"message":[1]}},"id":null})",
+        R"({"a":1,"a":{"k":2},"b":[],"a":[3]})",
+        R"({"a":{"x":1},"a":5,"k":{"a":[{"a":{"a":1}}]}})",
+        R"({"k":[[{"k":[[{"k":1,"z":2}]]}]],"z":{"k":{"k":{}}}})",
+        R"({"\u00e9":1,"a":"\ud83d\ude00","k":"\"}]"})",
+        R"({"id":1,"method":"a"} trailing)",
+        R"({"a":[1,2)",
+        "",
+        "{\"a\":\"\xff\"}",
+        R"([1,2,3,{"a":{"b":{"c":[{"d":1}]}}}])",
+        nested(200),
+    };
+    for (const auto& keep : keeps) {
+        for (const auto& text : texts) {
+            // A discarded value equals none, not even another: compared by what each tells.
+            const auto same = [&text](const auto& kept, const auto& reference) {
+                ASSERT_EQ(kept.is_discarded(), reference.is_discarded()) << text;
+                if (!reference.is_discarded()) {
+                    EXPECT_EQ(kept, reference) << text;
+                    EXPECT_EQ(kept.dump(), reference.dump()) << text;
+                }
+            };
+            same(parseJsonKeeping<nlohmann::json>(text, keep), parsedWithCallback<nlohmann::json>(text, keep));
+            same(parseJsonKeeping<Ordered>(text, keep), parsedWithCallback<Ordered>(text, keep));
+        }
+    }
 }
 
 }  // namespace

@@ -250,6 +250,23 @@ TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfWithItsOwnIdAndTrimsMessag
         bridge->writeLine(c.line);
         EXPECT_EQ(next(), c.reply) << c.line.substr(0, 80);
     }
+    // An id string holding an escaped half of a surrogate pair is answered with the id the client
+    // wrote, byte for byte, which is what it matches its answer by.
+    const struct {
+        std::string line;
+        std::string reply;
+    } ownIds[] = {
+        {R"({"jsonrpc":"2.0","id":"a\ud800b","method":"tools/list"})",
+         R"({"error":{"code":-32700,"message":"Invalid JSON in request"},"id":"a\ud800b","jsonrpc":"2.0"})"},
+        {R"({"id" : "<\uDC00>" , "jsonrpc":"2.0","method":"tools/list","params":{"id":"x"}})",
+         R"({"error":{"code":-32700,"message":"Invalid JSON in request"},"id":"\u003c\uDC00\u003e","jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":"d\ud800","method":"tools/call","params":)" + deep + "}",
+         R"({"error":{"code":-32600,"message":"Invalid Request: JSON nested deeper than 256 levels"},"id":"d\ud800","jsonrpc":"2.0"})"},
+    };
+    for (const auto& c : ownIds) {
+        bridge->writeLine(c.line);
+        EXPECT_EQ(bridge->readLine(), c.reply) << c.line.substr(0, 80);
+    }
     bridge->writeLine("  \t" + rpc(7, "tools/list").dump() + "  ");
     EXPECT_EQ(next()["id"], 7);
     EXPECT_EQ(postRequests().back().body, rpc(7, "tools/list").dump());

@@ -237,7 +237,9 @@ VarMap variablesOf(const Fields<Node>& map) {
         const Fields<Node> entry(static_cast<const Node&>(item));
         const std::string key = text(entry, {"key"});
         const bool on = field(entry, {"enabled", "isEnabled"}) ? flag(entry, {"enabled", "isEnabled"}) : true;
-        if (on && !key.empty()) out[key] = text(entry, {"value"});
+        // An entry without a value (a secret, whose value is in .env) gives none: it leaves the
+        // name to the scopes below it.
+        if (on && !key.empty() && field(entry, {"value"})) out[key] = text(entry, {"value"});
     }
     return out;
 }
@@ -1024,6 +1026,16 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
             if (const auto it = dotEnv.find(environment->base + ":" + key); it != dotEnv.end())
                 p.environmentVariables[key] = it->second;
         }
+    }
+    // The secrets of this collection's own variables (and its folders' and requests'), where
+    // another secret of the name holds another value: "<collection directory>:<name>".
+    {
+        std::error_code ignored;
+        auto own = fs::absolute(dir, ignored).lexically_normal();
+        if (own.filename().empty()) own = own.parent_path();
+        const std::string prefix = own.filename().string() + ":";
+        for (const auto& [k, v] : dotEnv)
+            if (k.starts_with(prefix) && k.size() > prefix.size()) p.environmentVariables[k.substr(prefix.size())] = v;
     }
     p.variables = c.variables;
     for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.overrides[k] = v;

@@ -12,8 +12,11 @@ json optionalId(const std::optional<std::int64_t>& id) {
 
 json variables(const std::vector<VariableExport>& vars) {
     json list = json::array();
-    for (const auto& v : vars)
-        list.push_back({{"id", v.ID}, {"key", v.Key}, {"value", v.Value}, {"order", v.Order}, {"enabled", v.Enabled}});
+    for (const auto& v : vars) {
+        json item = {{"id", v.ID}, {"key", v.Key}, {"value", v.Value}, {"order", v.Order}, {"enabled", v.Enabled}};
+        if (v.IsSecret) item["isSecret"] = true;
+        list.push_back(std::move(item));
+    }
     return list;
 }
 

@@ -85,6 +85,7 @@ std::vector<VariableExport> readVariables(const Node& map) {
         v.Value = convert::yamlText(item, "value");
         v.Order = realField(item, "order");
         v.Enabled = convert::yamlMember(item, "enabled").IsNull() ? true : convert::yamlBool(item, "enabled");
+        v.IsSecret = !convert::yamlMember(item, "isSecret").IsNull() && convert::yamlBool(item, "isSecret");
         out.push_back(std::move(v));
     }
     return out;

@@ -33,8 +33,10 @@ YamlNode variables(const std::vector<VariableExport>& vars) {
     for (const auto& v : vars) {
         YamlNode item = YamlNode::map();
         item.add("id", YamlNode::quotedStr(v.ID)).add("key", YamlNode::str(v.Key));
-        if (!v.Value.empty()) item.add("value", YamlNode::str(v.Value));
+        // A secret's value goes to the git-ignored .env, never into a committed file.
+        if (!v.Value.empty() && !v.IsSecret) item.add("value", YamlNode::str(v.Value));
         item.add("order", YamlNode::real(v.Order)).add("enabled", YamlNode::boolean(v.Enabled));
+        if (v.IsSecret) item.add("isSecret", YamlNode::boolean(true));
         list.push(std::move(item));
     }
     return list;

@@ -125,6 +125,7 @@ private:
             if (auto r = writeEntity(MarshalCollection(dir, c), c.ID, "collection", "collection", c.Name); !r) return r;
             if (auto r = makeEntityDir(dir); !r) return r;
             collectionDir_[c.ID] = dir;
+            noteScopeSecrets(dir, c.Variables);
             collectionDirs_.push_back(dir);
             ids_.collections.push_back(c.ID);
             plainLog("[DEBUG] Processed collection " + std::to_string(++position) + "/" +
@@ -176,6 +177,7 @@ private:
                 const std::string dir = joinPath(parent, name);
                 if (auto r = makeEntityDir(dir); !r) return r;
                 folderDir_[f->ID] = dir;
+                noteScopeSecrets(dir, f->Variables);
                 ids_.folders.push_back(f->ID);
                 authWarning("folder", f->Name, f->AuthType, f->AuthConfigData);
             }
@@ -229,6 +231,7 @@ private:
             if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), r), r.ID, "request", "request", r.Name); !w)
                 return w;
             ids_.requests.push_back(r.ID);
+            noteScopeSecrets(*dir, r.Variables);
             authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
         }
         plainLog("[DEBUG] Processed " + std::to_string(ids_.requests.size()) + " requests");
@@ -247,9 +250,20 @@ private:
                 if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
             }
         }
+        secrets.insert(secrets.end(), scopeSecrets_.begin(), scopeSecrets_.end());
         secrets_ = secretsFileEntries(secrets);
         plainLog("[DEBUG] Collected " + std::to_string(secrets_.size()) + " secret keys for .env");
         return {};
+    }
+
+    // The secret variables of a collection, folder or request: their values go to .env, each
+    // under its name, or, where another secret of that name holds another value, under
+    // "<collection directory>:<name>", which a run of that collection reads.
+    void noteScopeSecrets(const std::string& dir, const std::vector<convert::VariableExport>& variables) {
+        const std::string collection = dir.substr(0, dir.find('/'));
+        for (const auto& v : variables)
+            if (v.IsSecret && !v.Key.empty() && !v.Value.empty())
+                scopeSecrets_.push_back({collection, v.Key, v.Value});
     }
 
     convert::Result<void> exportPresets(const std::vector<convert::RunnerPresetExport>& presets) {
@@ -362,6 +376,7 @@ private:
     std::vector<std::string> collectionDirs_;
     std::map<std::string, std::set<std::string>> folderNames_, requestNames_;
     SecretsMap secrets_;
+    std::vector<EnvironmentSecret> scopeSecrets_;
 };
 
 tolvo::common::OrderedJson idsJson(const std::vector<std::int64_t>& ids) {

@@ -141,14 +141,17 @@ private:
         if (f.Type == "collection") {
             auto c = ReadCollection(f.Path);
             if (!c) return std::unexpected(c.error());
+            mergeScopeSecrets(c->Variables, f.RelPath);
             out = {c->ID, c->Name, collectionToMap(*c), {}, validateCollection(*c, f.RelPath)};
         } else if (f.Type == "folder") {
             auto d = ReadFolder(f.Path);
             if (!d) return std::unexpected(d.error());
+            mergeScopeSecrets(d->Variables, f.RelPath);
             out = {d->ID, d->Name, folderToMap(*d), {}, validateFolder(*d, f.RelPath)};
         } else if (f.Type == "request") {
             auto r = ReadRequest(f.Path);
             if (!r) return std::unexpected(r.error());
+            mergeScopeSecrets(r->request.Variables, f.RelPath);
             out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings,
                    validateRequest(r->request, f.RelPath)};
         } else if (f.Type == "environment") {
@@ -162,6 +165,16 @@ private:
             out = {p->ID, p->Name, runnerPresetToMap(*p), {}, validateRunnerPreset(*p, f.RelPath)};
         }
         return out;
+    }
+
+    // The values of a collection's, folder's or request's secret variables, kept in .env under
+    // their name or as "<collection directory>:<name>".
+    void mergeScopeSecrets(std::vector<VariableExport>& variables, const std::string& relPath) const {
+        const std::string collection = relPath.substr(0, relPath.find('/'));
+        for (auto& v : variables) {
+            if (!v.IsSecret || !v.Value.empty()) continue;
+            if (const std::string* value = secretFor(secrets_, collection, v.Key)) v.Value = *value;
+        }
     }
 
     void mergeSecrets(EnvironmentExport& e, const std::string& relPath) {

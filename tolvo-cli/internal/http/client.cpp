@@ -244,6 +244,17 @@ std::string RunUrl(std::string_view url, const templating::Variables& variables)
     return templating::EnsureProtocol(http_wire::cleanUrlText(Resolve(url, variables, &http_wire::urlTextOfValue)));
 }
 
+namespace {
+
+// A row's value that refers to variables and comes out as nothing: its header would silently not
+// be sent, its parameter sent empty. Its references are named as if they had no value.
+void addEmptiedNames(std::vector<std::string>& names, std::string_view text, const templating::Variables& variables) {
+    if (text.empty() || !Resolve(text, variables).empty()) return;
+    addNames(names, text, templating::Variables{});
+}
+
+}  // namespace
+
 std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables) {
     std::vector<std::string> names;
     addNames(names, request.url, variables);
@@ -251,11 +262,13 @@ std::vector<std::string> UnresolvedReferences(const config::Request& request, co
         if (p.enabled) {
             addNames(names, p.key, variables);
             addNames(names, p.value, variables);
+            addEmptiedNames(names, p.value, variables);
         }
     for (const auto& h : request.headers)
         if (h.enabled) {
             addNames(names, h.key, variables);
             addNames(names, h.value, variables);
+            addEmptiedNames(names, h.value, variables);
         }
     if (request.body) addBodyNames(names, *request.body, variables);
     if (request.auth) addAuthNames(names, *request.auth, variables);

@@ -1,9 +1,10 @@
+#include "internal/runner/request_pipeline.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
-#include "internal/runner/runner.h"
 #include "internal/runner/script_request.h"
 
 namespace tolvo::cli::runner {

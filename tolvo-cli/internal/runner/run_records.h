@@ -85,4 +85,11 @@ struct Summary {
     bool operator==(const Summary&) const = default;
 };
 
+// The result of a request that failed before it had one of its own.
+RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
+                             std::string timestamp, std::string error);
+
+// The current UTC time as RFC 3339 with whole seconds and "Z".
+std::string utcTimestamp();
+
 }  // namespace tolvo::cli::runner

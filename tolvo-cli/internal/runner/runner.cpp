@@ -139,28 +139,6 @@ bool RunContext::waitFor(std::chrono::nanoseconds delay) {
     return !cv_.wait_for(lock, delay, [this] { return cancelled_.load(); });
 }
 
-std::string utcTimestamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
-                             std::string timestamp, std::string error) {
-    RequestResult r;
-    r.Index = index;
-    r.ID = std::move(id);
-    r.Name = std::move(name);
-    r.Method = std::move(method);
-    r.URL = std::move(url);
-    r.Timestamp = std::move(timestamp);
-    r.Error = std::move(error);
-    return r;
-}
-
 void Tally::add(const RequestResult& r) {
     const auto outcome = OutcomeOf(r);
     (outcome == common::RequestOutcome::passed ? counts_.Success : counts_.Failure)++;

@@ -18,6 +18,7 @@
 #include "internal/logger/logger.h"
 #include "internal/lumo/runtime.h"
 #include "internal/lumo/script_effects.h"
+#include "internal/runner/request_pipeline.h"
 #include "internal/runner/run_records.h"
 #include "internal/template/template.h"
 
@@ -44,20 +45,6 @@ struct RunOutcome {
     std::vector<RequestResult> results;  // in payload order; empty unless the runner keeps them
     Summary summary;
     int exitCode = 0;
-};
-
-// Where the values of a run's variables come from, for the message that names a missing one.
-enum class VariableHelp {
-    payload,      // the payload's own maps, as the desktop application writes them
-    commandLine,  // a directory or preset run: --var, TOLVO_VAR_<NAME>, .env
-    varFlag,      // a single request file: --var, or the --env file
-};
-
-// Settings the payload does not carry.
-struct RunSettings {
-    std::size_t maxResponseBytes = http::kDefaultMaxBodyBytes;
-    lumo::RuntimeOptions scripts;
-    VariableHelp variableHelp = VariableHelp::payload;
 };
 
 class Runner {
@@ -89,27 +76,6 @@ struct RunScopes {
 
 // The folders above a request, outermost first: its folder path, or its folder alone.
 std::vector<std::string> FolderChain(const config::Request& request);
-
-// What one request's pipeline needs besides the request itself.
-struct PipelineEnv {
-    // The request's variables (RunScopes::of); a runtime shared by the run is set to them first.
-    const templating::Variables* runVariables = nullptr;
-    lumo::Runtime* runtime = nullptr;  // nullptr: no scripts run
-    // Why no script runtime could be made, when none could: each request whose scripts would
-    // run fails with it instead of going out as if it had none.
-    const std::string* scriptsUnavailable = nullptr;
-    const config::ScriptPair* collectionScripts = nullptr;
-    // The scripts of the folders above the request that have any, outermost first.
-    std::vector<const config::FolderScript*> folderScripts;
-    bool parallel = false;  // only the request's own scripts, fewer debug lines
-    http::CookieJar* jar = nullptr;
-    http::Connection* connection = nullptr;  // the running thread's
-    logger::Logger* log = nullptr;
-    const RunSettings* settings = nullptr;
-    std::string filesRoot;  // InputPayload::filesRoot
-};
-
-RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);
 
 // The requests of a run: the payload's own, or read one by one from its source.
 struct RunRequests {
@@ -148,11 +114,5 @@ private:
 };
 
 Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration);
-
-RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
-                             std::string timestamp, std::string error);
-
-// The current UTC time as RFC 3339 with whole seconds and "Z".
-std::string utcTimestamp();
 
 }  // namespace tolvo::cli::runner

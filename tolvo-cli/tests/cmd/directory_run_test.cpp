@@ -638,4 +638,99 @@ TEST_F(ExportedWorkspaceRun, ARootWithSeveralCollectionsNamesThem) {
     EXPECT_NE(r.err.find("holds 2 collections (other-1, shop): run one of them"), std::string::npos) << r.err;
 }
 
+// A git export keeps every secret variable's value (the collection's, a folder's, a request's, an
+// environment's) out of the committed files: the values go to the git-ignored .env, their names to
+// .env.sample, and a run of the exported directory sends each of them where the request uses it.
+TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
+    using nlohmann::json;
+    const auto variable = [](const std::string& key, const std::string& value, bool secret) {
+        json v = {{"id", "v-" + key}, {"key", key}, {"value", value}, {"order", 0}, {"enabled", true}};
+        if (secret) v["isSecret"] = true;
+        return v;
+    };
+    const auto collection = [&](std::int64_t id, const std::string& name, const std::string& sig) {
+        return json{{"id", id},          {"name", name},         {"authType", "none"},
+                    {"authConfigData", ""}, {"prescript", ""},    {"postscript", ""},
+                    {"sortOrder", 0.0},  {"isHidden", false},    {"isSharedWithAI", false},
+                    {"variables", json::array({variable("base", server.baseUrl(), false), variable("sig", sig, true)})}};
+    };
+    const json header = {{"id", "h1"}, {"key", "X-Api-Key"}, {"value", "{{apiKey}}"}, {"isEnabled", true},
+                         {"isSecret", false}, {"order", 0}};
+    const json header2 = {{"id", "h2"}, {"key", "X-R"}, {"value", "{{rk}}"}, {"isEnabled", true},
+                          {"isSecret", false}, {"order", 1}};
+    const json request = {{"id", 301},
+                          {"name", "Items"},
+                          {"method", "GET"},
+                          {"url", "{{base}}/v1/{{sig}}/items?f={{fk}}&k={{accountKey}}"},
+                          {"collectionId", nullptr},
+                          {"folderId", 201},
+                          {"bodyType", "none"},
+                          {"bodyContentType", ""},
+                          {"bodyData", ""},
+                          {"authType", "inherit"},
+                          {"isAuthOverridden", false},
+                          {"authConfigData", ""},
+                          {"prescript", ""},
+                          {"postscript", ""},
+                          {"skipParentScripts", false},
+                          {"sortOrder", 1.0},
+                          {"description", ""},
+                          {"headers", json::array({header, header2})},
+                          {"parameters", json::array()},
+                          {"variables", json::array({variable("rk", "r-secret-3", true)})}};
+    const json folder = {{"id", 201},          {"name", "Store"},     {"parentCollectionId", 101},
+                         {"parentFolderId", nullptr}, {"authType", "inherit"}, {"isAuthOverridden", false},
+                         {"authConfigData", ""}, {"prescript", ""},    {"postscript", ""},
+                         {"sortOrder", 0.0},   {"variables", json::array({variable("fk", "f-secret-9", true)})}};
+    const json environment = {
+        {"id", 401},
+        {"name", "dev"},
+        {"variables", json::array({{{"id", 402}, {"key", "accountKey"}, {"value", "acc-secret-7"}, {"type", "secret"}, {"enabled", true}},
+                                   {{"id", 403}, {"key", "apiKey"}, {"value", "api-secret-5"}, {"type", "secret"}, {"enabled", true}}})}};
+    const json payload = {{"version", "1.0"},
+                          {"workspace", {{"id", 1}, {"name", "W"}}},
+                          {"collections", json::array({collection(101, "Shop", "sig-secret-1"),
+                                                       collection(102, "Other", "sig-secret-2")})},
+                          {"folders", json::array({folder})},
+                          {"requests", json::array({request})},
+                          {"environments", json::array({environment})},
+                          {"runnerPresets", json::array()}};
+    const auto run = convert_tests::cli({"git-export", "--output", dir.path().string(), "--force"}, payload.dump());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9", "r-secret-3",
+                                              "acc-secret-7", "api-secret-5"};
+    std::string dotEnv;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = tolvo::testkit::readFile(entry.path());
+        if (entry.path().filename() == ".env") {
+            dotEnv = text;
+            continue;
+        }
+        for (const auto& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
+    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
+    for (const char* name : {"fk=", "rk=", "accountKey=", "apiKey=", "shop:sig=", "other:sig="})
+        EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
+
+    const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/v1/sig-secret-1/items?f=f-secret-9&k=acc-secret-7");
+    EXPECT_EQ(seen[0].header("X-Api-Key"), "api-secret-5");
+    EXPECT_EQ(seen[0].header("X-R"), "r-secret-3");
+
+    // A reference that comes out as nothing is not sent as a missing header: it is named.
+    dir.write("shop/collection.yaml", tolvo::testkit::readFile(dir.file("shop/collection.yaml")) +
+                                          "    - key: rk\n      value: \"\"\n      enabled: true\n");
+    const auto emptied = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
+    EXPECT_EQ(emptied.exitCode, 1);
+    EXPECT_NE(emptied.out.find("\"error\":\"unresolved variable {{rk}}: "), std::string::npos) << emptied.out;
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
-#include "utils/collection_utils.h"
 
 namespace tolvo {
 namespace {
@@ -34,10 +35,21 @@ std::string label(const CollectionItemModel& item) {
 
 using ItemIndex = std::unordered_map<std::int64_t, const CollectionItemModel*>;
 
-// The first item of each id in pre-order, as a lookup by id.
+// The first item of each id in pre-order, as a lookup by id. Walked without recursion: each open
+// level's list and the next of its items.
 ItemIndex indexTree(const std::vector<CollectionItemModel>& tree) {
     ItemIndex index;
-    for (const auto* item : CollectionUtils::flattenNodeList(tree)) index.try_emplace(item->id, item);
+    std::vector<std::pair<const std::vector<CollectionItemModel>*, std::size_t>> open{{&tree, 0}};
+    while (!open.empty()) {
+        auto& [items, next] = open.back();
+        if (next == items->size()) {
+            open.pop_back();
+            continue;
+        }
+        const CollectionItemModel& item = (*items)[next++];
+        index.try_emplace(item.id, &item);
+        open.emplace_back(&item.collectionItemList, 0);
+    }
     return index;
 }
 

@@ -40,17 +40,62 @@ ojson listOf(const ojson& field) {
     return nullptr;
 }
 
-// The address stays readable (peers show it as the request's address), but its query repeats the
-// parameters' values, which travel encrypted in the parameters: it leaves without them.
-bool urlHasQueryValues(const ojson& data) {
+// What a peer reads back of the pushed parameters: each row's name, value and whether it is on,
+// read as the pull reads them.
+std::vector<Param> pulledParameters(const ojson& data) {
+    std::vector<Param> rows;
+    const auto field = data.find("parameters");
+    if (field == data.end()) return rows;
+    const auto items = listOf(*field);
+    if (!items.is_array()) return rows;
+    for (const auto& item : items) {
+        if (!item.is_object()) continue;
+        const auto text = [&](const char* key) {
+            const auto it = item.find(key);
+            return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const auto on = [&](const char* key) {
+            const auto& v = item[key];
+            return (v.is_boolean() && v.get<bool>()) || (v.is_number() && v.get<double>() == 1);
+        };
+        Param row;
+        row.key = text("key");
+        row.value = text("value");
+        row.active = item.contains("active") ? on("active") : !item.contains("isEnabled") || on("isEnabled");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A user name and password in the address ("https://user:pw@host/").
+bool hasUserInfo(const std::string& url) {
+    const auto scheme = url.find("://");
+    const auto from = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto end = url.find_first_of("/?#", from);
+    const auto at = url.find('@', from);
+    return at != std::string::npos && (end == std::string::npos || at < end);
+}
+
+enum class AddressForm { asWritten, withoutQueryValues, encrypted };
+
+// How the address leaves. It stays readable (peers show it as the request's address) where it
+// holds nothing secret. Query values that the parameters repeat travel encrypted in them, and a
+// peer puts them back from there: those leave the address. An address whose query a peer could
+// not rebuild from the parameters, or which holds a user's credentials, leaves encrypted whole.
+AddressForm addressForm(const ojson& data) {
     const auto url = data.find("url");
-    if (url == data.end() || !isNonEmptyText(*url)) return false;
+    if (url == data.end() || !isNonEmptyText(*url)) return AddressForm::asWritten;
     const auto& text = url->get_ref<const std::string&>();
-    return !text.starts_with("ENC:") && UrlParamUtils::withoutQueryValues(text) != text;
+    if (text.starts_with("ENC:")) return AddressForm::asWritten;
+    if (hasUserInfo(text)) return AddressForm::encrypted;
+    const auto stripped = UrlParamUtils::withoutQueryValues(text);
+    if (stripped == text) return AddressForm::asWritten;
+    return UrlParamUtils::withQueryValuesOf(stripped, pulledParameters(data)) == text ? AddressForm::withoutQueryValues
+                                                                                      : AddressForm::encrypted;
 }
 
 bool entityHasSecrets(const ojson& data) {
-    if (urlHasQueryValues(data)) return true;
+    if (addressForm(data) != AddressForm::asWritten) return true;
     for (const char* key : kTextFields) {
         if (data.contains(key) && isNonEmptyText(data[key])) return true;
     }
@@ -136,7 +181,17 @@ Result<void> E2ERequestTransformer::encryptEntity(ojson& data, std::int64_t work
             if (auto done = encryptText(*it, workspaceId); !done) return done;
         }
     }
-    if (urlHasQueryValues(data)) data["url"] = UrlParamUtils::withoutQueryValues(data["url"].get<std::string>());
+    // Read before the parameters are encrypted: what a peer gets back is their plain values.
+    switch (addressForm(data)) {
+        case AddressForm::asWritten:
+            break;
+        case AddressForm::withoutQueryValues:
+            data["url"] = UrlParamUtils::withoutQueryValues(data["url"].get<std::string>());
+            break;
+        case AddressForm::encrypted:
+            if (auto done = encryptText(data["url"], workspaceId); !done) return done;
+            break;
+    }
     for (const char* key : kListFields) {
         auto it = data.find(key);
         if (it == data.end()) continue;

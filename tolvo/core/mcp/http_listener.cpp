@@ -20,6 +20,10 @@ constexpr std::chrono::milliseconds kWriteTimeout{std::chrono::seconds(5)};
 // answer is not lost to a reset (a client that is refused halfway through its body).
 constexpr std::chrono::milliseconds kLingerTime{std::chrono::seconds(1)};
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+// How often a connection that is waited on for its bytes looks whether it must make room, and how
+// long it has waited at least before it does.
+constexpr std::chrono::milliseconds kGiveWayCheck{100};
+constexpr std::chrono::milliseconds kSlowSenderGrace{500};
 
 bool waitFor(socket_t sock, short events, std::chrono::milliseconds within) {
     pollfd p{.fd = sock, .events = events, .revents = 0};
@@ -60,19 +64,27 @@ void addressOf(socket_t sock, bool peer, std::string& ip, int& port) {
 
 // A connection's stream whose reads end at the limits: the head (request line and headers,
 // up to the blank line) within its time and size, the whole request within its time.
+// What the listener learns of a connection's reading: `waits` when the connection is first waited
+// on for bytes it has not sent yet, and `givesWay` asks, while it is waited on, whether it is the
+// slow sender that must make room.
+struct SenderHooks {
+    std::function<void()> waits;
+    std::function<bool()> givesWay;
+};
+
 class BoundedSocketStream : public httplib::Stream {
 public:
-    BoundedSocketStream(socket_t sock, const McpReadLimits& limits)
-        : sock_(sock), limits_(limits), started_(SteadyClock::now()) {}
+    BoundedSocketStream(socket_t sock, const McpReadLimits& limits, SenderHooks hooks)
+        : sock_(sock), limits_(limits), hooks_(std::move(hooks)), started_(SteadyClock::now()) {}
 
-    bool is_readable() const override { return available() > 0 || waitFor(sock_, POLLIN, readTimeLeft()); }
+    bool is_readable() const override { return available() > 0 || waitForBytes(); }
     bool is_writable() const override { return waitFor(sock_, POLLOUT, kWriteTimeout) && isAlive(sock_); }
 
     ssize_t read(char* ptr, size_t size) override {
         if (size == 0) return 0;
         if (readTimeLeft().count() <= 0) return -1;
         if (available() == 0) {
-            if (!waitFor(sock_, POLLIN, readTimeLeft())) return -1;
+            if (!waitForBytes()) return -1;
             const auto n = receive();
             if (n <= 0) return n;
         }
@@ -110,6 +122,23 @@ public:
 private:
     std::size_t available() const { return filled_ - next_; }
 
+    // Bytes to read within the time left. A client whose bytes are there is never waited on, and
+    // so never counted as a slow sender, however many others send at the same moment.
+    bool waitForBytes() const {
+        if (waitFor(sock_, POLLIN, std::chrono::milliseconds(0))) return true;
+        if (!waited_) {
+            waited_ = true;
+            hooks_.waits();
+        }
+        for (;;) {
+            const auto left = readTimeLeft();
+            if (left.count() <= 0) return false;
+            const bool readable = waitFor(sock_, POLLIN, std::min(left, kGiveWayCheck));
+            if (hooks_.givesWay()) return false;
+            if (readable) return true;
+        }
+    }
+
     std::chrono::milliseconds readTimeLeft() const {
         const auto limit = headDone_ ? limits_.requestTime : std::min(limits_.headTime, limits_.requestTime);
         return std::chrono::duration_cast<std::chrono::milliseconds>(started_ + limit - SteadyClock::now());
@@ -127,7 +156,9 @@ private:
 
     socket_t sock_;
     McpReadLimits limits_;
+    SenderHooks hooks_;
     SteadyClock::time_point started_;
+    mutable bool waited_ = false;
     char buffer_[4096];
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
@@ -276,16 +307,31 @@ McpHttpListener::McpHttpListener(McpReadLimits limits) : limits_(limits) {
 
 void McpHttpListener::currentRequestRead() {
     if (!current.listener) return;
-    std::lock_guard lock(current.listener->mutex_);
-    current.listener->reading_.remove(current.sock);
+    current.listener->doneReading(current.sock);
 }
 
 void McpHttpListener::currentRequestIsStream() {
     McpWorkerPool::currentWorkerHoldsStream();
 }
 
-void McpHttpListener::stopReading(socket_t sock) {
-    ::shutdown(sock, SHUT_RDWR);
+void McpHttpListener::senderWaits(socket_t sock) {
+    std::lock_guard lock(mutex_);
+    reading_.push_back(Reading{.sock = sock, .since = std::chrono::steady_clock::now()});
+}
+
+bool McpHttpListener::senderGivesWay(socket_t sock) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return true;
+    // A sender too many: the one that has been sending longest makes room.
+    if (reading_.size() <= kMaxReading || reading_.front().sock != sock) return false;
+    if (std::chrono::steady_clock::now() - reading_.front().since < kSlowSenderGrace) return false;
+    reading_.pop_front();
+    return true;
+}
+
+void McpHttpListener::doneReading(socket_t sock) {
+    std::lock_guard lock(mutex_);
+    reading_.remove_if([sock](const Reading& r) { return r.sock == sock; });
 }
 
 void McpHttpListener::closeConnections() {
@@ -302,27 +348,23 @@ bool McpHttpListener::process_and_close_socket(socket_t sock) {
             return false;
         }
         open_.insert(sock);
-        // A sender too many: the one that has been sending longest makes room.
-        reading_.push_back(sock);
-        if (reading_.size() > kMaxReading) {
-            stopReading(reading_.front());
-            reading_.pop_front();
-        }
     }
     current = CurrentConnection{.listener = this, .sock = sock, .stream = false};
     bool served = false;
     {
-        BoundedSocketStream stream(sock, limits_);
+        BoundedSocketStream stream(
+            sock, limits_,
+            SenderHooks{.waits = [this, sock] { senderWaits(sock); }, .givesWay = [this, sock] { return senderGivesWay(sock); }});
         bool connectionClosed = false;
         served = process_request(stream, true, connectionClosed, nullptr);
     }
     current = CurrentConnection{};
+    doneReading(sock);
     lingerAndDrop(sock);
     {
         // Taken out before it is closed, so that closeConnections never reaches a reused number.
         std::lock_guard lock(mutex_);
         open_.erase(sock);
-        reading_.remove(sock);
     }
     ::close(sock);
     return served;

@@ -66,13 +66,17 @@ private:
 
 // The HTTP listener of the MCP server: one request per connection, read within `McpReadLimits`,
 // so that slow or endless requests hold a worker for a bounded time only, and at most
-// `kMaxReading` connections at once may still be sending their request: past that the one that
-// has been sending longest is closed, so that slow senders never hold every worker.
+// `kMaxReading` connections at once may be waited on for the rest of their request: past that the
+// one that has been sending longest is closed, so that slow senders never hold every worker. A
+// connection whose request has come whole (one waiting for its answer, however long the user
+// takes) is no slow sender.
 // `closeConnections` ends every open connection at once (the server's forced close on stop).
 class McpHttpListener : public httplib::Server {
 public:
     static constexpr std::size_t kRequestWorkers = 64;
     static constexpr std::size_t kMaxReading = 48;
+    // Connections the system keeps ready to be taken while every worker is busy.
+    static constexpr int kListenBacklog = 1024;
 
     explicit McpHttpListener(McpReadLimits limits);
 
@@ -85,14 +89,20 @@ public:
     McpWorkerPool& pool() { return *pool_; }
 
 private:
+    struct Reading {
+        socket_t sock;
+        std::chrono::steady_clock::time_point since;
+    };
     bool process_and_close_socket(socket_t sock) override;
-    void stopReading(socket_t sock);
+    void senderWaits(socket_t sock);
+    bool senderGivesWay(socket_t sock);
+    void doneReading(socket_t sock);
 
     McpReadLimits limits_;
     McpWorkerPool* pool_ = nullptr;  // owned by httplib (new_task_queue)
     std::mutex mutex_;
     std::set<socket_t> open_;
-    std::list<socket_t> reading_;  // oldest first
+    std::list<Reading> reading_;  // waited on for their bytes, oldest first
     bool closing_ = false;
 };
 

@@ -225,7 +225,11 @@ void McpServer::start() {
     const bool mayWritePortFile = McpPortFile::cleanupStale(pid_);
 
     auto http = std::make_unique<McpHttpListener>(options_.readLimits);
-    http->set_socket_options(exclusiveSocket);
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    http->set_socket_options([listening](socket_t sock) {
+        exclusiveSocket(sock);
+        *listening = sock;
+    });
     http->set_payload_max_length(kMaxBodyBytes);
 
     int bound = 0;
@@ -243,6 +247,9 @@ void McpServer::start() {
         throw std::runtime_error("Failed to bind MCP server on any port in " + std::to_string(options_.firstPort) +
                                  ".." + std::to_string(options_.lastPort) + ". Last error: " + std::strerror(errno));
     }
+    // Calls that come all at once wait in the system's queue until a worker is free, rather than
+    // have their connections refused or retried.
+    ::listen(*listening, McpHttpListener::kListenBacklog);
     http_ = std::move(http);
     port_ = bound;
     link_ = std::make_shared<HttpLink>();

@@ -10,6 +10,17 @@
 namespace tolvo {
 namespace {
 
+// The members of a stored configuration, each named here alone: what toJson writes and fromJson
+// reads (with the older "fontSize"), and all the reader of the stored text builds.
+constexpr const char* kThemeModeKey = "themeMode";
+constexpr const char* kFontFamilyKey = "fontFamily";
+constexpr const char* kBaseFontSizeKey = "baseFontSize";
+constexpr const char* kLegacyFontSizeKey = "fontSize";
+constexpr const char* kThemeColorKey = "themeColor";
+constexpr const char* kZoomLevelKey = "zoomLevel";
+constexpr auto kReadMembers = std::to_array<std::string_view>(
+    {kThemeModeKey, kFontFamilyKey, kBaseFontSizeKey, kLegacyFontSizeKey, kThemeColorKey, kZoomLevelKey});
+
 constexpr std::array<std::string_view, kAppThemeModeCount> kModeNames{"light", "dark", "system"};
 constexpr std::array<std::string_view, kAppThemeModeCount> kModeLabels{"Light", "Dark", "System"};
 constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyNames{"segoeUI", "ibmPlexSans", "sourceSans3",
@@ -52,11 +63,11 @@ std::expected<long long, std::string> readIndex(const nlohmann::json& json, cons
 }
 
 std::expected<double, std::string> readBaseFontSize(const nlohmann::json& json) {
-    if (const auto it = json.find("baseFontSize"); it != json.end() && !it->is_null()) {
-        if (!it->is_number()) return std::unexpected("\"baseFontSize\" is not a number");
+    if (const auto it = json.find(kBaseFontSizeKey); it != json.end() && !it->is_null()) {
+        if (!it->is_number()) return std::unexpected(std::string("\"") + kBaseFontSizeKey + "\" is not a number");
         return it->get<double>();
     }
-    if (const auto it = json.find("fontSize"); it != json.end()) {
+    if (const auto it = json.find(kLegacyFontSizeKey); it != json.end()) {
         return it->is_number_integer() ? fontSizeFromLegacyIndex(it->get<long long>()) : 14.0;
     }
     return 14.0;
@@ -64,8 +75,8 @@ std::expected<double, std::string> readBaseFontSize(const nlohmann::json& json) 
 
 std::expected<double, std::string> readZoomLevel(const nlohmann::json& json) {
     double zoom = 1.0;
-    if (const auto it = json.find("zoomLevel"); it != json.end() && !it->is_null()) {
-        if (!it->is_number()) return std::unexpected("\"zoomLevel\" is not a number");
+    if (const auto it = json.find(kZoomLevelKey); it != json.end() && !it->is_null()) {
+        if (!it->is_number()) return std::unexpected(std::string("\"") + kZoomLevelKey + "\" is not a number");
         zoom = it->get<double>();
     }
     return std::clamp(zoom, 0.7, 1.3);
@@ -123,28 +134,33 @@ std::string ThemeConfig::toString() const {
 
 tolvo::common::OrderedJson ThemeConfig::toJson() const {
     tolvo::common::OrderedJson json;
-    json["themeMode"] = static_cast<int>(themeMode);
-    json["fontFamily"] = static_cast<int>(fontFamily);
-    json["baseFontSize"] = baseFontSize;
-    json["themeColor"] = static_cast<int>(themeColor);
-    json["zoomLevel"] = zoomLevel;
+    json[kThemeModeKey] = static_cast<int>(themeMode);
+    json[kFontFamilyKey] = static_cast<int>(fontFamily);
+    json[kBaseFontSizeKey] = baseFontSize;
+    json[kThemeColorKey] = static_cast<int>(themeColor);
+    json[kZoomLevelKey] = zoomLevel;
     return json;
+}
+
+bool ThemeConfig::readsMember(std::string_view name) {
+    return std::ranges::find(kReadMembers, name) != kReadMembers.end();
 }
 
 std::expected<ThemeConfig, std::string> ThemeConfig::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) return std::unexpected("the theme configuration is not an object");
-    const auto family = readIndex(json, "fontFamily", 0);
+    const auto family = readIndex(json, kFontFamilyKey, 0);
     if (!family) return std::unexpected(family.error());
     const auto size = readBaseFontSize(json);
     if (!size) return std::unexpected(size.error());
     const auto zoom = readZoomLevel(json);
     if (!zoom) return std::unexpected(zoom.error());
-    const auto mode = readIndex(json, "themeMode", 0);
+    const auto mode = readIndex(json, kThemeModeKey, 0);
     if (!mode) return std::unexpected(mode.error());
-    if (*mode >= kAppThemeModeCount) return std::unexpected("\"themeMode\" is out of range");
-    const auto color = readIndex(json, "themeColor", 0);
+    if (*mode >= kAppThemeModeCount) return std::unexpected(std::string("\"") + kThemeModeKey + "\" is out of range");
+    const auto color = readIndex(json, kThemeColorKey, 0);
     if (!color) return std::unexpected(color.error());
-    if (*color >= kAppThemeColorCount) return std::unexpected("\"themeColor\" is out of range");
+    if (*color >= kAppThemeColorCount)
+        return std::unexpected(std::string("\"") + kThemeColorKey + "\" is out of range");
 
     ThemeConfig config;
     config.fontFamily = *family >= kAppFontFamilyCount ? AppFontFamily::segoeUI : static_cast<AppFontFamily>(*family);

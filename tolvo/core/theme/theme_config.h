@@ -51,6 +51,9 @@ struct ThemeConfig {
     // Fails (with a reason) on an index that is not an integer, negative or past its
     // enumeration's end, and on values of the wrong type.
     static std::expected<ThemeConfig, std::string> fromJson(const nlohmann::json& json);
+    // Whether fromJson reads the top-level member `name`: a reader of the stored text need build
+    // no other.
+    static bool readsMember(std::string_view name);
 };
 
 // The older font size index (0, 1, 2) as a size; anything else is 14.0.

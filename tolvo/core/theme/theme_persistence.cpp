@@ -50,10 +50,8 @@ ThemeConfig readStoredConfig(PreferencesStore& prefs) {
     if (!text) throw LoadFailure{};
     // Only the members the configuration reads are built: a damaged value of any width is read
     // on the UI loop at start-up in one pass.
-    const nlohmann::json json = common::parseJsonKeeping(*text, [](int depth, const std::string& key) {
-        return depth > 1 || key == "themeMode" || key == "fontFamily" || key == "baseFontSize" || key == "fontSize" ||
-               key == "themeColor" || key == "zoomLevel";
-    });
+    const nlohmann::json json = common::parseJsonKeeping(
+        *text, [](int depth, const std::string& key) { return depth > 1 || ThemeConfig::readsMember(key); });
     auto config = ThemeConfig::fromJson(json);  // a discarded parse is not an object and fails here
     if (!config) throw LoadFailure{};
     return *config;

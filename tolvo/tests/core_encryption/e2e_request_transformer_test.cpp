@@ -20,7 +20,7 @@ ojson requestChange(std::int64_t id) {
               {"auth_config", R"({"bearerToken":"t"})"},
               {"body_data", ""},
               {"headers", ojson::array({{{"key", "A"}, {"value", "secret"}}, {{"key", "N"}, {"value", 5}}})},
-              {"parameters", R"([{"key":"p","value":"v"}])"},
+              {"parameters", R"([{"key":"token","value":"q"}])"},
               {"variables_data", ojson::array({{{"key", "k"}}})}}}};
 }
 
@@ -56,32 +56,61 @@ TEST_F(E2ERequestTransformerTest, EncryptsSecretFieldsOfACopy) {
     EXPECT_EQ(already["auth_config"], "ENC:v2:kv1:a:b:c");
 }
 
-// What of an address leaves in the clear: every name, flag, path and fragment as written, no
-// value of the query; an address without a query is no secret of its own.
-TEST_F(E2ERequestTransformerTest, AnAddressLeavesWithoutItsQueryValues) {
+// What of an address leaves in the clear: every name, flag, path and fragment as written, and no
+// value of the query. Values that the parameters repeat leave the address (a peer puts them back
+// from the parameters); an address whose values a peer could not rebuild, or that holds a user's
+// credentials, leaves encrypted whole. An address without either is no secret of its own.
+TEST_F(E2ERequestTransformerTest, AnAddressLeavesWithoutItsValuesOrEncryptedWhole) {
     manager.setKey(1, Bytes(32, 9), 4);
     E2ERequestTransformer transformer(crypto);
+    const auto row = [](const std::string& key, const std::string& value, bool enabled = true) {
+        return ojson{{"key", key}, {"value", value}, {"isEnabled", enabled ? 1 : 0}};
+    };
+    const std::string encrypted = "<encrypted>";
     const struct {
         std::string url;
+        ojson parameters;
         std::string sent;
     } cases[] = {
-        {"https://x.example/a?token=q-771&flag&page=2#top", "https://x.example/a?token=&flag&page=#top"},
-        {"{{base}}/items?key={{apiKey}}&q=a=b&&x=", "{{base}}/items?key=&q=&&x="},
-        {"https://x.example/{{id}}?f={{a=b}}", "https://x.example/{{id}}?f="},
-        {"https://x.example/plain", "https://x.example/plain"},
-        {"ENC:v2:kv1:a:b:c", "ENC:v2:kv1:a:b:c"},
+        {"https://x.example/a?token=q-771&flag&page=2#top",
+         ojson::array({row("token", "q-771"), row("flag", ""), row("off", "1", false), row("page", "2")}),
+         "https://x.example/a?token=&flag&page=#top"},
+        // The same rows as text, as the push writes them.
+        {"https://x.example/a?token=q-771", ojson(R"([{"key":"token","value":"q-771","isEnabled":1}])"),
+         "https://x.example/a?token="},
+        // A query the rows do not repeat: no rows, other names, other values, fewer rows.
+        {"https://x.example/a?api_key=abc", ojson::array(), encrypted},
+        {"https://x.example/a?api_key=abc", ojson::array({row("key", "abc")}), encrypted},
+        {"https://x.example/a?api_key=abc", ojson::array({row("api_key", "old")}), encrypted},
+        {"https://x.example/a?api_key=abc&page=2", ojson::array({row("api_key", "abc")}), encrypted},
+        {"{{base}}/items?key={{apiKey}}&q=a=b&&x=", ojson::array(), encrypted},
+        // A user and password, with or without a scheme.
+        {"https://user:pw@x.example/plain", ojson::array(), encrypted},
+        {"user:pw@x.example/plain?flag", ojson::array(), encrypted},
+        {"https://x.example/plain", ojson::array(), "https://x.example/plain"},
+        {"https://x.example/plain?flag&x=#a@b", ojson::array(), "https://x.example/plain?flag&x=#a@b"},
+        {"ENC:v2:kv1:a:b:c", ojson::array(), "ENC:v2:kv1:a:b:c"},
     };
     for (const auto& c : cases) {
-        ojson data = {{"url", c.url}};
+        ojson data = {{"url", c.url}, {"parameters", c.parameters}};
         ASSERT_TRUE(transformer.encryptEntity(data, 1));
-        EXPECT_EQ(data["url"], c.sent) << c.url;
+        const auto sent = data["url"].get<std::string>();
+        if (c.sent == encrypted) {
+            EXPECT_TRUE(sent.starts_with("ENC:v2:kv4:")) << c.url << " -> " << sent;
+            EXPECT_EQ(manager.decryptWithVersion(sent, 1, 4), c.url);
+        } else {
+            EXPECT_EQ(sent, c.sent) << c.url;
+        }
     }
-    // Without a key, an address with query values is held back like any other secret; one without
-    // is not.
+    // Without a key, an address with query values or credentials is held back like any other
+    // secret; one without is not.
     E2ERequestTransformer keyless(crypto);
     auto batch = keyless.encryptBatchPush(
-        {{{"id", 1}, {"entity_type", "request"}, {"data", {{"url", "https://x.example/plain?flag"}}}}}, 2);
-    EXPECT_TRUE(batch.rejected.empty());
+        {{{"id", 1}, {"entity_type", "request"}, {"data", {{"url", "https://x.example/plain?flag"}}}},
+         {{"id", 2}, {"entity_type", "request"}, {"data", {{"url", "https://u:p@x.example/"}}}}},
+        2);
+    ASSERT_EQ(batch.rejected.size(), 1u);
+    EXPECT_EQ(batch.rejected[0].change["id"], 2);
 }
 
 TEST_F(E2ERequestTransformerTest, AMissingKeyKeepsSecretsFromLeavingInTheClear) {

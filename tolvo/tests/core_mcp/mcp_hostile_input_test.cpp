@@ -3,6 +3,10 @@
 // lives on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "common/text/utf8.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
@@ -364,6 +368,60 @@ TEST_F(McpBusyListenerTest, OpenStreamsAndEndlessHeadsLeaveRequestsTheirThreads)
         "ping");
     EXPECT_EQ(server->sessions().get(session)->writers().size(), McpServer::kStreamsPerSession)
         << "the streams stay open";
+}
+
+
+// Holds every call until the test answers it, as calls waiting for the user's approval do.
+class WaitingTool : public McpTool {
+public:
+    const McpToolDescription& description() const override {
+        static const auto d = describe("waiting");
+        return d;
+    }
+    Future<McpToolResult> call(const Json&) override {
+        Promise<McpToolResult> p;
+        waiting.push_back(p);
+        return p.future();
+    }
+    std::vector<Promise<McpToolResult>> waiting;
+};
+
+TEST_F(McpHostileInputTest, ManyCallsWaitingForTheUserAtOnceAreEachAnswered) {
+    auto tool = std::make_shared<WaitingTool>();
+    server->tools().registerTool(tool);
+    constexpr std::size_t kCalls = 100;
+    std::vector<HttpReply> replies(kCalls);
+    std::atomic<std::size_t> done{0};
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < kCalls; ++i) {
+        clients.emplace_back([&, i, port = port()] {
+            replies[i] = blockingPost(
+                port, message(static_cast<int>(i), "tools/call",
+                              Json{{"name", "waiting"}, {"arguments", Json::object()}}));
+            ++done;
+        });
+    }
+    // Each call waits for its answer as a call waits for the user's, and the answers come once
+    // every worker holds one (or every call still out has arrived).
+    std::size_t answered = 0;
+    const bool allAnswered = runEventLoopUntil(
+        [&] {
+            const auto unanswered = tool->waiting.size() - answered;
+            if (unanswered >= McpHttpListener::kRequestWorkers || unanswered == kCalls - done) {
+                for (; answered < tool->waiting.size(); ++answered)
+                    tool->waiting[answered].resolve(McpToolResult::text("done"));
+            }
+            return done == kCalls;
+        },
+        60000);
+    for (; answered < tool->waiting.size(); ++answered) tool->waiting[answered].resolve(McpToolResult::text("done"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return done == kCalls; }, 60000));
+    for (auto& c : clients) c.join();
+    EXPECT_TRUE(allAnswered);
+    for (std::size_t i = 0; i < kCalls; ++i) {
+        ASSERT_EQ(replies[i].status, 200) << "call " << i << ": " << replies[i].body;
+        EXPECT_EQ(replies[i].json()["id"], i);
+    }
 }
 
 }  // namespace

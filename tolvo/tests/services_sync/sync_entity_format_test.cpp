@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/json/ordered_json.h"
+#include "core/encryption/e2e_request_transformer.h"
 #include "services/sync/sync_entity_format.h"
+#include "services/sync_keys/e2e_response_transformer.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {
@@ -149,34 +152,52 @@ TEST(SyncEntityFormatTest, PulledRequestBecomesLocalRequestJson) {
     EXPECT_THROW(SyncEntityFormat::buildRequestJson(record), nlohmann::json::type_error);
 }
 
-// A request pushed with end-to-end encryption comes with its address's query names but not their
-// values, which its parameters carry: the local request has the whole address again. An address
-// whose query is not its parameters' stays as it came.
-TEST(SyncEntityFormatTest, APulledAddressGetsItsQueryValuesBackFromItsParameters) {
-    const auto row = [](const std::string& key, const std::string& value, bool enabled = true) {
-        return ojson{{"key", key}, {"value", value}, {"isEnabled", enabled ? 1 : 0}};
+// A request pushed with end-to-end encryption reaches another device with its whole address:
+// the values its parameters repeat come back from them, any other query (one an agent wrote into
+// the address alone) and a user's credentials come in the address, encrypted.
+TEST(SyncEntityFormatTest, APulledAddressIsTheAddressThatWasPushed) {
+    FakeClock clock;
+    EncryptionManager manager{clock};
+    manager.setKey(1, Bytes(32, 9), 4);
+    E2EFieldCryptoImpl crypto{manager};
+    E2ERequestTransformer push(crypto);
+    E2EResponseTransformer pull(
+        [&](const std::string& value, std::int64_t workspace) {
+            return value.starts_with("ENC:") ? manager.decryptWithVersion(value, workspace, 4) : value;
+        });
+    const auto row = [](const std::string& key, const std::string& value, bool active = true) {
+        return nlohmann::json{{"key", key}, {"value", value}, {"active", active}};
     };
     const struct {
         std::string url;
-        std::vector<ojson> parameters;
-        std::string local;
+        nlohmann::json params;
     } cases[] = {
-        {"https://x.example/a?token=&flag&page=#top",
-         {row("token", "q 771"), row("flag", ""), row("off", "1", false), row("page", "2")},
-         "https://x.example/a?token=q 771&flag&page=2#top"},
-        // Sent whole (an older push, a peer that sends it so): nothing to fill in.
-        {"https://x.example/a?token=q", {row("token", "q")}, "https://x.example/a?token=q"},
-        // Names that are not the parameters', or fewer of them: as it came.
-        {"https://x.example/a?token=", {row("key", "q")}, "https://x.example/a?token="},
-        {"https://x.example/a?token=", {row("token", "q"), row("page", "2")}, "https://x.example/a?token="},
-        {"https://x.example/a", {row("token", "q")}, "https://x.example/a"},
+        {"https://x.example/a?token=q 771&flag&page=2#top",
+         {row("token", "q 771"), row("flag", ""), row("off", "1", false), row("page", "2")}},
+        {"https://x.example/x?api_key=abc", nlohmann::json::array()},
+        {"https://x.example/x?api_key=abc", {row("key", "abc")}},
+        {"https://x.example/x?api_key=abc&page=2", {row("api_key", "abc")}},
+        {"https://x.example/x?api_key={{key}}", {row("api_key", "old")}},
+        {"https://user:pw@x.example/a", nlohmann::json::array()},
+        {"https://x.example/a", {row("token", "q")}},
     };
     for (const auto& c : cases) {
+        ojson data = {{"url", c.url}, {"parameters", SyncEntityFormat::convertToServerFormat(c.params)}};
+        ASSERT_TRUE(push.encryptEntity(data, 1));
+        const auto sent = data["url"].get<std::string>();
+        EXPECT_EQ(sent.find("abc"), std::string::npos) << sent;
+        EXPECT_EQ(sent.find("pw"), std::string::npos) << sent;
+        pull.decryptEntity(data, 1);
         BatchRequestDTO record;
-        record.url = c.url;
-        record.parameters = c.parameters;
-        EXPECT_EQ(ojson::parse(SyncEntityFormat::buildRequestJson(record))["url"], c.local) << c.url;
+        record.url = data["url"].get<std::string>();
+        record.parameters = std::vector<ojson>(data["parameters"].begin(), data["parameters"].end());
+        EXPECT_EQ(ojson::parse(SyncEntityFormat::buildRequestJson(record))["url"], c.url) << c.url;
     }
+    // Sent whole (an older push, a peer that sends it so): nothing to fill in.
+    BatchRequestDTO whole;
+    whole.url = "https://x.example/a?token=q";
+    whole.parameters = std::vector<ojson>{ojson{{"key", "token"}, {"value", "q"}, {"isEnabled", 1}}};
+    EXPECT_EQ(ojson::parse(SyncEntityFormat::buildRequestJson(whole))["url"], "https://x.example/a?token=q");
 }
 
 }  // namespace

@@ -432,10 +432,10 @@ TEST_F(RequestEditor, TheFileChosenForABinaryBodyIsTheBodySent) {
 }
 
 // A minified JSON body of 100,000 members on one line (about 2 MB, as an import or a paste
-// brings it): its tab's Body shows it (plain, a line that long is not coloured), the window keeps
-// painting, and Send sends it byte for byte. Its colouring once cost the square of the line's
-// length and held the window for minutes.
-TEST_F(RequestEditor, AMinifiedBodyOfAHundredThousandMembersShowsAndIsSentWhole) {
+// brings it): its tab's Body editor holds it whole once painted (plain, a line that long is not
+// coloured), and Send sends it byte for byte. How soon it paints and how long the window is held
+// meanwhile are measured in bench/wide_body.
+TEST_F(RequestEditor, AMinifiedBodyOfAHundredThousandMembersIsHeldWholeAndSentByteForByte) {
     ASSERT_NE(openNewRequest(), nullptr);
     std::string body = "{";
     for (int i = 0; i < 100000; ++i)

@@ -165,9 +165,10 @@ TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWork
 }
 
 // A settings file whose shortcuts, theme and import history each hold an object of 200,000
-// members (hand-edited or damaged): the application starts on it (its MCP port is announced once
-// the workspace is loaded, with the window up), and a SIGTERM then ends it cleanly.
-TEST(TolvoBinary, ASettingsFileWithValuesOfTwoHundredThousandMembersStartsAndEndsOnASignal) {
+// members (hand-edited or damaged): the application comes up on it (its MCP port is announced once
+// the workspace is loaded, with the window up), and a SIGTERM then ends it cleanly. How soon its
+// first frame shows is measured in bench/startup_exec.
+TEST(TolvoBinary, ASettingsFileWithValuesOfTwoHundredThousandMembersAnnouncesItsPortAndEndsOnASignal) {
     testkit::TempDir home;
     auto members = [](int count) {
         std::string text;

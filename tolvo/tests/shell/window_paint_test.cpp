@@ -1,13 +1,17 @@
 // The windows the running application opens over its own reach the screen with their content at
 // once: the script snippet picker, the file chooser and a drop-down's list. Offscreen, what each
-// window flushed is compared with what its widgets draw; the same tests run on an X server too
-// (tolvo_shell_tests.Xvfb.* in CMakeLists.txt), where the screen's own pixels are compared: a
-// window may hold its drawing and still show nothing of it there.
+// window flushed is compared with what its widgets draw, and with a blank frame: a window that
+// never paints, or whose painting is lost on the way, fails either way. The same tests run on an
+// X server too (tolvo_shell_tests.Xvfb.* in CMakeLists.txt), where the screen's own pixels are
+// compared: a window may hold its drawing and still show nothing of it there. (The context-
+// switching overlay, whose window of the plain visual once stayed unpainted on an X server without
+// a window manager, is not among them.)
 #include <xcb/xcb.h>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QListWidget>
 #include <QScreen>
 #include <QTabBar>
@@ -53,11 +57,9 @@ QImage shownPixels(QWidget* widget) {
     return screen->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height()).toImage();
 }
 
-// The share of the pixels shown for `widget` that are those its widgets draw (each channel
-// within a small distance: the screen may round the colours of a window drawn with alpha).
-double shownShare(QWidget* widget) {
-    const QImage shown = shownPixels(widget).convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+// The share of `shown` whose pixels are those of `drawn` (each channel within a small distance:
+// the screen may round the colours of a window drawn with alpha).
+double alikeShare(const QImage& shown, const QImage& drawn) {
     if (shown.size() != drawn.size() || drawn.isNull()) return 0;
     qint64 alike = 0;
     for (int y = 0; y < drawn.height(); ++y)
@@ -71,14 +73,55 @@ double shownShare(QWidget* widget) {
     return static_cast<double>(alike) / (static_cast<double>(drawn.width()) * drawn.height());
 }
 
+// The share of `shown` that differs from a blank frame: one of its most common colour. A window
+// that never painted, or whose painting was lost, shows a frame of one colour (what the surface
+// or the screen held), and so does one that painted only its background; the same check on both
+// sides would pass either.
+double contentShare(const QImage& shown) {
+    if (shown.isNull()) return 0;
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) ++counts[shown.pixel(x, y)];
+    QRgb common = 0;
+    qint64 most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            common = it.key();
+            most = it.value();
+        }
+    QImage blank(shown.size(), QImage::Format_RGB32);
+    blank.fill(common);
+    return 1.0 - alikeShare(shown, blank);
+}
+
+struct Shown {
+    double drawn = 0;    // the share of the pixels that are those the widgets draw
+    double content = 0;  // the share that differs from a blank frame
+};
+
+Shown shownOf(QWidget* widget) {
+    const QImage shown = shownPixels(widget).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return {.drawn = alikeShare(shown, drawn), .content = contentShare(shown)};
+}
+
 struct WindowPaint : testing::RequestTabApp {
     static constexpr double kPainted = 0.97;
+    // A list of a few entries or a chooser of many controls, as each draws it: text and lines on
+    // a background, far above a blank frame's none.
+    static constexpr double kContent = 0.05;
 
-    // Waits for `widget` to show what it draws; the share shown when it never did.
-    static double waitPainted(QWidget* widget) {
-        double share = 0;
-        runEventLoopUntil([&] { return widget->isVisible() && (share = shownShare(widget)) >= kPainted; }, 10000);
-        return share;
+    // Waits for `widget` to show what it draws and its content; what was shown when it never did.
+    static Shown waitPainted(QWidget* widget) {
+        Shown shown;
+        runEventLoopUntil(
+            [&] {
+                if (!widget->isVisible()) return false;
+                shown = shownOf(widget);
+                return shown.drawn >= kPainted && shown.content >= kContent;
+            },
+            10000);
+        return shown;
     }
 };
 
@@ -95,27 +138,28 @@ TEST_F(WindowPaint, TheSnippetPickerShowsItsSnippetsWhenItOpens) {
         return snippets && snippets->isVisible();
     }));
     int rows = 0;
-    double share = 0;
+    Shown shown;
     answer = [&](QDialog& dialog) {
         auto* picker = dynamic_cast<ScriptSnippetPickerDialog*>(&dialog);
         ASSERT_NE(picker, nullptr) << dialog.objectName().toStdString();
         rows = picker->list()->count();
-        share = waitPainted(picker->list());
+        shown = waitPainted(picker->list());
     };
     click(snippets);
     EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("scriptSnippetPicker")});
     EXPECT_GT(rows, 30) << "the pre-request snippets and their categories";
-    EXPECT_GE(share, kPainted) << "the list of snippets did not reach the screen";
+    EXPECT_GE(shown.drawn, kPainted) << "the list of snippets did not reach the screen";
+    EXPECT_GE(shown.content, kContent) << "the list of snippets shows a blank frame";
 }
 
 TEST_F(WindowPaint, TheFileChooserShowsItselfWhenItOpens) {
     start();
-    double share = 0;
+    Shown shown;
     bool chose = false;
     answer = [&](QDialog& dialog) {
         if (auto* chooser = qobject_cast<QFileDialog*>(&dialog)) {
             chose = true;
-            share = waitPainted(chooser);
+            shown = waitPainted(chooser);
             return chooser->reject();
         }
         auto* zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"));
@@ -125,12 +169,13 @@ TEST_F(WindowPaint, TheFileChooserShowsItselfWhenItOpens) {
     };
     press(Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(chose) << "the import dialog opened no file chooser";
-    EXPECT_GE(share, kPainted) << "the file chooser did not reach the screen";
+    EXPECT_GE(shown.drawn, kPainted) << "the file chooser did not reach the screen";
+    EXPECT_GE(shown.content, kContent) << "the file chooser shows a blank frame";
 }
 
 TEST_F(WindowPaint, ADropDownListOfTheSettingsShowsItsEntriesWhenItOpens) {
     start();
-    double share = 0;
+    Shown shown;
     int entries = 0;
     answer = [&](QDialog& dialog) {
         auto* settings = dynamic_cast<SettingsDialog*>(&dialog);
@@ -151,12 +196,13 @@ TEST_F(WindowPaint, ADropDownListOfTheSettingsShowsItsEntriesWhenItOpens) {
         QAbstractItemView* list = minimum->view();
         ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
         entries = minimum->count();
-        share = waitPainted(list);
+        shown = waitPainted(list);
         minimum->hidePopup();
     };
     press(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_GT(entries, 1);
-    EXPECT_GE(share, kPainted) << "the list of TLS versions did not reach the screen";
+    EXPECT_GE(shown.drawn, kPainted) << "the list of TLS versions did not reach the screen";
+    EXPECT_GE(shown.content, kContent) << "the list of TLS versions shows a blank frame";
 }
 
 }  // namespace

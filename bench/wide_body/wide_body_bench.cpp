@@ -1,0 +1,165 @@
+// A stored request whose raw JSON body is minified, 100,000 members on one line (about 2 MB, as an
+// import or a paste brings it), opened in a tab of the running application and its Body sub-tab
+// chosen with the pointer: the time from the click until the body's editor first paints with the
+// whole body in it (`first_frame_ms`), and the longest stall of the UI loop in that time and the
+// second after it (`ui_stall_ms`; the longest single event beside it). Each figure is the worst of
+// the runs. Goals: the first frame within 500 ms and no stall over 100 ms, so that the window
+// keeps painting while the body shows. Its colouring once cost the square of the line's length
+// and held the window for minutes.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/application.h"
+#include "bench/app_common/running_app.h"
+#include "bench/common/benchmark_main.h"
+#include "bench/common/ui_loop_probe.h"
+#include "core/event_loop.h"
+#include "presentation/common/bloc_tabs/tabs_event.h"
+#include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/home/home_page.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "repository/collections/collection_repository.h"
+
+namespace {
+
+using namespace tolvo;
+using bench::PaintWatch;
+using bench::StallWatch;
+using bench::TimedApplication;
+
+constexpr int kMembers = 100'000;
+
+std::string minifiedBody() {
+    std::string body = "{";
+    for (int i = 0; i < kMembers; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    return body + "}";
+}
+
+void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
+    bench::RunningApp running("wide_body", QSize(1280, 800));
+    if (!running.ready) {
+        state.SkipWithError("the application did not reach its home page");
+        return;
+    }
+    auto* page = MyWindowsHomePage::current();
+    auto* strip = page ? page->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+    if (!strip ||
+        !runEventLoopUntil([&] { return strip->isVisible() && running.app->holders().tabs->tabs(); }, 10000)) {
+        state.SkipWithError("the tab area did not show");
+        return;
+    }
+    const std::string body = minifiedBody();
+    const QString shownBody = QString::fromStdString(body);
+    RequestData request;
+    request.method = "POST";
+    request.url = "http://127.0.0.1:9/sink";
+    request.body.type = BodyType::raw;
+    request.body.rawMode = "JSON";
+    request.body.rawContent = body;
+    auto& collections = *running.app->services().collections;
+    const auto collection = collections.insertNode("Collection", "collection", running.workspaceId(), std::nullopt);
+    auto* timed = TimedApplication::instance();
+    double worstFrame = 0, worstStall = 0, worstEvent = 0;
+    QByteArray worstEventWhat, worstStallWhat;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = "Wide " + std::to_string(++round);
+        const auto node = collections.createRequestInCollection(name, collection, request, running.workspaceId());
+        const std::size_t before = strip->headers().size();
+        running.app->holders().tabs->add(AddTabEvent{.workspaceId = running.workspaceId(),
+                                                     .tabName = name,
+                                                     .tabType = TabType::apiRequest,
+                                                     .sourceId = node,
+                                                     .method = request.method});
+        TabContentWidget* tab = nullptr;
+        runEventLoopUntil(
+            [&] {
+                tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                            : nullptr;
+                return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+            },
+            30000);
+        if (!tab) {
+            state.SkipWithError("the request's tab did not open");
+            return;
+        }
+        drainEvents();
+        QTabBar* bar = tab->subTabs();
+        const QPoint at = bar->tabRect(TabContentWidget::kBodyTab).center();
+        QTest::mouseMove(bar, at);
+        drainEvents();
+
+        QElapsedTimer clock;
+        PaintWatch frame(
+            [tab]() -> QWidget* {
+                auto* editor = tab->rawBodyEditor();
+                return editor ? editor->editor()->control() : nullptr;
+            },
+            [&] {
+                auto* editor = tab->rawBodyEditor();
+                return editor && editor->isVisible() && editor->editor()->text().size() == shownBody.size();
+            },
+            clock);
+        state.ResumeTiming();
+        timed->startMeasuring();
+        clock.start();
+        StallWatch stall(clock);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
+        stall.note();
+        const bool painted = runEventLoopUntil([&] { return frame.at >= 0; }, 120000);
+        const qint64 shownAt = clock.elapsed();
+        runEventLoopUntil([&] { return clock.elapsed() >= shownAt + 1000; }, 5000);
+        stall.note();
+        timed->stopMeasuring();
+        state.PauseTiming();
+        if (!painted) {
+            state.SkipWithError("the body's editor did not paint the body within 120 s");
+            return;
+        }
+        if (tab->rawBodyEditor()->editor()->text() != shownBody) {
+            state.SkipWithError("the editor does not hold the body whole");
+            return;
+        }
+        worstFrame = std::max(worstFrame, static_cast<double>(frame.atNs) / 1e6);
+        if (static_cast<double>(stall.longest) > worstStall) {
+            worstStall = static_cast<double>(stall.longest);
+            worstStallWhat = stall.longestHeaviestWhat;
+        }
+        if (static_cast<double>(timed->longestEvent) > worstEvent) {
+            worstEvent = static_cast<double>(timed->longestEvent);
+            worstEventWhat = timed->longestEventWhat;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["first_frame_ms"] = worstFrame;
+    state.counters["ui_stall_ms"] = worstStall;
+    state.counters["ui_event_ms"] = worstEvent;
+    std::fprintf(stderr, "longest event: %s\nlongest stall's heaviest event: %s\n", worstEventWhat.constData(),
+                 worstStallWhat.constData());
+    std::printf(
+        "A minified body of %d members in its tab's Body, worst of %d:\n"
+        "  click to first frame: %7.0f ms (goal 500 ms: %s)\n"
+        "  longest UI stall:     %7.0f ms (goal 100 ms: %s)\n"
+        "  longest single event: %7.0f ms\n",
+        kMembers, round, worstFrame, worstFrame <= 500 ? "met" : "not met", worstStall,
+        worstStall <= 100 ? "met" : "not met", worstEvent);
+}
+
+BENCHMARK(BM_AMinifiedBodyShownInItsTab)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return tolvo::bench::runUiLoopBenchmarks(argc, argv);
+}
