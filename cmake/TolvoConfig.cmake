@@ -31,3 +31,9 @@ if(TOLVO_SANITIZE AND NOT TOLVO_FUZZ)
   target_sources(tolvo_config INTERFACE
     $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_BINARY_DIR}/sanitizer_options.cpp>)
 endif()
+# In a tree with tests, every program records a crash of its own in the test runner's ledger
+# (crash_ledger.cpp; nothing happens unless TOLVO_CRASH_LEDGER is set).
+if(TOLVO_BUILD_TESTS AND NOT TOLVO_FUZZ)
+  target_sources(tolvo_config INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_CURRENT_LIST_DIR}/crash_ledger.cpp>)
+endif()

@@ -10,11 +10,12 @@
 #   tolvo_add_subdirectories() / tolvo_add_subdirectories_of(<dir>)
 #     add_subdirectory() for every direct subfolder (of <dir>) with a CMakeLists.txt.
 #
-#   tolvo_test(<target> [QT] [DEPS <libs>...] [PROGRAMS <targets>...])
+#   tolvo_test(<target> [QT] [HEAVY] [DEPS <libs>...] [PROGRAMS <targets>...])
 #     A GoogleTest program of every .cpp in the current directory, registered
 #     with CTest case by case. QT gives it a QApplication on the offscreen
 #     platform before the tests run. PROGRAMS are built first, so that tests
-#     can start them from TOLVO_BIN_DIR.
+#     can start them from TOLVO_BIN_DIR. HEAVY tests take two CTest slots each
+#     in a sanitizer build.
 #
 #   tolvo_bench(<target> [DEPS <libs>...])
 #     A Google Benchmark program of every .cpp in the current directory.
@@ -106,14 +107,14 @@ if(TOLVO_SANITIZE)
 endif()
 
 function(tolvo_test target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;HEAVY" "" "DEPS;PROGRAMS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_QT)
     target_link_libraries(${target} PRIVATE tolvo_testing_qt_main)
   else()
-    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE tolvo_testing_main)
   endif()
   target_link_libraries(${target} PRIVATE tolvo_config tolvo_testing GTest::gmock ${ARG_DEPS})
   target_compile_definitions(${target} PRIVATE
@@ -125,6 +126,12 @@ function(tolvo_test target)
   endif()
   # NO_PRETTY_VALUES: the parameterised rows carry their own names; with pretty values CMake
   # 3.25 keeps the printed parameter (raw bytes and heap addresses) in those names.
+  # A HEAVY program's tests (the whole application in the test, the real programs beside it)
+  # take two of CTest's slots each with the sanitizers, which make each of them far larger.
+  set(heavy)
+  if(ARG_HEAVY AND TOLVO_SANITIZE)
+    set(heavy PROCESSORS 2)
+  endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${target}."
     NO_PRETTY_VALUES
@@ -133,6 +140,7 @@ function(tolvo_test target)
     PROPERTIES
       TIMEOUT ${_tolvo_test_timeout}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ${heavy}
       ${_tolvo_sanitizer_test_property})
 endfunction()
 

@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git clang-format python3
+  build-essential cmake ninja-build ccache mold pkg-config git clang-format python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the curl program: the exported cURL commands are run with it

@@ -3,84 +3,125 @@
 all, but a test that crashed is never run again and fails the run at once.
 
 The window tests wait on events with a bound, and a machine loaded by the whole suite at once can
-pass that bound: such a test may pass when it runs again, and the run goes on. A test that died by
-a signal (a segmentation fault, an abort, a kill), one whose output holds a sanitizer's report,
-and one that could not be started are faults that a second run would only hide; the run fails
-with their names once the first run is over. Every test that passed only when run again is named
-at the end, and appended to `--summary FILE` when given, so that a longer script (.ci/run) can
-name them all at its own end.
+pass that bound: such a test may pass when it runs again, and the run goes on. A crash is a fault
+that a second run would only hide, and the run fails with its name once the first run is over. A
+test crashed when:
+  - CTest says it ended by a signal, or could not start it (any kind but Failed and Timeout);
+  - its program ended with an exit code of 128 + a crash signal (a shell or a wrapper such as
+    xvfb-run that ran the crashed program and passed its end on as an exit code);
+  - its output holds a sanitizer's report, wherever in the output (CTest keeps it all here);
+  - a program, the test's own or one it started (a child of the test, of the application), wrote
+    a line into the crash ledger: every program of a tree with tests does so when it dies of a
+    crash signal or its sanitizer reports (cmake/crash_ledger.cpp), and the tests' runners of
+    child programs do so for a child that crashed (testing/child.cpp).
+Every test that passed only when run again is named at the end, and appended to `--summary FILE`
+when given, so that a longer script (.ci/run) can name them all at its own end.
 
     run-tests.py BUILD_DIR [--jobs N] [--attempts N] [--summary FILE] [-- CTEST_ARGS...]
 """
 
 import argparse
+import os
 import re
+import shutil
+import signal
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-# The kinds CTest gives a failed test in its closing list ("  12 - name (Failed)"). Only these may
-# come from a bound that a loaded machine passed; every other kind (SEGFAULT, Subprocess aborted,
-# ILLEGAL, BUS, Child killed, Exception: Other, Not Run, ...) is a crash or a broken test.
+# The kinds CTest gives a failed test ("Exit Code" in its Test.xml). Only these may come from a
+# bound that a loaded machine passed; every other kind (SEGFAULT, Child aborted, ILLEGAL, BUS,
+# Exception: Other, ...) is a crash or a broken test.
 RETRIED_KINDS = {"Failed", "Timeout"}
+
+CRASH_SIGNALS = {
+    int(s): s.name
+    for s in (signal.SIGSEGV, signal.SIGBUS, signal.SIGABRT, signal.SIGILL, signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS)
+}
 
 # What the sanitizers print when they report; a test with such a report failed for a fault, also
 # when the sanitizer let it exit with a plain failure code.
 SANITIZER_REPORT = re.compile(
     r"ERROR: (AddressSanitizer|LeakSanitizer|MemorySanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer)"
-    r"|WARNING: ThreadSanitizer|: runtime error: "
+    r"|WARNING: ThreadSanitizer|: runtime error: |^SUMMARY: \w+Sanitizer",
+    re.MULTILINE,
 )
 
-FAILED_LINE = re.compile(r"^\s*\d+\s+-\s+(.+?)\s+\(([^()]*(?:\([^()]*\))?[^()]*)\)\s*$")
+# All of a test's output is kept, however long: a report may come after megabytes of it.
+OUTPUT_LIMIT = str(64 * 1024 * 1024)
 
 
-def run_ctest(build_dir, args, junit):
-    """Runs CTest, echoing its output as it comes; answers its exit code and its output."""
-    command = ["ctest", "--test-dir", str(build_dir), "--output-junit", str(junit)] + args
+def run_ctest(build_dir, args, ledger):
+    """Runs CTest, echoing its output as it comes; answers its exit code."""
+    command = [
+        "ctest", "--test-dir", str(build_dir), "-T", "Test", "--no-compress-output",
+        "--test-output-size-failed", OUTPUT_LIMIT, "--test-output-size-passed", OUTPUT_LIMIT,
+    ] + args
     print("+ " + " ".join(command), flush=True)
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-    lines = []
-    for line in process.stdout:
-        sys.stdout.write(line)
-        sys.stdout.flush()
-        lines.append(line.rstrip("\n"))
-    return process.wait(), lines
+    env = dict(os.environ, TOLVO_CRASH_LEDGER=str(ledger))
+    return subprocess.call(command, env=env)
 
 
-def failed_tests(lines):
-    """The tests of CTest's closing list "The following tests FAILED:", with their kinds."""
-    failed = {}
-    listing = False
-    for line in lines:
-        if line.startswith("The following tests FAILED:"):
-            listing = True
-            continue
-        if not listing:
-            continue
-        match = FAILED_LINE.match(line)
-        if match:
-            failed[match.group(1)] = match.group(2).strip()
-        elif line.strip() and not line.startswith((" ", "\t")):
-            listing = False
-    return failed
-
-
-def outputs(junit):
-    """Each test's output as CTest's JUnit file holds it."""
+def results(build_dir):
+    """Each test of the last CTest run: its status, its kind, its exit value and its output."""
+    testing = build_dir / "Testing"
     try:
-        root = ET.parse(junit).getroot()
-    except (OSError, ET.ParseError):
-        return {}
+        tag = (testing / "TAG").read_text().split("\n", 1)[0].strip()
+        root = ET.parse(testing / tag / "Test.xml").getroot()
+    except (OSError, ET.ParseError, IndexError) as error:
+        print(f"run-tests: CTest's record of the run cannot be read: {error}", flush=True)
+        return None
     found = {}
-    for case in root.iter("testcase"):
-        out = case.find("system-out")
-        found[case.get("name")] = out.text if out is not None and out.text else ""
+    for test in root.iter("Test"):
+        name = test.findtext("Name") or ""
+        if not name:
+            continue
+        measurements = {m.get("name"): (m.findtext("Value") or "") for m in test.iter("NamedMeasurement")}
+        status = test.get("Status", "")
+        # A test that skipped itself (GTEST_SKIP, matched by its skip expression) is "notrun" too,
+        # but nothing failed.
+        if status == "notrun" and measurements.get("Completion Status", "").strip() in (
+            "SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE", "Disabled",
+        ):
+            status = "skipped"
+        found[name] = {
+            "status": status,
+            "kind": measurements.get("Exit Code", "").strip(),
+            "value": measurements.get("Exit Value", "").strip(),
+            "output": test.findtext("Results/Measurement/Value") or "",
+        }
     return found
 
 
-def crashed(kind, output):
-    return kind not in RETRIED_KINDS or SANITIZER_REPORT.search(output) is not None
+def crash_of(result):
+    """Why the failed or unrun test crashed, or None when it is an ordinary failure."""
+    if result["status"] == "notrun":
+        return f"not run ({result['kind'] or 'it could not be started'})"
+    kind = result["kind"]
+    if kind and kind not in RETRIED_KINDS:
+        return kind
+    try:
+        value = int(result["value"])
+    except ValueError:
+        value = None
+    if kind == "Failed" and value is not None and value - 128 in CRASH_SIGNALS:
+        return f"exit code {value}: its program died of signal {value - 128} ({CRASH_SIGNALS[value - 128]}) under a wrapper"
+    if SANITIZER_REPORT.search(result["output"]):
+        return "a sanitizer report"
+    return None
+
+
+def ledger_entries(ledger):
+    """The lines programs wrote into the crash ledger during one run."""
+    entries = []
+    if ledger.is_dir():
+        for path in sorted(ledger.iterdir()):
+            try:
+                entries += [line for line in path.read_text(errors="replace").splitlines() if line.strip()]
+            except OSError:
+                pass
+    return entries
 
 
 def main():
@@ -92,29 +133,40 @@ def main():
     argv = sys.argv[1:]
     extra = argv[argv.index("--") + 1 :] if "--" in argv else []
     options = parser.parse_args(argv[: argv.index("--")] if "--" in argv else argv)
+    build_dir = options.build_dir.resolve()
     common = ["--output-on-failure", "-j", str(options.jobs)] + extra
-    testing = options.build_dir.resolve() / "Testing"
+    testing = build_dir / "Testing"
     testing.mkdir(parents=True, exist_ok=True)
+    # -T Test reads the dashboard's settings from here; the run needs none of them.
+    dart = build_dir / "DartConfiguration.tcl"
+    if not dart.exists():
+        dart.write_text("")
 
     retried = []  # (name, the run it passed in)
     crashes = {}  # name -> what it died of
     failing = {}
     for attempt in range(1, max(options.attempts, 1) + 1):
-        junit = testing / f"attempt-{attempt}.xml"
+        ledger = testing / f"crash-ledger-{attempt}"
+        shutil.rmtree(ledger, ignore_errors=True)
+        ledger.mkdir(parents=True)
         args = common if attempt == 1 else common + ["--rerun-failed"]
-        code, lines = run_ctest(options.build_dir, args, junit)
-        now_failing = failed_tests(lines)
+        code = run_ctest(build_dir, args, ledger)
+        found = results(build_dir)
+        if found is None:
+            return code or 1
+        now_failing = {name: r for name, r in found.items() if r["status"] in ("failed", "notrun")}
         if code != 0 and not now_failing:
             print(f"run-tests: ctest ended with status {code} and named no failed test", flush=True)
             return code
         if attempt > 1:
             retried += [(name, attempt) for name in failing if name not in now_failing]
-        found = outputs(junit)
-        for name, kind in now_failing.items():
-            if crashed(kind, found.get(name, "")):
-                report = "a sanitizer report" if kind in RETRIED_KINDS else kind
-                crashes[name] = f"{report} (run {attempt})"
-        failing = {name: kind for name, kind in now_failing.items() if name not in crashes}
+        for name, result in now_failing.items():
+            why = crash_of(result)
+            if why:
+                crashes[name] = f"{why} (run {attempt})"
+        for entry in ledger_entries(ledger):
+            crashes[f"crash ledger: {entry}"] = f"recorded in run {attempt}"
+        failing = {name: r["kind"] or r["status"] for name, r in now_failing.items() if name not in crashes}
         if crashes or not failing:
             break
 

@@ -85,6 +85,7 @@ FakeAuthorizationServer::FakeAuthorizationServer() {
     http().Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mu_);
         lastTokenForm_ = req.body;
+        lastTokenAuthorization_ = req.get_header_value("Authorization");
         ++exchanges_;
         const auto refuse = [&res](const char* description) {
             res.status = 400;
@@ -114,6 +115,11 @@ void FakeAuthorizationServer::deny(std::string error, std::optional<std::string>
 std::string FakeAuthorizationServer::lastAuthorizeQuery() const {
     std::lock_guard lock(mu_);
     return lastAuthorizeQuery_;
+}
+
+std::string FakeAuthorizationServer::lastTokenAuthorization() const {
+    std::lock_guard lock(mu_);
+    return lastTokenAuthorization_;
 }
 
 std::string FakeAuthorizationServer::lastTokenForm() const {

@@ -28,6 +28,8 @@ public:
     // The query of the last authorization request, and the form of the last token request.
     std::string lastAuthorizeQuery() const;
     std::string lastTokenForm() const;
+    // The "Authorization" header of the last token request ("" when it had none).
+    std::string lastTokenAuthorization() const;
     int exchanges() const { return exchanges_.load(); }
 
     static constexpr const char* kAccessToken = "browser-access-token";
@@ -38,7 +40,7 @@ private:
     std::optional<std::pair<std::string, std::optional<std::string>>> denial_;
     std::atomic<bool> forgeState_{false};
     std::string code_, challenge_, redirectUri_;
-    std::string lastAuthorizeQuery_, lastTokenForm_;
+    std::string lastAuthorizeQuery_, lastTokenForm_, lastTokenAuthorization_;
     std::atomic<int> exchanges_{0};
     int issued_ = 0;
 };

@@ -8,7 +8,15 @@ FakeOAuthServer::FakeOAuthServer() {
         std::lock_guard lock(mu_);
         lastBody_ = req.body;
         lastContentType_ = req.get_header_value("Content-Type");
+        lastAuthorization_ = req.get_header_value("Authorization");
         ++tokenRequests_;
+        if (!requiredBasic_.empty() &&
+            (lastAuthorization_ != requiredBasic_ || req.body.find("client_secret=") != std::string::npos)) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"token\"");
+            res.set_content(R"({"error":"invalid_client"})", "application/json");
+            return;
+        }
         res.status = status_;
         res.set_content(body_.dump(), "application/json");
     });
@@ -22,6 +30,16 @@ FakeOAuthServer::FakeOAuthServer() {
 std::pair<std::string, std::string> FakeOAuthServer::lastForm() const {
     std::lock_guard lock(mu_);
     return {lastBody_, lastContentType_};
+}
+
+std::string FakeOAuthServer::lastAuthorization() const {
+    std::lock_guard lock(mu_);
+    return lastAuthorization_;
+}
+
+void FakeOAuthServer::acceptOnlyBasic(std::string authorization) {
+    std::lock_guard lock(mu_);
+    requiredBasic_ = std::move(authorization);
 }
 
 void FakeOAuthServer::answer(int status, nlohmann::json body) {

@@ -26,6 +26,12 @@ public:
     int tokenRequests() const { return tokenRequests_.load(); }
     // The form body and content type of the last token request, recorded before the answer goes out.
     std::pair<std::string, std::string> lastForm() const;
+    // The "Authorization" header of the last token request ("" when it had none).
+    std::string lastAuthorization() const;
+    // From now on the client must authenticate as a server that takes only HTTP Basic wants:
+    // the exact "Authorization" value given, and no "client_secret" in the form. Anything else
+    // is answered 401 with "invalid_client".
+    void acceptOnlyBasic(std::string authorization);
 
 private:
     mutable std::mutex mu_;
@@ -33,6 +39,8 @@ private:
     nlohmann::json body_;
     std::string lastBody_;
     std::string lastContentType_;
+    std::string lastAuthorization_;
+    std::string requiredBasic_;
     std::atomic<int> tokenRequests_{0};
 };
 

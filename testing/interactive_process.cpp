@@ -1,5 +1,6 @@
 #include "testing/interactive_process.h"
 
+#include "testing/child.h"
 #include "testing/process.h"
 #include "testing/wait_scale.h"
 
@@ -43,6 +44,7 @@ InteractiveProcess::InteractiveProcess(const std::vector<std::string>& argv, con
     auto envp = pointers(envStrings);
     std::vector<std::string> args(argv);
     auto argp = pointers(args);
+    program_ = argv[0];
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -64,6 +66,7 @@ InteractiveProcess::InteractiveProcess(const std::vector<std::string>& argv, con
 
 InteractiveProcess::~InteractiveProcess() {
     if (!wait(std::chrono::milliseconds(0))) {
+        killed_ = true;
         ::kill(pid_, SIGKILL);
         wait(std::chrono::seconds(10));
     }
@@ -137,20 +140,54 @@ void InteractiveProcess::pump() {
 
 std::optional<std::string> InteractiveProcess::readLine(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    const bool complete =
-        changed_.wait_for(lock, scaled(wait), [this] { return out_buffer_.find('\n') != std::string::npos; });
-    if (!complete) return std::nullopt;
+    // An output that has closed holds no further line: the wait ends then.
+    const auto lineIn = [this] { return out_buffer_.find('\n') != std::string::npos; };
+    changed_.wait_for(lock, scaled(wait), [&] { return lineIn() || out_ < 0; });
+    if (!lineIn()) return std::nullopt;
     const auto end = out_buffer_.find('\n');
     std::string line = out_buffer_.substr(0, end);
     out_buffer_.erase(0, end + 1);
     return line;
 }
 
-bool InteractiveProcess::waitForError(std::string_view text, std::chrono::milliseconds wait, size_t from) {
+::testing::AssertionResult InteractiveProcess::waitForError(std::string_view text, std::chrono::milliseconds wait,
+                                                            size_t from) {
+    const auto said = [&] { return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos; };
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, scaled(wait), [&] {
-        return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos;
-    });
+    changed_.wait_for(lock, scaled(wait), [&] { return said() || err_ < 0; });
+    if (said()) return ::testing::AssertionSuccess();
+    const bool closed = err_ < 0;
+    lock.unlock();
+    if (!closed)
+        return ::testing::AssertionFailure()
+               << "the program wrote no \"" << text << "\" within " << scaled(wait).count() << " ms";
+    const auto status = this->wait(std::chrono::seconds(5));
+    std::string how = "closed its standard error and still runs";
+    if (status) how = signal_ ? "died of signal " + std::to_string(signal_) : "exited with " + std::to_string(*status);
+    return ::testing::AssertionFailure() << "the program " << how << " before it wrote \"" << text << "\"";
+}
+
+::testing::AssertionResult InteractiveProcess::waitForFile(const std::filesystem::path& file,
+                                                           std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + scaled(wait);
+    const auto written = [&] {
+        std::error_code ignored;
+        return std::filesystem::exists(file, ignored) && std::filesystem::file_size(file, ignored) > 0 && !ignored;
+    };
+    for (;;) {
+        if (written()) return ::testing::AssertionSuccess();
+        if (const auto status = this->wait(std::chrono::milliseconds(0))) {
+            if (written()) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure()
+                   << "the program "
+                   << (signal_ ? "died of signal " + std::to_string(signal_) : "exited with " + std::to_string(*status))
+                   << " before it wrote " << file;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ::testing::AssertionFailure()
+                   << "the program wrote no " << file << " within " << scaled(wait).count() << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string InteractiveProcess::errorText() const {
@@ -169,7 +206,9 @@ std::optional<int> InteractiveProcess::wait(std::chrono::milliseconds timeout) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
         if (r == pid_) {
-            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const ChildEnd end = childEnd(status, program_, pid_, killed_);
+            exitStatus_ = end.exitCode;
+            signal_ = end.signal;
             break;
         }
         if (r < 0 && errno != EINTR) break;

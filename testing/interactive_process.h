@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,16 +37,27 @@ public:
     // Closes the reading end of the child's standard output: its next write fails.
     void closeOutput();
 
-    // The next complete line of standard output (without its line feed), or nullopt at the deadline.
+    // The next complete line of standard output (without its line feed); nullopt at the deadline, or
+    // at once when the output has closed with no further line.
     std::optional<std::string> readLine(std::chrono::milliseconds wait = kDefaultWait);
-    // Waits until standard error contains `text`, counting from the `from`-th byte.
-    bool waitForError(std::string_view text, std::chrono::milliseconds wait = kDefaultWait, size_t from = 0);
+    // Waits until standard error contains `text`, counting from the `from`-th byte. A child that
+    // ends (its standard error closes) before it wrote the text ends the wait at once, and the
+    // failure says how it ended.
+    ::testing::AssertionResult waitForError(std::string_view text, std::chrono::milliseconds wait = kDefaultWait,
+                                            size_t from = 0);
+    // Waits until `file` exists and holds something (the child writes it); ends at once when the
+    // child has ended, saying how.
+    ::testing::AssertionResult waitForFile(const std::filesystem::path& file,
+                                           std::chrono::milliseconds wait = kDefaultWait);
     std::string errorText() const;
     // Standard output not yet taken by readLine().
     std::string pendingOutput() const;
 
-    // The exit status, -1 after a signal, nullopt when still running at the deadline.
+    // The exit status, -1 after a signal, nullopt when still running at the deadline. A child
+    // that crashed fails the test (testing/child.h).
     std::optional<int> wait(std::chrono::milliseconds timeout = kDefaultWait);
+    // The signal that ended the child, 0 when it exited or still runs.
+    int endSignal() const { return signal_; }
 
 private:
     void pump();
@@ -62,6 +75,9 @@ private:
     bool closeOutputRequested_ = false;
     bool stopping_ = false;
     std::optional<int> exitStatus_;
+    int signal_ = 0;
+    bool killed_ = false;  // by the test (its end), not a crash
+    std::string program_;
 };
 
 }  // namespace tolvo::testkit

@@ -1,5 +1,6 @@
 #include "testing/process.h"
 
+#include "testing/child.h"
 #include "testing/wait_scale.h"
 
 #include <fcntl.h>
@@ -139,7 +140,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ChildEnd end = childEnd(status, argv[0], pid, /*killedByTest=*/result.timedOut);
+    result.exitCode = end.exitCode;
+    result.signal = end.signal;
     return result;
 }
 

@@ -11,6 +11,7 @@ namespace tolvo::testkit {
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when the child was killed by a signal
+    int signal = 0;     // that signal (a crash of the child also fails the test: testing/child.h)
     std::string out;
     std::string err;
     bool timedOut = false;

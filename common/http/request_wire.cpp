@@ -347,16 +347,48 @@ std::vector<QueryRow> withQueryKey(std::vector<QueryRow> rows, const std::string
 }
 
 std::string cleanUrlText(const std::string& url) {
+    // Where the path stands: after the authority when a scheme is written, else from the first "/";
+    // it ends at the query or the fragment.
+    const std::size_t scheme = url.find("://");
+    const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t pathEnd = url.find_first_of("?#", authority);
+    std::size_t pathStart = url.find('/', authority);
+    if (pathStart > pathEnd) pathStart = std::string::npos;
+    // The last byte that stays, so that blanks at either end go whatever part they touch.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < url.size();) {
+        const std::size_t invisible = invisibleAt(url, i);
+        if (invisible == 0 && !isUrlBlank(static_cast<unsigned char>(url[i]))) last = i + 1;
+        i += std::max<std::size_t>(invisible, 1);
+    }
     std::string out;
     out.reserve(url.size());
-    for (std::size_t i = 0; i < url.size();) {
-        if (isUrlBlank(static_cast<unsigned char>(url[i]))) {
+    for (std::size_t i = 0; i < last;) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c == ' ' && !out.empty() && pathStart != std::string::npos && i > pathStart && i < pathEnd) {
+            // A blank typed inside the path names another resource when dropped: it goes as one.
+            out += "%20";
+            ++i;
+        } else if (isUrlBlank(c)) {
             ++i;
         } else if (const std::size_t invisible = invisibleAt(url, i); invisible > 0) {
             i += invisible;
         } else {
             out += url[i++];
         }
+    }
+    return out;
+}
+
+std::string queryTextOfValue(const std::string& value) {
+    if (value.find('+') == std::string::npos) return value;
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (const char c : value) {
+        if (c == '+')
+            out += "%2B";
+        else
+            out += c;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include "common/jsc/engine.h"
 #include "common/jsc/process_options.h"
+#include "testing/process.h"
 
 namespace tolvo::jsc {
 namespace {
@@ -219,9 +221,23 @@ TEST(Engine, ScriptsUnderAFarDeadlineLeaveTheWatchdogAsleep) {
                                << kWorkers * kEngines * 2 << " evaluations";
 }
 
-// Test programs leave the options to the first engines, which several threads may make at once:
-// none of them goes on before every option is set.
+// A program that did not set the options in main leaves them to its first engines, which several
+// threads may make at once: none of them goes on before every option is set. Test programs set
+// them in main, so the test runs again in a program told to leave them.
 TEST(ProcessOptions, EveryThreadThatAsksFindsThemAllSet) {
+    if (!std::getenv("TOLVO_TEST_LEAVE_ENGINE_OPTIONS")) {
+        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+        testkit::ProcessOptions options;
+        options.env = {{"TOLVO_TEST_LEAVE_ENGINE_OPTIONS", "1"},
+                       {"JSC_useDFGJIT", std::nullopt},
+                       {"JSC_usePollingTraps", std::nullopt}};
+        const auto run = testkit::runProcess(
+            {self.string(), "--gtest_filter=ProcessOptions.EveryThreadThatAsksFindsThemAllSet"}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        return;
+    }
+    ASSERT_EQ(std::getenv("JSC_usePollingTraps"), nullptr) << "the options were set before the test";
     constexpr int kThreads = 16;
     std::atomic<int> waiting{kThreads};
     std::atomic<int> early{0};

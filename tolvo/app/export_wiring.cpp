@@ -10,6 +10,7 @@
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/export_dialog.h"
+#include "repository/settings/request_settings_repository.h"
 #include "services/export/curl_request_context.h"
 
 namespace tolvo {
@@ -50,7 +51,7 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
         const NodeScriptsService* scripts = &services.scripts->nodeScriptsService();
         return runInBackground([scripts, database = services.scripts->databaseGetter(), nodeId, request,
                                 runtime = services.scripts->runtimeVariables(), collections = services.collections,
-                                jar = services.cookieInterceptor,
+                                jar = services.cookieInterceptor, settings = services.requestSettings,
                                 workspaceId = loaded->workspace.id]() -> std::optional<CurlHierarchyVariables> {
             const auto hierarchy = scripts->loadScriptsHierarchy(*database(), nodeId, workspaceId);
             CurlHierarchyVariables out;
@@ -63,6 +64,9 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
             out.environmentActive = hierarchy.activeEnvironmentId.has_value();
             if (collections)
                 out.context = curlRequestContext(request, nodeId, workspaceId, out.values, *collections, jar.get());
+            if (settings)
+                out.followRedirects = settings->getEffectiveSettings({.requestId = nodeId, .workspaceId = workspaceId})
+                                          .httpConfiguration.followRedirects;
             return out;
         });
     };

@@ -84,6 +84,8 @@ struct Auth {
     std::string oauth2RefreshToken{};
     std::string oauth2TokenExpiresAt{};
     std::string oauth2TokenType{};  // the type an imported token was stored with ("Bearer")
+    // How the token request carries the client: "header" (HTTP Basic) or "body" (form fields).
+    std::string oauth2ClientAuthentication = "header";
     std::string digestUsername{};
     std::string digestPassword{};
     std::string digestRealm{};

@@ -100,10 +100,14 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
         RequestData out;
         out.method = request.method;
         out.url = resolveSendText(request.url, resolver, extra, &urlTextOfValue);
+        // A "+" of a value put into a query parameter goes as "%2B": a form reader takes "+" for a blank.
+        const auto q = [&](const std::string& text) {
+            return resolveSendText(text, resolver, extra, &queryTextOfValue);
+        };
         for (const auto& p : request.params) {
             Param row;
-            row.key = r(p.key);
-            row.value = r(p.value);
+            row.key = q(p.key);
+            row.value = q(p.value);
             row.active = p.active;
             row.order = p.order;
             row.isFlag = p.isFlag;

@@ -79,4 +79,17 @@ std::string resolveSendText(const std::string& text, const EnvironmentVariableRe
     return result;
 }
 
+std::optional<std::string> firstUnresolvedReference(const std::string& text,
+                                                    const EnvironmentVariableResolver& resolver,
+                                                    const ExtraVariables& extra) {
+    std::optional<std::string> missing;
+    const auto check = [&](const std::string& name, const std::string& whole) {
+        if (!missing && (name.empty() || !resolver.findVariable(name))) missing = whole;
+        return whole;
+    };
+    const std::string afterExtra = resolveSendText(text, EnvironmentVariableResolver(), extra);
+    replaceReferences(afterExtra, true, check);
+    return missing;
+}
+
 }  // namespace tolvo

@@ -55,4 +55,11 @@ private:
 std::string resolveSendText(const std::string& text, const EnvironmentVariableResolver& resolver,
                             const ExtraVariables& extra, ValueForm form = nullptr);
 
+// The first "{{name}}" reference of `text` that `resolveSendText` would find no variable for
+// (the whole reference as written), if any. Built-in function references ("{{$name}}") count
+// as resolved.
+std::optional<std::string> firstUnresolvedReference(const std::string& text,
+                                                    const EnvironmentVariableResolver& resolver,
+                                                    const ExtraVariables& extra);
+
 }  // namespace tolvo

@@ -271,8 +271,10 @@ std::string OAuth2AuthorizationService::buildEffectiveRedirectUri(const std::str
 
 OAuth2TokenResponse OAuth2AuthorizationService::authorizeWithAuthorizationCode(
     const std::string& authorizationUrl, const std::string& clientId, const std::string& clientSecret,
-    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl) {
-    return authorize(authorizationUrl, clientId, clientSecret, redirectUri, scope, tokenUrl, false);
+    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl,
+    common::OAuth2ClientAuthentication clientAuthentication) {
+    return authorize(authorizationUrl, clientId, clientSecret, redirectUri, scope, tokenUrl, false,
+                     clientAuthentication);
 }
 
 OAuth2TokenResponse OAuth2AuthorizationService::authorizeWithPKCE(const std::string& authorizationUrl,
@@ -280,7 +282,8 @@ OAuth2TokenResponse OAuth2AuthorizationService::authorizeWithPKCE(const std::str
                                                                   const std::string& redirectUri,
                                                                   const std::optional<std::string>& scope,
                                                                   const std::string& tokenUrl) {
-    return authorize(authorizationUrl, clientId, std::nullopt, redirectUri, scope, tokenUrl, true);
+    return authorize(authorizationUrl, clientId, std::nullopt, redirectUri, scope, tokenUrl, true,
+                     common::OAuth2ClientAuthentication::body);
 }
 
 void OAuth2AuthorizationService::cancel() {
@@ -307,7 +310,8 @@ void OAuth2AuthorizationService::foreground() const {
 
 OAuth2TokenResponse OAuth2AuthorizationService::authorize(
     const std::string& authorizationUrl, const std::string& clientId, const std::optional<std::string>& clientSecret,
-    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl, bool pkce) {
+    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl, bool pkce,
+    common::OAuth2ClientAuthentication clientAuthentication) {
     const int wanted = OAuth2CallbackServer::extractPort(redirectUri).value_or(8080);
     auto server = std::make_shared<OAuth2CallbackServer>();
     {
@@ -353,7 +357,8 @@ OAuth2TokenResponse OAuth2AuthorizationService::authorize(
             pair ? tokens_->exchangePKCECode(clientId, *result.code, pair->codeVerifier, effectiveRedirect,
                                              nonEmpty(scope), tokenUrl)
                  : tokens_->exchangeAuthorizationCode(clientId, clientSecret.value_or(""), *result.code,
-                                                      effectiveRedirect, nonEmpty(scope), tokenUrl);
+                                                      effectiveRedirect, nonEmpty(scope), tokenUrl,
+                                                      clientAuthentication);
         foreground();
         forget(server);
         return tokens;

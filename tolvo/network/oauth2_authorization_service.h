@@ -93,10 +93,10 @@ public:
                                std::function<void()> bringAppToForeground = {},
                                std::chrono::milliseconds callbackTimeout = std::chrono::seconds(120));
 
-    OAuth2TokenResponse authorizeWithAuthorizationCode(const std::string& authorizationUrl, const std::string& clientId,
-                                                       const std::string& clientSecret, const std::string& redirectUri,
-                                                       const std::optional<std::string>& scope,
-                                                       const std::string& tokenUrl);
+    OAuth2TokenResponse authorizeWithAuthorizationCode(
+        const std::string& authorizationUrl, const std::string& clientId, const std::string& clientSecret,
+        const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl,
+        common::OAuth2ClientAuthentication clientAuthentication = common::OAuth2ClientAuthentication::body);
     OAuth2TokenResponse authorizeWithPKCE(const std::string& authorizationUrl, const std::string& clientId,
                                           const std::string& redirectUri, const std::optional<std::string>& scope,
                                           const std::string& tokenUrl);
@@ -108,7 +108,8 @@ public:
 private:
     OAuth2TokenResponse authorize(const std::string& authorizationUrl, const std::string& clientId,
                                   const std::optional<std::string>& clientSecret, const std::string& redirectUri,
-                                  const std::optional<std::string>& scope, const std::string& tokenUrl, bool pkce);
+                                  const std::optional<std::string>& scope, const std::string& tokenUrl, bool pkce,
+                                  common::OAuth2ClientAuthentication clientAuthentication);
     std::shared_ptr<OAuth2CallbackServer> currentServer();
     void forget(const std::shared_ptr<OAuth2CallbackServer>& server);
     void foreground() const;

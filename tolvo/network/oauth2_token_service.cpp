@@ -52,6 +52,13 @@ std::string refreshKey(const std::string& tokenUrl, const std::string& clientId)
     return tokenUrl + ":" + clientId;
 }
 
+// The Basic "Authorization" value when the client authenticates by header and has a secret.
+std::optional<std::string> basicClientAuthorization(const std::string& clientId, const std::string& secret,
+                                                    common::OAuth2ClientAuthentication placement) {
+    if (secret.empty() || placement != common::OAuth2ClientAuthentication::basicHeader) return std::nullopt;
+    return common::oauth2BasicClientAuthorization(clientId, secret);
+}
+
 PendingRefreshes& pendingRefreshes() {
     static PendingRefreshes pending;
     return pending;
@@ -96,23 +103,31 @@ OAuth2TokenResponse OAuth2TokenService::refreshToken(const std::string& clientId
                                                      const std::optional<std::string>& clientSecret,
                                                      const std::string& refreshToken,
                                                      const std::optional<std::string>& scope,
-                                                     const std::string& tokenUrl) const {
-    Form form{{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}, {"client_id", clientId}};
-    if (clientSecret && !clientSecret->empty()) form.emplace_back("client_secret", *clientSecret);
+                                                     const std::string& tokenUrl,
+                                                     common::OAuth2ClientAuthentication clientAuthentication) const {
+    Form form{{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}};
+    const std::string secret = clientSecret.value_or("");
+    const auto authorization = basicClientAuthorization(clientId, secret, clientAuthentication);
+    if (!authorization) {
+        form.emplace_back("client_id", clientId);
+        if (!secret.empty()) form.emplace_back("client_secret", secret);
+    }
     if (scope && !scope->empty()) form.emplace_back("scope", *scope);
-    return executeTokenRequest(tokenUrl, form);
+    return executeTokenRequest(tokenUrl, form, authorization);
 }
 
 OAuth2TokenResponse OAuth2TokenService::exchangeAuthorizationCode(
     const std::string& clientId, const std::string& clientSecret, const std::string& code,
-    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl) const {
-    Form form{{"grant_type", "authorization_code"},
-              {"code", code},
-              {"redirect_uri", redirectUri},
-              {"client_id", clientId},
-              {"client_secret", clientSecret}};
+    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl,
+    common::OAuth2ClientAuthentication clientAuthentication) const {
+    Form form{{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", redirectUri}};
+    const auto authorization = basicClientAuthorization(clientId, clientSecret, clientAuthentication);
+    if (!authorization) {
+        form.emplace_back("client_id", clientId);
+        form.emplace_back("client_secret", clientSecret);
+    }
     if (scope && !scope->empty()) form.emplace_back("scope", *scope);
-    return executeTokenRequest(tokenUrl, form);
+    return executeTokenRequest(tokenUrl, form, authorization);
 }
 
 OAuth2TokenResponse OAuth2TokenService::exchangePKCECode(const std::string& clientId, const std::string& code,
@@ -129,7 +144,8 @@ OAuth2TokenResponse OAuth2TokenService::exchangePKCECode(const std::string& clie
     return executeTokenRequest(tokenUrl, form);
 }
 
-OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& tokenUrl, const Form& form) const {
+OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& tokenUrl, const Form& form,
+                                                            const std::optional<std::string>& authorization) const {
     if (tokenUrl.empty()) return OAuth2TokenResponse::failure("invalid_request", "Token URL is required");
     const auto schemeEnd = tokenUrl.find("://");
     const std::string scheme = schemeEnd == std::string::npos ? "" : common::asciiLower(tokenUrl.substr(0, schemeEnd));
@@ -148,6 +164,7 @@ OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& t
         request.body = formEncode(form);
         request.headers.set("Content-Type", "application/x-www-form-urlencoded");
         request.headers.set("Accept", "application/json");
+        if (authorization) request.headers.set("Authorization", *authorization);
         request.validateStatus = [](std::optional<int>) { return true; };
         request.followRedirects = false;
         TransferOptions options;
@@ -255,9 +272,10 @@ RequestData OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
     }
     if (mine) {
         try {
-            mine->set_value(service_->refreshToken(a.oauth2ClientId, absentWhenEmpty(a.oauth2ClientSecret),
-                                                   a.oauth2RefreshToken, absentWhenEmpty(a.oauth2Scope),
-                                                   a.oauth2TokenURL));
+            mine->set_value(
+                service_->refreshToken(a.oauth2ClientId, absentWhenEmpty(a.oauth2ClientSecret), a.oauth2RefreshToken,
+                                       absentWhenEmpty(a.oauth2Scope), a.oauth2TokenURL,
+                                       common::oauth2ClientAuthenticationFrom(a.oauth2ClientAuthentication)));
         } catch (...) {
             mine->set_value(OAuth2TokenResponse::failure("unexpected_error", "Token refresh failed"));
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/http/oauth2_client_auth.h"
 #include "core/clock.h"
 #include "core/logging/app_logger.h"
 #include "model/json_read.h"
@@ -37,13 +38,16 @@ public:
     explicit OAuth2TokenService(std::shared_ptr<HttpClient> client = nullptr, const Clock& clock = Clock::system(),
                                 AppLogger logger = AppLogger::shared().scoped("network", "OAuth2"));
 
-    OAuth2TokenResponse refreshToken(const std::string& clientId, const std::optional<std::string>& clientSecret,
-                                     const std::string& refreshToken, const std::optional<std::string>& scope,
-                                     const std::string& tokenUrl) const;
-    OAuth2TokenResponse exchangeAuthorizationCode(const std::string& clientId, const std::string& clientSecret,
-                                                  const std::string& code, const std::string& redirectUri,
-                                                  const std::optional<std::string>& scope,
-                                                  const std::string& tokenUrl) const;
+    OAuth2TokenResponse refreshToken(
+        const std::string& clientId, const std::optional<std::string>& clientSecret, const std::string& refreshToken,
+        const std::optional<std::string>& scope, const std::string& tokenUrl,
+        common::OAuth2ClientAuthentication clientAuthentication = common::OAuth2ClientAuthentication::body) const;
+    // With a Basic header the client's id and secret leave the form; a client without a secret
+    // always names itself in the form.
+    OAuth2TokenResponse exchangeAuthorizationCode(
+        const std::string& clientId, const std::string& clientSecret, const std::string& code,
+        const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl,
+        common::OAuth2ClientAuthentication clientAuthentication = common::OAuth2ClientAuthentication::body) const;
     OAuth2TokenResponse exchangePKCECode(const std::string& clientId, const std::string& code,
                                          const std::string& codeVerifier, const std::string& redirectUri,
                                          const std::optional<std::string>& scope, const std::string& tokenUrl) const;
@@ -56,7 +60,8 @@ public:
 
 private:
     using Form = std::vector<std::pair<std::string, std::string>>;
-    OAuth2TokenResponse executeTokenRequest(const std::string& tokenUrl, const Form& form) const;
+    OAuth2TokenResponse executeTokenRequest(const std::string& tokenUrl, const Form& form,
+                                            const std::optional<std::string>& authorization = std::nullopt) const;
 
     std::shared_ptr<HttpClient> client_;
     const Clock& clock_;

@@ -120,6 +120,7 @@ constexpr AuthKey kAuthKeys[] = {
     {"sessionToken", &AuthConfig::sessionToken},
     {"region", &AuthConfig::region},
     {"service", &AuthConfig::service},
+    {"clientAuthentication", &AuthConfig::clientAuthentication},
 };
 
 AuthConfig readAuth(const json& o) {
@@ -164,6 +165,7 @@ Request readRequest(const json& o) {
     readText(o, "postscript", r.postscript);
     readNumber(o, "timeout", r.timeout);
     readFlag(o, "followRedirects", r.followRedirects);
+    readFlag(o, "verifySsl", r.verifySsl);
     // After every type error, which the reader tells before any rule a request breaks.
     if (const json* b = member(o, "body")) checkBodyFields(*b);
     return r;

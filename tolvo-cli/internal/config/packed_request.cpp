@@ -173,6 +173,7 @@ void packRequest(const PackedRequest& p, std::string& out) {
     std::memcpy(timeout, &r.timeout, sizeof timeout);
     out.append(timeout, sizeof timeout);
     out += r.followRedirects ? '1' : '0';
+    out += r.verifySsl ? '1' : '0';
     putText(p.authType, out);
     putText(p.authConfigData, out);
     out += p.authOverridden ? '1' : '0';
@@ -203,6 +204,7 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     r.postscript = in.text();
     const std::string timeout = in.bytes(sizeof r.timeout);
     r.followRedirects = in.flag();
+    r.verifySsl = in.flag();
     p.authType = in.text();
     p.authConfigData = in.text();
     p.authOverridden = in.flag();

@@ -184,6 +184,7 @@ InputPayload readPayload(const json& doc) {
     readInt(o, "parallelLimit", p.parallelLimit);
     readMap(o, "variables", p.variables);
     readMap(o, "environmentVariables", p.environmentVariables);
+    readText(o, "environmentName", p.environmentName);
     if (const json* folders = member(o, "folderVariables")) {
         if (!folders->is_object()) wrongType("folderVariables", *folders, "object");
         for (auto it = folders->begin(); it != folders->end(); ++it) {

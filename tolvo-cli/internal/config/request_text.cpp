@@ -33,9 +33,9 @@ bool firstTime(std::uint32_t& seen, int place) {
     return true;
 }
 
-constexpr std::string_view kRequestKeys[] = {"id",     "name",      "folderId",   "folderPath", "variables",
-                                             "method", "url",       "headers",    "parameters", "body",
-                                             "auth",   "prescript", "postscript", "timeout",    "followRedirects"};
+constexpr std::string_view kRequestKeys[] = {
+    "id",   "name", "folderId",  "folderPath", "variables", "method",          "url",      "headers", "parameters",
+    "body", "auth", "prescript", "postscript", "timeout",   "followRedirects", "verifySsl"};
 enum RequestKey {
     kId,
     kName,
@@ -51,26 +51,38 @@ enum RequestKey {
     kPrescript,
     kPostscript,
     kTimeout,
-    kFollowRedirects
+    kFollowRedirects,
+    kVerifySsl
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
 constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType"};
 
 // In the order of AuthConfig's fields.
-constexpr std::string_view kAuthKeys[] = {
-    "type",   "token",     "username",  "password",  "key",          "value",        "in",
-    "secret", "algorithm", "payload",   "headers",   "clientId",     "clientSecret", "tokenUrl",
-    "scope",  "grantType", "accessKey", "secretKey", "sessionToken", "region",       "service"};
+constexpr std::string_view kAuthKeys[] = {"type",         "token",
+                                          "username",     "password",
+                                          "key",          "value",
+                                          "in",           "secret",
+                                          "algorithm",    "payload",
+                                          "headers",      "clientId",
+                                          "clientSecret", "tokenUrl",
+                                          "scope",        "grantType",
+                                          "accessKey",    "secretKey",
+                                          "sessionToken", "region",
+                                          "service",      "clientAuthentication"};
 
 std::string AuthConfig::*authField(int place) {
-    static constexpr std::string AuthConfig::*fields[] = {
-        &AuthConfig::type,         &AuthConfig::token,     &AuthConfig::username,     &AuthConfig::password,
-        &AuthConfig::key,          &AuthConfig::value,     &AuthConfig::in,           &AuthConfig::secret,
-        &AuthConfig::algorithm,    &AuthConfig::payload,   &AuthConfig::headers,      &AuthConfig::clientId,
-        &AuthConfig::clientSecret, &AuthConfig::tokenUrl,  &AuthConfig::scope,        &AuthConfig::grantType,
-        &AuthConfig::accessKey,    &AuthConfig::secretKey, &AuthConfig::sessionToken, &AuthConfig::region,
-        &AuthConfig::service};
+    static constexpr std::string AuthConfig::*fields[] = {&AuthConfig::type,         &AuthConfig::token,
+                                                          &AuthConfig::username,     &AuthConfig::password,
+                                                          &AuthConfig::key,          &AuthConfig::value,
+                                                          &AuthConfig::in,           &AuthConfig::secret,
+                                                          &AuthConfig::algorithm,    &AuthConfig::payload,
+                                                          &AuthConfig::headers,      &AuthConfig::clientId,
+                                                          &AuthConfig::clientSecret, &AuthConfig::tokenUrl,
+                                                          &AuthConfig::scope,        &AuthConfig::grantType,
+                                                          &AuthConfig::accessKey,    &AuthConfig::secretKey,
+                                                          &AuthConfig::sessionToken, &AuthConfig::region,
+                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication};
     static_assert(std::size(fields) == std::size(kAuthKeys));
     return fields[place];
 }
@@ -138,6 +150,8 @@ private:
                 return number(r.timeout);
             case kFollowRedirects:
                 return flag(r.followRedirects);
+            case kVerifySsl:
+                return flag(r.verifySsl);
             default:
                 return false;
         }

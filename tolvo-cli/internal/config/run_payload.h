@@ -69,6 +69,9 @@ struct AuthConfig {
     std::string sessionToken{};
     std::string region{};
     std::string service{};
+    // OAuth 2.0: "body" puts the client's id and secret in the token form, anything else sends
+    // them as a Basic "Authorization" header.
+    std::string clientAuthentication{};
     bool operator==(const AuthConfig&) const = default;
 };
 
@@ -126,6 +129,7 @@ struct Request {
     std::string postscript{};
     double timeout = 0;  // seconds; the payload reader turns 0 into 30
     bool followRedirects = false;
+    bool verifySsl = true;  // false: any server certificate is taken
     bool operator==(const Request&) const = default;
 };
 
@@ -170,6 +174,7 @@ struct InputPayload {
     // own, then `overrides` (a directory run's --var, TOLVO_VAR_<NAME>), then what scripts set.
     VarMap variables;                               // the collection's
     VarMap environmentVariables;                    // the active environment's
+    std::string environmentName;                    // that environment's name, when it has one
     std::map<std::string, VarMap> folderVariables;  // by folder id
     VarMap overrides;                               // not part of the payload's JSON
     // Where a directory run's file rows may be read from (the directory and what holds it); empty:

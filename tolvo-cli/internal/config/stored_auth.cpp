@@ -38,6 +38,7 @@ const FieldSources kFields[] = {
     {&AuthConfig::sessionToken, {"sessionToken"}},
     {&AuthConfig::region, {"region"}},
     {&AuthConfig::service, {"service"}},
+    {&AuthConfig::clientAuthentication, {"clientAuthentication", "oauth2ClientAuthentication"}},
 };
 
 // Schemes whose settings the desktop application nests under the scheme's name.

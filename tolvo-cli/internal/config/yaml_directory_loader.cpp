@@ -108,9 +108,9 @@ T number(const Fields<Node>& map, const char* key, const char* want) {
 }
 
 template <typename Node>
-bool flag(const Fields<Node>& map, std::initializer_list<const char*> keys) {
+bool flag(const Fields<Node>& map, std::initializer_list<const char*> keys, bool absent = false) {
     const Node* n = field(map, keys);
-    if (!n) return false;
+    if (!n) return absent;
     bool value = false;
     if (!n->IsScalar() || !decodeScalar(*n, value)) wrongType(*n, *keys.begin(), "bool");
     return value;
@@ -275,6 +275,10 @@ struct YamlRequest {
     std::vector<Header> headers;
     std::vector<Parameter> parameters;
     VarMap variables;
+    // The request's settings; written only where they differ from these defaults.
+    double timeout = 30;  // seconds
+    bool followRedirects = true;
+    bool verifySsl = true;
 };
 
 // What the walk keeps of a request file it read and checked: where the file is and where its
@@ -419,6 +423,9 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     r.parameters = keyValues<Parameter>(d, "parameters", &flagged);
     flagsFromUrl(r.url, r.parameters, flagged);
     r.variables = variablesOf(d);
+    if (const double timeout = number<double>(d, "timeout", "float64"); timeout > 0) r.timeout = timeout;
+    r.followRedirects = flag(d, {"followRedirects"}, true);
+    r.verifySsl = flag(d, {"verifySsl"}, true);
     return r;
 }
 
@@ -492,6 +499,9 @@ std::string packYamlRequest(YamlRequest y) {
     p.request.prescript = std::move(y.preScript);
     p.request.postscript = std::move(y.postScript);
     p.request.variables = std::move(y.variables);
+    p.request.timeout = y.timeout;
+    p.request.followRedirects = y.followRedirects;
+    p.request.verifySsl = y.verifySsl;
     p.authType = std::move(y.auth.type);
     p.authConfigData = std::move(y.auth.config);
     p.authOverridden = y.authOverridden;
@@ -514,6 +524,9 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.preScript = std::move(p->request.prescript);
     y.postScript = std::move(p->request.postscript);
     y.variables = std::move(p->request.variables);
+    y.timeout = p->request.timeout;
+    y.followRedirects = p->request.followRedirects;
+    y.verifySsl = p->request.verifySsl;
     y.auth = {std::move(p->authType), std::move(p->authConfigData)};
     y.authOverridden = p->authOverridden;
     return y;
@@ -873,8 +886,9 @@ Request buildYAMLRequest(const std::vector<std::string>& folderPath, const std::
     if (r.auth && r.auth->type == "none") r.auth.reset();  // under a folder set to "No auth"
     r.prescript = std::move(y.preScript);
     r.postscript = std::move(y.postScript);
-    r.timeout = 30;
-    r.followRedirects = true;
+    r.timeout = y.timeout;
+    r.followRedirects = y.followRedirects;
+    r.verifySsl = y.verifySsl;
     return r;
 }
 

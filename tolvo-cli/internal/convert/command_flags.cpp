@@ -43,6 +43,7 @@ void FlagSet::repeated(const std::string& name, std::string help) {
 
 std::string FlagSet::flagList() const {
     std::string out = "Usage of " + command_ + ":\n";
+    if (!synopsis_.empty()) out += synopsis_ + "\n";
     for (const auto& [name, flag] : flags_) {
         out += "  -" + name;
         if (flag.isList)

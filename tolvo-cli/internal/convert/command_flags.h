@@ -22,6 +22,8 @@ public:
     void choice(const std::string& name, std::string defaultValue, std::vector<std::string> accepted, std::string help);
     // A flag that may be given several times; its values are kept in order.
     void repeated(const std::string& name, std::string help);
+    // What the command takes and does, printed under "Usage of <command>:" before the flags.
+    void describe(std::string synopsis) { synopsis_ = std::move(synopsis); }
 
     // Nothing when the command goes on; otherwise the exit code: 0 after
     // "-h" or "-help" (flag list printed), 2 after a bad flag (message and
@@ -49,6 +51,7 @@ private:
     std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
 
     std::string command_;
+    std::string synopsis_;
     std::map<std::string, Flag> flags_;
     std::vector<std::string> arguments_;
 };

@@ -70,6 +70,7 @@ json authConfigObject(const IntermediateAuth& auth) {
         putText(d, "password", a.Password);
         putText(d, "tokenExpiresAt", a.TokenExpiresAt);
         putText(d, "tokenType", a.TokenType);
+        putText(d, "clientAuthentication", a.ClientAuthentication);
         o["oauth2"] = d;
     } else if (t == "awsSigV4" && auth.AWSSigV4) {
         const auto& a = *auth.AWSSigV4;

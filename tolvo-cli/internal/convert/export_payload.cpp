@@ -170,6 +170,9 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data) {
             r.AuthConfigData = textOf(o, "authConfigData"), r.Prescript = textOf(o, "prescript"),
             r.Postscript = textOf(o, "postscript");
             r.SkipParentScripts = boolOf(o, "skipParentScripts"), r.SortOrder = realOf(o, "sortOrder");
+            if (member(o, "timeout") && realOf(o, "timeout") > 0) r.Timeout = realOf(o, "timeout");
+            if (member(o, "followRedirects")) r.FollowRedirects = boolOf(o, "followRedirects");
+            if (member(o, "verifySsl")) r.VerifySsl = boolOf(o, "verifySsl");
             r.Description = textOf(o, "description"), r.Headers = headers(o, "headers"),
             r.Parameters = headers(o, "parameters");
             r.Variables = variables(o);
@@ -238,6 +241,7 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         x.AccessToken = s(o, "accessToken"), x.RefreshToken = s(o, "refreshToken"), x.RedirectURI = s(o, "redirectURI");
         x.Username = s(o, "username"), x.Password = s(o, "password"), x.TokenExpiresAt = s(o, "tokenExpiresAt");
         x.TokenType = s(o, "tokenType");
+        x.ClientAuthentication = s(o, "clientAuthentication");
         // Where and with which prefix the token goes.
         x.AddTokenTo = s(o, "addTokenTo"), x.TokenPrefix = s(o, "tokenPrefix");
         a.OAuth2 = x;

@@ -55,6 +55,10 @@ struct RequestExport {
     bool IsAuthOverridden = false;
     std::string AuthConfigData{}, Prescript{}, Postscript{};
     bool SkipParentScripts = false;
+    // The request's effective settings as a run honours them.
+    double Timeout = 30;  // seconds
+    bool FollowRedirects = true;
+    bool VerifySsl = true;
     double SortOrder = 0;
     std::string Description{};
     std::vector<HeaderExport> Headers{}, Parameters{};

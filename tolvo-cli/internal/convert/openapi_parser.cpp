@@ -383,12 +383,6 @@ std::vector<IntermediateFormItem> extractFormFields(const Context& ctx, const Js
     if (firstType(schema) != "object") return out;
     const Json* props = field(schema, "properties");
     if (!props || !props->is_object()) return out;
-    std::set<std::string> required;
-    if (const Json* r = field(schema, "required"); r && r->is_array()) {
-        for (const auto& name : *r) {
-            if (name.is_string()) required.insert(name.get<std::string>());
-        }
-    }
     std::vector<std::string> names;
     for (auto it = props->begin(); it != props->end(); ++it) names.push_back(it.key());
     std::sort(names.begin(), names.end());
@@ -400,7 +394,8 @@ std::vector<IntermediateFormItem> extractFormFields(const Context& ctx, const Js
         if (const Json* example = field(prop, "example")) f.Value = renderValue(ctx.doc.spendOnCopy(*example));
         const std::string format = text(prop, "format");
         f.Type = format == "binary" || format == "base64" ? "file" : "text";
-        f.Enabled = required.contains(name);
+        // Every field arrives ticked: a form left empty is not what the operation takes.
+        f.Enabled = true;
         f.Description = text(prop, "description");
         out.push_back(std::move(f));
     }
@@ -464,7 +459,7 @@ std::optional<IntermediateBody> extractSwaggerBody(const Context& ctx, const std
         f.Key = text(p, "name");
         f.Value = getExampleValue(ctx, *p);
         f.Type = text(p, "type") == "file" ? "file" : "text";
-        f.Enabled = requiredFlag(p);
+        f.Enabled = true;
         f.Description = text(p, "description");
         fields.push_back(std::move(f));
     }
@@ -653,11 +648,17 @@ std::vector<IntermediateVariable> extractSwaggerBaseUrl(const Context& ctx) {
     return {base};
 }
 
-std::vector<IntermediateVariable> extractServerVariables(const Context& ctx) {
+// The host of a server address ("api.example.com:8443"), or "" when it names none.
+std::string hostOf(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const auto start = scheme + 3;
+    return url.substr(start, url.find_first_of("/?#", start) - start);
+}
+
+// One server's variables: "baseUrl" = its address, then the defaults of its own variables.
+std::vector<IntermediateVariable> serverVariables(const Json& server) {
     std::vector<IntermediateVariable> out;
-    const Json* servers = field(&ctx.doc.root(), "servers");
-    if (!servers || !servers->is_array() || servers->empty()) return out;
-    const Json& server = (*servers)[0];
     IntermediateVariable base;
     base.Key = "baseUrl", base.Value = text(&server, "url"), base.Description = text(&server, "description"),
     base.Enabled = true;
@@ -678,6 +679,38 @@ std::vector<IntermediateVariable> extractServerVariables(const Context& ctx) {
         }
     }
     return out;
+}
+
+// One environment per server, named after its description or else its host, so that an
+// imported API switches servers with the environment. A collection variable would hide every
+// environment's "baseUrl".
+std::vector<IntermediateEnvironment> serverEnvironments(const Context& ctx) {
+    std::vector<IntermediateEnvironment> out;
+    const Json* servers = field(&ctx.doc.root(), "servers");
+    if (!servers || !servers->is_array()) return out;
+    std::set<std::string> taken;
+    for (const Json& server : *servers) {
+        if (!server.is_object()) continue;
+        IntermediateEnvironment env;
+        env.Name = trim(text(&server, "description"));
+        if (env.Name.empty()) env.Name = hostOf(text(&server, "url"));
+        if (env.Name.empty()) env.Name = "Server " + std::to_string(out.size() + 1);
+        const std::string name = env.Name;
+        for (int n = 2; taken.contains(env.Name); ++n) env.Name = name + " (" + std::to_string(n) + ")";
+        taken.insert(env.Name);
+        env.Variables = serverVariables(server);
+        out.push_back(std::move(env));
+    }
+    return out;
+}
+
+// Swagger 2.0's one server as an environment of its own.
+std::vector<IntermediateEnvironment> swaggerEnvironment(const Context& ctx) {
+    IntermediateEnvironment env;
+    env.Variables = extractSwaggerBaseUrl(ctx);
+    env.Name = hostOf(env.Variables[0].Value);
+    if (env.Name.empty()) env.Name = "Server 1";
+    return {env};
 }
 
 }  // namespace
@@ -725,7 +758,7 @@ Result<ParseResult> OpenAPIParser::parseDocument(const OpenAPIDocument& doc) con
     const Context ctx{doc, groupByTags_, result, doc.isSwagger(), warnedSchemes};
     if (ctx.swagger) result.Metadata["swagger_version"] = text(&doc.root(), "swagger");
     IntermediateCollection c;
-    c.Variables = ctx.swagger ? extractSwaggerBaseUrl(ctx) : extractServerVariables(ctx);
+    result.Environments = ctx.swagger ? swaggerEnvironment(ctx) : serverEnvironments(ctx);
     if (const Json* security = field(&doc.root(), "security")) c.Auth = authOfRequirements(ctx, *security);
     c.Items = convertPaths(ctx);
     c.Name = title;

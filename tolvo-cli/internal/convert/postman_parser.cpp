@@ -371,6 +371,7 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
         o.RedirectURI = v("redirect_uri"), o.Username = v("username"), o.Password = v("password");
         o.UseBrowserForAuth = v("useBrowser") == "true";
         o.TokenType = v("tokenType");
+        o.ClientAuthentication = v("client_authentication");
         out.OAuth2 = o;
     } else if (type == "hawk") {
         out.Type = "hawk",

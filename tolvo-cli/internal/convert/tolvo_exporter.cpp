@@ -268,7 +268,7 @@ Json TolvoExporter::convertAuth(const IntermediateAuth& a) {
         x && (x->UseBrowserForAuth ||
               anyText({&x->GrantType, &x->AuthURL, &x->TokenURL, &x->ClientID, &x->ClientSecret, &x->Scope,
                        &x->AccessToken, &x->RefreshToken, &x->TokenPrefix, &x->AddTokenTo, &x->RedirectURI,
-                       &x->Username, &x->Password, &x->TokenExpiresAt, &x->TokenType}))) {
+                       &x->Username, &x->Password, &x->TokenExpiresAt, &x->TokenType, &x->ClientAuthentication}))) {
         Json r = Json::object();
         putText(r, "grant_type", x->GrantType);
         putText(r, "auth_url", x->AuthURL);
@@ -286,6 +286,7 @@ Json TolvoExporter::convertAuth(const IntermediateAuth& a) {
         putText(r, "token_expires_at", x->TokenExpiresAt);
         putFlag(r, "use_browser", x->UseBrowserForAuth);
         putText(r, "token_type", x->TokenType);
+        putText(r, "client_authentication", x->ClientAuthentication);
         o["oauth2"] = std::move(r);
     }
     if (const auto& x = a.JWT; x && anyText({&x->Secret, &x->Algorithm, &x->Payload, &x->ConfigurationID})) {

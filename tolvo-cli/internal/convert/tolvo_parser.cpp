@@ -110,6 +110,7 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
             x.UseBrowserForAuth = boolOf(*o, "use_browser"), x.RedirectURI = text(o, "redirect_uri");
             x.Username = text(o, "username"), x.Password = text(o, "password"),
             x.TokenExpiresAt = text(o, "token_expires_at"), x.TokenType = text(o, "token_type");
+            x.ClientAuthentication = text(o, "client_authentication");
             a.OAuth2 = x;
         }
     } else if (t == "jwt") {

@@ -16,16 +16,27 @@ struct AuthSetting {
 };
 
 constexpr AuthSetting kAuthSettings[] = {
-    {"token", &config::AuthConfig::token},         {"username", &config::AuthConfig::username},
-    {"password", &config::AuthConfig::password},   {"key", &config::AuthConfig::key},
-    {"value", &config::AuthConfig::value},         {"in", &config::AuthConfig::in},
-    {"secret", &config::AuthConfig::secret},       {"algorithm", &config::AuthConfig::algorithm},
-    {"payload", &config::AuthConfig::payload},     {"headers", &config::AuthConfig::headers},
-    {"clientId", &config::AuthConfig::clientId},   {"clientSecret", &config::AuthConfig::clientSecret},
-    {"tokenUrl", &config::AuthConfig::tokenUrl},   {"scope", &config::AuthConfig::scope},
-    {"grantType", &config::AuthConfig::grantType}, {"accessKey", &config::AuthConfig::accessKey},
-    {"secretKey", &config::AuthConfig::secretKey}, {"sessionToken", &config::AuthConfig::sessionToken},
-    {"region", &config::AuthConfig::region},       {"service", &config::AuthConfig::service},
+    {"token", &config::AuthConfig::token},
+    {"username", &config::AuthConfig::username},
+    {"password", &config::AuthConfig::password},
+    {"key", &config::AuthConfig::key},
+    {"value", &config::AuthConfig::value},
+    {"in", &config::AuthConfig::in},
+    {"secret", &config::AuthConfig::secret},
+    {"algorithm", &config::AuthConfig::algorithm},
+    {"payload", &config::AuthConfig::payload},
+    {"headers", &config::AuthConfig::headers},
+    {"clientId", &config::AuthConfig::clientId},
+    {"clientSecret", &config::AuthConfig::clientSecret},
+    {"tokenUrl", &config::AuthConfig::tokenUrl},
+    {"scope", &config::AuthConfig::scope},
+    {"grantType", &config::AuthConfig::grantType},
+    {"accessKey", &config::AuthConfig::accessKey},
+    {"secretKey", &config::AuthConfig::secretKey},
+    {"sessionToken", &config::AuthConfig::sessionToken},
+    {"region", &config::AuthConfig::region},
+    {"service", &config::AuthConfig::service},
+    {"clientAuthentication", &config::AuthConfig::clientAuthentication},
 };
 
 constexpr AuthSetting kWarnedSettings[] = {

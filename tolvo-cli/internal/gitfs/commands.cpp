@@ -93,6 +93,11 @@ int runGitImport(const std::vector<std::string>& args, convert::CommandContext& 
 
 int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ctx) {
     convert::FlagSet flags("git-diff");
+    flags.describe(
+        "  tolvo-cli git-diff <directory> < export.json\n"
+        "    Compares the workspace's data, read from standard input as the JSON the application's git\n"
+        "    export sends, with the YAML files under <directory>, and prints one JSON object: what only\n"
+        "    the data has, what only the files have, what differs, and how many are unchanged.");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     const std::string* dir = directoryArgument(flags, ctx);
     if (!dir) return 2;
@@ -107,6 +112,9 @@ int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ct
 
 int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& ctx) {
     convert::FlagSet flags("git-status");
+    flags.describe(
+        "  tolvo-cli git-status <directory>\n"
+        "    Prints the git status of the sync directory <directory> as one JSON object.");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     const std::string* dir = directoryArgument(flags, ctx);
     if (!dir) return 2;

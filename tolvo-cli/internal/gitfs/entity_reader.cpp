@@ -217,6 +217,10 @@ void fillRequest(const Node& doc, RequestRecord& out) {
     r.Postscript = convert::yamlText(doc, "postscript");
     r.SkipParentScripts = convert::yamlBool(doc, "skipParentScripts");
     r.Variables = readVariables(doc);
+    if (const double timeout = realField(doc, "timeout"); timeout > 0) r.Timeout = timeout;
+    if (!convert::yamlMember(doc, "followRedirects").IsNull())
+        r.FollowRedirects = convert::yamlBool(doc, "followRedirects");
+    if (!convert::yamlMember(doc, "verifySsl").IsNull()) r.VerifySsl = convert::yamlBool(doc, "verifySsl");
 }
 
 }  // namespace

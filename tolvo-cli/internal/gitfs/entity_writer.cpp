@@ -159,6 +159,11 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
         .add("authConfigData", YamlNode::str(r.AuthConfigData));
     doc.add("prescript", YamlNode::str(r.Prescript)).add("postscript", YamlNode::str(r.Postscript));
     doc.add("skipParentScripts", YamlNode::boolean(r.SkipParentScripts)).add("variables", variables(r.Variables));
+    // Settings only where they differ from what a run assumes, so that requests with none keep
+    // their files as they were.
+    if (r.Timeout != 30) doc.add("timeout", YamlNode::real(r.Timeout));
+    if (!r.FollowRedirects) doc.add("followRedirects", YamlNode::boolean(false));
+    if (!r.VerifySsl) doc.add("verifySsl", YamlNode::boolean(false));
     return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, fileName)};
 }
 

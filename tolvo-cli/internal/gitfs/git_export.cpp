@@ -262,8 +262,7 @@ private:
     void noteScopeSecrets(const std::string& dir, const std::vector<convert::VariableExport>& variables) {
         const std::string collection = dir.substr(0, dir.find('/'));
         for (const auto& v : variables)
-            if (v.IsSecret && !v.Key.empty() && !v.Value.empty())
-                scopeSecrets_.push_back({collection, v.Key, v.Value});
+            if (v.IsSecret && !v.Key.empty() && !v.Value.empty()) scopeSecrets_.push_back({collection, v.Key, v.Value});
     }
 
     convert::Result<void> exportPresets(const std::vector<convert::RunnerPresetExport>& presets) {

@@ -141,6 +141,9 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.IsAuthOverridden = true;
     out.Prescript = r.prescript;
     out.Postscript = r.postscript;
+    out.Timeout = r.timeout > 0 ? r.timeout : 30;
+    out.FollowRedirects = r.followRedirects;
+    out.VerifySsl = r.verifySsl;
     out.SortOrder = sortOrder;
     out.Headers = pairs(r.headers);
     out.Parameters = pairs(r.parameters);

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "common/crypto/digest.h"
+#include "common/http/oauth2_client_auth.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
@@ -72,11 +73,13 @@ std::optional<std::chrono::seconds> expiresInOf(const nlohmann::json& body) {
 
 // Client-credentials token request. The secret travels in the form body only,
 // so a redirect is never followed, and only a 2xx answer is taken as a token.
-std::optional<FetchedToken> fetchToken(const std::string& tokenUrl, const std::string& form) {
+std::optional<FetchedToken> fetchToken(const std::string& tokenUrl, const std::string& form,
+                                       const std::optional<std::string>& authorization) {
     TransferSpec spec;
     spec.method = "POST";
     spec.url = tokenUrl;
     spec.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    if (authorization) spec.headers.set("Authorization", *authorization);
     spec.body = form;
     spec.timeout = kTokenRequestTimeout;
     spec.followRedirects = false;
@@ -158,7 +161,14 @@ void applyOAuth2Auth(OutgoingRequest& request, const config::AuthConfig& auth, c
     const std::string clientId = Resolve(auth.clientId, variables);
     const std::string clientSecret = Resolve(auth.clientSecret, variables);
     const std::string scope = Resolve(auth.scope, variables);
-    QueryPairs form{{"grant_type", "client_credentials"}, {"client_id", clientId}, {"client_secret", clientSecret}};
+    QueryPairs form{{"grant_type", "client_credentials"}};
+    std::optional<std::string> authorization;
+    if (common::oauth2ClientAuthenticationFrom(auth.clientAuthentication) == common::OAuth2ClientAuthentication::body) {
+        form.emplace_back("client_id", clientId);
+        form.emplace_back("client_secret", clientSecret);
+    } else {
+        authorization = common::oauth2BasicClientAuthorization(clientId, clientSecret);
+    }
     if (!scope.empty()) form.emplace_back("scope", scope);
 
     TokenCache& cache = cacheOf(env);
@@ -167,7 +177,7 @@ void applyOAuth2Auth(OutgoingRequest& request, const config::AuthConfig& auth, c
         setBearer(request, *cached);
         return;
     }
-    const auto fetched = fetchToken(tokenUrl, encodeQuerySorted(form));
+    const auto fetched = fetchToken(tokenUrl, encodeQuerySorted(form), authorization);
     if (!fetched) return;
     cache.store(key, fetched->token, fetched->expiresIn);
     setBearer(request, fetched->token);

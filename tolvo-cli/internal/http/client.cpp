@@ -287,7 +287,8 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
     std::vector<http_wire::QueryRow> rows;
     rows.reserve(request.parameters.size());
     for (const auto& p : request.parameters)
-        rows.push_back({Resolve(p.key, variables), Resolve(p.value, variables), p.enabled, p.flag});
+        rows.push_back({Resolve(p.key, variables, &http_wire::queryTextOfValue),
+                        Resolve(p.value, variables, &http_wire::queryTextOfValue), p.enabled, p.flag});
     auto ahead = http_wire::queryAheadOf(RunUrl(request.url, variables), rows);
     out.urlBase = std::move(ahead.base);
     out.query = std::move(ahead.rows);
@@ -335,6 +336,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.body = std::move(out.body);
     spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
     spec.followRedirects = options_.followRedirects;
+    spec.verifyPeer = options_.verifyPeer;
     spec.jar = options_.jar;
     spec.connection = options_.connection;
     spec.maxBodyBytes = options_.maxBodyBytes;

@@ -44,6 +44,7 @@ std::string FailureName(FailureKind kind);
 struct ClientOptions {
     double timeoutSeconds = 30;  // 0 or below: no time-out
     bool followRedirects = true;
+    bool verifyPeer = true;  // false: any server certificate is taken, as the request's settings allow
     CookieJar* jar = nullptr;
     Connection* connection = nullptr;  // the sending thread's kept-alive connections
     std::shared_ptr<logger::Logger> log;

@@ -232,6 +232,10 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     if (const auto left = remainingMillis(spec.timeout, start)) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *left);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    if (!spec.verifyPeer) {
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
     const std::string proxy = proxyFor(spec.url);
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     const std::string noProxy = envAny("NO_PROXY", "no_proxy");

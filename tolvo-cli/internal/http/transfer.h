@@ -45,6 +45,7 @@ struct TransferSpec {
     std::optional<std::string> body;
     std::chrono::nanoseconds timeout{0};  // 0: none
     bool followRedirects = false;         // at most 9 redirects when set
+    bool verifyPeer = true;               // false: the server's certificate and name are not checked
     CookieJar* jar = nullptr;             // cookies, DNS answers and TLS sessions of the run
     Connection* connection = nullptr;     // nullptr: a handle of its own, closed after the transfer
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;

@@ -49,7 +49,9 @@ ordered_json resultJson(const InspectResult& r) {
                             {"variableCount", r.environment->variableCount}};
     }
     j["variables"] = listOrNull(r.variables, [](const VariableInfo& v) {
-        return ordered_json{{"key", v.key}, {"source", v.source}, {"type", v.type}, {"resolved", v.resolved}};
+        ordered_json j{{"key", v.key}, {"source", v.source}, {"type", v.type}, {"resolved", v.resolved}};
+        if (v.hidesEnvironment) j["hidden"] = "environment";
+        return j;
     });
     j["ciSecrets"] = listOrNull(r.ciSecrets, [](const std::string& s) { return ordered_json(s); });
     if (r.auth) {
@@ -73,6 +75,7 @@ std::string statusOf(const VariableInfo& v) {
     if (v.type == "secret") return "✗ needs CI secret";
     if (v.source == "cli-override") return "✓ resolved (via --var)";
     if (v.source == "script") return "✓ set by a script";
+    if (v.hidesEnvironment) return "✓ resolved (the environment's value is hidden)";
     return "✓ resolved";
 }
 
@@ -197,14 +200,14 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
         else if (audit.setFirst.contains(name))
             classified[name] = {name, "script", "default", true};
         else if (collectionVars.contains(name))  // the collection's value wins over the environment's
-            classified[name] = {name, "collection", "default", true};
+            classified[name] = {name, "collection", "default", true, envTypes.contains(name)};
         else if (envTypes.contains(name))
             classified[name] = {name, "environment", envTypes[name], true};
         else
             classified[name] = {name, "unresolved", "unknown", false};
     }
     for (const auto& name : collectionVars)
-        classified.try_emplace(name, VariableInfo{name, "collection", "default", true});
+        classified.try_emplace(name, VariableInfo{name, "collection", "default", true, envTypes.contains(name)});
     for (const auto& name : envOrder) {
         // A value a script of the run sets needs no CI secret, also where the environment keeps it.
         if (audit.set.contains(name) && !vars.contains(name))

@@ -31,6 +31,8 @@ struct VariableInfo {
     std::string source;  // "cli-override", "script" (set before it is read), "environment", "collection", "unresolved"
     std::string type;
     bool resolved = false;
+    // A collection variable whose value goes out in place of the selected environment's.
+    bool hidesEnvironment = false;
 };
 
 struct AuthInfo {

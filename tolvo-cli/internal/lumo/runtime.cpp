@@ -273,6 +273,18 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
     }
 }
 
+// The scripts of a run share one engine; each one's top-level `const`, `let` and `class` live in
+// a block of its own, so two scripts may declare the same name. What scripts share goes through
+// the variables. The opening brace stays on the first line, so error lines keep their numbers.
+std::string Runtime::ownScope(std::string_view script) {
+    std::string wrapped;
+    wrapped.reserve(script.size() + 3);
+    wrapped += '{';
+    wrapped += script;
+    wrapped += "\n}";
+    return wrapped;
+}
+
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
@@ -293,7 +305,7 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
         .before = listed ? beginWithValues_ : begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
-    auto ran = engine_.evaluateAround(around, script, deadline);
+    auto ran = engine_.evaluateAround(around, ownScope(script), deadline);
     if (ran.beforeFailed) return std::string(prefix) + "Failed to initialize Lumo API: " + *ran.beforeFailed;
     std::optional<std::string> failed;
     const bool timedOut = !ran.script && ran.script.error().timedOut;

@@ -87,6 +87,7 @@ public:
 private:
     friend std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
     std::optional<std::string> execute(std::string_view script, bool post, const ResponseData* response);
+    static std::string ownScope(std::string_view script);
     void takeState(const std::string& stateJson, bool post);
     void writeConsole(const std::string& level, const std::string& message);
 

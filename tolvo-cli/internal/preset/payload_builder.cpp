@@ -165,8 +165,9 @@ config::Request convertStoredRequest(const RequestExport& r) {
     for (const auto& v : r.Variables)
         if (v.Enabled && !v.Key.empty()) out.variables[v.Key] = v.Value;
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
-    out.timeout = 30;
-    out.followRedirects = true;
+    out.timeout = r.Timeout > 0 ? r.Timeout : 30;
+    out.followRedirects = r.FollowRedirects;
+    out.verifySsl = r.VerifySsl;
     return out;
 }
 
@@ -199,22 +200,15 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     for (const auto id : selected) found += index.Requests.contains(id) ? 1 : 0;
     std::vector<const Entry*> runList;
     runList.reserve(found);
-    std::vector<std::string> missing;
     std::vector<bool> listed(index.Requests.size());  // by place in the index
-    std::set<std::int64_t> seenMissing;
     for (const auto id : selected) {
         if (const Entry* r = index.Requests.find(id)) {
             if (!listed[index.Requests.placeOf(*r)]) runList.push_back(r);
             listed[index.Requests.placeOf(*r)] = true;
-        } else if (seenMissing.insert(id).second) {
-            missing.push_back(CLIError::make("TOLVO-W002", "Missing request: preset references ID \"" +
-                                                               std::to_string(id) + "\" — skipping (" +
-                                                               std::to_string(found) + " of " +
-                                                               std::to_string(selected.size()) + " will run)")
-                                  .text());
         }
     }
-    if (runList.empty()) {
+    // The structure check refused a preset that names a request the directory lacks.
+    if (runList.empty() || found != selected.size()) {
         return failure("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory");
     }
     runList = inRunOrder(index, std::move(runList), preset->RequestOrder);
@@ -233,6 +227,7 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
             return failure("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
                                              " — available: " + environmentNames(index));
         }
+        p.environmentName = envName;
         for (const auto& v : it->second.Variables) {
             if (v.Enabled) p.environmentVariables[v.Key] = v.Value;
             if (v.Enabled && v.Type == "secret") environmentSecrets.push_back(v.Key);
@@ -272,7 +267,6 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
                 {std::to_string(it->first), it->second.Name, it->second.Prescript, it->second.Postscript});
         }
     }
-    for (const auto& m : missing) warn(err, m);
     // What the run holds of each request is its index entry; the run reads the rest when it
     // reaches the request. The entries carry the checks the request passed when scanned.
     std::optional<std::string> firstProblem;

@@ -123,17 +123,28 @@ Findings ValidateStructureAndAuth(const convert::RunnerPresetExport& preset, con
         out.add(CLIError::make("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
                                                  " — available: " + environmentNames(dir)));
     }
-    bool anyFound = false;
+    // A preset runs all of its requests or none: a run of fewer would pass for the preset's.
+    std::size_t found = 0;
+    std::set<std::int64_t> seenMissing;
+    std::string missing;
     for (const auto id : preset.SelectedRequestIds) {
-        if (dir.Requests.contains(id))
-            anyFound = true;
-        else
-            out.add(CLIError::make("TOLVO-W002",
-                                   "Missing request: preset references ID \"" + std::to_string(id) + "\" — skipping"));
+        if (dir.Requests.contains(id)) {
+            ++found;
+        } else if (seenMissing.insert(id).second) {
+            out.add(
+                CLIError::make("TOLVO-W002", "Missing request: preset references ID \"" + std::to_string(id) + "\""));
+            missing += (missing.empty() ? "\"" : ", \"") + std::to_string(id) + "\"";
+        }
     }
-    if (!preset.SelectedRequestIds.empty() && !anyFound) {
+    if (!preset.SelectedRequestIds.empty() && found == 0) {
         out.add(
             CLIError::make("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory"));
+    } else if (!missing.empty()) {
+        out.add(CLIError::make("TOLVO-E005",
+                               "Missing requests: the preset references request IDs that do not exist "
+                               "in directory: " +
+                                   missing + " (" + std::to_string(found) + " of " +
+                                   std::to_string(preset.SelectedRequestIds.size()) + " found)"));
     }
     std::set<std::int64_t> folderIds;
     for (const auto id : preset.SelectedRequestIds) {

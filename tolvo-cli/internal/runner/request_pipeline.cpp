@@ -172,6 +172,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     http::ClientOptions options;
     options.timeoutSeconds = request.timeout;
     options.followRedirects = request.followRedirects;
+    options.verifyPeer = request.verifySsl;
     options.jar = env.jar;
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;

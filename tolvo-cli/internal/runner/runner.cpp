@@ -4,6 +4,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace tolvo::cli::runner {
@@ -108,6 +109,28 @@ RunScopes RunScopes::of(const config::InputPayload& payload) {
     return scopes;
 }
 
+std::vector<std::string> HiddenEnvironmentWarnings(const config::InputPayload& payload) {
+    std::vector<std::string> out;
+    if (payload.environmentVariables.empty() || payload.requestSource) return out;
+    std::set<std::string> warned;
+    const std::string environment = payload.environmentName.empty() ? std::string("the environment's")
+                                                                    : "environment " + payload.environmentName + "'s";
+    const auto warn = [&](const std::string& name, const char* winner) {
+        if (!payload.environmentVariables.contains(name) || !warned.insert(name).second) return;
+        out.push_back("{{" + name + "}}: " + winner + " value is used; " + environment + " is hidden");
+    };
+    for (const auto& request : payload.requests) {
+        // The innermost scope that defines a name is the one whose value is sent.
+        for (const auto& [name, value] : request.variables) warn(name, "the request's");
+        const auto chain = FolderChain(request);
+        for (auto id = chain.rbegin(); id != chain.rend(); ++id)
+            if (const auto it = payload.folderVariables.find(*id); it != payload.folderVariables.end())
+                for (const auto& [name, value] : it->second) warn(name, "the folder's");
+        for (const auto& [name, value] : payload.variables) warn(name, "the collection's");
+    }
+    return out;
+}
+
 std::vector<std::string> FolderChain(const config::Request& request) {
     if (!request.folderPath.empty()) return request.folderPath;
     if (!request.folderId.empty()) return {request.folderId};
@@ -144,7 +167,9 @@ void Tally::add(const RequestResult& r) {
     (outcome == common::RequestOutcome::passed ? counts_.Success : counts_.Failure)++;
     if (outcome == common::RequestOutcome::notSent) ++counts_.NotSent;
     for (const auto& t : r.Tests) (t.Passed ? counts_.Tests.Passed : counts_.Tests.Failed)++;
-    if (r.ScriptError) ++counts_.ScriptErrors;
+    // A script that failed is a failed test: the tests it did not reach would leave the count
+    // all passed. The app's run view counts the same.
+    if (r.ScriptError) ++counts_.ScriptErrors, ++counts_.Tests.Failed;
     ++counts_.Total;
     failed_ = failed_ || outcome != common::RequestOutcome::passed;
 }
@@ -329,6 +354,10 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
             runtime = std::move(*made);
         else
             scriptsUnavailable = std::move(made.error());
+    }
+    for (const auto& warning : HiddenEnvironmentWarnings(Payload)) {
+        out.Warn(warning);
+        if (Stderr) *Stderr << "Warning: " << warning << "\n";
     }
     out.Info("Starting run",
              {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requestCount()))});

@@ -74,6 +74,11 @@ struct RunScopes {
     templating::Variables of(const config::Request& request) const;
 };
 
+// What a run says once for each environment variable that a collection, folder or request
+// variable of the same name hides, in the order the requests first meet them:
+// "{{baseUrl}}: the collection's value is used; environment prod's is hidden".
+std::vector<std::string> HiddenEnvironmentWarnings(const config::InputPayload& payload);
+
 // The folders above a request, outermost first: its folder path, or its folder alone.
 std::vector<std::string> FolderChain(const config::Request& request);
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/child.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -266,7 +267,7 @@ PipedRun runFedInPieces(const std::vector<std::string>& args, const std::vector<
     run.endedWithThePipeOpen = endedNow();
     ::close(input[1]);
     if (!ended) ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = tolvo::testkit::childEnd(status, argv[0], pid).exitCode;
     const auto slurp = [](const std::string& path) {
         std::ostringstream text;
         text << std::ifstream(path, std::ios::binary).rdbuf();

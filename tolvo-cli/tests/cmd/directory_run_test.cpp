@@ -649,15 +649,22 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
         return v;
     };
     const auto collection = [&](std::int64_t id, const std::string& name, const std::string& sig) {
-        return json{{"id", id},          {"name", name},         {"authType", "none"},
-                    {"authConfigData", ""}, {"prescript", ""},    {"postscript", ""},
-                    {"sortOrder", 0.0},  {"isHidden", false},    {"isSharedWithAI", false},
-                    {"variables", json::array({variable("base", server.baseUrl(), false), variable("sig", sig, true)})}};
+        return json{
+            {"id", id},
+            {"name", name},
+            {"authType", "none"},
+            {"authConfigData", ""},
+            {"prescript", ""},
+            {"postscript", ""},
+            {"sortOrder", 0.0},
+            {"isHidden", false},
+            {"isSharedWithAI", false},
+            {"variables", json::array({variable("base", server.baseUrl(), false), variable("sig", sig, true)})}};
     };
-    const json header = {{"id", "h1"}, {"key", "X-Api-Key"}, {"value", "{{apiKey}}"}, {"isEnabled", true},
-                         {"isSecret", false}, {"order", 0}};
-    const json header2 = {{"id", "h2"}, {"key", "X-R"}, {"value", "{{rk}}"}, {"isEnabled", true},
-                          {"isSecret", false}, {"order", 1}};
+    const json header = {{"id", "h1"},        {"key", "X-Api-Key"}, {"value", "{{apiKey}}"},
+                         {"isEnabled", true}, {"isSecret", false},  {"order", 0}};
+    const json header2 = {{"id", "h2"},        {"key", "X-R"},      {"value", "{{rk}}"},
+                          {"isEnabled", true}, {"isSecret", false}, {"order", 1}};
     const json request = {{"id", 301},
                           {"name", "Items"},
                           {"method", "GET"},
@@ -678,15 +685,24 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
                           {"headers", json::array({header, header2})},
                           {"parameters", json::array()},
                           {"variables", json::array({variable("rk", "r-secret-3", true)})}};
-    const json folder = {{"id", 201},          {"name", "Store"},     {"parentCollectionId", 101},
-                         {"parentFolderId", nullptr}, {"authType", "inherit"}, {"isAuthOverridden", false},
-                         {"authConfigData", ""}, {"prescript", ""},    {"postscript", ""},
-                         {"sortOrder", 0.0},   {"variables", json::array({variable("fk", "f-secret-9", true)})}};
+    const json folder = {{"id", 201},
+                         {"name", "Store"},
+                         {"parentCollectionId", 101},
+                         {"parentFolderId", nullptr},
+                         {"authType", "inherit"},
+                         {"isAuthOverridden", false},
+                         {"authConfigData", ""},
+                         {"prescript", ""},
+                         {"postscript", ""},
+                         {"sortOrder", 0.0},
+                         {"variables", json::array({variable("fk", "f-secret-9", true)})}};
     const json environment = {
         {"id", 401},
         {"name", "dev"},
-        {"variables", json::array({{{"id", 402}, {"key", "accountKey"}, {"value", "acc-secret-7"}, {"type", "secret"}, {"enabled", true}},
-                                   {{"id", 403}, {"key", "apiKey"}, {"value", "api-secret-5"}, {"type", "secret"}, {"enabled", true}}})}};
+        {"variables",
+         json::array(
+             {{{"id", 402}, {"key", "accountKey"}, {"value", "acc-secret-7"}, {"type", "secret"}, {"enabled", true}},
+              {{"id", 403}, {"key", "apiKey"}, {"value", "api-secret-5"}, {"type", "secret"}, {"enabled", true}}})}};
     const json payload = {{"version", "1.0"},
                           {"workspace", {{"id", 1}, {"name", "W"}}},
                           {"collections", json::array({collection(101, "Shop", "sig-secret-1"),
@@ -698,8 +714,8 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     const auto run = convert_tests::cli({"git-export", "--output", dir.path().string(), "--force"}, payload.dump());
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9", "r-secret-3",
-                                              "acc-secret-7", "api-secret-5"};
+    const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9",
+                                              "r-secret-3",   "acc-secret-7", "api-secret-5"};
     std::string dotEnv;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file()) continue;

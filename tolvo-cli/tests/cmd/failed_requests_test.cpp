@@ -56,6 +56,9 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         // Named and told as Send tells it.
         {request("no status line", noStatusLine.baseUrl() + "/a"), "Malformed Response", false,
          "request failed: malformed HTTP response: it has no status line"},
+        // A request whose settings take any certificate is answered by the same server.
+        {request("self-signed, not verified", selfSigned.baseUrl() + "/a", {{"verifySsl", false}}), nullptr, false,
+         nullptr},
         {request("answered", echo.baseUrl() + "/a",
                  {{"parameters", json::array({{{"key", "page"}, {"value", "2"}, {"enabled", true}},
                                               {{"key", "off"}, {"value", "x"}, {"enabled", false}}})}}),
@@ -90,7 +93,7 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     EXPECT_EQ(endlessHead.connections(), 1);
     EXPECT_EQ(shortBody.connections(), 1);
     EXPECT_EQ(noStatusLine.connections(), 1);
-    EXPECT_EQ(selfSigned.requestCount(), 0) << "the handshake failed";
+    EXPECT_EQ(selfSigned.requestCount(), 1) << "only the request that takes any certificate got through";
     ASSERT_EQ(echo.requests().size(), 1u) << "the bad header never left";
     // The URL that went out, parameters included, is the one reported.
     EXPECT_EQ(echo.requests()[0].target, "/a?page=2");
@@ -102,7 +105,7 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
 
     const auto summary = convert_tests::linesOfType(lines, "summary");
     ASSERT_EQ(summary.size(), 1u);
-    EXPECT_EQ(summary[0]["success"], 1);
+    EXPECT_EQ(summary[0]["success"], 2);
     EXPECT_EQ(summary[0]["failure"], 9);
     EXPECT_EQ(summary[0]["notSent"], 2);
 }

@@ -48,12 +48,22 @@ TEST_F(PresetRun, RunsThePresetWithInheritedAuthAndJUnitReport) {
 TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
     root.write("tolvo/shop/runners/p.runner.yaml",
                "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\", \"999\"]\n");
-    auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir,
-                  "--format", "ndjson"});
-    EXPECT_NE(
-        r.err.find("  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (1 of 2 will run)\n"),
-        std::string::npos)
+    const std::string file = (root.path() / "tolvo/shop/runners/p.runner.yaml").string();
+    auto r = cli({"run", "--preset", file, "--dir", dir, "--format", "ndjson"});
+    // A preset that names a request the directory lacks runs none of them, rather than passing
+    // with fewer.
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("  ⚠ TOLVO-W002: Missing request: preset references ID \"999\"\n"), std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find("✗ TOLVO-E005: Missing requests: the preset references request IDs that do not exist in "
+                         "directory: \"999\" (1 of 2 found)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(server.requests().empty());
+
+    root.write("tolvo/shop/runners/p.runner.yaml", "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\"]\n");
+    r = cli({"run", "--preset", file, "--dir", dir, "--format", "ndjson"});
     EXPECT_NE(
         r.err.find("⚠ TOLVO-W001: Unresolved variable {{region}} in request 0 (List users) header \"X-Region\"\n"),
         std::string::npos)

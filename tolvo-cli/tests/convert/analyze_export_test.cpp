@@ -145,6 +145,16 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     auth.OAuth2->AccessToken = "only";
     // The access token is the credential that is sent: it is written even alone.
     EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2","oauth2":{"access_token":"only"}})");
+    // Where the client goes on the token request is kept, and read back.
+    auth.OAuth2->ClientAuthentication = "body";
+    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)),
+              R"({"type":"oauth2","oauth2":{"access_token":"only","client_authentication":"body"}})");
+    const auto placed =
+        TolvoParser().Parse(R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A","auth":)" +
+                            jsonText(TolvoExporter::convertAuth(auth)) + "}}]}");
+    ASSERT_TRUE(placed.has_value()) << placed.error();
+    ASSERT_TRUE(placed->Collection->Auth && placed->Collection->Auth->OAuth2);
+    EXPECT_EQ(placed->Collection->Auth->OAuth2->ClientAuthentication, "body");
     auth.Type = "bearer";
     auth.Bearer = AuthBearer{"t"};
     auth.OAuth2.reset();

@@ -305,7 +305,8 @@ TEST(ConvertCommand, PostmanRequestsKeepExtraHeadersTheirUrlsFragmentAndEveryOAu
       "auth": {"type": "oauth2", "oauth2": [
         {"key": "redirect_uri", "value": "http://localhost:8080/"}, {"key": "tokenType", "value": "Bearer"},
         {"key": "accessToken", "value": "abc"}, {"key": "grant_type", "value": "authorization_code"},
-        {"key": "username", "value": "ann"}, {"key": "password", "value": "pw"}]}}}
+        {"key": "username", "value": "ann"}, {"key": "password", "value": "pw"},
+        {"key": "client_authentication", "value": "body"}]}}}
   ]})");
     const auto r = cli({"convert", file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -329,6 +330,7 @@ TEST(ConvertCommand, PostmanRequestsKeepExtraHeadersTheirUrlsFragmentAndEveryOAu
     EXPECT_EQ(oauth["username"], "ann");
     EXPECT_EQ(oauth["password"], "pw");
     EXPECT_EQ(oauth["grantType"], "authorization_code");
+    EXPECT_EQ(oauth["clientAuthentication"], "body");
 }
 
 TEST(ConvertCommand, FlagsAreReadWhereverTheyStand) {

@@ -101,9 +101,15 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     const auto& c = *r.Collection;
     EXPECT_EQ(c.Name, "Pet Store");
     EXPECT_EQ(c.Description, "Pets & owners\n\nContact: API Team <api@example.com>");
-    ASSERT_EQ(c.Variables.size(), 2u);
-    EXPECT_EQ(c.Variables[0].Value, "https://{region}.pets.example.com/v1");
-    EXPECT_EQ(c.Variables[1].Description, "Region (allowed: eu, us)");
+    // The server is an environment of its own, not a collection variable that would hide it.
+    EXPECT_TRUE(c.Variables.empty());
+    ASSERT_EQ(r.Environments.size(), 1u);
+    EXPECT_EQ(r.Environments[0].Name, "Production");
+    const auto& vars = r.Environments[0].Variables;
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_EQ(vars[0].Key, "baseUrl");
+    EXPECT_EQ(vars[0].Value, "https://{region}.pets.example.com/v1");
+    EXPECT_EQ(vars[1].Description, "Region (allowed: eu, us)");
     EXPECT_EQ(c.Auth->Type, "bearer");
     // The document's tags first, in its order; then the other folders in the order of first use.
     ASSERT_EQ(c.Items.size(), 4u);
@@ -145,6 +151,8 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(owners[1].Body->FormData[0].Key, "note");
     EXPECT_EQ(owners[1].Body->FormData[0].Value, "hello");
     EXPECT_EQ(owners[1].Body->FormData[1].Type, "file");
+    // Every form field arrives ticked, required or not: an unticked one is not sent.
+    EXPECT_TRUE(owners[1].Body->FormData[0].Enabled);
     EXPECT_TRUE(owners[1].Body->FormData[1].Enabled);
     EXPECT_EQ(c.Items[1].Items[0].Body->Mode, "xml");
     EXPECT_FALSE(c.Items[2].Items[0].Body);
@@ -160,11 +168,32 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(r.Metadata["api_version"], "1.2.0");
 }
 
+// Each server is an environment holding its "baseUrl": named after its description, else its
+// host, with a number where two would share a name.
+TEST(OpenAPI, EachServerIsAnEnvironmentHoldingItsBaseUrl) {
+    const auto r = OpenAPIParser().Parse(R"({"openapi":"3.0.3","info":{"title":"t","version":"1"},"paths":{},
+        "servers":[{"url":"http://127.0.0.1:8001/v1","description":"dev"},{"url":"http://127.0.0.1:8002/v1"},
+                   {"url":"https://api.example.com","description":"dev"},{"url":"/relative"}]})");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r->Collection->Variables.empty());
+    std::vector<std::string> shown;
+    for (const auto& env : r->Environments) {
+        ASSERT_EQ(env.Variables.size(), 1u) << env.Name;
+        EXPECT_EQ(env.Variables[0].Key, "baseUrl");
+        shown.push_back(env.Name + " = " + env.Variables[0].Value);
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"dev = http://127.0.0.1:8001/v1", "127.0.0.1:8002 = http://127.0.0.1:8002/v1",
+                                        "dev (2) = https://api.example.com", "Server 4 = /relative"}));
+}
+
 TEST(OpenAPI, SwaggerDocumentsAndFailures) {
     const auto r = parseFile(OpenAPIParser(true), "swagger2.json");
     EXPECT_EQ(r.Collection->Name, "Legacy Orders");
-    ASSERT_EQ(r.Collection->Variables.size(), 1u);
-    EXPECT_EQ(r.Collection->Variables[0].Value, "https://orders.example.com/api");
+    EXPECT_TRUE(r.Collection->Variables.empty());
+    ASSERT_EQ(r.Environments.size(), 1u);
+    EXPECT_EQ(r.Environments[0].Name, "orders.example.com");
+    EXPECT_EQ(r.Environments[0].Variables.at(0).Value, "https://orders.example.com/api");
     EXPECT_FALSE(r.Collection->Auth);
     ASSERT_EQ(r.Collection->Items.size(), 1u);
     EXPECT_EQ(r.Collection->Items[0].Items[0].URL->Query.size(), 1u);
@@ -200,9 +229,10 @@ TEST(OpenAPI, SwaggerTwoBaseUrlBodiesAndSecurityAreRead) {
                  "parameters":[{"in":"formData","name":"n","type":"integer"},{"in":"query","name":"q","type":"boolean"}]}}}})");
     ASSERT_TRUE(r.has_value()) << r.error();
     const auto& c = *r->Collection;
-    ASSERT_EQ(c.Variables.size(), 1u);
-    EXPECT_EQ(c.Variables[0].Key, "baseUrl");
-    EXPECT_EQ(c.Variables[0].Value, "http://shop.example.com:8443/v2");
+    ASSERT_EQ(r->Environments.size(), 1u);
+    ASSERT_EQ(r->Environments[0].Variables.size(), 1u);
+    EXPECT_EQ(r->Environments[0].Variables[0].Key, "baseUrl");
+    EXPECT_EQ(r->Environments[0].Variables[0].Value, "http://shop.example.com:8443/v2");
     EXPECT_EQ(c.Auth->APIKey, (AuthAPIKey{"X-Key", "{{apiKey}}", "header"}));
     const auto& ops = c.Items.at(0).Items;
     ASSERT_EQ(ops.size(), 3u);  // in method order: post, put, patch
@@ -227,7 +257,7 @@ TEST(OpenAPI, SwaggerTwoBaseUrlBodiesAndSecurityAreRead) {
 
     const auto noHost = OpenAPIParser().Parse(R"({"swagger":"2.0","info":{"title":"t","version":"1"},"paths":{}})");
     ASSERT_TRUE(noHost.has_value());
-    EXPECT_EQ(noHost->Collection->Variables.at(0).Value, "");
+    EXPECT_EQ(noHost->Environments.at(0).Variables.at(0).Value, "");
     ASSERT_EQ(noHost->Warnings.size(), 1u);
     EXPECT_EQ(noHost->Warnings[0].Message,
               "The document names no host: set the baseUrl variable to the server's address before running requests");

@@ -392,3 +392,24 @@ TEST(GitCommands, DiffNamesWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commands that take no flags still say what they take and do.
+TEST(GitCommands, HelpSaysWhatACommandWithoutFlagsTakes) {
+    const struct {
+        const char* command;
+        const char* synopsis;
+    } cases[] = {
+        {"git-diff", "Usage of git-diff:\n  tolvo-cli git-diff <directory> < export.json\n"},
+        {"git-status", "Usage of git-status:\n  tolvo-cli git-status <directory>\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli({c.command, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << c.command;
+        EXPECT_TRUE(r.err.starts_with(c.synopsis)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

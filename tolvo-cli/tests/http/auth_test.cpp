@@ -215,8 +215,42 @@ TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
     }
     EXPECT_EQ(server.tokenRequests(), 1);
     const auto [body, contentType] = server.lastForm();
-    EXPECT_EQ(body, "client_id=client-1&client_secret=s3cret&grant_type=client_credentials&scope=read+write");
+    EXPECT_EQ(body, "grant_type=client_credentials&scope=read+write");
     EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(server.lastAuthorization(), "Basic Y2xpZW50LTE6czNjcmV0");
+}
+
+// A server that takes only HTTP Basic: the default sends the client that way (id and secret
+// form-encoded before base64); the body form is what such a server refuses.
+TEST(ApplyAuth, OAuth2ClientAuthenticationByHeaderOrBody) {
+    struct Case {
+        std::string placement;
+        std::string bearer;
+        std::string form;
+        std::string authorization;
+    };
+    const Case cases[] = {
+        {"", "Bearer tok-1", "grant_type=client_credentials", "Basic bXkrY2xpZW50OnAlNDBzcyUzQXclMkZyZA=="},
+        {"header", "Bearer tok-1", "grant_type=client_credentials", "Basic bXkrY2xpZW50OnAlNDBzcyUzQXclMkZyZA=="},
+        {"body", "", "client_id=my+client&client_secret=p%40ss%3Aw%2Frd&grant_type=client_credentials", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("placement " + c.placement);
+        tolvo::testkit::FakeOAuthServer server;
+        server.acceptOnlyBasic("Basic bXkrY2xpZW50OnAlNDBzcyUzQXclMkZyZA==");
+        server.start();
+        TokenCache cache;
+        auto oauth = authOf("oauth2");
+        oauth.clientId = "my client";
+        oauth.clientSecret = "p@ss:w/rd";
+        oauth.tokenUrl = server.tokenUrl();
+        oauth.clientAuthentication = c.placement;
+        auto r = outgoing();
+        ApplyAuth(r, oauth, {}, {&cache, {}});
+        EXPECT_EQ(r.headers.has("Authorization") ? r.headers.get("Authorization") : "", c.bearer);
+        EXPECT_EQ(server.lastForm().first, c.form);
+        EXPECT_EQ(server.lastAuthorization(), c.authorization);
+    }
 }
 
 TEST(ApplyAuth, OAuth2CachedTokenExpiresWhenItsAnswerSays) {

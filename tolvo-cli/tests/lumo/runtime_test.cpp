@@ -605,8 +605,12 @@ TEST(Runtime, ScriptsThatRunTooLongAreInterrupted) {
 
 TEST(Runtime, GlobalsPersistAndModernJavaScriptRuns) {
     auto rt = runtime();
-    eval(*rt, "var counter = 1; class Box { constructor(v) { this.v = v; } }");
-    EXPECT_EQ(eval(*rt, "counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"),
+    eval(*rt, "var counter = 1; class Box { constructor(v) { this.v = v; } } const j = 1;");
+    // Top-level `const`, `let` and `class` are each script's own: the next one declares them again.
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', typeof Box + ':' + typeof j)"), "undefined:undefined");
+    EXPECT_EQ(eval(*rt,
+                   "const j = 2; class Box { constructor(v) { this.v = v; } }"
+                   " counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"),
               "2:18446744073709551616");
     EXPECT_EQ(eval(*rt,
                    "(async () => { const {a, ...rest} = await Promise.resolve({a: 1, b: 2}); lumo.variables.set('out', "

@@ -69,6 +69,31 @@ TEST(Inspect, ReportsVariablesSourcesAndSecrets) {
     EXPECT_EQ(i.json["requests"].size(), 3u);
 }
 
+// The collection's "base" goes out in place of the selected environment's: inspect says the
+// environment's value is hidden, as a run warns.
+TEST(Inspect, ACollectionVariableThatHidesTheEnvironmentsIsListedSo) {
+    TempDir root;
+    writeWithHost(root);
+    root.write(
+        "tolvo/environments/dev.yaml",
+        "# Tolvo Environment\n\nid: \"9\"\nversion: 1\nname: Dev\nvariables:\n"
+        "    - id: \"91\"\n      key: base\n      value: http://dev\n      type: default\n      enabled: true\n");
+    const auto i = inspectSmoke(root, "Dev");
+    EXPECT_NE(
+        i.terminal.find("  base                 collection      default    ✓ resolved (the environment's value is "
+                        "hidden)\n"),
+        std::string::npos)
+        << i.terminal;
+    bool listed = false;
+    for (const auto& v : i.json["variables"])
+        if (v["key"] == "base") listed = v.value("hidden", "") == "environment";
+    EXPECT_TRUE(listed) << i.json.dump();
+    // Where the environment has no such name, nothing is hidden.
+    const auto staging = inspectSmoke(root, "Staging");
+    EXPECT_NE(staging.terminal.find("  base                 collection      default    ✓ resolved\n"),
+              std::string::npos);
+}
+
 TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
     TempDir root;
     writeWithHost(root);
@@ -87,7 +112,7 @@ TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
     EXPECT_EQ(j.terminal.substr(0, j.terminal.find('\n')), "╭─ Preset: " + std::string(43, 'n') + " ─╮");
     EXPECT_NE(j.terminal.find("Auth Dependencies:\n  bearer → {{apiKey}} (unknown)\n"), std::string::npos)
         << j.terminal;
-    EXPECT_NE(j.terminal.find("Warnings:\n  TOLVO-W002  Missing request: preset references ID \"999\" — skipping\n"),
+    EXPECT_NE(j.terminal.find("Warnings:\n  TOLVO-W002  Missing request: preset references ID \"999\"\n"),
               std::string::npos);
     EXPECT_EQ(j.json["auth"]["dependencies"], nlohmann::json::array({"apiKey"}));
     EXPECT_EQ(j.json["preset"]["parallelLimit"], 2);

@@ -172,12 +172,14 @@ TEST(PresetPayload, OrderSelectionAndMissingRequests) {
             EXPECT_EQ(ids(b.requests), c.ids);
         }
     }
-    writePreset(root, "[\"100\", \"999\", \"102\"]", "[]");
+    // One id the directory lacks stops the preset: its run would pass with fewer requests.
+    writePreset(root, "[\"100\", \"999\", \"102\", \"999\"]", "[]");
     const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
-    ASSERT_TRUE(b.payload) << b.failure;
-    EXPECT_EQ(b.err,
-              "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping\n"
-              "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (2 of 3 will run)\n");
+    EXPECT_FALSE(b.payload);
+    EXPECT_EQ(b.failure,
+              "TOLVO-E005: Missing requests: the preset references request IDs that do not exist in directory: "
+              "\"999\" (2 of 4 found)");
+    EXPECT_EQ(b.err, "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\"\n");
 }
 
 // A request's own auth setting against its folder's: "none" runs without it, "inherit" or no
@@ -289,13 +291,14 @@ TEST(PresetValidation, StructureFindings) {
     std::vector<std::string> errors, warnings;
     for (const auto& e : f.errors) errors.push_back(e.text());
     for (const auto& w : f.warnings) warnings.push_back(w.text());
-    EXPECT_EQ(errors, (std::vector<std::string>{"TOLVO-E012: Request 110 (A) references missing folder ID 55",
+    EXPECT_EQ(errors, (std::vector<std::string>{"TOLVO-E005: Missing requests: the preset references request IDs that "
+                                                "do not exist in directory: \"900\" (4 of 5 found)",
+                                                "TOLVO-E012: Request 110 (A) references missing folder ID 55",
                                                 "TOLVO-E013: Request 111 (B) inherits auth but chain resolves to "
                                                 "nothing (all ancestors have authType=none or inherit)",
                                                 "TOLVO-E014: Request 112 (C) has invalid authConfigData JSON"}));
-    EXPECT_EQ(warnings,
-              (std::vector<std::string>{"TOLVO-W002: Missing request: preset references ID \"900\" — skipping",
-                                        "TOLVO-W003: Request 110 (A) has bearer auth but token is empty"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"TOLVO-W002: Missing request: preset references ID \"900\"",
+                                                  "TOLVO-W003: Request 110 (A) has bearer auth but token is empty"}));
     p.CollectionId = 2;
     EXPECT_EQ(preset::ValidateStructureAndAuth(p, *scanned, "nope").errors.size(), 1u);
 }

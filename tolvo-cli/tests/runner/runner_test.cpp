@@ -167,7 +167,8 @@ TEST_F(RunnerTest, RequestsWithTestsAreJudgedByThemAndTheOthersByTheirStatus) {
     ASSERT_TRUE(out.results[0].ScriptError);
     EXPECT_EQ(out.summary.ScriptErrors, 1);
     EXPECT_EQ(out.summary.Success, 0);
-    EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 0, 1}));
+    // The failed script counts as a failed test beside the one that passed.
+    EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 1, 2}));
 }
 
 TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
@@ -216,7 +217,7 @@ TEST_F(RunnerTest, ResultsThatAreNotKeptStillReachTheCallbackAndTheCounts) {
             EXPECT_EQ(out.summary.Success, 1) << label;
             EXPECT_EQ(out.summary.Failure, 3) << label;
             EXPECT_EQ(out.summary.NotSent, 0) << label;
-            EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 1, 2})) << label;
+            EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 2, 3})) << label;
             EXPECT_EQ(out.summary.ScriptErrors, 1) << label;
             EXPECT_EQ(out.exitCode, 1) << label;
         }
@@ -457,6 +458,57 @@ TEST_F(RunnerTest, VariablesAndCookiesCarryThroughASequentialRun) {
     EXPECT_FALSE(out.results[0].Variables.has_value());
     EXPECT_FALSE(out.results[0].ScriptError.has_value());
     EXPECT_EQ(callbacks, out.results);
+}
+
+// The scripts of a sequential run share one engine, yet each declares its own top-level names:
+// the collection's pre-request script and each request's test may all begin with the same
+// `const`, as they do on Send. What they share goes through the variables.
+TEST_F(RunnerTest, EachScriptOfASequentialRunHasItsOwnTopLevelNames) {
+    auto first = req("/a", "List items");
+    first.prescript = "const j = 1; let seen = 'first'; class Sig {}";
+    first.postscript =
+        "const j = lumo.response.status; lumo.variables.set('from', 'first');"
+        " lumo.test('status', () => lumo.expect(j).toBe(200));";
+    auto second = req("/a", "Upload a file");
+    second.prescript = "const j = 2; let seen = 'second'; class Sig {}";
+    second.postscript =
+        "const j = lumo.response.status; lumo.test('status and shared', () => {"
+        " lumo.expect(j).toBe(200); lumo.expect(lumo.variables.get('from')).toBe('first'); });";
+    auto payload = payloadOf({first, second});
+    payload.collectionScripts = config::ScriptPair{"const sig = 'collection';", "const j = 'collection';"};
+    const auto out = run(std::move(payload));
+    ASSERT_EQ(out.results.size(), 2u);
+    for (const auto& r : out.results) {
+        SCOPED_TRACE(r.Name);
+        EXPECT_FALSE(r.ScriptError.has_value()) << r.ScriptError.value_or("");
+        ASSERT_EQ(r.Tests.size(), 1u);
+        EXPECT_TRUE(r.Tests[0].Passed) << r.Tests[0].Error.value_or("");
+    }
+    EXPECT_EQ(sent("/a"), 2);
+}
+
+// A collection, folder or request variable hides the environment's of the same name, as on Send;
+// the run says so once for each name, naming the scope whose value goes out.
+TEST_F(RunnerTest, AVariableThatHidesTheEnvironmentsIsNamedOnce) {
+    auto first = req("/a", "List items");
+    first.variables = {{"page", "1"}};
+    auto second = req("/a", "Upload a file");
+    second.folderId = "7";
+    auto payload = payloadOf({first, second, req("/a", "Third")});
+    payload.environmentName = "prod";
+    payload.environmentVariables = {{"baseUrl", "http://prod"}, {"page", "9"}, {"token", "t"}, {"tenant", "p"}};
+    payload.variables = {{"baseUrl", "http://dev"}};
+    payload.folderVariables = {{"7", {{"tenant", "f"}}}};
+    const auto out = run(std::move(payload));
+    ASSERT_EQ(out.results.size(), 3u);
+    std::vector<std::string> warnings;
+    std::istringstream lines(console.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("Warning: ")) warnings.push_back(line);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Warning: {{page}}: the request's value is used; environment prod's is hidden",
+                            "Warning: {{baseUrl}}: the collection's value is used; environment prod's is hidden",
+                            "Warning: {{tenant}}: the folder's value is used; environment prod's is hidden"}));
 }
 
 TEST_F(RunnerTest, AnEmptyRunReportsAnEmptySummary) {

@@ -352,9 +352,9 @@ bool McpHttpListener::process_and_close_socket(socket_t sock) {
     current = CurrentConnection{.listener = this, .sock = sock, .stream = false};
     bool served = false;
     {
-        BoundedSocketStream stream(
-            sock, limits_,
-            SenderHooks{.waits = [this, sock] { senderWaits(sock); }, .givesWay = [this, sock] { return senderGivesWay(sock); }});
+        BoundedSocketStream stream(sock, limits_,
+                                   SenderHooks{.waits = [this, sock] { senderWaits(sock); },
+                                               .givesWay = [this, sock] { return senderGivesWay(sock); }});
         bool connectionClosed = false;
         served = process_request(stream, true, connectionClosed, nullptr);
     }

@@ -66,6 +66,10 @@ std::string cleanUrlText(const std::string& url) {
     return http_wire::cleanUrlText(url);
 }
 
+std::string queryTextOfValue(const std::string& value) {
+    return http_wire::queryTextOfValue(value);
+}
+
 std::string urlTextOfValue(const std::string& value) {
     return http_wire::urlTextOfValue(value);
 }

@@ -62,9 +62,11 @@ struct UrlParamUtils {
 };
 
 // The URL text as the user typed it, with every white space character and the invisible
-// characters U+00A0, U+200B, U+200C, U+200D and U+FEFF taken out, wherever they stand: text
-// pasted from a page or a chat often carries them.
+// characters U+00A0, U+200B, U+200C, U+200D and U+FEFF taken out (text pasted from a page or a
+// chat often carries them), except a space inside the path, which goes as "%20".
 std::string cleanUrlText(const std::string& url);
+// A variable's value as it is put into a query parameter: "+" as "%2B".
+std::string queryTextOfValue(const std::string& value);
 
 // A variable's value as it is put into URL text: the characters that cleanUrlText takes out are
 // percent-encoded instead (a space as "%20"), so that cleaning the resolved text takes out only

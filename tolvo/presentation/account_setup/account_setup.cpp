@@ -856,6 +856,8 @@ void InitialWorkspaceSetupScreen::switchToPersonal() {
 namespace {
 
 class CountCard : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     CountCard(QString caption, std::int64_t count, char32_t icon, QColor tone, QWidget* parent)
         : Themed<QWidget>(parent), caption_(std::move(caption)), count_(count), icon_(icon), tone_(std::move(tone)) {
@@ -1080,3 +1082,5 @@ void LocalDataImportDialog::handleNotNeeded() {
 }
 
 }  // namespace tolvo
+
+#include "account_setup.moc"

@@ -73,6 +73,8 @@ public:
 };
 
 class SessionExpiredDialog : public AccountStateDialog {
+    Q_OBJECT
+
 public:
     SessionExpiredDialog(const SessionExpiredEvent& event, std::function<void()> onSignIn, QWidget* parent);
     // Marks a sign-out under way on `bus` first, then opens the dialog.

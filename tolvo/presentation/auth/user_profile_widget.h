@@ -39,6 +39,8 @@ struct UserProfileDependencies {
 // profile, settings, import, help and sign-out, or in local mode a person icon with settings,
 // import, help and "Log In". Nothing is shown in any other session state.
 class UserProfileWidget : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     static constexpr int kAvatar = 30;
     static constexpr int kMenuWidth = 260;

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -80,6 +81,18 @@ EnvironmentVariableTooltipContent::EnvironmentVariableTooltipContent(RequestUrlO
     }
     rows->setColumnStretch(1, 1);
     column->addLayout(rows);
+    if (option_.hiddenEnvironmentValue) {
+        // Send uses this scope's value: say so, and what the selected environment holds instead.
+        const QString value =
+            option_.hiddenEnvironmentValue->isEmpty() ? QStringLiteral("(empty)") : *option_.hiddenEnvironmentValue;
+        hidden_ = new QLabel(QStringLiteral("The %1 value is used; the environment's value (%2) is hidden.")
+                                 .arg(option_.scope.toLower(), value),
+                             this);
+        hidden_->setObjectName(QStringLiteral("hoverCardHidden"));
+        hidden_->setAccessibleName(hidden_->text());
+        hidden_->setWordWrap(true);
+        column->addWidget(hidden_);
+    }
     render();
 }
 
@@ -120,6 +133,10 @@ void EnvironmentVariableTooltipContent::render() {
     name_->setStyle(AppTextStyles::fluentBody(theme(), text).withWeight(600));
     scope_->setStyle(AppTextStyles::fluentMicro(theme(), grey));
     valueLabel_->setStyle(AppTextStyles::fluentCaption(theme(), grey));
+    if (hidden_) {
+        hidden_->setFont(AppTextStyles::fluentCaption(theme(), grey).font());
+        hidden_->setStyleSheet(QStringLiteral("color: %1;").arg(grey.name()));
+    }
     const auto styleValue = [&](TextLabel* label, const std::optional<QString>& value, const QString& shownText) {
         const bool unset = !value || value->isEmpty();
         TextStyle style = AppTextStyles::fluentBody(theme(), unset ? grey : text);

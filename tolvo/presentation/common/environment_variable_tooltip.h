@@ -12,6 +12,8 @@
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/common_views.h"
 
+class QLabel;
+
 namespace tolvo {
 
 // The hover card of one variable: a bar in the reference's colour, the name with its scope, and
@@ -29,6 +31,7 @@ public:
     QString valueLabel() const;
     GlyphButton* valueEye() const { return valueEye_; }
     GlyphButton* initialEye() const { return initialEye_; }
+    QLabel* hiddenNote() const { return hidden_; }
 
     static bool isEnvironmentScope(const QString& scope);
 
@@ -53,6 +56,7 @@ private:
     TextLabel* initialLabel_ = nullptr;
     TextLabel* initial_ = nullptr;
     GlyphButton* initialEye_ = nullptr;
+    QLabel* hidden_ = nullptr;  // what a scoped variable hides of the environment, when it does
 };
 
 // Decides when the hover card of a variable-aware input shows and goes: 300 ms after the

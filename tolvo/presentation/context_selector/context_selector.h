@@ -51,6 +51,8 @@ struct ContextSelectorDependencies {
 // opens its picker in a flyout below it; below a window width of 1000 the levels collapse into
 // one button. It also has the environments of the current workspace loaded.
 class HierarchicalContextSelector : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     static constexpr int kCompactBelow = 1000;
     // The views of the compact flyout.

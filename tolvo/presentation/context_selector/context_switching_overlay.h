@@ -32,6 +32,8 @@ struct ContextSwitchingOverlayOptions {
 // box. It closes itself (and only itself) when the switch completes, two seconds after an
 // error, or at once when the session expires.
 class ContextSwitchingOverlay : public Themed<QDialog> {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::milliseconds kCompleteDelay{500};
     static constexpr std::chrono::milliseconds kFade{200};

@@ -26,6 +26,8 @@ struct ChoiceStripLook {
 // With the keyboard focus, Left and Right move a dotted frame over the parts and Space or
 // Enter reports the framed one.
 class ChoiceStrip : public PointerControl {
+    Q_OBJECT
+
 public:
     ChoiceStrip(QStringList captions, int selected, std::function<void(int)> onSelect, ChoiceStripLook look,
                 QWidget* parent = nullptr);

@@ -403,6 +403,7 @@ void CurlExportDialog::loadVariables() {
         environmentActive_ = loaded->environmentActive;
         variables_ = loaded->values;
         context_ = loaded->context;
+        if (loaded->followRedirects) options_.followRedirects = *loaded->followRedirects;
         regenerate();
     });
 }

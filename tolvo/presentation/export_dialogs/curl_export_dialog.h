@@ -29,6 +29,8 @@ struct CurlHierarchyVariables {
     CurlGenerator::Variables values;
     bool environmentActive = false;
     CurlRequestContext context{};
+    // Whether the request's own settings follow redirects: where "Follow redirects (-L)" starts.
+    std::optional<bool> followRedirects{};
 };
 
 struct CurlExportServices {

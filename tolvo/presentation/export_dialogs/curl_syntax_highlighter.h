@@ -32,6 +32,8 @@ public:
 
 // A curl command, highlighted for the theme, selectable, with the platform's context menu.
 class CurlSyntaxText : public Themed<QTextEdit> {
+    Q_OBJECT
+
 public:
     explicit CurlSyntaxText(QWidget* parent = nullptr);
     void setCommand(const QString& command);

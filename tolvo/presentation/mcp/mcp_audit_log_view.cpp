@@ -360,6 +360,8 @@ private:
 
 // A glyph on a small rounded square tinted in the glyph's colour.
 class TintedIcon : public QWidget {
+    Q_OBJECT
+
 public:
     TintedIcon(char32_t code, int side, QWidget* parent) : QWidget(parent) {
         setFixedSize(side, side);
@@ -852,3 +854,5 @@ void McpAuditLogView::onThemeChanged() {
 }
 
 }  // namespace tolvo
+
+#include "mcp_audit_log_view.moc"

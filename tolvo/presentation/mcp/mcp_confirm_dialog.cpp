@@ -1,11 +1,17 @@
 #include "presentation/mcp/mcp_confirm_dialog.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/text/visible.h"
 #include "core/event_loop.h"
@@ -45,6 +51,41 @@ QFont monospace() {
     font.setPointSizeF(12 * 0.75);
     font.setPixelSize(12);
     return font;
+}
+
+// A count with its thousands grouped: "10,000".
+QString grouped(qsizetype n) {
+    QString digits = QString::number(n);
+    for (auto at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+// `text` with each long run of blanks drawn as what it is ("⟨10,000 spaces⟩"): blanks show
+// nothing, and a line that hides its code behind a screen of them must not look like it ends.
+QString withBlankRunsShown(const QString& text) {
+    constexpr qsizetype kLongRun = 16;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == c) ++end;
+        const auto run = end - i;
+        if (run >= kLongRun) {
+            out += QStringLiteral("\u27E8") + grouped(run) +
+                   (c == QLatin1Char(' ') ? QStringLiteral(" spaces") : QStringLiteral(" tabs")) +
+                   QStringLiteral("\u27E9");
+        } else {
+            out += text.mid(i, run);
+        }
+        i = end;
+    }
+    return out;
 }
 
 QColor accentOf(const QWidget* widget) {
@@ -96,7 +137,29 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     description->setAccessibleName(description->text());
     description->setWordWrap(true);
     description->setTextFormat(Qt::PlainText);
-    inner->addWidget(description);
+    // However long the description, the dialog fits the screen: the description scrolls (both
+    // ways, for a token too long for a line), and what follows it stays in view.
+    auto* descriptionScroll = new QScrollArea(content);
+    descriptionScroll->setObjectName(QStringLiteral("mcpConfirmDescriptionScroll"));
+    descriptionScroll->setAccessibleName(QStringLiteral("Description"));
+    descriptionScroll->setFrameShape(QFrame::NoFrame);
+    descriptionScroll->setWidgetResizable(true);
+    descriptionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    descriptionScroll->setWidget(description);
+    descriptionScroll->viewport()->setAutoFillBackground(false);
+    // Taken by Tab so that the keyboard scrolls it too; its ring shows where the keyboard is.
+    descriptionScroll->setFocusPolicy(Qt::StrongFocus);
+    descriptionScroll->setStyleSheet(
+        QStringLiteral("QScrollArea#mcpConfirmDescriptionScroll { border: 1px solid transparent; border-radius: 4px; }"
+                       "QScrollArea#mcpConfirmDescriptionScroll:focus { border: 1px solid %1; }")
+            .arg(accentOf(this).name()));
+    description->setAutoFillBackground(false);
+    const auto* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 800;
+    descriptionScroll->setMaximumHeight(std::max(120, available / 3));
+    descriptionScroll->setMinimumHeight(
+        std::min(descriptionScroll->maximumHeight(), description->sizeHint().height() + 4));
+    inner->addWidget(descriptionScroll);
     addBlocks(content, inner);
 
     auto* toolBox = new ShadedBox(content);
@@ -172,14 +235,17 @@ void McpConfirmDialog::addBlocks(QWidget* content, QVBoxLayout* column) {
         QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, text, [text] { text->ensureCursorVisible(); });
         text->setTabChangesFocus(true);
         text->setFrameShape(QFrame::NoFrame);
-        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Lines as written, never wrapped: one line longer than the box (a screen of blanks, then
+        // code) scrolls sideways, where a wrapped one would hide its end below the box.
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         text->setFont(monospace());
         text->viewport()->setAutoFillBackground(false);
         text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-        text->setPlainText(QString::fromStdString(common::withControlsShown(block.text, true)));
+        text->setPlainText(withBlankRunsShown(QString::fromStdString(common::withControlsShown(block.text, true))));
         const auto lines = std::min(kShownLines, std::max(3, static_cast<int>(text->document()->blockCount())));
-        text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * lines + 10);
+        text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * lines + 10 +
+                             text->horizontalScrollBar()->sizeHint().height());
         frameLayout->addWidget(text);
         column->addWidget(frame);
         blockHeadings_.push_back(heading);

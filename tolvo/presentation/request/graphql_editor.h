@@ -52,6 +52,8 @@ std::vector<SchemaExplorerSection> schemaExplorerSections(const GraphQLSchema& s
 // The flyout content of the schema explorer: a search box and the fields of the root types;
 // a click on a field hands its name on.
 class SchemaExplorerContent : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     SchemaExplorerContent(std::shared_ptr<const GraphQLSchema> schema, std::function<void(const QString&)> onField,
                           QWidget* parent = nullptr);

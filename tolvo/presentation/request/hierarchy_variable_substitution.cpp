@@ -54,8 +54,8 @@ RequestData substituteHierarchyVariables(const RequestData& request,
     RequestData out = request;
     out.url = resolveHierarchyReferences(request.url, variables, &urlTextOfValue);
     for (auto& p : out.params) {
-        p.key = r(p.key);
-        p.value = r(p.value);
+        p.key = resolveHierarchyReferences(p.key, variables, &queryTextOfValue);
+        p.value = resolveHierarchyReferences(p.value, variables, &queryTextOfValue);
     }
     for (auto& h : out.headers) {
         h.key = r(h.key);

@@ -50,6 +50,16 @@ std::vector<AuthFieldSpec> oauth2FieldsOf(OAuth2GrantType grant) {
     if (grant != OAuth2GrantType::pkce)
         rows.push_back(text("Client Secret", "Enter client secret", &Auth::oauth2ClientSecret, "oauth2ClientSecret",
                             Kind::secret));
+    if (grant != OAuth2GrantType::pkce) {
+        AuthFieldSpec placement{QStringLiteral("Client Authentication"),
+                                Kind::choice,
+                                {},
+                                {{QStringLiteral("Send as Basic Auth header"), "header"},
+                                 {QStringLiteral("Send client credentials in body"), "body"}},
+                                &Auth::oauth2ClientAuthentication,
+                                QStringLiteral("oauth2ClientAuthentication")};
+        rows.push_back(std::move(placement));
+    }
     rows.push_back(
         text("Token URL", "e.g., https://auth.example.com/oauth/token", &Auth::oauth2TokenURL, "oauth2TokenURL"));
     if (browser) {
@@ -96,6 +106,7 @@ OAuth2AuthSection::OAuth2AuthSection(VariableInputServices inputs, OAuth2TokenSe
     }
     if (!services.clock) services.clock = inputs_.clock;
     bloc_ = std::make_unique<OAuth2TokenBloc>(std::move(services));
+    feed_ = new VariableOptionsFeed(this, inputs_, VariableOptionsFeed::Kind::line);
     written_ = bloc_->state().obtained;
 
     auto* column = new QVBoxLayout(this);
@@ -256,11 +267,26 @@ void OAuth2AuthSection::setRecord(const Auth& record) {
     render(bloc_->state());
 }
 
+OAuth2Variables OAuth2AuthSection::variablesInScope() const {
+    OAuth2Variables out;
+    for (const auto& v : feed_->options()) {
+        if (!v.isVariable || v.name.isEmpty()) continue;
+        const std::string name = v.name.toStdString();
+        if (v.scope == QStringLiteral("Environment"))
+            out.environment.push_back({.variableKey = name,
+                                       .initialValue = v.initialValue.value_or(QString()).toStdString(),
+                                       .currentValue = v.value.value_or(QString()).toStdString()});
+        else
+            out.scoped[name] = v.value.value_or(QString()).toStdString();
+    }
+    return out;
+}
+
 void OAuth2AuthSection::pressPrimary() {
     if (usesBrowser()) {
-        bloc_->add(AuthorizeOAuth2InBrowser{record_});
+        bloc_->add(AuthorizeOAuth2InBrowser{record_, variablesInScope()});
     } else {
-        bloc_->add(FetchOAuth2Token{record_});
+        bloc_->add(FetchOAuth2Token{record_, variablesInScope()});
     }
 }
 

@@ -63,11 +63,14 @@ private:
     void render(const OAuth2TokenState& state);
     void pressPrimary();
     bool usesBrowser() const;
+    // What the token request resolves its fields with: the variables the fields colour.
+    OAuth2Variables variablesInScope() const;
 
     VariableInputServices inputs_;
     Auth record_;
     std::function<void(const Auth&)> onChanged_;
     std::unique_ptr<OAuth2TokenBloc> bloc_;
+    VariableOptionsFeed* feed_ = nullptr;
     Subscription subscription_;
     int written_ = 0;  // tokens of the holder already put into the record
     OAuth2GrantType shownGrant_ = OAuth2GrantType::clientCredentials;

@@ -5,8 +5,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
+#include "common/http/oauth2_client_auth.h"
 #include "common/json/bounded_json.h"
 #include "model/json_read.h"
 #include "network/curl_transport.h"
@@ -71,6 +74,41 @@ std::string genericErrorMessage(const std::string& text) {
     return "Token request failed: " + text;
 }
 
+// The fields the token request sends, resolved as Send resolves a request; `unresolved` names
+// the first reference no variable defines.
+Auth resolvedOAuth2Fields(const Auth& stored, const OAuth2Variables& variables, std::string& unresolved) {
+    using G = OAuth2GrantType;
+    struct Field {
+        const char* label;
+        std::string Auth::*member;
+        std::initializer_list<G> grants;  // the grants that use the field
+    };
+    static const Field kFields[] = {
+        {"Authorization URL", &Auth::oauth2AuthorizationURL, {G::authorizationCode, G::pkce}},
+        {"Token URL", &Auth::oauth2TokenURL, {G::clientCredentials, G::authorizationCode, G::pkce, G::password}},
+        {"Redirect URI", &Auth::oauth2RedirectURI, {G::authorizationCode, G::pkce}},
+        {"Client ID", &Auth::oauth2ClientId, {G::clientCredentials, G::authorizationCode, G::pkce, G::password}},
+        {"Client Secret", &Auth::oauth2ClientSecret, {G::clientCredentials, G::authorizationCode, G::password}},
+        {"Scope", &Auth::oauth2Scope, {G::clientCredentials, G::authorizationCode, G::pkce, G::password}},
+        {"Username", &Auth::oauth2Username, {G::password}},
+        {"Password", &Auth::oauth2Password, {G::password}}};
+    const G grant = oauth2GrantTypeFromString(stored.oauth2GrantType);
+    const EnvironmentVariableResolver environment(variables.environment);
+    Auth out = stored;
+    for (const Field& field : kFields) {
+        if (std::find(field.grants.begin(), field.grants.end(), grant) == field.grants.end()) continue;
+        const std::string& text = stored.*field.member;
+        if (const auto missing = firstUnresolvedReference(text, environment, variables.scoped)) {
+            unresolved = std::string(field.label) + " uses " + *missing +
+                         ", which no variable of the selected environment, the collection, its folders or the "
+                         "request defines.";
+            return stored;
+        }
+        out.*field.member = resolveSendText(text, environment, variables.scoped);
+    }
+    return out;
+}
+
 std::shared_ptr<HttpClient> defaultClient() {
     return std::make_shared<HttpClient>(std::make_shared<CurlTransport>());
 }
@@ -124,15 +162,25 @@ std::string tokenClientErrorMessage(const HttpError& error) {
     return error.message.empty() ? std::string("Could not reach the token server.") : "Network error: " + error.message;
 }
 
-OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, const Clock& clock) {
-    const OAuth2GrantType grant = oauth2GrantTypeFromString(auth.oauth2GrantType);
+OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& stored, const Clock& clock,
+                                        const OAuth2Variables& variables) {
+    const OAuth2GrantType grant = oauth2GrantTypeFromString(stored.oauth2GrantType);
+    std::string unresolved;
+    const Auth auth = resolvedOAuth2Fields(stored, variables, unresolved);
+    if (!unresolved.empty()) return {.error = unresolved};
     const std::string url = trimmed(auth.oauth2TokenURL);
     if (url.empty()) return {.error = "Token URL is required."};
     if (!acceptableTokenUrl(url)) return {.error = invalidSchemeMessage()};
 
-    QueryPairs form{{"grant_type", std::string(oauth2GrantText(grant))}, {"client_id", trimmed(auth.oauth2ClientId)}};
-    const std::string secret = trimmed(auth.oauth2ClientSecret);
-    if (!secret.empty() && grant != OAuth2GrantType::pkce) form.emplace_back("client_secret", secret);
+    const std::string clientId = trimmed(auth.oauth2ClientId);
+    const std::string secret = grant == OAuth2GrantType::pkce ? std::string() : trimmed(auth.oauth2ClientSecret);
+    const bool basic = !secret.empty() && common::oauth2ClientAuthenticationFrom(auth.oauth2ClientAuthentication) ==
+                                              common::OAuth2ClientAuthentication::basicHeader;
+    QueryPairs form{{"grant_type", std::string(oauth2GrantText(grant))}};
+    if (!basic) {
+        form.emplace_back("client_id", clientId);
+        if (!secret.empty()) form.emplace_back("client_secret", secret);
+    }
     const std::string scope = trimmed(auth.oauth2Scope);
     if (!scope.empty()) form.emplace_back("scope", scope);
     if (grant == OAuth2GrantType::password) {
@@ -145,6 +193,7 @@ OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, co
     request.url = url;
     request.body = formEncode(form);
     request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    if (basic) request.headers.set("Authorization", common::oauth2BasicClientAuthorization(clientId, secret));
     request.validateStatus = [](std::optional<int>) { return true; };
     try {
         const HttpResult sent = client.send(std::move(request));
@@ -214,15 +263,16 @@ void OAuth2TokenBloc::finish(std::optional<OAuth2ObtainedToken> token, std::opti
 void OAuth2TokenBloc::on(const FetchOAuth2Token& event) {
     if (state().loading) return;
     emitState(OAuth2TokenState{.loading = true, .token = state().token, .obtained = state().obtained});
-    work([client = services_.newClient(), auth = event.auth,
-          clock = services_.clock] { return requestTokenDirectly(*client, auth, *clock); },
+    work([client = services_.newClient(), auth = event.auth, variables = event.variables,
+          clock = services_.clock] { return requestTokenDirectly(*client, auth, *clock, variables); },
          [this](OAuth2FetchOutcome outcome) { finish(std::move(outcome.token), std::move(outcome.error)); },
          [this](std::exception_ptr failure) { finish(std::nullopt, genericErrorMessage(errorDetail(failure))); });
 }
 
 void OAuth2TokenBloc::on(const AuthorizeOAuth2InBrowser& event) {
     if (state().loading) return;
-    const Auth& a = event.auth;
+    std::string unresolved;
+    const Auth a = resolvedOAuth2Fields(event.auth, event.variables, unresolved);
     const auto refuse = [this](std::string message) {
         OAuth2TokenState next = state();
         next.error = std::move(message);
@@ -233,6 +283,7 @@ void OAuth2TokenBloc::on(const AuthorizeOAuth2InBrowser& event) {
     if (a.oauth2TokenURL.empty()) return refuse("Token URL is required");
     if (a.oauth2ClientId.empty()) return refuse("Client ID is required");
     if (a.oauth2RedirectURI.empty()) return refuse("Redirect URI is required");
+    if (!unresolved.empty()) return refuse(unresolved);
     emitState(OAuth2TokenState{.loading = true, .token = state().token, .obtained = state().obtained});
 
     struct Outcome {
@@ -248,9 +299,10 @@ void OAuth2TokenBloc::on(const AuthorizeOAuth2InBrowser& event) {
                 const OAuth2TokenResponse answer =
                     pkce ? service->authorizeWithPKCE(a.oauth2AuthorizationURL, a.oauth2ClientId, a.oauth2RedirectURI,
                                                       scope, a.oauth2TokenURL)
-                         : service->authorizeWithAuthorizationCode(a.oauth2AuthorizationURL, a.oauth2ClientId,
-                                                                   a.oauth2ClientSecret, a.oauth2RedirectURI, scope,
-                                                                   a.oauth2TokenURL);
+                         : service->authorizeWithAuthorizationCode(
+                               a.oauth2AuthorizationURL, a.oauth2ClientId, a.oauth2ClientSecret, a.oauth2RedirectURI,
+                               scope, a.oauth2TokenURL,
+                               common::oauth2ClientAuthenticationFrom(a.oauth2ClientAuthentication));
                 if (answer.success && answer.accessToken)
                     return {.token = OAuth2ObtainedToken{*answer.accessToken, answer.refreshToken.value_or(""),
                                                          answer.expiresAt ? isoLocalDateTime(*answer.expiresAt) : "",

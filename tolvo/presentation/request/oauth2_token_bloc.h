@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "model/auth.h"
+#include "network/environment_variable_resolver.h"
 #include "network/http_chain.h"
 #include "network/oauth2_authorization_service.h"
 #include "presentation/bloc/bloc.h"
@@ -44,9 +45,21 @@ struct OAuth2FetchOutcome {
     bool operator==(const OAuth2FetchOutcome&) const = default;
 };
 
+// The variables a token request resolves its fields with, as Send resolves a request: the
+// selected environment's, and over them those of the collection, folders and request and the
+// values scripts kept for the session.
+struct OAuth2Variables {
+    std::vector<EnvironmentValue> environment{};
+    ExtraVariables scoped{};
+    bool operator==(const OAuth2Variables&) const = default;
+};
+
 // The direct token request of the client-credentials and password grants (blocks; call it off
-// the UI loop). Values are sent as typed: variable references are not resolved.
-OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, const Clock& clock);
+// the UI loop). Every field is resolved with `variables` first; a reference no variable
+// defines stops the request with a message that names it. The client goes as an HTTP Basic
+// header (id and secret form-encoded first) unless the record asks for the form body.
+OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& auth, const Clock& clock,
+                                        const OAuth2Variables& variables = {});
 // Why a direct token request failed, by the client's failure kind.
 std::string tokenClientErrorMessage(const HttpError& error);
 // Whether a stored expiry lies in the past; an empty or unreadable one has not expired.
@@ -54,9 +67,11 @@ bool oauth2TokenExpired(const std::string& expiresAt, const Clock& clock);
 
 struct FetchOAuth2Token {
     Auth auth;
+    OAuth2Variables variables{};
 };
 struct AuthorizeOAuth2InBrowser {
     Auth auth;
+    OAuth2Variables variables{};
 };
 struct ClearOAuth2TokenError {};
 using OAuth2TokenEvent = std::variant<FetchOAuth2Token, AuthorizeOAuth2InBrowser, ClearOAuth2TokenError>;

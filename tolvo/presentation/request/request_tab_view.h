@@ -110,6 +110,8 @@ struct RequestTabServices {
 // below a divider. It renders its two state holders and sends them events; it keeps no request
 // data of its own.
 class TabContentWidget : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent = nullptr);
     ~TabContentWidget() override;

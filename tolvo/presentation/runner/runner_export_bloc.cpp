@@ -50,6 +50,7 @@ void RunnerExportBloc::on(const StartRunnerExport&) {
             auto requests = RunnerExecutionService({.database = o.database, .cli = o.cli, .clock = o.clock})
                                 .loadRequestsForNode(*node);
             if (!o.preset.selectedRequestIds.empty()) {
+                requireChosenRequests(requests, o.preset.selectedRequestIds);
                 const std::set<std::int64_t> chosen(o.preset.selectedRequestIds.begin(),
                                                     o.preset.selectedRequestIds.end());
                 std::erase_if(requests, [&](const LoadedRequest& r) { return !chosen.contains(r.id); });

@@ -437,13 +437,16 @@ void ScriptsTabView::renderConsole() {
     renderToolbar();
 }
 
-// At the selection's base (a selection is not replaced), then the caret right after the code.
+// At the selection's base (a selection is not replaced), on lines of its own, then the caret right
+// after the code.
 void ScriptsTabView::insertSnippet(const ScriptTemplate& snippet) {
     auto* target = editor(selected_);
     const QString text = target->text();
     const int at = std::clamp(target->anchorOffset(), 0, static_cast<int>(text.size()));
-    const QString code = q(snippet.code);
-    const QString next = text.left(at) + code + text.mid(at);
+    const QString before = at > 0 && text[at - 1] != u'\n' ? QStringLiteral("\n") : QString();
+    const QString after = at < text.size() && text[at] != u'\n' ? QStringLiteral("\n") : QString();
+    const QString code = before + q(snippet.code);
+    const QString next = text.left(at) + code + after + text.mid(at);
     target->setContent(next);
     target->setCaretOffset(at + static_cast<int>(code.size()));
     renderToolbar();

@@ -5,6 +5,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "presentation/theme/enhanced_theme_manager.h"
@@ -38,10 +39,16 @@ private:
 template <class Base>
 class Themed : public Base {
 public:
+    // Any constructor of the base, but never a copy or a move: widgets are not copied, and the
+    // meta-type of a class with Q_OBJECT asks whether it can be.
     template <class... Args>
-    explicit Themed(Args&&... args) : Base(std::forward<Args>(args)...) {
+    requires(!(sizeof...(Args) == 1 &&
+               (std::is_base_of_v<Themed, std::remove_cvref_t<Args>> && ...))) explicit Themed(Args&&... args)
+        : Base(std::forward<Args>(args)...) {
         new ThemeFollower(this, [this] { onThemeChanged(); });
     }
+    Themed(const Themed&) = delete;
+    Themed& operator=(const Themed&) = delete;
     EnhancedThemeManager& theme() const { return themeManagerOf(this); }
     bool isDarkTheme() const { return theme().isDark(); }
 

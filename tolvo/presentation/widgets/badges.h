@@ -82,6 +82,8 @@ private:
 
 // The short, coloured name of an HTTP method.
 class MethodLabel : public QWidget {
+    Q_OBJECT
+
 public:
     MethodLabel(const QString& method, bool isDark, double width = 0,
                 Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter, QWidget* parent = nullptr);

@@ -28,6 +28,8 @@ struct ButtonProps {
 // The application's push button, drawn in the kit's colours. With the keyboard focus, Space,
 // Return and Enter press it; the focus shows as a ring that stands out on every variant.
 class ButtonWidget : public Themed<QAbstractButton> {
+    Q_OBJECT
+
 public:
     explicit ButtonWidget(ButtonProps props, QWidget* parent = nullptr);
 

@@ -11,6 +11,8 @@ namespace tolvo {
 
 // A glyph of a fixed size in one colour, centred in the view.
 class GlyphView : public QWidget {
+    Q_OBJECT
+
 public:
     GlyphView(char32_t code, int size, QWidget* parent = nullptr);
     void setColor(const QColor& color);
@@ -29,6 +31,8 @@ private:
 
 // One line of text in a kit text style, cut with an ellipsis when it does not fit.
 class TextLabel : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TextLabel(QString text = {}, QWidget* parent = nullptr);
     void setText(const QString& text);

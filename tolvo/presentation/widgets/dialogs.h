@@ -145,6 +145,8 @@ private:
 
 // The header bar of the application's larger dialogs.
 class DialogTitleBar : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     DialogTitleBar(const QString& title, std::function<void()> onClose = {}, ViewOnlyBadge* badge = nullptr,
                    QWidget* parent = nullptr);

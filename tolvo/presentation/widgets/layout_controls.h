@@ -164,6 +164,8 @@ using OpenFilesDialog = std::function<std::vector<PickedFile>(QWidget* parent, c
 std::vector<PickedFile> openFilesWithPlatformDialog(QWidget* parent, const QStringList& extensions);
 
 class FileDropZone : public PointerControl {
+    Q_OBJECT
+
 public:
     explicit FileDropZone(std::function<void(const std::vector<PickedFile>&)> onFilesSelected,
                           OpenFilesDialog dialog = {}, QWidget* parent = nullptr);
@@ -198,6 +200,8 @@ private:
 // One row of a dialog's side navigation; the parent keeps which row is hovered. It takes the
 // keyboard focus: Space and Enter tap it, the up and down arrows move to the row before or after.
 class SidebarNavigationItem : public QWidget {
+    Q_OBJECT
+
 public:
     struct Props {
         char32_t icon{};

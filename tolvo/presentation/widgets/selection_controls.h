@@ -36,6 +36,8 @@ struct CheckboxLook {
 // A check box; with a label the whole row is a focusable target. It never changes its own
 // value: it reports the negation through `onChanged` and the screen sets the new props.
 class CheckboxWidget : public PointerControl {
+    Q_OBJECT
+
 public:
     explicit CheckboxWidget(CheckboxProps props, QWidget* parent = nullptr);
     void setProps(CheckboxProps props);
@@ -130,6 +132,8 @@ private:
 
 // The row of segments over positions; `SegmentedWidget<T>` maps them to values.
 class SegmentedControl : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex, std::function<void(int)> onChanged,
                      SegmentedSize size = SegmentedSize::medium, bool isDisabled = false, QWidget* parent = nullptr);

@@ -34,6 +34,8 @@ struct TextFieldProps {
 // The form text box: placeholder, prefix and suffix, validation, and an optional eye
 // button that reveals hidden text. The text lives in the editor the box holds.
 class TextFieldWidget : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     explicit TextFieldWidget(TextFieldProps props, QWidget* parent = nullptr);
 
@@ -145,6 +147,8 @@ private:
 
 // A labelled read-only value with a copy button; "Copied" shows for 2 seconds.
 class CopyableField : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     struct Props {
         QString label;

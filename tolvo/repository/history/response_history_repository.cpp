@@ -8,6 +8,7 @@
 #include "common/text/percent.h"
 #include "core/logging/app_logger.h"
 #include "core/required.h"
+#include "core/validation/secret_forms.h"
 #include "core/validation/url_param_utils.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/like_pattern.h"
@@ -43,59 +44,23 @@ std::vector<HistoryItemModel> toItems(const std::vector<db::ResponseHistoryData>
     return items;
 }
 
-// The texts a value can be in a sent URL: as typed, as the send writes it in the path and in the
-// query (bytes a URL may not hold raw escaped), and with every reserved character escaped.
-std::vector<std::string> urlFormsOf(const std::string& value) {
-    constexpr std::string_view kBase = "http://h/";
-    std::vector<std::string> forms{value};
-    const auto add = [&](std::string form) {
-        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end())
-            forms.push_back(std::move(form));
-    };
-    add(UrlParamUtils::sendUrl(std::string(kBase) + urlTextOfValue(value), {}).substr(kBase.size()));
-    const auto inQuery =
-        UrlParamUtils::sendUrl(std::string(kBase) + "?" + UrlParamUtils::encodeQueryComponent(value), {});
-    add(inQuery.substr(std::min(inQuery.size(), kBase.size() + 1)));
-    add(common::percentEncode(value));
-    add(common::percentEncode(value, {.keepSlash = true}));
-    add(common::percentEncode(value, {.spaceAsPlus = true}));
-    return forms;
-}
-
-// Whether `url[at, at + length)` is a whole path segment or a whole query value (or key).
-bool isWholeComponent(const std::string& url, std::size_t at, std::size_t length) {
-    const auto isEdge = [](char c) { return c == '/' || c == '?' || c == '&' || c == '=' || c == '#' || c == ';'; };
-    const bool before = at == 0 || isEdge(url[at - 1]);
-    const bool after = at + length == url.size() || isEdge(url[at + length]);
-    return before && after;
-}
-
 }  // namespace
 
 std::string ResponseHistoryRepository::maskSecretsInUrl(std::string url, const std::vector<RunSecret>& secrets) {
     // The longest first: a secret that holds a shorter one is replaced whole.
     std::vector<std::pair<std::string, const RunSecret*>> forms;
     for (const auto& secret : secrets) {
-        if (secret.value.empty()) continue;
-        for (auto& form : urlFormsOf(secret.value)) forms.emplace_back(std::move(form), &secret);
+        for (auto& form : secretFormsOf(secret.value)) forms.emplace_back(std::move(form), &secret);
     }
     std::stable_sort(forms.begin(), forms.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    // Everything after the scheme is searched: a secret may stand even in the user part.
+    // Everything after the scheme is searched: a secret may stand even in the user part. A short
+    // one is masked where it is a whole path segment, query key or value, or host label only.
     const auto scheme = url.find("://");
     const std::size_t from = scheme == std::string::npos ? 0 : scheme + 3;
-    for (const auto& [form, secret] : forms) {
-        const bool anywhere = form.size() >= 4;
-        for (auto at = url.find(form, from); at != std::string::npos;) {
-            if (anywhere || isWholeComponent(url, at, form.size())) {
-                url.replace(at, form.size(), secret->shownAs);
-                at = url.find(form, at + secret->shownAs.size());
-            } else {
-                at = url.find(form, at + 1);
-            }
-        }
-    }
-    return url;
+    std::string rest = url.substr(from);
+    for (const auto& [form, secret] : forms) rest = maskSecretForms(std::move(rest), {form}, secret->shownAs);
+    return url.substr(0, from) + rest;
 }
 
 std::string ResponseHistoryRepository::historyUrlOf(const HistoryEntryInput& entry) {

@@ -1,10 +1,12 @@
 #include "repository/requests/request_repository.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
 #include "core/required.h"
 #include "model/text_case.h"
 #include "repository/common/sql_row.h"
@@ -38,6 +40,27 @@ std::map<std::string, std::string> variablesOf(const std::string& variablesData)
     RequestData rows;
     rows.variablesData = variablesData;
     return rows.parsedVariables();
+}
+
+// The names of the variable rows of `variablesData` marked secret ("isSecret", or the type "secret").
+std::set<std::string> secretVariableKeys(const std::string& variablesData) {
+    std::set<std::string> keys;
+    if (variablesData.empty() || variablesData == "[]") return keys;
+    const auto rows = common::parseJson<common::OrderedJson>(variablesData, false);
+    if (!rows.is_array()) return keys;
+    for (const auto& row : rows) {
+        if (!row.is_object()) continue;
+        const auto key = row.find("key");
+        if (key == row.end() || !key->is_string() || key->get<std::string>().empty()) continue;
+        const auto flag = row.find("isSecret");
+        const bool flagged = flag != row.end() && ((flag->is_boolean() && flag->get<bool>()) ||
+                                                   (flag->is_number() && flag->get<double>() == 1));
+        const auto type = row.find("type");
+        const bool typed =
+            type != row.end() && type->is_string() && common::asciiLower(type->get<std::string>()) == "secret";
+        if (flagged || typed) keys.insert(key->get<std::string>());
+    }
+    return keys;
 }
 
 // A text that is one "{{name}}" and nothing else.
@@ -157,6 +180,12 @@ std::vector<RunSecret> RequestRepository::runSecrets(const RequestData& request,
     std::vector<RunSecret> secrets;
     std::vector<EnvironmentValue> environment;
     ExtraVariables scoped;  // the collection's, the folders' and the request's, the inner over the outer
+    // Names whose value every screen and tool masks: secret rows of any scope, names that read as
+    // secrets ("apiKey", "password").
+    std::set<std::string> secretNames;
+    const auto noteSecretRows = [&](const std::string& variablesData) {
+        for (auto& key : secretVariableKeys(variablesData)) secretNames.insert(key);
+    };
     try {
         auto db = database_();
         if (environmentId && *environmentId > 0) {
@@ -170,7 +199,9 @@ std::vector<RunSecret> RequestRepository::runSecrets(const RequestData& request,
                 environment.push_back(EnvironmentValue{.variableKey = key,
                                                        .initialValue = row.initialValue.value_or(""),
                                                        .currentValue = row.currentValue.value_or("")});
-                if (!isSecretType(row.type.value_or(""))) continue;
+                if (!isSecretType(row.type.value_or("")) &&
+                    !mcp::McpSensitiveDataRedactor::isVariableNameSensitive(key))
+                    continue;
                 for (const auto& value : {row.currentValue, row.initialValue})
                     if (value && !value->empty()) secrets.push_back({.value = *value, .shownAs = "{{" + key + "}}"});
             }
@@ -182,20 +213,34 @@ std::vector<RunSecret> RequestRepository::runSecrets(const RequestData& request,
                 const auto node = db->getNodeIncludingDeleted(id);
                 if (!node) continue;
                 for (auto& [k, v] : variablesOf(node->variablesData)) scoped[k] = std::move(v);
+                noteSecretRows(node->variablesData);
             }
         }
     } catch (const std::exception&) {
         // What cannot be read is not known to be secret here; the names still mask it for agents.
     }
     for (const auto& [k, v] : request.parsedVariables()) scoped[k] = v;
+    noteSecretRows(request.variablesData);
     for (const auto& [k, v] : sessionValues) scoped[k] = v;
     Auth auth = request.auth;
     if (nodeId && auth.type == AuthType::inheritFromParent) auth = collections_.resolveInheritedAuth(auth, *nodeId);
     const EnvironmentVariableResolver resolver(std::move(environment));
+    for (const auto& [name, raw] : scoped) {
+        if (!secretNames.contains(name) && !mcp::McpSensitiveDataRedactor::isVariableNameSensitive(name)) continue;
+        const auto value = resolveSendText(raw, resolver, scoped);
+        if (!value.empty()) secrets.push_back({.value = value, .shownAs = "{{" + name + "}}"});
+    }
     for (const auto& credential : credentialsOf(auth)) {
         const auto value = resolveSendText(credential, resolver, scoped);
         if (value.empty()) continue;
         secrets.push_back({.value = value, .shownAs = isSingleReference(credential) ? credential : "[REDACTED]"});
+    }
+    // The values of headers named as secrets ("X-Api-Key", "Authorization").
+    for (const auto& header : request.headers) {
+        if (!header.active || !mcp::McpSensitiveDataRedactor::isHeaderSensitive(header.key)) continue;
+        const auto value = resolveSendText(header.value, resolver, scoped);
+        if (value.empty()) continue;
+        secrets.push_back({.value = value, .shownAs = isSingleReference(header.value) ? header.value : "[REDACTED]"});
     }
     return secrets;
 }

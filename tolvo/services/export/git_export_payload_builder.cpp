@@ -11,6 +11,7 @@
 #include "model/body_fields.h"
 #include "model/request_data.h"
 #include "model/variable.h"
+#include "repository/settings/request_run_settings.h"
 
 namespace tolvo {
 namespace {
@@ -112,6 +113,7 @@ AuthSplit splitAuth(const Auth& a) {
             put(s, "password", a.oauth2Password);
             put(s, "tokenExpiresAt", a.oauth2TokenExpiresAt);
             put(s, "tokenType", a.oauth2TokenType);
+            put(s, "clientAuthentication", a.oauth2ClientAuthentication);
             return {"oauth2", nested("oauth2", std::move(s))};
         }
         case AuthType::digest: {
@@ -308,6 +310,7 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         folderList.push_back(std::move(e));
     }
     Json requestList = Json::array();
+    RequestRunSettingsReader runSettings(db);
     for (const auto* r : requests) {
         const RequestData record = RequestData::fromJson(r->requestJson.value_or(""));
         const Auth auth = options.includeAuth ? record.auth : Auth{.type = AuthType::inheritFromParent};
@@ -330,19 +333,30 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         e["prescript"] = scripts(record.prescript);
         e["postscript"] = scripts(record.postscript);
         e["skipParentScripts"] = record.skipParentScripts;
+        const RequestRunSettings own = runSettings.forRequest(r->id, workspaceId);
+        e["timeout"] = own.timeoutSeconds;
+        e["followRedirects"] = own.followRedirects;
+        e["verifySsl"] = own.verifySsl;
         e["sortOrder"] = r->sortOrder;
         e["description"] = r->description.value_or("");
+        // A row with neither name nor value (the tables' own empty last row) is no part of the
+        // request; a sync leaves such rows out too.
+        const auto blank = [](const std::string& key, const std::string& value) {
+            return key.find_first_not_of(" \t\r\n") == std::string::npos && value.empty();
+        };
         Json headers = Json::array();
         for (const auto& h : record.headers)
-            headers.push_back({{"id", h.id},
-                               {"key", h.key},
-                               {"value", h.value},
-                               {"isEnabled", h.active},
-                               {"isSecret", false},
-                               {"order", h.order}});
+            if (!blank(h.key, h.value))
+                headers.push_back({{"id", h.id},
+                                   {"key", h.key},
+                                   {"value", h.value},
+                                   {"isEnabled", h.active},
+                                   {"isSecret", false},
+                                   {"order", h.order}});
         e["headers"] = std::move(headers);
         Json params = Json::array();
         for (const auto& p : record.params) {
+            if (blank(p.key, p.value)) continue;
             Json param{{"id", p.id}, {"key", p.key}, {"value", p.value}, {"isEnabled", p.active}, {"order", p.order}};
             if (p.isFlag && p.value.empty()) param["isFlag"] = true;  // written without "=" ("?debug")
             params.push_back(std::move(param));

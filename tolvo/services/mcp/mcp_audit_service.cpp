@@ -189,8 +189,15 @@ Future<void> McpAuditService::write(db::McpAuditLogsCompanion row, RowCompletion
                     lastCleanup_ = now;
                     auto repository = repository_;
                     const auto retention = retention_;
-                    runInBackground([repository, retention] {
-                        repository->cleanup(retention);
+                    // Counted with the rows, so that a stop waits for it: it reads the clock and
+                    // the database, which do not outlive the server.
+                    ++*inFlight_;
+                    runInBackground([repository, retention, closed = closed_, counter = inFlight_] {
+                        struct Done {
+                            std::shared_ptr<std::atomic<int>> counter;
+                            ~Done() { --*counter; }
+                        } done{counter};
+                        if (!closed->load()) repository->cleanup(retention);
                     }).onError([](std::exception_ptr error) {
                         try {
                             std::rethrow_exception(error);

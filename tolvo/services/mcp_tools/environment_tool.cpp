@@ -86,9 +86,10 @@ private:
         return arg.get<std::string>();
     }
 
+    // `alwaysConfirm`: asked even with auto-approve on.
     Future<McpToolResult> ask(const std::string& summary, const std::string& title,
-                              std::function<Future<McpToolResult>()> next) {
-        return tool::afterApproval(summary, title, "manage_environment", false, std::move(next));
+                              std::function<Future<McpToolResult>()> next, bool alwaysConfirm = false) {
+        return tool::afterApproval(summary, title, "manage_environment", alwaysConfirm, std::move(next));
     }
 
     Future<McpToolResult> dispatch(Change change, std::function<std::string(std::optional<std::int64_t>)> success) {
@@ -359,12 +360,24 @@ private:
             if (visible) parts.push_back(std::string("visible\xE2\x86\x92") + (*visible ? "true" : "false"));
             std::string changes;
             for (std::size_t i = 0; i < parts.size(); ++i) changes += (i ? ", " : "") + parts[i];
-            auto asked = ask("Update variable " + idText + ": " + changes + ".", "Update variable", [=] {
-                return tool::offLoop([=] {
-                    deps.environments->updateEnvironmentVariable(*variable, key, type, value, value, visible);
-                    return McpToolResult::text("Variable " + idText + " updated: " + changes + ".");
-                });
-            });
+            // A change that takes the mask off a value (a secret type made default, a name that
+            // reads as a secret renamed) hands the value to every AI client: the user is always
+            // asked, by the variable's name.
+            const bool unmasks = secretLike(stored->key, stored->type) &&
+                                 !secretLike(key.value_or(stored->key), type.value_or(stored->type));
+            const std::string question = unmasks
+                                             ? "Update variable \"" + stored->key + "\" (" + idText + "): " + changes +
+                                                   ". Its value will become visible to AI clients."
+                                             : "Update variable " + idText + ": " + changes + ".";
+            auto asked = ask(
+                question, "Update variable",
+                [=] {
+                    return tool::offLoop([=] {
+                        deps.environments->updateEnvironmentVariable(*variable, key, type, value, value, visible);
+                        return McpToolResult::text("Variable " + idText + " updated: " + changes + ".");
+                    });
+                },
+                unmasks);
             if (!secret) return asked;
             return tool::withAuditSecrets(std::move(asked),
                                           {given.value_or(""), stored->initialValue, stored->currentValue});

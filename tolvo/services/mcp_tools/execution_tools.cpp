@@ -10,6 +10,7 @@
 #include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
+#include "core/validation/secret_forms.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/transfer_options.h"
@@ -125,7 +126,28 @@ std::string failureKind(const ResponseWithMetrics& r) {
 // The summary of one exchange (or of its failure) and what the audit log keeps of it.
 // `notStored`: why the answer could not be kept in the request's history, for the agent to know
 // that the request went out all the same.
-McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::string>& notStored = std::nullopt) {
+// Every text of `value` with the request's secrets masked where it repeats them.
+Json withSecretsMasked(const Json& value, const std::vector<std::string>& forms) {
+    if (forms.empty()) return value;
+    if (value.is_string()) return maskSecretForms(value.get<std::string>(), forms);
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = withSecretsMasked(it.value(), forms);
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& element : value) out.push_back(withSecretsMasked(element, forms));
+        return out;
+    }
+    return value;
+}
+
+// `secretForms`: the forms of every secret the request sent (`withEchoForms`), masked wherever the
+// answer repeats them: its headers (a redirect's Location, an upstream's echo of the request), its
+// status text, its body and a failure's message.
+McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::string>& notStored = std::nullopt,
+                        const std::vector<std::string>& secretForms = {}) {
     const bool reached = !r.failure;
     McpToolAuditExtras extras;
     Json body = nullptr;
@@ -155,6 +177,7 @@ McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::s
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
     }
+    out = withSecretsMasked(out, secretForms);
     if (reached && r.response.bodyTruncated) {
         // The body above is the beginning of a cut one: its size and skeleton are not the whole.
         out["bodyTruncated"] = true;
@@ -260,8 +283,9 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
         auto secrets = secretsOfSentRequest(result->response.request);
         for (auto& secret : deps.requests->runSecrets(request, nodeId, active, variables))
             secrets.push_back(std::move(secret.value));
-        auto summary = summarise(*result, notStored);
-        if (summary.auditExtras) summary.auditExtras->secretValues = withEchoForms(secrets);
+        const auto forms = withEchoForms(secrets);
+        auto summary = summarise(*result, notStored, forms);
+        if (summary.auditExtras) summary.auditExtras->secretValues = forms;
         return summary;
     } catch (const std::exception& e) {
         logger(component).error(texts.failed, {.error = LogError(e)});
@@ -552,8 +576,13 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     const CurlGenerator::Variables sent(all.begin(), all.end());
                     context = curlRequestContext(target.request, target.id, ws, sent, *deps.collections, jar.get());
                 }
+                // "-L" as the request's own settings follow redirects, as the export dialog starts.
+                CurlExportOptions own = options;
+                if (deps.requests)
+                    own.followRedirects =
+                        deps.requests->effectiveSettingsFor(target.id, ws).httpConfiguration.followRedirects;
                 const auto curl =
-                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context);
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), own, variables, context);
                 auto result = McpToolResult::text(curl.command);
                 std::vector<std::string> withheld;
                 if (options.resolveVariables) {

@@ -178,6 +178,7 @@ void MaskedWrite::unmatched(const std::string& field, const std::vector<std::str
 }
 
 std::optional<std::string> MaskedWrite::problem() const {
+    if (otherOrigin_) return otherOrigin_;
     if (unmatched_.empty()) return std::nullopt;
     return "Nothing was changed: \"[REDACTED]\" stands for a stored secret, and nothing is stored for " +
            listed(unmatched_) +
@@ -191,6 +192,12 @@ void MaskedWrite::restoreRequest(RequestData& next, const RequestData& stored,
     };
     if (wrote("url")) {
         const auto restored = restoreMaskedUrl(next.url, stored.url);
+        if (!restored.writtenOrigin.empty() || !restored.storedOrigin.empty()) {
+            otherOrigin_ = "Nothing was changed: \"[REDACTED]\" in the URL stands for a secret stored for " +
+                           restored.storedOrigin + ", and the URL now goes to " + restored.writtenOrigin +
+                           ". A stored secret is only put back for the server it was stored for: keep the "
+                           "scheme, host and port, or write the value itself.";
+        }
         next.url = restored.text;
         unmatched("URL", restored.unmatched);
         note("URL", {}, {}, {}, restored.kept);

@@ -33,6 +33,7 @@ private:
 
     std::vector<std::string> notes_;
     std::vector<std::string> unmatched_;
+    std::optional<std::string> otherOrigin_;  // why a URL's masks are not filled in
 };
 
 }  // namespace tolvo::mcp

@@ -9,6 +9,7 @@
 #include "common/text/percent.h"
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
+#include "core/validation/secret_forms.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -176,18 +177,7 @@ std::vector<std::string> secretsOfSentRequest(const HttpRequest& sent) {
 }
 
 std::vector<std::string> withEchoForms(const std::vector<std::string>& values) {
-    std::vector<std::string> out;
-    const auto add = [&](std::string form) {
-        if (!form.empty() && std::find(out.begin(), out.end(), form) == out.end()) out.push_back(std::move(form));
-    };
-    for (const auto& value : values) {
-        add(value);
-        const auto quoted = wireText(common::OrderedJson(value));
-        if (quoted.size() >= 2) add(quoted.substr(1, quoted.size() - 2));
-        add(common::percentEncode(value));
-        add(common::percentEncode(value, {.spaceAsPlus = true}));
-    }
-    return out;
+    return secretFormsOf(values);
 }
 
 }  // namespace tolvo::mcp

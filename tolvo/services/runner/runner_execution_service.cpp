@@ -130,14 +130,44 @@ std::vector<LoadedRequest> RunnerExecutionService::loadRequestsForNode(std::int6
     return out;
 }
 
+namespace {
+
+// A run of fewer requests than were chosen would pass for the whole selection.
+void throwWhenMissing(const std::vector<std::int64_t>& missing, std::size_t chosen) {
+    if (missing.empty()) return;
+    std::string ids;
+    for (std::size_t i = 0; i < missing.size() && i < 5; ++i) ids += (i ? ", " : "") + std::to_string(missing[i]);
+    if (missing.size() > 5) ids += ", …";
+    throw std::runtime_error(std::to_string(missing.size()) + " of the " + std::to_string(chosen) +
+                             " chosen requests cannot be found (ids " + ids +
+                             "). Choose the requests to run again and save the preset.");
+}
+
+}  // namespace
+
+void requireChosenRequests(const std::vector<LoadedRequest>& loaded, const std::vector<std::int64_t>& chosen) {
+    std::set<std::int64_t> present;
+    for (const auto& r : loaded) present.insert(r.id);
+    std::vector<std::int64_t> missing;
+    for (const auto id : chosen)
+        if (!present.contains(id) && std::ranges::find(missing, id) == missing.end()) missing.push_back(id);
+    throwWhenMissing(missing, chosen.size());
+}
+
 std::vector<LoadedRequest> selectRequests(std::vector<LoadedRequest> loaded, const RunnerConfig& config) {
     if (!config.hasSelectedRequests()) return loaded;
     // A run selects every request of a large collection: each is found by its id, and moved
     // rather than copied where the selection names it for the last time.
     std::unordered_map<std::int64_t, std::pair<std::size_t, int>> byId;  // position, times named
     for (std::size_t i = 0; i < loaded.size(); ++i) byId.try_emplace(loaded[i].id, i, 0);
-    for (const auto id : config.selectedRequestIds)
-        if (const auto it = byId.find(id); it != byId.end()) ++it->second.second;
+    std::vector<std::int64_t> missing;
+    for (const auto id : config.selectedRequestIds) {
+        if (const auto it = byId.find(id); it != byId.end())
+            ++it->second.second;
+        else if (std::ranges::find(missing, id) == missing.end())
+            missing.push_back(id);
+    }
+    throwWhenMissing(missing, config.selectedRequestIds.size());
     std::vector<LoadedRequest> out;
     out.reserve(config.selectedRequestIds.size());
     for (const auto id : config.selectedRequestIds) {

@@ -51,8 +51,10 @@ void orderByRequestOrder(std::vector<T>& items, const std::vector<std::int64_t>&
     });
 }
 
-// Requests of a node narrowed to the selected ids in their order (ids naming no request are
-// skipped); without a selection, all of them.
+// Requests of a node narrowed to the selected ids in their order; without a selection, all of
+// them. Throws std::runtime_error naming the ids when any of them names no request of the node.
 std::vector<LoadedRequest> selectRequests(std::vector<LoadedRequest> loaded, const RunnerConfig& config);
+// Throws as selectRequests does when an id of `chosen` names none of `loaded`.
+void requireChosenRequests(const std::vector<LoadedRequest>& loaded, const std::vector<std::int64_t>& chosen);
 
 }  // namespace tolvo

@@ -11,6 +11,7 @@
 #include "common/text/base64.h"
 #include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
+#include "repository/settings/request_run_settings.h"
 #include "services/runner/parallel_ranges.h"
 
 namespace tolvo {
@@ -251,6 +252,7 @@ Json CliAuth::toJson() const {
     putIfSet(out, "sessionToken", sessionToken);
     putIfSet(out, "region", region);
     putIfSet(out, "service", service);
+    putIfSet(out, "clientAuthentication", clientAuthentication);
     return out;
 }
 
@@ -286,6 +288,7 @@ Json CliRequest::toJson() const {
     if (postscript) out["postscript"] = *postscript;
     out["timeout"] = timeout;
     out["followRedirects"] = followRedirects;
+    out["verifySsl"] = verifySsl;
     return out;
 }
 
@@ -296,6 +299,7 @@ Json CliInputPayload::toJson() const {
              {"parallelLimit", parallelLimit},
              {"variables", variables.toJson()},
              {"environmentVariables", environmentVariables.toJson()}};
+    if (!environmentName.empty()) out["environmentName"] = environmentName;
     if (!folderVariables.empty()) {
         Json folders = Json::object();
         for (const auto& [id, vars] : folderVariables) folders[std::to_string(id)] = vars.toJson();
@@ -374,6 +378,7 @@ std::optional<CliAuth> toCliAuth(const Auth& a) {
             out.tokenUrl = a.oauth2TokenURL;
             out.scope = a.oauth2Scope;
             out.grantType = a.oauth2GrantType;
+            out.clientAuthentication = a.oauth2ClientAuthentication;
             break;
         case AuthType::digest:
             out.type = "digest";
@@ -489,8 +494,13 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
     }
     payload.environmentId = db_.getActiveEnvironmentId(workspaceId);
     payload.environmentVariables = environmentVariables(db_, payload.environmentId);
+    if (payload.environmentId)
+        if (const auto env = db_.environments().selectFirst(
+                {.where = "id = ? AND deleted_at IS NULL", .params = {db::SqlValue(*payload.environmentId)}}))
+            payload.environmentName = env->name;
     payload.variables = std::move(variables);
 
+    RequestRunSettingsReader settings(db_);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const LoadedRequest& r = *kept[i];
         // The URL's query and the parameter rows are one value: the rows go as parameters and the
@@ -506,11 +516,18 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.url = data.url;
         for (const auto& h : data.headers)
             if (!isBlank(h.key)) out.headers.push_back({h.key, h.value, h.active});
-        for (const auto& p : data.params) out.parameters.push_back({p.key, p.value, p.active, p.isFlag});
+        // Rows without a name are what Send leaves out too (the table's own empty last row among
+        // them); tolvo-cli would refuse the whole run for one.
+        for (const auto& p : data.params)
+            if (!isBlank(p.key)) out.parameters.push_back({p.key, p.value, p.active, p.isFlag});
         out.body = toCliBody(data.body, r.name);
         out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);
         out.postscript = scriptOrNone(data.postscript);
+        const RequestRunSettings own = settings.forRequest(r.id, workspaceId);
+        out.timeout = own.timeoutSeconds;
+        out.followRedirects = own.followRedirects;
+        out.verifySsl = own.verifySsl;
         payload.requests.push_back(std::move(out));
     }
     return payload;

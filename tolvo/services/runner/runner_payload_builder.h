@@ -3,7 +3,8 @@
 // The document `tolvo-cli` reads on its standard input for a collection run: pacing, the
 // variables of each scope (the active environment, the collection, each folder, each request:
 // the tool orders them as Send does), the collection and folder scripts and every request in the
-// command-line tool's flat form. Each body travels as the request has it: a binary body and
+// command-line tool's flat form, with the time-out, redirect and certificate settings Send uses
+// for it. Each body travels as the request has it: a binary body and
 // form-data files as their bytes (Base64), form and URL-encoded fields as a list and a GraphQL
 // body as its query and variables' text, which the tool resolves and encodes as Send does.
 
@@ -43,7 +44,7 @@ struct CliAuth {
     std::string type = "none";
     std::string token{}, username{}, password{}, key{}, value{}, in{}, secret{}, algorithm{}, payload{}, headers{},
         clientId{}, clientSecret{}, tokenUrl{}, scope{}, grantType{}, accessKey{}, secretKey{}, sessionToken{},
-        region{}, service{};
+        region{}, service{}, clientAuthentication{};
     bool operator==(const CliAuth&) const = default;
     Json toJson() const;
 };
@@ -78,8 +79,10 @@ struct CliRequest {
     std::optional<CliAuth> auth{};
     std::optional<std::string> prescript{};
     std::optional<std::string> postscript{};
+    // The request's effective settings, as Send applies them (RequestRunSettings).
     double timeout = 30.0;
     bool followRedirects = true;
+    bool verifySsl = true;
     bool operator==(const CliRequest&) const = default;
     Json toJson() const;
 };
@@ -93,6 +96,7 @@ struct CliInputPayload {
     std::vector<std::pair<std::int64_t, OrderedTextMap>> folderVariables{};  // of each folder that has any
     // The environment `environmentVariables` are of (none: no environment is active); not sent.
     std::optional<std::int64_t> environmentId{};
+    std::string environmentName{};  // the active environment's; a run names it where its values are hidden
     std::optional<CliScriptPair> collectionScripts{};
     std::vector<CliFolderScript> folderScripts{};
     std::vector<CliRequest> requests{};

@@ -259,7 +259,14 @@ void RunnerSchedulerService::execute(const RunnerSchedule& schedule, std::functi
                 return p;
             }
             p.root = *root;
-            p.ids = presetRunOrder(*p.preset, RunnerExecutionService(runOptions).loadRequestsForNode(*root));
+            const auto loaded = RunnerExecutionService(runOptions).loadRequestsForNode(*root);
+            try {
+                requireChosenRequests(loaded, p.preset->selectedRequestIds);
+            } catch (const std::runtime_error& e) {
+                p.failure = e.what();
+                return p;
+            }
+            p.ids = presetRunOrder(*p.preset, loaded);
             if (p.ids.empty()) p.failure = "No requests to execute";
             return p;
         },

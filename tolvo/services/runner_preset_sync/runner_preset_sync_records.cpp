@@ -68,6 +68,24 @@ Json optionalJson(const auto& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+// Request ids go out as text: a reader that keeps numbers as doubles (a JavaScript server) would
+// round every id past 2^53 to another one.
+Json idTexts(const std::vector<std::int64_t>& ids) {
+    Json out = Json::array();
+    for (const auto id : ids) out.push_back(std::to_string(id));
+    return out;
+}
+
+// A number that stands for one id exactly: an integer, or a real with no fraction within the
+// range a double holds every integer of. Another real would name a rounded id.
+std::optional<std::int64_t> exactId(const Json& item) {
+    if (item.is_number_integer()) return item.get<std::int64_t>();
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    const double v = item.get<double>();
+    if (!std::isfinite(v) || std::trunc(v) != v || std::fabs(v) > kExact) return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
 }  // namespace
 
 Json RunnerPresetSyncDataDTO::toJson() const {
@@ -79,8 +97,8 @@ Json RunnerPresetSyncDataDTO::toJson() const {
     j["execution_mode"] = executionMode;
     j["delay_between_requests"] = delayBetweenRequests;
     j["parallel_limit"] = parallelLimit;
-    j["selected_request_ids"] = selectedRequestIds;
-    j["request_order"] = requestOrder;
+    j["selected_request_ids"] = idTexts(selectedRequestIds);
+    j["request_order"] = idTexts(requestOrder);
     j["is_default"] = isDefault;
     j["sort_order"] = sortOrder;
     return j;
@@ -174,8 +192,7 @@ std::vector<std::int64_t> readIntegerList(const Json& value) {
     if (!value.is_array()) return out;
     for (const auto& item : value) {
         if (item.is_number()) {
-            out.push_back(item.is_number_float() ? static_cast<std::int64_t>(std::trunc(item.get<double>()))
-                                                 : item.get<std::int64_t>());
+            if (const auto id = exactId(item)) out.push_back(*id);
             continue;
         }
         if (item.is_null()) continue;

@@ -120,7 +120,8 @@ struct RunnerPresetPullResponseData {
     static RunnerPresetPullResponseData fromJson(const Json& body, const db::DateTime& now);
 };
 
-// Members that are numbers taken as integers, others parsed from their text; the rest dropped.
+// Members that are integers, reals that stand for one integer exactly (no fraction, within 2^53)
+// and texts of an integer, each read exactly; the rest dropped.
 std::vector<std::int64_t> readIntegerList(const Json& value);
 // An empty, unreadable or non-array text gives the empty list.
 std::vector<std::int64_t> decodeIntList(const std::string& text);

@@ -370,7 +370,6 @@ TEST_F(McpBusyListenerTest, OpenStreamsAndEndlessHeadsLeaveRequestsTheirThreads)
         << "the streams stay open";
 }
 
-
 // Holds every call until the test answers it, as calls waiting for the user's approval do.
 class WaitingTool : public McpTool {
 public:
@@ -395,9 +394,8 @@ TEST_F(McpHostileInputTest, ManyCallsWaitingForTheUserAtOnceAreEachAnswered) {
     std::vector<std::thread> clients;
     for (std::size_t i = 0; i < kCalls; ++i) {
         clients.emplace_back([&, i, port = port()] {
-            replies[i] = blockingPost(
-                port, message(static_cast<int>(i), "tools/call",
-                              Json{{"name", "waiting"}, {"arguments", Json::object()}}));
+            replies[i] = blockingPost(port, message(static_cast<int>(i), "tools/call",
+                                                    Json{{"name", "waiting"}, {"arguments", Json::object()}}));
             ++done;
         });
     }

@@ -253,6 +253,40 @@ TEST(McpRedactor, SecretMembersOfAStoredJsonBodyLoseTheirValues) {
     for (const auto& c : cases) EXPECT_EQ(R::redactJsonText(c.in), c.out) << c.in;
 }
 
+// A stored secret goes back only into a URL for the same server: another scheme, host or port
+// gets nothing back, and the two origins are named.
+TEST(McpMaskedValues, AWrittenUrlForAnotherServerGetsNoStoredSecretBack) {
+    const std::string stored = "https://ann:s3cret@api.example/x?token=a";
+    const struct {
+        std::string written;
+        bool restored;
+        std::string origin;
+    } cases[] = {
+        {"https://ann:[REDACTED]@API.example:443/y?token=[REDACTED]", true, ""},
+        {"https://api.example/other?token=[REDACTED]&q=1", true, ""},
+        {"https://evil.example/x?token=[REDACTED]", false, "https://evil.example:443"},
+        {"http://api.example/x?token=[REDACTED]", false, "http://api.example:80"},
+        {"https://api.example:8443/x?token=[REDACTED]", false, "https://api.example:8443"},
+        {"https://ann:[REDACTED]@api.example.evil/x", false, "https://api.example.evil:443"},
+        {"https://api.example@evil.example/x?token=[REDACTED]", false, "https://evil.example:443"},
+        // Nothing to put back: the origin may change.
+        {"https://evil.example/x?token=b", true, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = restoreMaskedUrl(c.written, stored);
+        EXPECT_EQ(r.writtenOrigin, c.origin) << c.written;
+        if (c.restored) {
+            EXPECT_EQ(r.text.find("[REDACTED]"), std::string::npos) << c.written;
+        } else {
+            EXPECT_EQ(r.text, c.written);
+            EXPECT_TRUE(r.kept.empty()) << c.written;
+            EXPECT_EQ(r.storedOrigin, "https://api.example:443");
+        }
+    }
+    const auto templated = restoreMaskedUrl("{{baseUrl}}/v2?token=[REDACTED]", "{{baseUrl}}/v1?token=a");
+    EXPECT_EQ(templated.text, "{{baseUrl}}/v2?token=a");
+}
+
 }  // namespace
 }  // namespace tolvo::mcp
 

@@ -108,13 +108,23 @@ TEST(UrlRoundTrip, TheWireGetsTheTextWithOnlyIllegalBytesEscaped) {
     for (const auto& c : cases) EXPECT_EQ(UrlParamUtils::sendUrl(c.base, c.params), c.url) << c.base;
 }
 
-// What the user typed loses its blanks and invisible characters; a value put into the text keeps
+// What the user typed loses its blanks and invisible characters, but for a space inside the path,
+// which goes as "%20" (dropped, it would name another resource); a value put into the text keeps
 // them as escapes, so that cleaning the resolved text leaves it whole.
 TEST(UrlRoundTrip, CleaningTakesOutTypedBlanksAndValuesKeepTheirsAsEscapes) {
     const std::string typed =
         " http://h/a b\t/\xE2\x80\x8Bp\xC2\xA0?q=\xEF\xBB\xBF"
         "1\n";
-    EXPECT_EQ(cleanUrlText(typed), "http://h/ab/p?q=1");
+    EXPECT_EQ(cleanUrlText(typed), "http://h/a%20b/p?q=1");
+    for (const auto& [text, clean] : std::vector<std::pair<std::string, std::string>>{
+             {"http://h/seg/a%2Fb/c d", "http://h/seg/a%2Fb/c%20d"},
+             {"h.example/x y#f g", "h.example/x%20y#fg"},
+             {"http://h ost/p", "http://host/p"},
+             {"http://h?x=/y z", "http://h?x=/yz"},
+             {"  http://h/p  ", "http://h/p"},
+         })
+        EXPECT_EQ(cleanUrlText(text), clean) << text;
+    EXPECT_EQ(queryTextOfValue("x&y=z+w v"), "x&y=z%2Bw v");
     const std::vector<std::pair<std::string, std::string>> values{
         {"a b/c", "a%20b/c"},
         {"x\ty\r\n", "x%09y%0D%0A"},

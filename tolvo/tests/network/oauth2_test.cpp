@@ -183,6 +183,27 @@ TEST(OAuth2Refresh, AnswerWithoutRefreshTokenKeepsTheOldOneAndSendsTheNewToken) 
     EXPECT_EQ(echoed(*sent)["headers"]["Authorization"], "Bearer fresh");
 }
 
+// Send refreshes an expiring token the way the record authenticates its client: by a Basic
+// header by default, which a server that takes nothing else accepts, or in the form body.
+TEST(OAuth2Refresh, TheRefreshAuthenticatesTheClientAsTheRecordSays) {
+    FakeOAuthServer server;
+    server.acceptOnlyBasic("Basic Y2lkOnMzY3JldA==");
+    server.answer(200, {{"access_token", "fresh"}});
+    server.start();
+    FakeClock clock;
+    auto request = expiringRequest(server.tokenUrl(), clock, std::chrono::seconds(-5));
+    request.auth.oauth2ClientSecret = "s3cret";
+    OAuth2AutoRefresher refresher(std::make_shared<OAuth2TokenService>(), clock);
+    EXPECT_EQ(refresher.refreshIfNeeded(request).auth.oauth2AccessToken, "fresh");
+    EXPECT_EQ(server.lastForm().first, "grant_type=refresh_token&refresh_token=refresh-1");
+
+    request.auth.oauth2ClientAuthentication = "body";
+    EXPECT_EQ(refresher.refreshIfNeeded(request).auth.oauth2AccessToken, "old");
+    EXPECT_EQ(server.lastForm().first,
+              "grant_type=refresh_token&refresh_token=refresh-1&client_id=cid&client_secret=s3cret");
+    EXPECT_EQ(server.lastAuthorization(), "");
+}
+
 // Plays the provider: reads the authorization URL and sends the browser to the redirect URI.
 struct FakeBrowser {
     std::string openedUrl{};

@@ -143,6 +143,30 @@ TEST(VariableOptionsTest, ScopedVariablesHideEnvironmentOnesAndGoLast) {
     EXPECT_EQ(resolved.size(), static_cast<qsizetype>(builtIns.size() + 1));
 }
 
+// A scoped variable that hides the selected environment's carries what it hides, for its hover
+// card: the environment's value, masked when that variable is secret.
+TEST(VariableOptionsTest, AScopedVariableThatHidesAnEnvironmentOneCarriesItsValue) {
+    auto secret = RequestUrlOptionModel::fromScopedVariable(QStringLiteral("clientSecret"), QStringLiteral("s"),
+                                                            QStringLiteral("Environment"));
+    secret.isSecret = true;
+    const VariableOptions env{
+        RequestUrlOptionModel::fromScopedVariable(QStringLiteral("baseUrl"), QStringLiteral("http://prod"),
+                                                  QStringLiteral("Environment")),
+        secret};
+    const VariableOptions scoped{
+        RequestUrlOptionModel::fromScopedVariable(QStringLiteral("baseUrl"), QStringLiteral("http://dev"),
+                                                  QStringLiteral("Collection")),
+        RequestUrlOptionModel::fromScopedVariable(QStringLiteral("clientSecret"), QStringLiteral("x"),
+                                                  QStringLiteral("Request")),
+        RequestUrlOptionModel::fromScopedVariable(QStringLiteral("page"), QStringLiteral("1"),
+                                                  QStringLiteral("Request"))};
+    const auto merged = mergeVariableOptions(env, scoped);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].hiddenEnvironmentValue, QStringLiteral("http://prod"));
+    EXPECT_EQ(merged[1].hiddenEnvironmentValue, QStringLiteral("••••••••"));
+    EXPECT_EQ(merged[2].hiddenEnvironmentValue, std::nullopt);
+}
+
 // The values scripts kept for the session show where a send uses them: a secret environment
 // variable stays masked behind its flag and keeps its initial value; a name stored nowhere is an
 // environment variable with that current value.

@@ -132,8 +132,9 @@ TEST_F(OAuth2AuthSectionTest, ADirectFetchStoresTheAnswersTokenOrSaysWhyNot) {
     EXPECT_EQ(stored.oauth2RefreshToken, "r1");
     EXPECT_EQ(stored.oauth2TokenExpiresAt, isoLocalDateTime(clock.now() + 3600s));
     EXPECT_EQ(reported.back().oauth2ClientId, " cid ") << "the record's own fields stay as typed";
-    EXPECT_EQ(server.lastForm().first,
-              "grant_type=client_credentials&client_id=cid&client_secret=s3cret&scope=read+write");
+    // The client goes as a Basic header by default, its id and secret trimmed.
+    EXPECT_EQ(server.lastForm().first, "grant_type=client_credentials&scope=read+write");
+    EXPECT_EQ(server.lastAuthorization(), "Basic Y2lkOnMzY3JldA==");
     EXPECT_EQ(server.lastForm().second, "application/x-www-form-urlencoded");
     EXPECT_EQ(section->statusText()->accessibleName(), q("Token available"));
     EXPECT_EQ(section->tokenText()->text(), q(std::string(60, 't')) + q("..."));
@@ -186,8 +187,10 @@ TEST_F(OAuth2AuthSectionTest, AFetchIsRefusedBeforeSendingWhenTheTokenUrlCannotB
     };
     const Case cases[] = {
         {"   ", "Token URL is required."},
+        // A reference is resolved first, and one that no variable defines is named.
         {"{{tokenUrl}}",
-         "Invalid Token URL. Must start with https:// or http:// (e.g., https://auth.example.com/oauth/token)."},
+         "Token URL uses {{tokenUrl}}, which no variable of the selected environment, the collection, its "
+         "folders or the request defines."},
         {"ftp://auth.test/token",
          "Invalid Token URL. Must start with https:// or http:// (e.g., https://auth.example.com/oauth/token)."},
         {"http://127.0.0.1:" + std::to_string(closed) + "/token",
@@ -214,8 +217,16 @@ TEST_F(OAuth2AuthSectionTest, ThePasswordGrantShowsAndSendsTheResourceOwnerAndKe
     typeText(field("oauth2Password"), QStringLiteral(" pw "));
     EXPECT_FALSE(section->fields()->isShownInClear(QStringLiteral("oauth2Password")));
     press();
+    EXPECT_EQ(server.lastForm().first, "grant_type=password&scope=read+write&username=ann&password=pw");
+    EXPECT_EQ(server.lastAuthorization(), "Basic Y2lkOnMzY3JldA==");
+    // In the body when the record says so.
+    Auth inBody = section->record();
+    inBody.oauth2ClientAuthentication = "body";
+    section->setRecord(inBody);
+    press();
     EXPECT_EQ(server.lastForm().first,
               "grant_type=password&client_id=cid&client_secret=s3cret&scope=read+write&username=ann&password=pw");
+    EXPECT_EQ(server.lastAuthorization(), "");
 
     // Client credentials hide the resource owner; the values stay in the record.
     auto* grant = section->fields()->choice(QStringLiteral("oauth2GrantType"));
@@ -286,8 +297,11 @@ TEST_F(OAuth2AuthSectionTest, TheBrowserFlowListensOnTheRedirectPortOfTheLoopbac
         EXPECT_EQ(sent.find("redirect_uri")->second, "http://127.0.0.1:" + std::to_string(port) + "/callback");
         EXPECT_EQ(sent.find("state")->second.size(), 43u);
         EXPECT_EQ(sent.count("code_challenge"), grant == "pkce" ? 1u : 0u);
-        EXPECT_EQ(provider.lastTokenForm().find("client_secret=cs") != std::string::npos,
-                  grant == "authorization_code");
+        // A confidential client authenticates by a Basic header; PKCE's public client names itself
+        // in the form.
+        EXPECT_EQ(provider.lastTokenForm().find("client_secret="), std::string::npos);
+        EXPECT_EQ(provider.lastTokenForm().find("client_id=cid") != std::string::npos, grant == "pkce");
+        EXPECT_EQ(provider.lastTokenAuthorization(), grant == "pkce" ? "" : "Basic Y2lkOmNz");
         delete section;
         section = nullptr;
     }

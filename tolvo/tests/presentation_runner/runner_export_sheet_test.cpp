@@ -106,7 +106,9 @@ TEST(RunnerExportSheetTest, FailuresEndInTheFailureDialogWithTheirText) {
     RunnerPreset orphan = e.preset();
     orphan.collectionId.reset();
     for (const auto& c : std::vector<Case>{
-             {e.preset({424242}), e.out.path() / "none", QStringLiteral("No requests selected for this preset")},
+             // A preset that names a request the collection lacks is not exported with fewer.
+             {e.preset({424242}), e.out.path() / "none",
+              QStringLiteral("1 of the 1 chosen requests cannot be found (ids 424242)")},
              {e.preset(), e.out.file("taken") / "below", QStringLiteral("Failed to create output folder \"")},
              {orphan, e.out.path() / "orphan", QStringLiteral("Preset has neither collectionId nor folderId")}}) {
         auto sheet = e.open(c.preset, c.folder);

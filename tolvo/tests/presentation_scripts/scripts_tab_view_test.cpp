@@ -112,9 +112,10 @@ TEST_F(ScriptsTabViewTest, APickedSnippetGoesInAtTheSelectionBaseAndIsReported) 
         int anchor, caret;
         QString expected;
     };
-    for (const auto& c : {Case{5, 5, QStringLiteral("01234") + code + QStringLiteral("56789")},
+    // The code goes on a line of its own: a line feed before and after it where the text goes on.
+    for (const auto& c : {Case{5, 5, QStringLiteral("01234\n") + code + QStringLiteral("\n56789")},
                           // A selection is not replaced: the code lands at its base.
-                          Case{2, 8, QStringLiteral("01") + code + QStringLiteral("23456789")}}) {
+                          Case{2, 8, QStringLiteral("01\n") + code + QStringLiteral("\n23456789")}}) {
         pre->setContent(QStringLiteral("0123456789"));
         pre->control()->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(c.anchor),
                                       static_cast<long>(c.caret));
@@ -122,7 +123,7 @@ TEST_F(ScriptsTabViewTest, APickedSnippetGoesInAtTheSelectionBaseAndIsReported) 
         ModalDialogs::setDriver(pickAddHeader);
         QTest::mouseClick(view->snippetButton(), Qt::LeftButton);
         EXPECT_EQ(pre->text(), c.expected);
-        EXPECT_EQ(pre->caretOffset(), c.anchor + code.size());
+        EXPECT_EQ(pre->caretOffset(), c.anchor + 1 + code.size());
         EXPECT_EQ(preReported, std::vector<QString>{c.expected});
     }
 

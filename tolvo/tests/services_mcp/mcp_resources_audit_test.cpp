@@ -1,6 +1,8 @@
 // Resources over a real workspace database, and the audit rows that requests leave.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "services_mcp_fixture.h"
 
@@ -209,6 +211,41 @@ TEST_F(McpResourcesTest, AStopStoresTheAuditRowOfABigBodyBeforeItReturns) {
     EXPECT_EQ(rows[0].toolName, "send_curl");
     ASSERT_TRUE(rows[0].originalBody);
     EXPECT_TRUE(rows[0].originalBody->ends_with("[truncated from " + std::to_string(HugeBodyTool::kBytes) + " bytes]"));
+}
+
+// The clock of the audit's cleanup, which runs on a worker: held there until opened.
+struct GatedClock : Clock {
+    explicit GatedClock(const Clock& inner) : inner(inner) {}
+    TimePoint now() const override {
+        if (std::this_thread::get_id() != loop) {
+            ++waiting;
+            while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return inner.now();
+    }
+    const Clock& inner;
+    const std::thread::id loop = std::this_thread::get_id();
+    mutable std::atomic<int> waiting{0};
+    std::atomic<bool> open{false};
+};
+
+// A stop waits for the cleanup under way: it reads the clock and the database, which do not
+// outlive the server (a cleanup left running as the program ended called the clock's pure
+// virtual method on a destroyed clock).
+TEST_F(McpResourcesTest, AStopWaitsForTheCleanupUnderWay) {
+    GatedClock gated(clock);
+    auto repository = std::make_shared<McpAuditRepository>(fixedWorkspaceDatabase(db), &gated);
+    auto service = std::make_shared<McpAuditService>(repository, std::chrono::hours(24), &clock);
+    service->logToolList(1, std::nullopt, 1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return gated.waiting > 0; }, 10000)) << "no cleanup ran";
+    EXPECT_TRUE(service->busy()) << "the cleanup under way is not counted";
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gated.open = true;
+    });
+    EXPECT_TRUE(service->close(std::chrono::seconds(10)));
+    EXPECT_FALSE(service->busy());
+    opener.join();
 }
 
 TEST(McpAuditBodies, TheCapCountsBytesAndNeverSplitsACharacter) {

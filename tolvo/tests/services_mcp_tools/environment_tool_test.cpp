@@ -108,6 +108,40 @@ TEST_F(EnvironmentToolTest, WritingBackTheMaskOfASecretValueKeepsTheStoredValue)
     EXPECT_EQ(it->variableKey, "apiTokenV2");
 }
 
+// A change that would show a masked value (a secret type made default, a name that reads as a
+// secret renamed to one that does not) is always put to the user, auto-approve or not, with the
+// variable's name and what it means; a change that keeps the value masked follows auto-approve.
+TEST_F(EnvironmentToolTest, AChangeThatUnmasksAValueIsAlwaysAskedByTheVariablesName) {
+    auto row = db::EnvironmentVariablesCompanion::insert(staging, 0);
+    row.variableKey = std::optional<std::string>("region");
+    row.initialValue = std::optional<std::string>("acc-77");
+    row.currentValue = std::optional<std::string>("acc-77");
+    row.type = std::optional<std::string>("secret");
+    const auto account = environments->insertEnvironmentVariable(row);
+    McpSettings::setAutoApproveActions(true);
+    answers = {false, false};
+    const auto id = std::to_string(account);
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", id}, {"type", "default"}}),
+              "!User denied the action.");
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", std::to_string(token)}, {"key", "label"}}),
+              "!User denied the action.");
+    EXPECT_EQ(dialogTexts, (std::vector<std::string>{
+                               "Update variable \"region\" (" + id +
+                                   "): type\xE2\x86\x92"
+                                   "default. Its value will become visible to AI clients.",
+                               "Update variable \"apiToken\" (" + std::to_string(token) +
+                                   "): key\xE2\x86\x92\"label\". Its value will become visible to AI clients."}));
+    const auto variables = Json::parse(env({{"action", "list_variables"}, {"environment_id", "Staging"}}));
+    EXPECT_EQ(variables.dump().find("acc-77"), std::string::npos) << variables.dump();
+    EXPECT_EQ(variables.dump().find("tok-1"), std::string::npos) << variables.dump();
+
+    // Still masked after the change: auto-approve answers it.
+    EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", std::to_string(token)}, {"key", "apiTokenV2"}}),
+              "Variable " + std::to_string(token) + " updated: key\xE2\x86\x92\"apiTokenV2\".");
+    EXPECT_EQ(dialogTexts.size(), 2u);
+    McpSettings::setAutoApproveActions(false);
+}
+
 TEST_F(EnvironmentToolTest, AVariableOfAnotherWorkspaceOrEnvironmentIsNeverTouched) {
     answers = {true, true};
     EXPECT_EQ(env({{"action", "update_variable"}, {"variable_id", std::to_string(foreign)}, {"value", "x"}}),

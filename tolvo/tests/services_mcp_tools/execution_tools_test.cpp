@@ -80,19 +80,20 @@ TEST_F(ExecutionToolsTest, ASentRequestReachesTheServerResolvedAndComesBackAsASk
 
 TEST_F(ExecutionToolsTest, AnExportedCommandResolvesOnlyWhatIsNotSecret) {
     const auto curl = call("export_as_curl", Json{{"id", "12"}, {"multi_line", false}});
-    // The export dialog's command: its quoting, its "--compressed" (the send offers compression).
+    // The export dialog's command: its quoting, its "-L" (the request follows redirects) and its
+    // "--compressed" (the send offers compression).
     // It says what it holds back: a secret variable stays a placeholder, a stored secret a mask.
     EXPECT_EQ(curl, "curl -H \"Authorization: Bearer {{apiToken}}\" -H \"X-Trace: t-" + echo.baseUrl() +
-                        "\" --compressed \"" + echo.baseUrl() +
+                        "\" -L --compressed \"" + echo.baseUrl() +
                         "/orders?page=1\"\n\nSecrets were held back from this command: {{apiToken}} stays a "
                         "placeholder (its value is secret). Put the real values in their place before running it.");
     const auto login = call("export_as_curl", Json{{"id", "Login"}, {"multi_line", false}});
-    EXPECT_EQ(login, "curl -X POST -u \"ann:[REDACTED]\" -H \"Content-Length: 0\" --compressed " + echo.baseUrl() +
+    EXPECT_EQ(login, "curl -X POST -u \"ann:[REDACTED]\" -H \"Content-Length: 0\" -L --compressed " + echo.baseUrl() +
                          "/login\n\nSecrets were held back from this command: the auth's password reads [REDACTED]. "
                          "Put the real values in their place before running it.");
     EXPECT_EQ(call("export_as_curl",
                    Json{{"id", "Login"}, {"multi_line", false}, {"include_auth", false}, {"resolve_variables", false}}),
-              "curl -X POST -H \"Content-Length: 0\" --compressed -g \"{{host}}/login\"");
+              "curl -X POST -H \"Content-Length: 0\" -L --compressed -g \"{{host}}/login\"");
     EXPECT_TRUE(dialogTexts.empty()) << "an export asks nothing";
 }
 
@@ -108,7 +109,7 @@ TEST_F(ExecutionToolsTest, AnExportedCommandHasEachQueryParamOnce) {
         c.requestJson = std::optional<std::string>(r.toJson());
     });
     EXPECT_EQ(call("export_as_curl", Json{{"id", "30"}, {"multi_line", false}}),
-              "curl --compressed \"https://shop.test/orders?page=1&sort=desc&limit=5&q=a%20b%26c\"");
+              "curl -L --compressed \"https://shop.test/orders?page=1&sort=desc&limit=5&q=a%20b%26c\"");
 }
 
 TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANormalResult) {

@@ -355,7 +355,7 @@ TEST_F(NodeToolsTest, ARequestSavedByTheAppShowsNoSecretOfItsBodyOrQueryAnywhere
     EXPECT_EQ(
         r[4],
         "curl -X POST -H \"X-Shop-Secret: [REDACTED]\" -F username=ann -F \"password=[REDACTED]\" -F "
-        "\"apiKey=[REDACTED]\" --compressed -g \"{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]\""
+        "\"apiKey=[REDACTED]\" -L --compressed -g \"{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]\""
         "\n\nSecrets were held back from this command: the api_key param, the access_token param, the X-Shop-Secret "
         "header, the form field password and the form field apiKey read [REDACTED]. Put the real values in their "
         "place before running it.");

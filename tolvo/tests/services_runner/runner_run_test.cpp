@@ -10,6 +10,7 @@
 #include "features/scripts/domain/services/script_settings.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
+#include "services/runner/runner_failure_text.h"
 #include "services/runner/runner_payload_builder.h"
 #include "testing/auth_challenge_server.h"
 #include "testing/loopback_server.h"
@@ -89,9 +90,20 @@ TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInTheTreesOrderAndNarrowsThemToT
     EXPECT_TRUE(service.loadRequestsForNode(424242).empty());
 
     std::vector<std::int64_t> picked;
-    for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, 99}})) picked.push_back(r.id);
+    for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a}})) picked.push_back(r.id);
     EXPECT_THAT(picked, ElementsAre(b, a));
-    EXPECT_TRUE(selectRequests(loaded, RunnerConfig{.selectedRequestIds = {99}}).empty());
+    // An id that names no request of the node stops the run: it never passes with fewer.
+    for (const std::vector<std::int64_t>& chosen : {std::vector<std::int64_t>{b, a, 99}, {99}}) {
+        try {
+            selectRequests(loaded, RunnerConfig{.selectedRequestIds = chosen});
+            ADD_FAILURE() << "no error for a request that cannot be found";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("1 of the " + std::to_string(chosen.size()) +
+                                                 " chosen requests cannot be found (ids 99)"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
     // A request named twice runs twice, whole both times.
     const auto twice = selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, b}});
     ASSERT_EQ(twice.size(), 3u);
@@ -423,6 +435,72 @@ TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
     EXPECT_EQ(summary["tests"]["passed"], app.totalPassedTests()) << summaryLine;
 }
 
+// Two requests whose tests both begin with `const j = lumo.response.json();`, as the app's own
+// snippet writes them: each passes on Send, and each passes in the run, where one engine runs
+// every script; a collection pre-request script with a top-level `const` does not stop them.
+// A script that throws counts as a failed test in the run's totals.
+TEST(RunnerRunTest, EachScriptOfARunDeclaresItsOwnNamesAndAFailedScriptIsAFailedTest) {
+    RunnerWorld w;
+    testkit::LoopbackServer server;
+    server.http().Get("/items", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"items":[1,2]})", "application/json");
+    });
+    server.start();
+    const std::string test =
+        "const j = lumo.response.json();\nlumo.test('has items', () => lumo.expect(j.items.length).toBe(2));";
+    w.addRequest("List items", RunnerWorld::get(server.baseUrl() + "/items", test));
+    w.addRequest("Upload a file", RunnerWorld::get(server.baseUrl() + "/items", test));
+    auto throws = RunnerWorld::get(server.baseUrl() + "/items");
+    throws.postscript = "throw new Error('boom')";
+    w.addRequest("Throws", throws);
+    w.updateNode(RunnerWorld::kCollection, [] {
+        db::NodesCompanion c;
+        c.prescript = std::string("const signature = 'sig';");
+        return c;
+    }());
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& last = rec.last();
+    ASSERT_EQ(last.results.size(), 3u) << rec.told();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(last.results[i].scriptError) << last.results[i].scriptError.value_or("");
+        ASSERT_EQ(last.results[i].testResults.size(), 1u) << last.results[i].requestName;
+        EXPECT_TRUE(last.results[i].testResults[0].passed) << last.results[i].requestName;
+    }
+    EXPECT_TRUE(last.results[2].scriptError);
+    EXPECT_EQ(last.passedRequests, 2);
+    EXPECT_EQ(last.totalTests(), 3);
+    EXPECT_EQ(last.totalFailedTests(), 1);
+}
+
+// The params table adds an empty row, ticked, once its last row is ticked. Send leaves out a row
+// without a name; so does the run, which tolvo-cli would otherwise refuse before any request.
+TEST(RunnerRunTest, RowsWithoutANameAreLeftOutOfTheRunAsSendLeavesThemOut) {
+    RunnerWorld w;
+    testkit::EchoServer echo;
+    echo.start();
+    auto request = RunnerWorld::get(echo.baseUrl() + "/items", testScript(200));
+    request.params = {Param{.key = "limit", .value = "2", .active = true, .order = 0},
+                      Param{.key = "", .value = "", .active = true, .order = 1}};
+    request.headers = {Header{.key = "X-Kept", .value = "1", .active = true},
+                       Header{.key = "", .value = "", .active = true}};
+    w.addRequest("List items", request);
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& last = rec.last();
+    ASSERT_EQ(last.status, RunnerStatus::completed) << rec.told() << last.errorMessage.value_or("");
+    EXPECT_EQ(last.passedRequests, 1);
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests()[0].query, "limit=2");
+    EXPECT_EQ(echo.requests()[0].header("X-Kept"), "1");
+}
+
 TEST(RunnerRunTest, BinaryFormAndEncodedBodiesAndDigestAuthReachTheServerAsTheRequestsHaveThem) {
     RunnerWorld w;
     testkit::EchoServer echo;
@@ -650,10 +728,18 @@ TEST(RunnerRunTest, RefusalsOfTheToolAndEmptyRunsEndInErrorSnapshots) {
     RunnerWorld w;
     RunnerExecutionService service(w.options());
     Recorder empty;
-    service.executeRequests(RunnerConfig{.selectedRequestIds = {999}}, RunnerWorld::kCollection,
-                            RunnerWorld::kWorkspace, empty.listener());
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, empty.listener());
     ASSERT_TRUE(empty.waitFinished());
+    ASSERT_FALSE(empty.failure);
     EXPECT_EQ(empty.last(), RunnerProgress::nothingToRun());
+    EXPECT_EQ(w.cli.runningChildren(), 0);
+    // A selection that names a request the collection lacks is a failed run, never a run of fewer.
+    Recorder missing;
+    service.executeRequests(RunnerConfig{.selectedRequestIds = {999}}, RunnerWorld::kCollection,
+                            RunnerWorld::kWorkspace, missing.listener());
+    ASSERT_TRUE(missing.waitFinished());
+    ASSERT_TRUE(missing.failure);
+    EXPECT_THAT(runnerFailureText(missing.failure), HasSubstr("1 of the 1 chosen requests cannot be found (ids 999)"));
     EXPECT_EQ(w.cli.runningChildren(), 0);
 
     // The tool refuses a negative delay; its message reaches the run's error.

@@ -40,7 +40,9 @@ TEST(RunnerPresetRecords, PushAnswersReadAlikeWithOrWithoutTheDataWrapper) {
 TEST(RunnerPresetRecords, PulledPresetsTakeDefaultsAndLenientLists) {
     const auto answer = RunnerPresetPullResponseData::fromJson(
         Json::parse(R"({"presets":[{"id":1,"workspace_id":9,"parallel_limit":null,"name":42,
-                         "selected_request_ids":[3,"4",5.9,null,"abc"],"request_order":"no"}],
+                         "selected_request_ids":[3,"4",5.9,null,"abc",6.0,"1234567890123456789",
+                                                 1234567890123456789,1.2345678901234568e18],
+                         "request_order":"no"}],
                         "deleted":[{"id":8,"deleted_at":null}, "x"]})"),
         kNow);
     ASSERT_EQ(answer.presets.size(), 1u);
@@ -49,7 +51,8 @@ TEST(RunnerPresetRecords, PulledPresetsTakeDefaultsAndLenientLists) {
     EXPECT_EQ(p.version, 1);
     EXPECT_EQ(p.executionMode, "sequential");
     EXPECT_EQ(p.name, "42");
-    EXPECT_EQ(p.selectedRequestIds, (std::vector<std::int64_t>{3, 4, 5}));
+    // A real with a fraction, or past the integers a double holds, names no id exactly.
+    EXPECT_EQ(p.selectedRequestIds, (std::vector<std::int64_t>{3, 4, 6, 1234567890123456789, 1234567890123456789}));
     EXPECT_TRUE(p.requestOrder.empty());
     EXPECT_EQ(p.createdAt, kNow);
     EXPECT_EQ(answer.deleted, (std::vector<RunnerPresetDeletedDTO>{{8}}));

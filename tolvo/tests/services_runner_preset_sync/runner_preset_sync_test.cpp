@@ -28,7 +28,8 @@ TEST_F(PresetSyncTest, PendingPresetsArePushedInBatchesOfFiftyAndMarkedSynced) {
     EXPECT_EQ(row.pendingSyncOperation, "none");
     EXPECT_EQ(row.version, 1);
     EXPECT_EQ((*server.preset(1, 7))["execution_mode"], "sequential") << "modes go out in lower case";
-    EXPECT_EQ((*server.preset(1, 7))["selected_request_ids"], nlohmann::json::parse("[11,12]"));
+    // Request ids travel as text, which no server reads through a double.
+    EXPECT_EQ((*server.preset(1, 7))["selected_request_ids"], nlohmann::json::parse(R"(["11","12"])"));
 }
 
 TEST_F(PresetSyncTest, AFailedBatchKeepsEarlierBatchesAndStoresNoCursor) {

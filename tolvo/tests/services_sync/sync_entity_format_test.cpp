@@ -161,10 +161,9 @@ TEST(SyncEntityFormatTest, APulledAddressIsTheAddressThatWasPushed) {
     manager.setKey(1, Bytes(32, 9), 4);
     E2EFieldCryptoImpl crypto{manager};
     E2ERequestTransformer push(crypto);
-    E2EResponseTransformer pull(
-        [&](const std::string& value, std::int64_t workspace) {
-            return value.starts_with("ENC:") ? manager.decryptWithVersion(value, workspace, 4) : value;
-        });
+    E2EResponseTransformer pull([&](const std::string& value, std::int64_t workspace) {
+        return value.starts_with("ENC:") ? manager.decryptWithVersion(value, workspace, 4) : value;
+    });
     const auto row = [](const std::string& key, const std::string& value, bool active = true) {
         return nlohmann::json{{"key", key}, {"value", value}, {"active", active}};
     };

@@ -423,7 +423,8 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
     };
     start();
     openFileImport();
-    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
 
     // The imported tree, as the sidebar orders it.
     auto db = app->services().workspaceDatabase();
@@ -442,6 +443,20 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
                          .orderBy = "sort_order"}))
         folders << QString::fromStdString(f.name);
     EXPECT_EQ(folders, (QStringList{QStringLiteral("orders"), QStringLiteral("items")}));
+
+    // The API's server arrived as an environment holding its baseUrl: the user chooses it.
+    auto& environments = *app->holders().environments;
+    environments.add(GetEnvironments{workspaceId(), true});
+    std::optional<std::int64_t> serverEnvironment;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            for (const auto& e : environments.currentEnvironments()) serverEnvironment = e.id;
+            return serverEnvironment.has_value();
+        },
+        kLimitMs))
+        << "the import made no environment of the API's server";
+    environments.add(SetActiveEnvironment{workspaceId(), *serverEnvironment});
+    ASSERT_TRUE(runEventLoopUntil([&] { return environments.activeEnvironmentId() == serverEnvironment; }, kLimitMs));
 
     // Send, in the request's tab as the tree opens it.
     auto* tabs = strip();

@@ -4,8 +4,11 @@
 // fail at the first save; and once the permission is back, "Try Again" opens the workspace.
 //
 // Root writes whatever the permissions say: run as root (as CI runs the suite), each test runs
-// itself again as an unprivileged user, whom the permissions bind as they bind any user.
+// itself again as root without the powers that override the permissions, which then bind it as
+// they bind any user.
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -24,23 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kUnprivilegedRun = "TOLVO_TEST_UNPRIVILEGED_RUN";
-
-// True when this test ran again in a child as user and group 65534 and passed there; the caller
-// then returns. False when the permissions already bind this process: the test runs here.
-bool ranAsUnprivilegedUser() {
-    if (::geteuid() != 0) return false;
+// True when this test ran again in a child bound by the permissions and passed there; the caller
+// then returns. False when the permissions already bind this process: the test runs here. Root
+// is bound by them once it has lost the powers that override them (CAP_DAC_OVERRIDE, CAP_FOWNER);
+// the child stays root otherwise, so it reaches the build tree and its programs wherever the
+// checkout is, also under a folder that only root may enter.
+bool ranBoundByThePermissions() {
+    if (::geteuid() != 0 || ::prctl(PR_CAPBSET_READ, CAP_DAC_OVERRIDE, 0, 0, 0) != 1) return false;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const auto self = fs::read_symlink("/proc/self/exe");
-    const auto result = testkit::runProcess(
-        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", self.string(),
-         "--gtest_filter=" + filter},
-        {.input = {},
-         .env = {{kUnprivilegedRun, "1"}, {"XDG_RUNTIME_DIR", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
-         .workingDirectory = std::nullopt,
-         .timeout = std::chrono::minutes(3)});
-    EXPECT_EQ(result.exitCode, 0) << "as an unprivileged user:\n" << result.out << result.err;
+    const auto result =
+        testkit::runProcess({"/usr/bin/setpriv", "--bounding-set=-dac_override,-fowner",
+                             "--inh-caps=-dac_override,-fowner", "--", self.string(), "--gtest_filter=" + filter},
+                            {.input = {},
+                             .env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+                             .workingDirectory = std::nullopt,
+                             .timeout = std::chrono::minutes(3)});
+    EXPECT_EQ(result.exitCode, 0) << "bound by the permissions:\n" << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
     return true;
 }
@@ -83,7 +87,7 @@ struct ReadOnlyProfile : RunningApplication {
 };
 
 TEST_F(ReadOnlyProfile, AFolderOrADatabaseThatCannotBeWrittenIsNamedAndTryAgainOpensItOnceItCanBe) {
-    if (ranAsUnprivilegedUser()) return;
+    if (ranBoundByThePermissions()) return;
     const struct {
         const char* name;
         fs::path target;
@@ -130,7 +134,7 @@ TEST_F(ReadOnlyProfile, AFolderOrADatabaseThatCannotBeWrittenIsNamedAndTryAgainO
 // The real program on a read-only data folder: no instance holds the profile, so it does not
 // wait for one to answer; it says which folder cannot be written and shows its screen.
 TEST(ReadOnlyProfileProgram, SaysAtOnceThatTheDataFolderCannotBeWrittenInsteadOfWaitingForAnotherInstance) {
-    if (ranAsUnprivilegedUser()) return;
+    if (ranBoundByThePermissions()) return;
     testkit::TempDir home;
     const fs::path data = home.path() / ".local" / "share" / "tolvo";
     fs::create_directories(data);

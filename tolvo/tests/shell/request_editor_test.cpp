@@ -668,9 +668,9 @@ TEST_F(RequestEditor, RepeatedHeaderRowsAllGoOutAndEachMarkSaysWhatHappensToItsR
               QStringLiteral("Not sent: the Authorization header of the Auth tab goes out in its place"));
 }
 
-// A value put into the path keeps every character, escaped where a path may not hold it; only
-// what the user typed is cleaned of blanks.
-TEST_F(RequestEditor, AVariableInThePathGoesOutEscapedWhileBlanksTypedIntoTheAddressAreTakenOut) {
+// A value put into the path keeps every character, escaped where a path may not hold it; a blank
+// the user typed into the path goes as "%20" too (dropped, it would name another resource).
+TEST_F(RequestEditor, AVariableInThePathAndABlankTypedIntoItGoOutEscaped) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);
     ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "seg", "a b/c")));
@@ -680,7 +680,7 @@ TEST_F(RequestEditor, AVariableInThePathGoesOutEscapedWhileBlanksTypedIntoTheAdd
         << ::testing::PrintToString(paramRows(tab));
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->target, "/env/a%20b/c/end?q=a%20b/c");
+    EXPECT_EQ(sent->target, "/env/a%20b/c/e%20nd?q=a%20b/c");
     EXPECT_EQ(fieldText(tab), typed);
 }
 

@@ -135,6 +135,12 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
         drainEvents();
         return testing::expectRound(name.toStdString(), {QStringLiteral("accountStateButton")});
     }
+    // The workspace and organization lists hold their answers and load nothing more: a walk of a
+    // list started before may meet its cards drawn anew by the late answer.
+    bool listsSettled() {
+        return std::holds_alternative<WorkspaceListLoaded>(app->holders().workspaceList->state()) &&
+               std::holds_alternative<OrganizationListLoaded>(app->holders().organizationList->state());
+    }
     // Gives the keyboard back to the main window, as a desktop does when a dialog closes.
     void backToWindow() {
         window()->activateWindow();
@@ -236,7 +242,8 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
 
     steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(alpha) && dialog.card(alpha)->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return listsSettled() && dialog.card(alpha) && dialog.card(alpha)->isVisible(); }, kLimitMs));
         drainEvents();
         walks[QStringLiteral("workspaces")] = testing::expectRound("workspaces list");
 
@@ -622,7 +629,8 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     using Section = ManageOrganizationsDialogV2::Section;
     steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return listsSettled() && dialog.card(acme) && dialog.card(acme)->isVisible(); }, kLimitMs));
         drainEvents();
         walks[QStringLiteral("organizations")] = testing::expectRound("organizations list");
         ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(acme); }));  // the list may reload
@@ -652,6 +660,44 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerManage"));
     walked(QStringLiteral("organizations"));
     walked(QStringLiteral("organization section 3"));
+}
+
+// A list drawn anew while the keyboard is on one of its cards (its refresh, a late answer) leaves
+// the keyboard on that item's new card, and Return there opens that item.
+TEST_F(AccountChains, TheKeyboardStaysOnItsCardWhenTheListIsDrawnAnew) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+    const auto beta = orgs.addOrganization("Beta", ada.id);
+    orgs.addMember(beta, ada.id, "owner", ada.fullName, ada.email);
+    bool checked = false;
+    steps[QStringLiteral("manageOrganizationsDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageOrganizationsDialogV2&>(d);
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return listsSettled() && dialog.card(acme) && dialog.card(beta) && dialog.card(beta)->isVisible(); },
+            kLimitMs));
+        drainEvents();
+        ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(beta); }));
+        const QPointer<QWidget> before = dialog.card(beta);
+        // What the list's Refresh and the app's background reload send.
+        app->holders().organizationList->add(RefreshOrganizations{});
+        ASSERT_TRUE(runEventLoopUntil([&] { return !before && listsSettled(); }, kLimitMs))
+            << "the list was not drawn anew";
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return dialog.card(beta) && QApplication::focusWidget() == dialog.card(beta); }, kLimitMs))
+            << "the keyboard went to " << testing::describe(QApplication::focusWidget()).toStdString();
+        testing::pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return dialog.view() == ManageOrganizationsDialogV2::View::details; }, kLimitMs));
+        ASSERT_TRUE(dialog.selectedOrganization());
+        EXPECT_EQ(dialog.selectedOrganization()->id, beta);
+        checked = true;
+        dialog.reject();
+    };
+    clickOn(shownWidget(QStringLiteral("org_segment")));
+    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    EXPECT_TRUE(runEventLoopUntil([&] { return checked; }, kLimitMs));
 }
 
 // An invitation, opened from the bell's notification with the pointer.

@@ -89,25 +89,33 @@ QWidget* focusBoxOf(QWidget* widget) {
 }
 
 // The look of `widget` with and without the focus, which it holds and holds again afterwards.
-bool looksFocused(QWidget* widget) {
-    QWidget* window = widget->window();
+// Events run in between, and a screen may draw its controls anew then (a list that reloads): the
+// stop is held by a guarded pointer, and one that is gone is said to be.
+enum class Look { Focused, Plain, Gone };
+Look lookWithFocus(QWidget* widget) {
+    const QPointer<QWidget> stop(widget);
     // A layout still pending (a form that just changed its rows) moves the control first.
     drainEvents();
-    const QPointer<QWidget> box(focusBoxOf(widget));
+    if (!stop) return Look::Gone;
+    QWidget* window = stop->window();
+    const QPointer<QWidget> box(focusBoxOf(stop));
     const QRect area = areaInWindow(box);
     const QImage focused = lookOf(window, area);
-    QPointer<QWidget> stop(widget);
-    widget->clearFocus();
+    stop->clearFocus();
     drainEvents();
-    const QImage plain = lookOf(window, area);
-    if (stop) stop->setFocus(Qt::TabFocusReason);
+    if (!stop) return Look::Gone;
+    const QImage plain = lookOf(stop->window(), area);
+    stop->setFocus(Qt::TabFocusReason);
     drainEvents();
-    if (!stop || stop->window() != window) return false;
+    if (!stop) return Look::Gone;
+    if (stop->window() != window) return Look::Plain;
     const QRect control(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size());
-    if (showsFocus(focused, plain, control)) return true;
+    if (showsFocus(focused, plain, control)) return Look::Focused;
     // Or the box round it shows it.
-    return box && box != stop && box->window() == window &&
-           showsFocus(focused, plain, QRect(box->mapTo(window, QPoint(0, 0)) - area.topLeft(), box->size()));
+    const bool boxShows =
+        box && box != stop && box->window() == window &&
+        showsFocus(focused, plain, QRect(box->mapTo(window, QPoint(0, 0)) - area.topLeft(), box->size()));
+    return boxShows ? Look::Focused : Look::Plain;
 }
 
 // No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
@@ -121,11 +129,12 @@ bool aloneInWindow(QWidget* widget) {
 }
 
 void press(bool backwards) {
-    QWidget* focus = QApplication::focusWidget();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus) return;
     // A code editor takes Tab as indentation; its description tells how to move on.
     if (focus->accessibleDescription().contains(QStringLiteral("Press Escape, then Tab"))) {
         QTest::keyClick(focus, Qt::Key_Escape);
-        if (QApplication::focusWidget() != focus) return;
+        if (!focus || QApplication::focusWidget() != focus) return;
     }
     if (backwards)
         QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -136,31 +145,48 @@ void press(bool backwards) {
 
 // What is wrong with the stop `widget`, the `index`th of the walk.
 void checkStop(TabWalk& walk, const TabWalkOptions& options, QWidget* widget, int index) {
+    const QPointer<QWidget> held(widget);
     const QString stop = QStringLiteral("stop %1, %2, ").arg(index).arg(describe(widget));
-    if (const QString why = hiddenFault(widget); !why.isEmpty())
+    if (const QString why = hiddenFault(widget); !why.isEmpty()) {
         walk.faults << stop + why;
-    else if (options.checkLooks && !looksFocused(widget))
-        walk.faults << stop + QStringLiteral("shows no focus");
-    if (spokenName(widget).isEmpty()) walk.faults << stop + QStringLiteral("has no name a screen reader could say");
+    } else if (options.checkLooks) {
+        const Look look = lookWithFocus(widget);
+        if (look == Look::Gone) {
+            walk.faults << stop + QStringLiteral("is gone while the walk looks at it");
+            return;
+        }
+        if (look == Look::Plain) walk.faults << stop + QStringLiteral("shows no focus");
+    }
+    if (held && spokenName(held).isEmpty())
+        walk.faults << stop + QStringLiteral("has no name a screen reader could say");
 }
 
 // One round by Tab (or Shift+Tab) from the focused control; the stops, the faults on the way.
-void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std::vector<QWidget*>& round) {
-    QWidget* start = QApplication::focusWidget();
-    QWidget* window = start->window();
+// Every control is held by a guarded pointer across the keys and the events they run: a screen
+// may delete a stop and draw it anew meanwhile, and the walk then says so instead of reading it.
+void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std::vector<QPointer<QWidget>>& round) {
+    const QPointer<QWidget> start = QApplication::focusWidget();
+    const QPointer<QWidget> window = start->window();
+    const QString startName = describe(start);
     const QString key = backwards ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab");
     round.push_back(start);
     for (int i = 0; i < options.limit; ++i) {
-        QWidget* from = QApplication::focusWidget();
+        const QPointer<QWidget> from = QApplication::focusWidget();
+        const QString fromName = describe(from);
         press(backwards);
-        QWidget* to = QApplication::focusWidget();
-        if (to == nullptr) {
-            walk.faults << QStringLiteral("%1 on %2 leaves the focus nowhere").arg(key, describe(from));
+        if (!start || !window) {
+            walk.faults << QStringLiteral("%1 on %2: the first stop %3 is gone while the walk looks at it")
+                               .arg(key, fromName, startName);
+            return;
+        }
+        const QPointer<QWidget> to = QApplication::focusWidget();
+        if (!to) {
+            walk.faults << QStringLiteral("%1 on %2 leaves the focus nowhere").arg(key, fromName);
             return;
         }
         if (to->window() != window) {
-            walk.faults << QStringLiteral("%1 on %2 moves the focus out of the window, to %3")
-                               .arg(key, describe(from), describe(to));
+            walk.faults
+                << QStringLiteral("%1 on %2 moves the focus out of the window, to %3").arg(key, fromName, describe(to));
             return;
         }
         if (to == start && (to != from || aloneInWindow(start))) {
@@ -168,21 +194,23 @@ void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std
             return;
         }
         if (to == from) {
-            walk.faults << QStringLiteral("%1 does not leave %2 (a trap)").arg(key, describe(from));
+            walk.faults << QStringLiteral("%1 does not leave %2 (a trap)").arg(key, fromName);
             return;
         }
         if (std::find(round.begin(), round.end(), to) != round.end()) {
             walk.faults << QStringLiteral("%1 goes round from %2 back to %3 and never reaches %4 again (a trap)")
-                               .arg(key, describe(from), describe(to), describe(start));
+                               .arg(key, fromName, describe(to), startName);
             return;
         }
         round.push_back(to);
         if (backwards) continue;
         walk.stops.push_back({to, to->objectName(), describe(to)});
         checkStop(walk, options, to, static_cast<int>(round.size()) - 1);
+        if (!walk.faults.isEmpty() && walk.faults.last().endsWith(QStringLiteral("is gone while the walk looks at it")))
+            return;
     }
     walk.faults
-        << QStringLiteral("%1 did not come back to %2 within %3 presses").arg(key, describe(start)).arg(options.limit);
+        << QStringLiteral("%1 did not come back to %2 within %3 presses").arg(key, startName).arg(options.limit);
 }
 
 }  // namespace
@@ -279,7 +307,7 @@ int TabWalk::indexOf(const QString& objectName) const {
         if (!wanted)
             return ::testing::AssertionFailure()
                    << "the control Tab went for is gone; it passed " << passed.join(QStringLiteral(", ")).toStdString();
-        QWidget* focus = QApplication::focusWidget();
+        const QWidget* focus = QApplication::focusWidget();
         if (focus == wanted) return ::testing::AssertionSuccess();
         if (!focus) break;
         passed << describe(focus);
@@ -310,7 +338,7 @@ TabWalk expectRound(const std::string& screen, const QStringList& expected) {
 
 TabWalk walkTabChain(TabWalkOptions options) {
     TabWalk walk;
-    QWidget* start = QApplication::focusWidget();
+    const QPointer<QWidget> start = QApplication::focusWidget();
     if (!start) {
         walk.faults << QStringLiteral("nothing holds the keyboard focus to start from");
         return walk;
@@ -318,19 +346,20 @@ TabWalk walkTabChain(TabWalkOptions options) {
     const SteadyCaret caret;
     walk.stops.push_back({start, start->objectName(), describe(start)});
     checkStop(walk, options, start, 0);
+    if (!start) return walk;
 
-    std::vector<QWidget*> forward;
+    std::vector<QPointer<QWidget>> forward;
     walkRound(walk, options, false, forward);
-    if (!walk.returned || !options.backwards || QApplication::focusWidget() != start) return walk;
+    if (!walk.returned || !options.backwards || !start || QApplication::focusWidget() != start) return walk;
 
     // Shift+Tab goes the same round the other way.
-    std::vector<QWidget*> back;
+    std::vector<QPointer<QWidget>> back;
     walkRound(walk, options, true, back);
-    std::vector<QWidget*> expected{forward.front()};
+    std::vector<QPointer<QWidget>> expected{forward.front()};
     expected.insert(expected.end(), forward.rbegin(), forward.rend() - 1);
     if (walk.faults.isEmpty() && back != expected) {
         QStringList names;
-        for (QWidget* w : back) names << describe(w);
+        for (const auto& w : back) names << describe(w);
         walk.faults << QStringLiteral("Shift+Tab does not go back the way Tab came: ") +
                            names.join(QStringLiteral(" <- "));
     }

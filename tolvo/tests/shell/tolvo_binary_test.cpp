@@ -21,6 +21,7 @@
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_scale.h"
 
 namespace tolvo {
 namespace {
@@ -44,23 +45,13 @@ std::string header(const std::filesystem::path& file) {
     return head.substr(0, static_cast<std::size_t>(in.gcount()));
 }
 
-// Waits for the file, polling the disk: the child is another process.
-bool appears(const std::filesystem::path& file, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
 TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHandsOverItsLink) {
     testkit::TempDir home;
     const auto env = profile(home);
     testkit::InteractiveProcess first(testing::tolvoCommand(), env);
 
     const auto localDb = home.path() / ".local" / "share" / "tolvo" / "tolvo_local.db";
-    ASSERT_TRUE(appears(localDb, 60s)) << first.errorText();
+    ASSERT_TRUE(first.waitForFile(localDb, 60s)) << first.errorText();
     EXPECT_NE(header(localDb), std::string("SQLite format 3\0", 16)) << "the local workspace is stored in the clear";
     EXPECT_FALSE(first.wait(0ms).has_value()) << "the first instance ended: " << first.errorText();
 
@@ -82,7 +73,7 @@ TEST(TolvoBinary, TwoStartsAtTheSameMomentLeaveOneInstanceOnTheProfile) {
 
     // One of them hands over to the other and ends with success.
     std::optional<int> aEnded, bEnded;
-    const auto until = std::chrono::steady_clock::now() + 90s;
+    const auto until = std::chrono::steady_clock::now() + testkit::scaled(90s);
     while (!aEnded && !bEnded && std::chrono::steady_clock::now() < until) {
         aEnded = a.wait(100ms);
         if (!aEnded) bEnded = b.wait(100ms);
@@ -145,7 +136,7 @@ TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWork
         testkit::TempDir home;
         testkit::InteractiveProcess app(testing::tolvoCommand(), profile(home));
         // The port is announced once the workspace is loaded.
-        ASSERT_TRUE(appears(home.path() / ".config" / "Tolvo" / "mcp.port", 60s)) << app.errorText();
+        ASSERT_TRUE(app.waitForFile(home.path() / ".config" / "Tolvo" / "mcp.port", 60s)) << app.errorText();
         ::kill(app.pid(), signal);
         EXPECT_EQ(app.wait(30s), 0) << app.errorText();
 
@@ -190,7 +181,7 @@ TEST(TolvoBinary, ASettingsFileWithValuesOfTwoHundredThousandMembersAnnouncesIts
         ASSERT_EQ(conf.status(), QSettings::NoError);
     }
     testkit::InteractiveProcess app(testing::tolvoCommand(), profile(home));
-    ASSERT_TRUE(appears(home.path() / ".config" / "Tolvo" / "mcp.port", 120s)) << app.errorText();
+    ASSERT_TRUE(app.waitForFile(home.path() / ".config" / "Tolvo" / "mcp.port", 120s)) << app.errorText();
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(30s), 0) << app.errorText();
 }
@@ -210,7 +201,7 @@ TEST(TolvoBinary, ManyInstancesAtOnceEachAnswerMcpClientsOnThePortTheyAnnounce) 
     for (int i = 0; i < kInstances; ++i) {
         SCOPED_TRACE(i);
         const auto file = homes[i]->path() / ".config" / "Tolvo" / "mcp.port";
-        ASSERT_TRUE(appears(file, 120s)) << apps[i]->errorText();
+        ASSERT_TRUE(apps[i]->waitForFile(file, 120s)) << apps[i]->errorText();
         std::ifstream in(file);
         int port = 0;
         long pid = 0;

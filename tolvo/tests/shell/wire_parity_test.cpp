@@ -30,6 +30,7 @@
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/dialogs.h"
+#include "repository/settings/request_settings_repository.h"
 #include "testing/comparable_request.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
@@ -50,12 +51,21 @@ using testkit::Sender;
 
 constexpr int kLimitMs = 60000;
 
-// Answers every request under /r/<row>/... with JSON that names its row.
+// Answers every request under /r/<row>/... with JSON that names its row; /r/redirected/... with
+// that and a redirect to /landed, which names no row.
 struct WireServer : testkit::LoopbackServer {
     WireServer() {
         const auto answer = [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(json{{"row", rowOf(req.path)}, {"method", req.method}}.dump(), "application/json");
         };
+        http().Get("/r/redirected.*", [answer](const httplib::Request& req, httplib::Response& res) {
+            answer(req, res);
+            res.status = 302;
+            res.set_header("Location", "/landed");
+        });
+        http().Get("/landed", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(json{{"row", "landed"}}.dump(), "application/json");
+        });
         http().Get("/r/.*", answer);
         http().Post("/r/.*", answer);
         http().Put("/r/.*", answer);
@@ -87,6 +97,8 @@ struct Row {
     // References without a value: a run sends nothing and names them; Send and curl send them empty.
     std::string unresolved{};
     bool failsItsTest = false;  // its test expects another answer: every program says it failed
+    // The HTTP section of the request's own settings, set over the system's when given.
+    std::function<void(HttpConfiguration&)> http{};
 };
 
 Header header(std::string key, std::string value, bool active = true) {
@@ -136,6 +148,11 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"slash-and-blank-in-a-path-variable", Place::collection, [](RequestData& r) { r.url += "/{{slashy}}"; }},
         {"reserved-characters-in-a-query-variable", Place::collection,
          [](RequestData& r) { r.params = {param("q", "{{reserved}}")}; }},
+        {"plus-in-a-query-variable", Place::collection,
+         [](RequestData& r) {
+             r.params = {param("q", "{{plussy}}"), param("typed", "a+b")};
+         }},
+        {"blank-typed-in-the-path", Place::collection, [](RequestData& r) { r.url += "/seg/a%2Fb/c d"; }},
         {"characters-outside-ascii", Place::collection,
          [](RequestData& r) {
              r.params = {param("n", "{{unicode}}")};
@@ -252,6 +269,13 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"delete-without-a-body", Place::collection, [](RequestData& r) { r.method = "DELETE"; }},
         {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
         {"fails-its-test", Place::collection, {}, {}, true},
+        // Its test reads the redirect's own answer: a program that follows it reads /landed's.
+        {"redirected-and-not-followed",
+         Place::collection,
+         {},
+         {},
+         false,
+         [](HttpConfiguration& http) { http.followRedirects = false; }},
     };
 }
 
@@ -361,6 +385,7 @@ struct WireParity : testing::RunningApplication {
                                                                                          {"blank", "a b"},
                                                                                          {"slashy", "x/y z"},
                                                                                          {"reserved", "a&b=c#d/e:f"},
+                                                                                         {"plussy", "x&y=z+w v"},
                                                                                          {"unicode", "Zo\u00eb"},
                                                                                          {"apiKey", "k-1"},
                                                                                          {"user", "ann"},
@@ -393,6 +418,14 @@ struct WireParity : testing::RunningApplication {
             r.postscript = "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
                            (row.failsItsTest ? std::string("another") : row.name) + "'));";
             nodes[row.name] = tree.createRequestInCollection(row.name, places[row.place], r, workspaceId());
+            if (row.http) {
+                RequestSettingsModel own;
+                own.requestId = nodes[row.name];
+                own.inheritanceMode = InheritanceMode::override;
+                own.sectionModes.httpMode = InheritanceMode::override;
+                row.http(own.httpConfiguration);
+                app->services().requestSettings->saveRequestSettings(nodes[row.name], own);
+            }
         }
     }
 
@@ -590,6 +623,13 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             EXPECT_EQ(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{}, expected) << program;
         }
     }
+    // What the others are held to: a blank typed in the path names the same resource, and a "+"
+    // from a variable stays a "+" while one typed stays as written.
+    EXPECT_EQ(send.received.at("blank-typed-in-the-path").target, "/r/blank-typed-in-the-path/seg/a%2Fb/c%20d");
+    EXPECT_EQ(send.received.at("plus-in-a-query-variable").target,
+              "/r/plus-in-a-query-variable?q=x%26y=z%2Bw%20v&typed=a+b");
+    // A redirect the request's settings do not follow was followed by no program.
+    for (const auto& [program, run] : runs) EXPECT_FALSE(run.received.contains("")) << program;
 }
 
 }  // namespace

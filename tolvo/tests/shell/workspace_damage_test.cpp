@@ -200,20 +200,11 @@ testkit::InteractiveProcess::Env childProfile(const testkit::TempDir& home) {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
 }
 
-bool appears(const fs::path& file, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (fs::exists(file) && fs::file_size(file) > 0) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
 TEST_F(DamagedWorkspace, ADamagedLogLeftByAKilledAppIsToldAndCopiedAndTheWorkspaceOpensWithoutIt) {
     {
         // Killed once its workspace is open and the MCP port announced: what it wrote is in the log.
         testkit::InteractiveProcess killed(tolvoCommand(), childProfile(home));
-        ASSERT_TRUE(appears(home.path() / "Tolvo" / "mcp.port", 60s)) << killed.errorText();
+        ASSERT_TRUE(killed.waitForFile(home.path() / "Tolvo" / "mcp.port", 60s)) << killed.errorText();
         ::kill(killed.pid(), SIGKILL);
         ASSERT_EQ(killed.wait(), -1);
     }

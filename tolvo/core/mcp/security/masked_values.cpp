@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "core/mcp/security/json_text_scan.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
@@ -125,6 +126,24 @@ std::optional<std::pair<std::size_t, std::size_t>> passwordSpan(std::string_view
     return std::make_pair(start + colon + 1, start + at);
 }
 
+// The origin a URL goes to: its scheme, host and port, in lower case, the default port written
+// out; the text before the path of one without a scheme ("{{baseUrl}}").
+std::string originOf(std::string_view url) {
+    const auto scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto end = std::min({url.find('/', start), url.find('?', start), url.find('#', start), url.size()});
+    auto authority = url.substr(start, end - start);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+    const std::string name = common::asciiLower(scheme == std::string_view::npos ? "" : url.substr(0, scheme));
+    std::string host = common::asciiLower(authority);
+    const bool bracketed = host.starts_with('[');
+    const auto colon = host.rfind(':');
+    const bool hasPort = colon != std::string::npos && (!bracketed || colon > host.find(']'));
+    if (!hasPort && name == "https") host += ":443";
+    if (!hasPort && name == "http") host += ":80";
+    return name.empty() ? host : name + "://" + host;
+}
+
 }  // namespace
 
 bool isMask(std::string_view value) {
@@ -199,6 +218,13 @@ MaskedRestore restoreMaskedUrl(std::string_view written, std::string_view stored
         }
         replacements.push_back({pair.valueStart, pair.valueEnd, *value});
         out.kept.push_back(pair.name);
+    }
+    if (!replacements.empty() && originOf(written) != originOf(stored)) {
+        out.writtenOrigin = originOf(written);
+        out.storedOrigin = originOf(stored);
+        out.kept.clear();
+        out.text = std::string(written);
+        return out;
     }
     std::size_t copied = 0;
     for (const auto& r : replacements) {

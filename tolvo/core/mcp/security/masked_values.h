@@ -13,6 +13,10 @@ struct MaskedRestore {
     std::string text;                    // what to store
     std::vector<std::string> kept;       // where a stored value was put back ("password", "a.b[0].token")
     std::vector<std::string> unmatched;  // where a mask stands with no stored value to put back
+    // A URL whose masks would be filled in for another origin (scheme, host, port) than the stored
+    // URL's: nothing is put back, and these name the two origins.
+    std::string writtenOrigin;
+    std::string storedOrigin;
 };
 
 // JSON text (a raw body, GraphQL variables), read as far as it goes like the stored text: each
@@ -22,7 +26,8 @@ MaskedRestore restoreMaskedJsonText(std::string_view written, std::string_view s
 
 // A URL: a secret query parameter whose written value is the mask gets the stored value of the
 // parameter of that name (the first written takes the first stored, and so on), and a masked
-// password before the host the stored one.
+// password before the host the stored one; only when the written URL goes to the stored URL's
+// origin, since a stored secret is the user's for that server alone.
 MaskedRestore restoreMaskedUrl(std::string_view written, std::string_view stored);
 
 // Whether `value` is the mask an agent is shown in place of a secret.

@@ -1,5 +1,6 @@
 #include "presentation/common/bloc/request_url_option_model.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace tolvo {
@@ -48,9 +49,21 @@ VariableOptions mergeVariableOptions(const VariableOptions& environment, const V
     QSet<QString> hidden;
     for (const auto& o : scoped) hidden.insert(o.name);
     VariableOptions out;
-    for (const auto& o : environment)
-        if (!hidden.contains(o.name)) out.push_back(o);
-    out.insert(out.end(), scoped.begin(), scoped.end());
+    QHash<QString, QString> hiddenValues;
+    for (const auto& o : environment) {
+        if (!hidden.contains(o.name)) {
+            out.push_back(o);
+        } else if (o.isVariable && !hiddenValues.contains(o.name)) {
+            const QString value = o.value && !o.value->isEmpty() ? *o.value : o.initialValue.value_or(QString());
+            hiddenValues.insert(o.name, o.isSecret && !value.isEmpty() ? QStringLiteral("••••••••") : value);
+        }
+    }
+    for (auto o : scoped) {
+        if (o.isVariable)
+            if (const auto it = hiddenValues.constFind(o.name); it != hiddenValues.cend())
+                o.hiddenEnvironmentValue = *it;
+        out.push_back(std::move(o));
+    }
     return out;
 }
 

@@ -19,6 +19,9 @@ struct RequestUrlOptionModel {
     QString scope;                        // "Environment", "Built-in", "Collection", "Folder" or "Request"
     bool isSecret = false;
     bool isVariable = true;
+    // A collection, folder or request variable that hides the selected environment's variable of
+    // the same name: that variable's value (masked when it is secret), which is not sent.
+    std::optional<QString> hiddenEnvironmentValue{};
 
     bool operator==(const RequestUrlOptionModel&) const = default;
 
@@ -36,7 +39,7 @@ VariableOptions builtInFunctionOptions();
 
 // The options an input offers: the environment's (and the built-in functions), then the scoped
 // ones (collection, folders, request). A scoped variable hides an environment variable or a
-// built-in function of the same name.
+// built-in function of the same name; one that hides an environment variable carries its value.
 VariableOptions mergeVariableOptions(const VariableOptions& environment, const VariableOptions& scoped);
 
 // The values scripts kept for the session over `options`, as a send resolves them: the variable

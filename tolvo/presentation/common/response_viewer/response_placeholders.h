@@ -11,6 +11,8 @@ namespace tolvo {
 // A centred notice that scrolls when the space is too short for it: an icon (in a tinted
 // circle for the views' placeholders), a title and a message.
 class CenteredNotice : public Themed<QScrollArea> {
+    Q_OBJECT
+
 public:
     enum class Look {
         plain,    // large grey icon, title style

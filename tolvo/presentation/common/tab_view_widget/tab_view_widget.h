@@ -66,6 +66,8 @@ struct TabViewDependencies {
 // where unsaved content would be lost. A right click on the strip beside the tabs, or on the
 // welcome screen, opens the menu with the window's commands only.
 class TabViewWidget : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     static constexpr int kMinTabWidth = 120;
     static constexpr int kMaxTabWidth = 240;

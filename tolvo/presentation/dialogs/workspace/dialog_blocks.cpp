@@ -1,5 +1,6 @@
 #include "presentation/dialogs/workspace/dialog_blocks.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -462,6 +463,17 @@ QWidget* ManagementDialog::deleteButton(std::int64_t id) const {
 }
 
 void ManagementDialog::beginList(bool refreshing) {
+    // A list drawn anew (a refresh, a late answer) deletes the card the user is on: remember
+    // which item it was, so that the keyboard stays there instead of falling out of the list. A
+    // return still pending from the list before stays as it is.
+    if (QWidget* focus = QApplication::focusWidget(); focus && listContent_->isAncestorOf(focus)) {
+        std::optional<std::pair<std::int64_t, bool>> on;
+        for (const auto& [id, button] : deleteButtons_)
+            if (button == focus) on = std::pair{id, true};
+        for (const auto& [id, card] : cards_)
+            if (!on && (card == focus || card->isAncestorOf(focus))) on = std::pair{id, false};
+        if (on) focusedEntry_ = on;
+    }
     clearLayout(listContent_->layout());
     cards_.clear();
     deleteButtons_.clear();
@@ -538,6 +550,21 @@ void ManagementDialog::addCard(std::int64_t id, QWidget* card, QWidget* deleteBu
 
 void ManagementDialog::endList() {
     static_cast<QVBoxLayout*>(listContent_->layout())->addStretch(1);
+    if (!focusedEntry_) return;
+    // The new cards show once the layout has placed them, on a later turn of the loop: the focus
+    // goes back then, to the card of the same item in the latest list.
+    QMetaObject::invokeMethod(
+        this,
+        [this, turn = ++restoreTurn_] {
+            if (turn != restoreTurn_ || !focusedEntry_) return;
+            const auto [id, onDelete] = *focusedEntry_;
+            focusedEntry_.reset();
+            const auto& entries = onDelete ? deleteButtons_ : cards_;
+            const auto it = entries.find(id);
+            if (it != entries.end() && it->second->isVisible() && !it->second->hasFocus())
+                it->second->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void ManagementDialog::showListView(bool list, bool withActions) {

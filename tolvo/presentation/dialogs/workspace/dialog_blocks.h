@@ -301,6 +301,10 @@ private:
     ButtonWidget* back_ = nullptr;
     std::map<std::int64_t, QWidget*> cards_;
     std::map<std::int64_t, QWidget*> deleteButtons_;
+    // The item whose card (or delete button, `second`) held the keyboard as the list was built
+    // again: the new card of the same item takes it back.
+    std::optional<std::pair<std::int64_t, bool>> focusedEntry_;
+    int restoreTurn_ = 0;
     QStringList entryLabels_;
     std::pair<int, std::int64_t> sectionKey_{0, -1};
 };

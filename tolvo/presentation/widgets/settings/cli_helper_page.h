@@ -27,6 +27,8 @@ struct CliHelperPageServices {
 // "CLI Helper": the health of the application's tolvo-cli and of the copy for terminals, drawn
 // from the shared state holder, with re-check, install, update and removal as its events.
 class CliHelperSettingsTab : public Themed<QWidget> {
+    Q_OBJECT
+
 public:
     explicit CliHelperSettingsTab(CliHelperPageServices services, QWidget* parent = nullptr);
     ~CliHelperSettingsTab() override;

@@ -65,6 +65,8 @@ private:
 // One row of the shortcuts list; editable rows open the key capture dialog on a click (or on
 // Enter and Space).
 class ShortcutRow : public Themed<QFrame> {
+    Q_OBJECT
+
 public:
     ShortcutRow(const QString& label, const std::vector<std::vector<std::string>>& keyGroups, bool customised,
                 bool editable, std::function<void()> onActivate, QWidget* parent);

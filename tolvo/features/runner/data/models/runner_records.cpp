@@ -179,9 +179,11 @@ int RunnerProgress::notSentRequests() const {
         std::count_if(results.begin(), results.end(), [](const RunnerRequestResult& r) { return r.notSent; }));
 }
 
+// A request whose script failed counts as one failed test: the tests it did not reach would
+// otherwise leave the totals all passed.
 int RunnerProgress::totalTests() const {
     int n = 0;
-    for (const auto& r : results) n += static_cast<int>(r.testResults.size());
+    for (const auto& r : results) n += static_cast<int>(r.testResults.size()) + (r.scriptError ? 1 : 0);
     return n;
 }
 
@@ -193,7 +195,7 @@ int RunnerProgress::totalPassedTests() const {
 
 int RunnerProgress::totalFailedTests() const {
     int n = 0;
-    for (const auto& r : results) n += r.failedTestCount();
+    for (const auto& r : results) n += r.failedTestCount() + (r.scriptError ? 1 : 0);
     return n;
 }
 

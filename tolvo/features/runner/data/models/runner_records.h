@@ -126,6 +126,7 @@ struct RunnerProgress {
     }
     // Of the failed requests, those that never left.
     int notSentRequests() const;
+    // Each request whose script failed adds one failed test.
     int totalTests() const;
     int totalPassedTests() const;
     int totalFailedTests() const;

@@ -50,8 +50,10 @@ std::vector<ScriptTemplate> catalogue() {
         {"get_response_json", "Parse JSON Response", "Parse response body as JSON",
          "const data = lumo.response.json();\nconsole.log('Response:', data);", Cat::response, post},
         {"extract_token", "Extract Token from Response", "Extract and save auth token from response",
-         "const data = lumo.response.json();\nif (data && data.token) {\n  lumo.variables.set('authToken', "
-         "data.token);\n"
+         "const data = lumo.response.json();\n"
+         "// An OAuth 2.0 token endpoint answers with access_token; other logins often with token.\n"
+         "const token = data && (data.access_token || data.token);\nif (token) {\n"
+         "  lumo.variables.set('authToken', token);\n"
          "  console.log('Token saved');\n}",
          Cat::response, post},
         {"get_response_header", "Get Response Header", "Get a response header (case-insensitive)",

@@ -134,10 +134,11 @@ RequestData substituteScriptVariables(const RequestData& request, const OrderedT
     RequestData out = request;
     // A value put into the URL keeps its blanks through the cleaning of the typed text.
     if (!out.url.empty()) out.url = builtIns.process(replaceReferences(out.url, variables, &urlTextOfValue), variables);
-    for (auto& p : out.params) {
-        resolve(p.key);
-        resolve(p.value);
-    }
+    // A value put into a query parameter keeps its "+" as "%2B", which a form reader takes for a blank.
+    for (auto& p : out.params)
+        for (std::string* field : {&p.key, &p.value})
+            if (!field->empty())
+                *field = builtIns.process(replaceReferences(*field, variables, &queryTextOfValue), variables);
     for (auto& h : out.headers) {
         resolve(h.key);
         resolve(h.value);

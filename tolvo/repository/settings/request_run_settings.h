@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "repository/settings/request_settings_repository.h"
+
+namespace tolvo {
+
+class WorkspaceDatabase;
+
+// What of a stored request's effective settings (its own over its collection's over the
+// system's) a run outside the request tab carries, so that it sends as Send sends.
+struct RequestRunSettings {
+    // Seconds the whole exchange may take: the shorter of the request and total time-outs that
+    // are set; a day when neither is.
+    double timeoutSeconds = 30.0;
+    bool followRedirects = true;
+    bool verifySsl = true;
+    bool operator==(const RequestRunSettings&) const = default;
+
+    static RequestRunSettings of(const RequestSettingsModel& settings);
+};
+
+// Reads the run settings of stored requests from one workspace database. Blocks on the database
+// (call it from a worker); never fails (a record that cannot be read gives the system's).
+class RequestRunSettingsReader {
+public:
+    explicit RequestRunSettingsReader(WorkspaceDatabase& db);
+
+    RequestRunSettings forRequest(std::int64_t requestId, std::optional<std::int64_t> workspaceId = {});
+
+private:
+    RequestSettingsRepository settings_;
+};
+
+}  // namespace tolvo
