@@ -111,7 +111,8 @@ TEST_F(KeyboardReach, TheImportDialogIsWorkedByKeysFromItsPickerToItsCurlTab) {
         ASSERT_TRUE(waitFor([&] { return !import->isAnalyzing() && import->analyses().size() == 1; }));
         ASSERT_NO_FATAL_FAILURE(backTo(dialog));
         // The keys are on Import, which takes the file, not on the close button.
-        EXPECT_EQ(testing::describe(QApplication::focusWidget()).toStdString(), "import button Import ButtonWidget");
+        EXPECT_EQ(testing::describe(QApplication::focusWidget()).toStdString(),
+                  "import button Import tolvo::ButtonWidget");
 
         // Back to the tabs: Right and Space show the cURL import, and Tab reaches its command.
         auto* tabs = dialog.findChild<ChoiceStrip*>(QStringLiteral("importTabs"));

@@ -184,6 +184,12 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             return picker && picker->hasFocus() ? picker : nullptr;
         };
         for (int attempt = 0; attempt < 10 && !pickerWithKeys(); ++attempt) {
+            // The bar is shut while a context change is under way, and its keys go on to the
+            // next control: Tab brings them back once it is open again.
+            if (QApplication::focusWidget() != shownWidget(segment)) {
+                runEventLoopUntil([&] { return shownWidget(segment) && shownWidget(segment)->isEnabled(); }, 1000);
+                EXPECT_TRUE(testing::tabTo([&] { return shownWidget(segment); }));
+            }
             if (QApplication::focusWidget() == shownWidget(segment)) testing::pressOnFocus(Qt::Key_Space);
             runEventLoopUntil([&] { return pickerWithKeys() != nullptr; }, 1000);
         }
@@ -361,9 +367,11 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
-            return loaded && loaded->workspace.id == team;
+            return loaded && loaded->workspace.id == team &&
+                   currentOrganizationIdOf(app->holders().currentOrganization->state()) == acme;
         },
-        kLimitMs));
+        kLimitMs))
+        << "organization " << currentOrganizationIdOf(app->holders().currentOrganization->state()).value_or(-1);
     backToWindow();
 
     // The Add Member dialog once its rows are in: they follow the search field, ahead of the role
@@ -387,7 +395,14 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     };
     steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs))
+            << "view " << static_cast<int>(dialog.view()) << " card " << (dialog.card(team) != nullptr) << " title "
+            << dialog.titleText().toStdString() << " list " << dialog.listBloc().state().index() << " names " << [&] {
+                   std::string names;
+                   if (const auto* loaded = std::get_if<WorkspaceListLoaded>(&dialog.listBloc().state()))
+                       for (const auto& w : loaded->workspaces) names += w.name + ",";
+                   return names;
+               }();
         drainEvents();
         ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(team); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Space);

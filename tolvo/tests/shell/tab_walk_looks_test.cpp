@@ -1,6 +1,6 @@
 // The Tab walk's rule for a focus a user sees, on drawn looks of a control: a ring round it or a
-// fill of it counts, and so does an accent bar along a field's long edge; a caret, a faint tint or
-// a short mark does not.
+// fill of it counts, and so do an accent bar along a field's long edge and a ring round or a fill
+// of one item of it; a caret, a faint tint, a short mark or a dot does not.
 #include <gtest/gtest.h>
 #include <QPainter>
 
@@ -53,6 +53,27 @@ TEST(TabWalkLooks, ARingABarOrAFillCountsACaretATintOrAMarkDoesNot) {
          true},
         {"a short mark",
          [&](QPainter& p) { p.fillRect(QRect(control.left() + 8, control.bottom() - 1, 10, 2), accent); }, false},
+        {"a ring round one item of it",
+         [&](QPainter& p) {
+             p.setPen(QPen(accent, 2));
+             p.drawRoundedRect(QRectF(control.left() + 4, control.top() + 3, 20, 18), 4, 4);
+         },
+         true},
+        {"a fill of one item of it",
+         [&](QPainter& p) { p.fillRect(QRect(control.left() + 4, control.top() + 3, 20, 18), accent); }, true},
+        {"a dot beside its text",
+         [&](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(accent);
+             p.drawEllipse(QRectF(control.left() + 30, control.top() + 8, 7, 7));
+         },
+         false},
+        {"a caret and a word bolder",
+         [&](QPainter& p) {
+             p.fillRect(QRect(control.left() + 8, control.top() + 4, 1, 16), Qt::black);
+             p.fillRect(QRect(control.left() + 14, control.top() + 10, 9, 1), Qt::black);
+         },
+         false},
         {"nothing", [](QPainter&) {}, false},
     };
     QImage plain(control.adjusted(-3, -3, 3, 3).size() + QSize(3, 3), QImage::Format_ARGB32);
