@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionTab>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -132,6 +133,28 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xFF107C10));
         painter.drawEllipse(QRectF(2, 2, 6, 6));
+    }
+};
+
+// The sub-tab bar: the focus is a ring round the whole chosen tab, where the style drew it round
+// a text box of its own reckoning (off the label, with the tab's mark beside it).
+class SubTabBar : public Themed<QTabBar> {
+public:
+    explicit SubTabBar(QWidget* parent) : Themed<QTabBar>(parent) {}
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+        QTabBar::initStyleOption(option, tabIndex);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QTabBar::paintEvent(event);
+        if (!hasFocus() || currentIndex() < 0) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme().accentColor().normal, 2));
+        painter.drawRoundedRect(QRectF(tabRect(currentIndex())).adjusted(1, 1, -1, -1), 4, 4);
     }
 };
 
@@ -552,7 +575,7 @@ QWidget* TabContentWidget::buildEditors() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    subTabs_ = new QTabBar(box);
+    subTabs_ = new SubTabBar(box);
     subTabs_->setObjectName(QStringLiteral("requestSubTabs"));
     subTabs_->setAccessibleName(QStringLiteral("Request sections"));
     subTabs_->setDrawBase(false);

@@ -81,9 +81,9 @@ protected:
         if (isChecked())
             p.fillRect(QRectF(8, height() - 2, width + 8 + (dot_ ? 10 : 0), 2), theme().accentColor().normal);
         if (hasFocus()) {
-            p.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
+            p.setPen(QPen(theme().accentColor().normal, 2));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 4.5, -2.5, -4.5), 4, 4);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 4, 4);
         }
     }
     void keyPressEvent(QKeyEvent* event) override {
