@@ -1,6 +1,11 @@
 #include "common/lumo/host_functions.h"
 
+#include <map>
+#include <optional>
+#include <string_view>
+
 #include "common/crypto/digest.h"
+#include "common/http/request_wire.h"
 #include "common/text/base64.h"
 #include "common/text/utf8.h"
 
@@ -23,6 +28,82 @@ HostFunction hmacOf(const char* name, Digest kind) {
             }};
 }
 
+using Variables = std::map<std::string, std::string, std::less<>>;
+
+// Length of the white-space character that starts (or, with atEnd, ends) `s`.
+std::size_t spaceLength(std::string_view s, bool atEnd) {
+    if (s.empty()) return 0;
+    const unsigned char c = static_cast<unsigned char>(atEnd ? s.back() : s.front());
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    static constexpr std::string_view kWide[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    for (std::string_view w : kWide)
+        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    return 0;
+}
+
+std::string_view trimSpace(std::string_view s) {
+    while (std::size_t n = spaceLength(s, false)) s.remove_prefix(n);
+    while (std::size_t n = spaceLength(s, true)) s.remove_suffix(n);
+    return s;
+}
+
+// Every {{name}} the variables hold, its value put in through `form`; the others (built-in
+// functions among them) as written. One pass: a value is not read again.
+std::string resolved(std::string_view text, const Variables& variables, std::string (*form)(const std::string&)) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t i = text.find("{{"); i != std::string_view::npos; i = text.find("{{", i + 1)) {
+        if (i < pos) continue;
+        const std::size_t close = text.find('}', i + 2);
+        if (close == std::string_view::npos) break;
+        if (close == i + 2 || close + 1 >= text.size() || text[close + 1] != '}') continue;
+        const auto found = variables.find(trimSpace(text.substr(i + 2, close - i - 2)));
+        if (found == variables.end()) continue;
+        out.append(text.substr(pos, i - pos));
+        out.append(form(found->second));
+        pos = close + 2;
+        i = close + 1;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// A URL without a scheme goes out as http:// for this machine and https:// otherwise.
+std::string withScheme(std::string url) {
+    for (std::string_view kept : {"http://", "https://", "ws://", "wss://", "{{"})
+        if (url.starts_with(kept)) return url;
+    return (url.starts_with("localhost") || url.starts_with("127.0.0.1") ? "http://" : "https://") + url;
+}
+
+// The URL a request goes out to: its URL text, the number of its query rows, each row's key and
+// value, then the name and value of each variable. Each {{name}} is put in as the request's own
+// texts take it (a value in the query keeps its "+"), the query joins the URL, and what a URL
+// may not hold raw is escaped.
+std::string sentUrl(const std::vector<std::string>& a) {
+    const std::string& url = argument(a, 0);
+    std::size_t rowCount = 0;
+    const std::string& count = argument(a, 1);
+    for (char c : count) {
+        if (c < '0' || c > '9' || rowCount > a.size()) return std::string();
+        rowCount = rowCount * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (2 + 2 * rowCount > a.size()) return std::string();
+    Variables variables;
+    for (std::size_t i = 2 + 2 * rowCount; i + 1 < a.size(); i += 2) variables.insert_or_assign(a[i], a[i + 1]);
+    std::vector<http_wire::QueryRow> rows;
+    rows.reserve(rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i)
+        rows.push_back({.key = resolved(a[2 + 2 * i], variables, &http_wire::queryTextOfValue),
+                        .value = resolved(a[3 + 2 * i], variables, &http_wire::queryTextOfValue)});
+    const std::string base = withScheme(http_wire::cleanUrlText(resolved(url, variables, &http_wire::urlTextOfValue)));
+    auto ahead = http_wire::queryAheadOf(base, rows);
+    ahead.rows.insert(ahead.rows.end(), rows.begin(), rows.end());
+    return http_wire::sendUrl(ahead.base, ahead.rows);
+}
+
 }  // namespace
 
 // Never destroyed: script workers may still be making an engine while the program ends.
@@ -42,6 +123,7 @@ const std::vector<HostFunction>& hostFunctions() {
              return out && isValidUtf8(*out) ? *out : std::string();
          }},
         {"__util_uuid", [](const std::vector<std::string>&) { return uuidV4(); }},
+        {"__util_sentUrl", sentUrl},
     };
     return *functions;
 }

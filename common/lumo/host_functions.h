@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// The functions the lumo prelude calls in the program that runs it: digests, HMACs, Base64 and
-// UUIDs. Each takes the text forms of its arguments and answers a text.
+// The functions the lumo prelude calls in the program that runs it: digests, HMACs, Base64, UUIDs and
+// the URL a request goes out to. Each takes the text forms of its arguments and answers a text.
 namespace tolvo::common::lumo {
 
 struct HostFunction {

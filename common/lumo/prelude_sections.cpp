@@ -449,6 +449,15 @@ function __makePreRequest(r, state) {
     },
     removeParam: function (name) { removeParam(__nameOf('lumo.request.removeParam', name)); },
     getParams: function () { return __copy(r.queryParams); },
+    // The URL as it will be sent: the variables put in and the query parameters joined, escaped as
+    // on the wire (an API key that the auth puts in the query is added after the scripts).
+    resolvedUrl: function () {
+      var args = [r.url], keys = Object.keys(r.queryParams), vars = __variables.toObject();
+      args.push(String(keys.length));
+      keys.forEach(function (k) { var v = r.queryParams[k]; args.push(k, v === null || v === undefined ? '' : String(v)); });
+      Object.keys(vars).forEach(function (k) { args.push(k, String(vars[k])); });
+      return __util_sentUrl.apply(null, args);
+    },
     setJsonBody: function (data) {
       var text;
       try { text = JSON.stringify(data); } catch (e) { return false; }

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/process_objects.h"
 #include "core/logging/app_logger.h"
+#include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/home/home_page.h"
 #include "presentation/import_dialog/import_history_dialog.h"
@@ -168,6 +169,12 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
                      },
                  .timers = timers},
                 withCollections, withEnvironments);
+        };
+        s.activateIfNoneActive = [list = holders.environments.get(), workspaceId](std::int64_t environmentId) {
+            // Only the list that shows this workspace's environments knows its choice.
+            if (!list || list->currentWorkspaceId() != workspaceId || list->activeEnvironmentId()) return false;
+            list->add(SetActiveEnvironment{.workspaceId = workspaceId, .environmentId = environmentId});
+            return true;
         };
         s.watchCollections = [collections](CollectionChoicesListener listener) {
             return collections->listen([listener](const CollectionState& state) {

@@ -153,6 +153,7 @@ std::string formFieldsDocument(const std::vector<IntermediateFormItem>& items, b
             const bool file = common::asciiLower(f.Type) == "file";
             field["type"] = file ? "file" : "text";
             if (file && !f.Src.empty()) field["value"] = f.Src;
+            if (!f.ContentType.empty()) field["contentType"] = f.ContentType;
         }
         fields.push_back(std::move(field));
     }

@@ -487,7 +487,8 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
                     b.JSON = Json(*value);
                 }
             }
-            if (const Json* example = field(mediaType, "example")) {
+            // The media type's own example: "example", else the first of its "examples".
+            if (const Json* example = mediaType ? ownExample(ctx, *mediaType) : nullptr) {
                 b.JSON = sortedOrderedCopy(ctx.doc.spendOnCopy(*example));
                 b.Raw = readableJsonText(b.JSON, {.indent = 2});
             }
@@ -499,6 +500,13 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
             b.Mode = "urlencoded", b.URLEncoded = extractFormFields(ctx, schema);
         } else if (m == "multipart/form-data") {
             b.Mode = "formdata", b.FormData = extractFormFields(ctx, schema);
+            // A part goes with the content type its "encoding" entry gives it.
+            const Json* encoding = mediaType ? field(mediaType, "encoding") : nullptr;
+            for (auto& f : b.FormData) {
+                const Json* entry =
+                    encoding && encoding->is_object() ? ctx.doc.resolvedMember(*encoding, f.Key.c_str()) : nullptr;
+                f.ContentType = text(entry, "contentType");
+            }
         } else {
             b.Mode = "text";
         }
@@ -524,8 +532,13 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
         const std::string in = text(p, "in");
         if (in == "path") {
             // A path parameter takes only a value the document gives: a made-up one (0 for
-            // an integer) would send a request to a resource nobody named.
-            url.Variables.push_back({"", 0, text(p, "name"), documentedValue(ctx, *p), text(p, "description")});
+            // an integer) would send a request to a resource nobody named. Without one it becomes
+            // a reference to a variable of its name, which the request shows unresolved until the
+            // user gives it a value (its braces alone would go out as "%7Bid%7D").
+            const std::string name = text(p, "name");
+            std::string value = documentedValue(ctx, *p);
+            if (value.empty() && !name.empty()) value = "{{" + name + "}}";
+            url.Variables.push_back({"", 0, name, std::move(value), text(p, "description")});
         }
         if (in == "query")
             url.Query.push_back(

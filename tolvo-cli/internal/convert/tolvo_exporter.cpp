@@ -10,7 +10,24 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-constexpr const char* kMask = "{{REDACTED}}";
+// Whether a value names variables only ("{{token}}", "{{user}}:{{pass}}" is not): a reference is
+// no secret, and the file's reader needs it to send what the request sent.
+bool onlyReferences(const std::string& value) {
+    bool any = false;
+    std::size_t at = 0;
+    while (at < value.size()) {
+        if (value[at] == ' ' || value[at] == '\t') {
+            ++at;
+            continue;
+        }
+        if (value.compare(at, 2, "{{") != 0) return false;
+        const auto end = value.find("}}", at + 2);
+        if (end == std::string::npos || end == at + 2) return false;
+        any = true;
+        at = end + 2;
+    }
+    return any;
+}
 
 std::string schemaUrl(const char* kind) {
     return "https://" + std::string(kSchemaHost) + "/" + kind + "/v1.0.0/" + kind + ".schema.json";
@@ -226,7 +243,11 @@ void maskFields(Json& auth, const char* scheme, std::initializer_list<const char
     if (!auth.contains(scheme)) return;
     for (const char* f : fields) {
         Json& record = auth[scheme];
-        if (record.contains(f) && record[f].is_string() && !record[f].get<std::string>().empty()) record[f] = kMask;
+        // A masked value is left out (empty), not written as a reference: a reader would take
+        // that for a variable to set.
+        if (record.contains(f) && record[f].is_string() && !record[f].get<std::string>().empty() &&
+            !onlyReferences(record[f].get<std::string>()))
+            record[f] = "";
     }
 }
 

@@ -84,8 +84,21 @@ std::string detectSpecAuthType(const Json& auth) {
     return "none";
 }
 
-IntermediateAuth convertSpecAuth(const Json& auth) {
-    requireObject(auth, "\"auth\"");
+// Files of earlier versions wrote a masked auth value as "{{REDACTED}}": it is no variable to
+// set, and comes back empty, as the value is written now.
+Json withoutMaskMarks(const Json& auth) {
+    Json out = auth;
+    for (auto& [scheme, record] : out.items()) {
+        if (!record.is_object()) continue;
+        for (auto& [key, value] : record.items())
+            if (value.is_string() && value.get<std::string>() == "{{REDACTED}}") value = "";
+    }
+    return out;
+}
+
+IntermediateAuth convertSpecAuth(const Json& given) {
+    requireObject(given, "\"auth\"");
+    const Json auth = withoutMaskMarks(given);
     IntermediateAuth a;
     a.Type = detectSpecAuthType(auth);
     const auto& t = a.Type;

@@ -8,6 +8,7 @@
 #include "common/text/ascii_case.h"
 #include "common/text/shell_word.h"
 #include "internal/convert/text_util.h"
+#include "internal/export/slug.h"
 #include "internal/export/suite_export.h"
 #include "internal/export/user_files.h"
 #include "internal/output/quote_text.h"
@@ -88,9 +89,28 @@ bool withEnvironment(const ExportPayload& p) {
 }
 
 // "tolvo-cli", the environment flag when the suite has one, and the rest.
-std::string runCommand(const ExportPayload& p, const std::string& rest) {
-    return withEnvironment(p) ? "tolvo-cli --env " + common::shellWord(p.activeEnvironment) + " " + rest
-                              : "tolvo-cli " + rest;
+// The run of the directory `dir`: every request in folder order.
+std::string directoryRunCommand(const ExportPayload& p, const std::string& flags, const std::string& tail,
+                                const std::string& dir = ".") {
+    std::string cmd = "tolvo-cli";
+    if (withEnvironment(p)) cmd += " --env " + common::shellWord(p.activeEnvironment);
+    if (!flags.empty()) cmd += " " + flags;
+    cmd += " " + dir;
+    return tail.empty() ? cmd : cmd + " " + tail;
+}
+
+// The run of what the user chose: the exported preset's requests in its order (the preset's file
+// is named after it under runners/); without a preset, the directory's.
+std::string runCommand(const ExportPayload& p, const std::string& flags, const std::string& tail,
+                       const std::string& dir = ".") {
+    if (!p.runnerPreset) return directoryRunCommand(p, flags, tail, dir);
+    const std::string base = dir == "." ? std::string() : dir;
+    std::string cmd = "tolvo-cli run --preset " +
+                      common::shellWord(base + "runners/" + GenerateSlug(p.runnerPreset->Name) + ".runner.yaml") +
+                      " --dir " + common::shellWord(dir);
+    if (withEnvironment(p)) cmd += " --env " + common::shellWord(p.activeEnvironment);
+    if (!flags.empty()) cmd += " " + flags;
+    return tail.empty() ? cmd : cmd + " " + tail;
 }
 
 std::string envSample(const ExportPayload& p, const std::vector<Dependency>& deps) {
@@ -128,7 +148,7 @@ void appendAIPromptSection(std::string& md, const ExportPayload& p, const std::v
         std::string("- Install: download tolvo-cli-{os}-{arch}.tar.gz and tolvo-cli-{os}-{arch}.tar.gz.sha256 from ") +
         kReleaseBase + ", check it with sha256sum -c, then unpack it with tar xzf\n";
     md += "- Platforms: linux-amd64, linux-arm64, darwin-arm64, darwin-amd64, windows-amd64\n";
-    md += "- Run command: " + runCommand(p, "--format junit --bail ./" + dirSlug + "/ > results.xml") + "\n";
+    md += "- Run command: " + runCommand(p, "--format junit --bail", "> results.xml", "./" + dirSlug + "/") + "\n";
     md += "- Exit codes: 0=all passed, 1=failures, 2=error\n\n";
     if (!deps.empty()) {
         md +=
@@ -196,7 +216,10 @@ std::string readme(const ExportPayload& p, const std::vector<Dependency>& deps,
                 "git). Values you set below win over them.\n\n";
         md += "```bash\n";
         for (const auto& d : deps) md += "export " + envName(d.Key) + "=\"your_" + d.Key + "_here\"\n";
-        md += runCommand(p, ".") + "\n```\n";
+        md += runCommand(p, "", "") + "\n```\n";
+        if (p.runnerPreset)
+            md += "\nThis runs the preset's requests in the preset's order. `" + directoryRunCommand(p, "", "") +
+                  "` runs every request of the directory instead, folder by folder, whatever the preset chose.\n";
     }
     md +=
         "\n## GitHub Actions\n\n```yaml\nname: API Tests\non: [push, pull_request]\njobs:\n  test:\n    runs-on: "
@@ -204,14 +227,14 @@ std::string readme(const ExportPayload& p, const std::vector<Dependency>& deps,
     md += "      - uses: actions/checkout@v4\n      - name: Install tolvo-cli\n        run: |\n" +
           installLines("          ");
     md += "          sudo mv tolvo-cli /usr/local/bin/\n";
-    md += "      - name: Run API tests\n        run: " + runCommand(p, "--format junit . > results.xml") +
+    md += "      - name: Run API tests\n        run: " + runCommand(p, "--format junit", "> results.xml") +
           "\n        env:\n";
     for (const auto& d : deps) md += "          " + envName(d.Key) + ": ${{ secrets." + secretName(d.Key) + " }}\n";
     md += "      - name: Publish results\n        uses: dorny/test-reporter@v1\n        if: always()\n        with:\n";
     md += "          name: API Test Results\n          path: results.xml\n          reporter: java-junit\n```\n";
     md += "\n## Generic CI/CD\n\n```bash\n# Install tolvo-cli\n" + installLines("") + "\n# Set variables\n";
     for (const auto& d : deps) md += "export " + envName(d.Key) + "=\"$" + secretName(d.Key) + "\"\n";
-    md += "\n# Run\n" + runCommand(p, "--format junit . > results.xml") + "\n```\n";
+    md += "\n# Run\n" + runCommand(p, "--format junit", "> results.xml") + "\n```\n";
     appendAIPromptSection(md, p, deps, autos);
     return md;
 }

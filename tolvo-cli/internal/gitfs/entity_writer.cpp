@@ -42,11 +42,14 @@ YamlNode variables(const std::vector<VariableExport>& vars) {
     return list;
 }
 
-YamlNode pairs(const std::vector<HeaderExport>& entries, bool withSecret) {
+// `requestId`: for header rows, whose secret values are written as a reference.
+YamlNode pairs(const std::vector<HeaderExport>& entries, bool withSecret, std::int64_t requestId = 0) {
     YamlNode list = YamlNode::list();
     for (const auto& h : entries) {
         YamlNode item = YamlNode::map();
-        item.add("id", YamlNode::quotedStr(h.ID)).add("key", YamlNode::str(h.Key)).add("value", YamlNode::str(h.Value));
+        const bool moved = withSecret && movesSecretHeaderValue(h);
+        const std::string value = moved ? "{{" + secretHeaderVariable(h.Key, requestId) + "}}" : h.Value;
+        item.add("id", YamlNode::quotedStr(h.ID)).add("key", YamlNode::str(h.Key)).add("value", YamlNode::str(value));
         item.add("isEnabled", YamlNode::boolean(h.IsEnabled));
         if (withSecret) item.add("isSecret", YamlNode::boolean(h.IsSecret));
         item.add("order", YamlNode::real(h.Order));
@@ -139,6 +142,19 @@ MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& f,
     return {withHeader("# Tolvo Folder", "folder.schema.json", doc), joinPath(dir, "folder.yaml")};
 }
 
+std::string secretHeaderVariable(const std::string& key, std::int64_t requestId) {
+    std::string name;
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        name += (u <= ' ' || c == '{' || c == '}' || c == '=' || c == '#' || c == ':' || u == 0x7F) ? '_' : c;
+    }
+    return name + "_" + std::to_string(requestId);
+}
+
+bool movesSecretHeaderValue(const HeaderExport& header) {
+    return header.IsSecret && !header.Value.empty() && header.Value.find("{{") == std::string::npos;
+}
+
 MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r) {
     return MarshalRequest(dir, exporter::GenerateFilenameUnique(r.Method, r.Name, taken), r);
 }
@@ -152,7 +168,7 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
     doc.add("description", YamlNode::str(r.Description));
     if (r.CollectionId) doc.add("collectionId", id(*r.CollectionId));
     if (r.FolderId) doc.add("folderId", id(*r.FolderId));
-    doc.add("parameters", pairs(r.Parameters, false)).add("headers", pairs(r.Headers, true));
+    doc.add("parameters", pairs(r.Parameters, false)).add("headers", pairs(r.Headers, true, r.ID));
     doc.add("bodyType", YamlNode::str(r.BodyType)).add("bodyContentType", YamlNode::str(r.BodyContentType));
     doc.add("bodyData", bodyDataNode(r)).add("authType", YamlNode::str(r.AuthType));
     doc.add("isAuthOverridden", YamlNode::boolean(r.IsAuthOverridden))

@@ -34,6 +34,13 @@ convert::Result<void> WriteRunnerPreset(const std::string& dir, const RunnerPres
 // "rawXML", "rawHTML", "rawText", "rawJavaScript", else "rawJSON".
 const char* rawBodyKey(const std::string& contentType);
 
+// A secret header row of a request is committed without its value: the row refers to this
+// variable ("<key>_<request id>", blanks and braces as "_"), and the value goes to the git-ignored
+// .env under its name. Only where the value holds no "{{reference}}" of its own (then the secret
+// is the variable's, kept as such).
+std::string secretHeaderVariable(const std::string& key, std::int64_t requestId);
+bool movesSecretHeaderValue(const HeaderExport& header);
+
 // Path parts joined by "/", empty parts left out.
 std::string joinPath(const std::string& a, const std::string& b);
 

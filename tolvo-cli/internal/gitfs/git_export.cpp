@@ -232,6 +232,10 @@ private:
                 return w;
             ids_.requests.push_back(r.ID);
             noteScopeSecrets(*dir, r.Variables);
+            const std::string collection = dir->substr(0, dir->find('/'));
+            for (const auto& h : r.Headers)
+                if (movesSecretHeaderValue(h))
+                    scopeSecrets_.push_back({collection, secretHeaderVariable(h.Key, r.ID), h.Value});
             authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
         }
         plainLog("[DEBUG] Processed " + std::to_string(ids_.requests.size()) + " requests");

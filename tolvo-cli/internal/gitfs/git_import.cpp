@@ -9,6 +9,7 @@
 #include "internal/gitfs/directory_walk.h"
 #include "internal/gitfs/entity_maps.h"
 #include "internal/gitfs/entity_reader.h"
+#include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/import_checks.h"
 #include "internal/gitfs/secrets_files.h"
@@ -152,6 +153,7 @@ private:
             auto r = ReadRequest(f.Path);
             if (!r) return std::unexpected(r.error());
             mergeScopeSecrets(r->request.Variables, f.RelPath);
+            mergeHeaderSecrets(r->request, f.RelPath);
             out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings,
                    validateRequest(r->request, f.RelPath)};
         } else if (f.Type == "environment") {
@@ -174,6 +176,17 @@ private:
         for (auto& v : variables) {
             if (!v.IsSecret || !v.Value.empty()) continue;
             if (const std::string* value = secretFor(secrets_, collection, v.Key)) v.Value = *value;
+        }
+    }
+
+    // A secret header row written as the reference to its own variable gets its value back.
+    void mergeHeaderSecrets(RequestExport& request, const std::string& relPath) const {
+        const std::string collection = relPath.substr(0, relPath.find('/'));
+        for (auto& h : request.Headers) {
+            if (!h.IsSecret) continue;
+            const auto name = secretHeaderVariable(h.Key, request.ID);
+            if (h.Value != "{{" + name + "}}") continue;
+            if (const std::string* value = secretFor(secrets_, collection, name)) h.Value = *value;
         }
     }
 

@@ -11,6 +11,7 @@
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
+#include "internal/config/version.h"
 #include "internal/http/auth.h"
 #include "internal/http/url_parts.h"
 
@@ -304,7 +305,7 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
         if (!key.empty() && !value.empty()) out.headers.add(std::move(key), std::move(value));
     }
     setContentType(out.headers, request, *built, variables);
-    if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/0.2.0");
+    if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/" + std::string(kVersion));
     if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
     return out;
 }

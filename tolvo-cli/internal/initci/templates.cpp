@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "common/text/ascii_case.h"
 #include "common/text/shell_word.h"
@@ -29,6 +30,18 @@ std::string yamlScalar(const std::string& text) {
                                               std::string_view("_./").find(text.front()) != std::string_view::npos);
     if (plainStart && allOf(text, " _./-=+,@%~*") && text.back() != ' ') return text;
     return singleQuoted(text);
+}
+
+// The path filter that takes every file of the sync directory. Filters are globs over paths
+// from the repository's root, which never start with "./". The root itself is "**" for GitHub;
+// GitLab's "**" not followed by "/" stays within one folder, so there it is "**/*".
+// `root` is the pattern of the whole repository.
+std::string everyFileOf(const std::string& dir, const char* root = "**") {
+    std::string_view d = dir;
+    while (d.starts_with("./")) d.remove_prefix(2);
+    while (d.ends_with("/")) d.remove_suffix(1);
+    if (d.empty() || d == ".") return root;
+    return std::string(d) + "/**";
 }
 
 std::optional<std::string> lineBreakIn(const TemplateData& d) {
@@ -81,7 +94,7 @@ convert::Result<std::string> RenderGitHub(const TemplateData& d) {
         "  pull_request:\n"
         "    paths:\n"
         "      - " +
-        singleQuoted(d.SyncDir + "/**") +
+        singleQuoted(everyFileOf(d.SyncDir)) +
         "\n"
         "  push:\n"
         "    branches: [main]\n"
@@ -150,7 +163,7 @@ convert::Result<std::string> RenderGitLab(const TemplateData& d) {
         "  rules:\n"
         "    - changes:\n"
         "        - " +
-        yamlScalar(d.SyncDir + "/**") +
+        yamlScalar(everyFileOf(d.SyncDir, "**/*")) +
         "\n"
         "  before_script:\n"
         "    - npm install -g " +

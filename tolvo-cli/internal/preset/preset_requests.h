@@ -24,6 +24,7 @@ public:
     bool inMemory() const override { return allPacked_; }
     const ScannedRequest& entry(std::size_t index) const { return *runList_.at(index); }
     const RequestIndex& requests() const { return index_->Requests; }
+    const ScannedDirectory& directory() const { return *index_; }
 
 private:
     std::filesystem::path root_;

@@ -130,6 +130,8 @@ RequestFacts requestFacts(const convert::RequestExport& r) {
     out.AuthConfigData = r.AuthConfigData;
     config::PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData, r.IsAuthOverridden};
     out.Uses = variableUses(run.request);
+    // A reference to one of the request's own variables has its value wherever the request runs.
+    std::erase_if(out.Uses, [&run](const VariableUse& u) { return run.request.variables.contains(u.name); });
     if (auto problem = config::RequestProblem(run.request)) out.Problem = std::move(*problem);
     config::packRequest(run, out.Packed);
     return out;

@@ -84,10 +84,44 @@ bool namedByScript(const std::string& name, const std::vector<std::string>& scri
     return false;
 }
 
+// Whether one of the scopes the run resolves a request's references in holds the name: the active
+// environment, the collection, the folders above the request (their ids), the request's own
+// variables, or what is given from outside (--var, TOLVO_VAR_<NAME>).
+bool heldByARunScope(const std::string& name, const config::InputPayload& p, const std::vector<std::string>& folders,
+                     const config::VarMap* own) {
+    if (p.environmentVariables.contains(name) || p.variables.contains(name) || p.overrides.contains(name)) return true;
+    if (own && own->contains(name)) return true;
+    return std::ranges::any_of(folders, [&](const std::string& id) {
+        const auto it = p.folderVariables.find(id);
+        return it != p.folderVariables.end() && it->second.contains(name);
+    });
+}
+
+// The folders above a loaded run request, as its folder variables are keyed.
+std::vector<std::string> foldersOf(const config::Request& r) {
+    if (!r.folderPath.empty()) return r.folderPath;
+    if (!r.folderId.empty()) return {r.folderId};
+    return {};
+}
+
+// The folders above an indexed request, innermost first; a chain that comes round again stops.
+std::vector<std::string> foldersOf(const ScannedRequest& r, const ScannedDirectory& dir) {
+    std::vector<std::string> out;
+    std::set<std::int64_t> seen;
+    for (auto id = r.FolderId; id && seen.insert(*id).second;) {
+        out.push_back(std::to_string(*id));
+        const auto it = dir.Folders.find(*id);
+        if (it == dir.Folders.end()) break;
+        id = it->second.ParentFolderId;
+    }
+    return out;
+}
+
 void checkUses(const std::vector<VariableUse>& uses, const std::string& label, const config::InputPayload& p,
+               const std::vector<std::string>& folders, const config::VarMap* own,
                const std::vector<std::string>& scripts, Findings& out) {
     for (const auto& use : uses) {
-        if (!p.variables.contains(use.name) && !namedByScript(use.name, scripts))
+        if (!heldByARunScope(use.name, p, folders, own) && !namedByScript(use.name, scripts))
             out.add(
                 CLIError::make("TOLVO-W001", "Unresolved variable {{" + use.name + "}} in " + label + " " + use.place));
     }
@@ -193,7 +227,9 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
     bool readScripts = !indexed || checker;
     for (std::size_t i = 0; i < p.requestCount() && !readScripts; ++i) {
         const auto uses = indexed->requests().uses(indexed->entry(i));
-        readScripts = std::ranges::any_of(uses, [&p](const VariableUse& u) { return !p.variables.contains(u.name); });
+        const auto folders = foldersOf(indexed->entry(i), indexed->directory());
+        readScripts = std::ranges::any_of(
+            uses, [&](const VariableUse& u) { return !heldByARunScope(u.name, p, folders, nullptr); });
     }
     if (readScripts) {
         for (std::size_t i = 0; i < p.requestCount(); ++i) {
@@ -206,7 +242,7 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
         }
     }
     const auto check = [&](std::size_t i, const config::Request& r) {
-        checkUses(variableUses(r), label(i, r.name), p, scripts, out);
+        checkUses(variableUses(r), label(i, r.name), p, foldersOf(r), &r.variables, scripts, out);
         checkScript(checker, r.prescript, label(i, r.name), true, out);
         checkScript(checker, r.postscript, label(i, r.name), false, out);
     };
@@ -215,7 +251,8 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
             check(i, p.requests[i]);
         } else if (indexed && !checker) {
             const ScannedRequest& r = indexed->entry(i);
-            checkUses(indexed->requests().uses(r), label(i, std::string(indexed->requests().name(r))), p, scripts, out);
+            checkUses(indexed->requests().uses(r), label(i, std::string(indexed->requests().name(r))), p,
+                      foldersOf(r, indexed->directory()), nullptr, scripts, out);
         } else {
             // One that cannot be read fails when the run reaches it.
             const auto loaded = p.requestSource->load(i);

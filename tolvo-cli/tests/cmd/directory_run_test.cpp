@@ -665,6 +665,9 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
                          {"isEnabled", true}, {"isSecret", false},  {"order", 0}};
     const json header2 = {{"id", "h2"},        {"key", "X-R"},      {"value", "{{rk}}"},
                           {"isEnabled", true}, {"isSecret", false}, {"order", 1}};
+    // A header row marked secret, its value written in it.
+    const json header3 = {{"id", "h3"},        {"key", "X-Signature"}, {"value", "hdr-secret-4"},
+                          {"isEnabled", true}, {"isSecret", true},     {"order", 2}};
     const json request = {{"id", 301},
                           {"name", "Items"},
                           {"method", "GET"},
@@ -682,7 +685,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
                           {"skipParentScripts", false},
                           {"sortOrder", 1.0},
                           {"description", ""},
-                          {"headers", json::array({header, header2})},
+                          {"headers", json::array({header, header2, header3})},
                           {"parameters", json::array()},
                           {"variables", json::array({variable("rk", "r-secret-3", true)})}};
     const json folder = {{"id", 201},
@@ -714,8 +717,8 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     const auto run = convert_tests::cli({"git-export", "--output", dir.path().string(), "--force"}, payload.dump());
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9",
-                                              "r-secret-3",   "acc-secret-7", "api-secret-5"};
+    const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9",  "r-secret-3",
+                                              "acc-secret-7", "api-secret-5", "hdr-secret-4"};
     std::string dotEnv;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file()) continue;
@@ -729,7 +732,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     }
     for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
     const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
-    for (const char* name : {"fk=", "rk=", "accountKey=", "apiKey=", "shop:sig=", "other:sig="})
+    for (const char* name : {"fk=", "rk=", "accountKey=", "apiKey=", "shop:sig=", "other:sig=", "X-Signature_301="})
         EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
 
     const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
@@ -739,6 +742,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     EXPECT_EQ(seen[0].target, "/v1/sig-secret-1/items?f=f-secret-9&k=acc-secret-7");
     EXPECT_EQ(seen[0].header("X-Api-Key"), "api-secret-5");
     EXPECT_EQ(seen[0].header("X-R"), "r-secret-3");
+    EXPECT_EQ(seen[0].header("X-Signature"), "hdr-secret-4");
 
     // A reference that comes out as nothing is not sent as a missing header: it is named.
     dir.write("shop/collection.yaml", tolvo::testkit::readFile(dir.file("shop/collection.yaml")) +

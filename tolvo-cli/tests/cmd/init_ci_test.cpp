@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/process.h"
@@ -90,6 +92,78 @@ jobs:
           path: test-results.xml
           reporter: java-junit
 )";
+
+// GitHub's path filters: glob patterns matched against a changed file's path from the repository's
+// root ("tolvo/shop/collection.yaml", never "./..."): "*" takes any characters but "/", "**" any
+// characters, "**/" any folders or none.
+bool githubFilterMatches(std::string_view pattern, std::string_view path) {
+    if (pattern.empty()) return path.empty();
+    if (pattern.starts_with("**")) {
+        std::string_view rest = pattern.substr(2);
+        if (rest.starts_with("/") && githubFilterMatches(rest.substr(1), path)) return true;
+        for (std::size_t i = 0; i <= path.size(); ++i)
+            if (githubFilterMatches(rest, path.substr(i))) return true;
+        return false;
+    }
+    if (pattern.front() == '*') {
+        for (std::size_t i = 0; i <= path.size(); ++i) {
+            if (githubFilterMatches(pattern.substr(1), path.substr(i))) return true;
+            if (i < path.size() && path[i] == '/') break;
+        }
+        return false;
+    }
+    return !path.empty() && pattern.front() == path.front() && githubFilterMatches(pattern.substr(1), path.substr(1));
+}
+
+// The patterns under the workflow's "paths:", unquoted.
+std::vector<std::string> pathFilters(const std::string& workflow) {
+    std::vector<std::string> out;
+    auto at = workflow.find("    paths:\n");
+    if (at == std::string::npos) return out;
+    at += 11;
+    while (workflow.compare(at, 8, "      - ") == 0) {
+        const auto end = workflow.find('\n', at);
+        std::string item = workflow.substr(at + 8, end - at - 8);
+        if (item.size() >= 2 && item.front() == '\'' && item.back() == '\'') item = item.substr(1, item.size() - 2);
+        out.push_back(item);
+        at = end + 1;
+    }
+    return out;
+}
+
+// A pull request that changes a file of the suite starts the job, one that changes only other
+// files does not, wherever the suite lies in the repository (its root among them: the export
+// writes the workflow into the suite's own folder).
+TEST(InitCiPathFilters, APullRequestThatChangesTheSuiteStartsTheJob) {
+    struct Case {
+        const char* suite;  // its folder in the repository
+        std::vector<std::string> inside, outside;
+    };
+    const Case cases[] = {
+        {"tolvo", {"tolvo/collection.yaml", "tolvo/api/users/folder.yaml"}, {"src/main.c", "tolvo.md"}},
+        {".", {"collection.yaml", "api/users/folder.yaml", "README.md"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suite);
+        TempDir repo;
+        ASSERT_EQ(tolvo::testkit::runProcess({"/usr/bin/git", "init", "-q", repo.path().string()}).exitCode, 0);
+        preset_tests::writeSyncDirectory(repo, "https://api.example.test", c.suite, "");
+        tolvo::testkit::ProcessOptions options;
+        options.workingDirectory = repo.path();
+        const auto r = tolvo::testkit::runProcess(
+            {tolvo::testkit::programPath("tolvo-cli").string(), "init-ci", "--provider", "github", "--dir", c.suite},
+            options);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto filters = pathFilters(readFile(repo.path() / ".github/workflows/tolvo-api-tests.yml"));
+        ASSERT_FALSE(filters.empty());
+        const auto matched = [&](const std::string& file) {
+            return std::any_of(filters.begin(), filters.end(),
+                               [&](const std::string& f) { return githubFilterMatches(f, file); });
+        };
+        for (const auto& file : c.inside) EXPECT_TRUE(matched(file)) << file << " by " << filters.front();
+        for (const auto& file : c.outside) EXPECT_FALSE(matched(file)) << file << " by " << filters.front();
+    }
+}
 
 TEST_F(InitCi, GitHubWorkflowFromASubdirectory) {
     std::filesystem::create_directories(repo.path() / ".github");

@@ -30,9 +30,11 @@ protected:
 };
 
 TEST_F(PresetRun, RunsThePresetWithInheritedAuthAndJUnitReport) {
+    // The environment is named as the user calls it; its file is environments/staging.yaml.
     const auto r =
-        cli({"run", "--preset", preset, "--dir", dir, "--env", "staging", "--var", "token=abc", "--format", "junit"});
+        cli({"run", "--preset", preset, "--dir", dir, "--env", "Staging", "--var", "token=abc", "--format", "junit"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("TOLVO-W001"), std::string::npos) << "{{region}} has the environment's value: " << r.err;
     EXPECT_EQ(r.out.rfind("<?xml", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("</testsuites>"), std::string::npos);
     EXPECT_NE(r.err.find("[tolvo]   [1/3] GET    Health"), std::string::npos) << r.err;
@@ -43,6 +45,64 @@ TEST_F(PresetRun, RunsThePresetWithInheritedAuthAndJUnitReport) {
     EXPECT_EQ(seen[1].header("Authorization"), "Bearer abc");
     EXPECT_EQ(seen[1].header("X-Region"), "eu");
     EXPECT_EQ(seen[2].body, R"({"name":"ann"})");
+    // Runs name the program as its --version does.
+    const auto version = cli({"--version"}).out;
+    ASSERT_EQ(version.rfind("tolvo-cli ", 0), 0u) << version;
+    const std::string number = version.substr(10, version.size() - 11);
+    for (const auto& request : seen) EXPECT_EQ(request.header("User-Agent"), "Tolvo-CLI/" + number) << request.path;
+}
+
+// A reference that any scope of the run holds a value for (the environment, a folder above the
+// request, the request's own variables, --var) is no unresolved variable: no warning, and the
+// value goes out.
+TEST_F(PresetRun, AReferenceAScopeOfTheRunHoldsIsNotWarnedOf) {
+    const std::string request =
+        "# Tolvo Request\n\nid: \"100\"\nversion: 1\nname: List users\nmethod: GET\nurl: '{{base}}/users'\n"
+        "folderId: \"10\"\nheaders:\n    - id: \"h1\"\n      key: X-Region\n      value: '{{region}}'\n"
+        "      isEnabled: true\n      isSecret: false\n      order: 0\n"
+        "bodyType: none\nbodyContentType: \"\"\nbodyData: \"\"\nauthType: inherit\nisAuthOverridden: false\n";
+    const std::string regionVariable =
+        "variables:\n    - id: \"r1\"\n      key: region\n      value: %\n      order: 0\n      enabled: true\n";
+    const auto holding = [&](const std::string& value) {
+        std::string v = regionVariable;
+        return v.replace(v.find('%'), 1, value);
+    };
+    const std::string users =
+        "# Tolvo Folder\n\nid: \"10\"\nversion: 1\nname: Users\nparentCollectionId: \"0\"\nparentFolderId: \"11\"\n"
+        "authType: none\nisAuthOverridden: false\nauthConfigData: \"\"\n";
+    const std::string api =
+        "# Tolvo Folder\n\nid: \"11\"\nversion: 1\nname: API\nparentCollectionId: \"1\"\nauthType: bearer\n"
+        "isAuthOverridden: true\nauthConfigData: '{\"bearerToken\":\"{{token}}\"}'\n";
+    struct Case {
+        const char* scope;
+        std::string requestFile, usersFolder, apiFolder;
+        std::vector<std::string> flags;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"the environment, named in another case than its file", request, users, api, {"--env", "STAGING"}, "eu"},
+        {"the folder the request lies in", request, users + holding("in-users"), api, {}, "in-users"},
+        {"a folder above that one", request, users, api + holding("in-api"), {}, "in-api"},
+        {"the request's own variables", request + holding("own"), users, api, {}, "own"},
+        {"--var", request, users, api, {"--var", "region=given"}, "given"},
+    };
+    root.write("tolvo/shop/runners/p.runner.yaml", "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\"]\n");
+    const std::string file = (root.path() / "tolvo/shop/runners/p.runner.yaml").string();
+    for (const auto& c : cases) {
+        root.write("tolvo/shop/api/users/GET_list-users.yaml", c.requestFile);
+        root.write("tolvo/shop/api/users/folder.yaml", c.usersFolder);
+        root.write("tolvo/shop/api/folder.yaml", c.apiFolder);
+        std::vector<std::string> args = {"run",   "--preset",  file,       "--dir", dir,
+                                         "--var", "token=abc", "--format", "ndjson"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const std::size_t before = server.requests().size();
+        const auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 0) << c.scope << ": " << r.err;
+        EXPECT_EQ(r.err.find("TOLVO-W001"), std::string::npos) << c.scope << ": " << r.err;
+        const auto seen = server.requests();
+        ASSERT_EQ(seen.size(), before + 1) << c.scope;
+        EXPECT_EQ(seen.back().header("X-Region"), c.sent) << c.scope;
+    }
 }
 
 TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {

@@ -79,9 +79,11 @@ TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
     EXPECT_EQ(file["tolvo"], "1.1.0");
     EXPECT_EQ(file["collection"]["variables"][2],
               json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
-    EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"],
-              json::parse(R"({"username":"ann","password":"{{REDACTED}}"})"));
+    // A masked password is left out, not written as a reference a reader would take for a
+    // variable to set; the folder's token names a variable, which is no secret, and stays.
+    EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"], json::parse(R"({"username":"ann","password":""})"));
     EXPECT_EQ(file["collection"]["items"][0]["auth"]["type"], "bearer");  // the folder's own auth
+    EXPECT_EQ(file["collection"]["items"][0]["auth"]["bearer"], json::parse(R"({"token":"{{token}}"})"));
     // A JSON body keeps its text beside the embedded value.
     EXPECT_EQ(file["collection"]["items"][0]["items"][1]["body"],
               json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2},"text":"{\"sku\": \"A-1\", \"qty\": 2}"})"));
@@ -99,7 +101,9 @@ TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
               json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
     const auto requests = convert_tests::linesOfType(lines, "request");
     EXPECT_EQ(requests[1]["data"]["bodyContentType"], "json");
-    EXPECT_EQ(requests[1]["data"]["authConfigData"], R"({"bearerToken":"{{REDACTED}}"})");
+    // Its own token was a value: masked, it comes back empty.
+    EXPECT_EQ(requests[1]["data"]["authConfigData"], "");
+    EXPECT_EQ(r.out.find("REDACTED"), std::string::npos) << r.out;
 }
 
 // An environment file and a collection file that holds environments both become exchange
@@ -159,7 +163,26 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     auth.Bearer = AuthBearer{"t"};
     auth.OAuth2.reset();
     EXPECT_EQ(jsonText(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))),
-              R"({"type":"bearer","bearer":{"token":"{{REDACTED}}"}})");
+              R"({"type":"bearer","bearer":{"token":""}})");
+    // Values that only name variables are kept; a value with text of its own beside a reference
+    // is masked.
+    const struct {
+        std::string value;
+        bool kept;
+    } values[] = {{"{{token}}", true},      {" {{ token }} ", true}, {"{{a}}{{b}}", true}, {"{{user}}:{{pass}}", false},
+                  {"sk-{{suffix}}", false}, {"{{", false},           {"{{}}", false},      {"plain", false}};
+    for (const auto& v : values) {
+        auth.Bearer = AuthBearer{v.value};
+        EXPECT_EQ(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))["bearer"]["token"],
+                  v.kept ? v.value : std::string())
+            << v.value;
+    }
+    // A file written when masked values were "{{REDACTED}}" reads them back empty.
+    const auto legacy = TolvoParser().Parse(
+        R"({"tolvo":"1.1.0","collection":{"name":"L","auth":{"type":"basic","basic":{"username":"u","password":"{{REDACTED}}"}}}})");
+    ASSERT_TRUE(legacy.has_value()) << legacy.error();
+    ASSERT_TRUE(legacy->Collection->Auth && legacy->Collection->Auth->Basic);
+    EXPECT_EQ(legacy->Collection->Auth->Basic->Password, "");
 
     const auto bundle = TolvoParser().Parse(
         R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A"}},{"collection":{"name":"B"}}],

@@ -73,7 +73,8 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
 }
 
 // An imported request sends what its document describes: path parameters become their example
-// values in the path (the app's requests have no path variables), and the folders stand in the
+// values in the path (the app's requests have no path variables), a parameter without one a
+// variable the user fills, and the folders stand in the
 // order of the document's own tags.
 TEST(ConvertCommand, OpenApiPathParametersBecomeTheirExamplesAndFoldersKeepTheTagOrder) {
     tolvo::testkit::TempDir dir;
@@ -135,9 +136,9 @@ components:
     std::map<std::string, std::string> urls;
     for (const auto& q : linesOfType(lines, "request")) urls[q["name"]] = q["data"]["url"];
     EXPECT_EQ(urls["Get item"], "{{baseUrl}}/items/3");
-    // A parameter without an example keeps its placeholder, for the user to fill in (not a
-    // value made up from its type).
-    EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
+    // A parameter without an example becomes a reference to a variable of its name, for the user
+    // to fill in (not a value made up from its type, nor braces sent as they are).
+    EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{{note}}");
     EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
     // A parameter that gives its value in an "examples" map takes the first one, also through a
     // reference to the document's examples.
@@ -157,6 +158,103 @@ components:
     const auto p = cli({"convert", postman.string()});
     ASSERT_EQ(p.exitCode, 0) << p.err;
     EXPECT_EQ(linesOfType(streamLines(p.out), "request").at(0)["data"]["url"], "{{baseUrl}}/users/5/posts/:post");
+}
+
+// A request body whose media type gives its value in an "examples" map goes out as the first of
+// them (also through a reference to the document's examples), as parameters do; "example" comes
+// before "examples", and a body the document gives no value for is made from its schema.
+TEST(ConvertCommand, OpenApiBodiesAreTheFirstOfTheirExamples) {
+    tolvo::testkit::TempDir dir;
+    const auto doc = dir.write("notes.yaml", R"(openapi: 3.0.3
+info: {title: Notes API, version: "1"}
+servers: [{url: "http://127.0.0.1:9"}]
+paths:
+  /inline:
+    post:
+      summary: Inline
+      requestBody:
+        content:
+          application/json:
+            schema: {type: object, properties: {title: {type: string}}}
+            examples: {short: {summary: Short, value: {title: first, tags: [a]}}, long: {value: {title: second}}}
+      responses: {"200": {description: ok}}
+  /referenced:
+    post:
+      summary: Referenced
+      requestBody:
+        content:
+          application/json:
+            examples: {saved: {$ref: "#/components/examples/Saved"}}
+      responses: {"200": {description: ok}}
+  /both:
+    post:
+      summary: Both
+      requestBody:
+        content:
+          application/json:
+            example: {title: own}
+            examples: {other: {value: {title: other}}}
+      responses: {"200": {description: ok}}
+  /schema:
+    post:
+      summary: Schema
+      requestBody:
+        content:
+          application/json:
+            schema: {type: object, properties: {count: {type: integer, minimum: 2}}}
+      responses: {"200": {description: ok}}
+components:
+  examples:
+    Saved: {value: {title: saved, done: true}}
+)");
+    const auto r = cli({"convert", doc.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, json> bodies;
+    for (const auto& q : linesOfType(streamLines(r.out), "request")) {
+        EXPECT_EQ(q["data"]["bodyType"], "raw") << q["name"];
+        bodies[q["name"]] = json::parse(q["data"]["bodyData"].get<std::string>());
+    }
+    EXPECT_EQ(bodies["Inline"], json::parse(R"({"title":"first","tags":["a"]})"));
+    EXPECT_EQ(bodies["Referenced"], json::parse(R"({"title":"saved","done":true})"));
+    EXPECT_EQ(bodies["Both"], json::parse(R"({"title":"own"})"));
+    EXPECT_EQ(bodies["Schema"], json::parse(R"({"count":2})"));
+}
+
+// A multipart part keeps the content type its "encoding" entry gives it, in the stream and in the
+// exchange file.
+TEST(ConvertCommand, OpenApiMultipartPartsKeepTheirEncodingsContentType) {
+    tolvo::testkit::TempDir dir;
+    const auto doc = dir.write("upload.yaml", R"(openapi: 3.0.3
+info: {title: Upload API, version: "1"}
+paths:
+  /upload:
+    post:
+      summary: Upload
+      requestBody:
+        content:
+          multipart/form-data:
+            schema:
+              type: object
+              properties:
+                meta: {type: object, example: {kind: note}}
+                file: {type: string, format: binary}
+            encoding:
+              meta: {contentType: application/json}
+      responses: {"200": {description: ok}}
+)");
+    auto r = cli({"convert", doc.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto request = linesOfType(streamLines(r.out), "request").at(0);
+    EXPECT_EQ(request["data"]["bodyType"], "form_data");
+    EXPECT_EQ(json::parse(request["data"]["bodyData"].get<std::string>()),
+              json::parse(R"({"formDataFields":[{"isEnabled":true,"key":"file","type":"file","value":""},
+                 {"contentType":"application/json","isEnabled":true,"key":"meta","type":"text","value":"{\"kind\":\"note\"}"}]})"));
+    r = cli({"convert", "--to", "tolvo", doc.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto parts = json::parse(r.out)["collection"]["items"].at(0)["items"].at(0)["body"]["formdata"];
+    ASSERT_EQ(parts.size(), 2u) << r.out;
+    EXPECT_EQ(parts[1]["content_type"], "application/json");
+    EXPECT_FALSE(parts[0].contains("content_type"));
 }
 
 TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {

@@ -136,7 +136,8 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(get.Name, "getPet");
     EXPECT_EQ(get.URL->Raw, "{{baseUrl}}/pets/{petId}");
     ASSERT_EQ(get.URL->Variables.size(), 1u);
-    EXPECT_EQ(get.URL->Variables[0].Value, "") << "the document gives petId no value, so none is made up for the path";
+    EXPECT_EQ(get.URL->Variables[0].Value, "{{petId}}")
+        << "the document gives petId no value: none is made up, the user fills the variable";
     ASSERT_EQ(get.URL->Query.size(), 1u);  // the operation's own parameter replaces the path item's
     EXPECT_EQ(get.URL->Query[0].Value, "");
     EXPECT_TRUE(get.URL->Query[0].Enabled);

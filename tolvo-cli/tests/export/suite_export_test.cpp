@@ -375,7 +375,6 @@ TEST(SuiteExport, TheEnvironmentsItReadsAreWrittenSoItRunsWithEnv) {
     EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos) << "secrets stay out";
     EXPECT_EQ(fs::status(dir.file(".env")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_NE(readFile(dir.file("README.md")).find("tolvo-cli --env Dev .\n"), std::string::npos);
 
     const auto sentKeys = [&] {
         std::vector<std::string> keys;
@@ -383,6 +382,27 @@ TEST(SuiteExport, TheEnvironmentsItReadsAreWrittenSoItRunsWithEnv) {
         server.clearRequests();
         return keys;
     };
+    // The README's "Run Locally" commands, run where the README is, run the preset; the README
+    // says what the plain directory run does instead.
+    const std::string readme = readFile(dir.file("README.md"));
+    const auto local = readme.find("## Run Locally");
+    ASSERT_NE(local, std::string::npos) << readme;
+    const auto block = readme.find("```bash\n", local);
+    ASSERT_NE(block, std::string::npos) << readme;
+    const std::string commands = readme.substr(block + 8, readme.find("```", block + 8) - block - 8);
+    EXPECT_NE(commands.find("\ntolvo-cli run --preset runners/ci.runner.yaml --dir . --env Dev\n"), std::string::npos)
+        << commands;
+    EXPECT_NE(readme.find("`tolvo-cli --env Dev .` runs every request of the directory instead, folder by folder"),
+              std::string::npos)
+        << readme;
+    testkit::ProcessOptions shell;
+    shell.workingDirectory = dir.path();
+    shell.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto ranLocally = testkit::runProcess({"/bin/sh", "-c", commands}, shell);
+    EXPECT_EQ(ranLocally.exitCode, 0) << commands << "\n" << ranLocally.err;
+    const auto sentLocally = sentKeys();
+    ASSERT_EQ(sentLocally.size(), 1u) << ranLocally.err;
+    EXPECT_TRUE(sentLocally[0].starts_with("/items ")) << sentLocally[0];
     const auto directory = cli({"--env", "Dev", dir.path().string()});
     EXPECT_EQ(directory.exitCode, 0) << directory.err;
     EXPECT_EQ(sentKeys(), (std::vector<std::string>{"/items dev-key"}));
@@ -527,7 +547,10 @@ TEST(SuiteExport, TheSheetTheReadmeTheWorkflowAndInspectAskForTheSameVariables) 
     EXPECT_NE(readme.find("| apiKey | auth | Set as secret |"), std::string::npos) << readme;
     EXPECT_NE(readme.find("| token | headers | Set as secret |"), std::string::npos) << readme;
     EXPECT_EQ(readme.find("| session |"), std::string::npos);
-    EXPECT_NE(readme.find("run: tolvo-cli --env Dev --format junit . > results.xml"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("run: tolvo-cli run --preset runners/ci.runner.yaml --dir . --env Dev --format junit > "
+                          "results.xml"),
+              std::string::npos)
+        << readme;
     EXPECT_EQ(readFile(suite / ".env.sample"),
               "# Required environment variables for: CI\n"
               "# Copy this to .env and fill in values, or set as CI/CD env vars with TOLVO_VAR_ prefix.\n"

@@ -35,7 +35,14 @@ json exportTo(const fs::path& out, const json& payload, std::vector<std::string>
 
 TEST(GitCommands, ExportThenImportGivesBackTheSameEntities) {
     TempDir dir;
-    const json payload = workspace();
+    json payload = workspace();
+    // A secret header row: committed as a reference, its value in .env, given back on import.
+    payload["requests"][0]["headers"].push_back({{"id", "h9"},
+                                                 {"key", "X-Signature"},
+                                                 {"value", "sig-value-31"},
+                                                 {"isEnabled", true},
+                                                 {"isSecret", true},
+                                                 {"order", 2}});
     const json result = exportTo(dir.path(), payload);
     EXPECT_EQ(result["requestsExported"], payload["requests"].size());
     EXPECT_EQ(result["runnerPresetsExported"], 2);

@@ -9,6 +9,7 @@
 
 #include "common/http/content_coding.h"
 #include "common/text/ascii_case.h"
+#include "internal/config/version.h"
 #include "internal/http/client.h"
 #include "internal/http/cookie_jar.h"
 #include "testing/auth_challenge_server.h"
@@ -64,7 +65,7 @@ TEST_F(ClientTest, ResolvesVariablesAndSetsDefaultHeaders) {
     const auto j = echoed(client().Execute({{"base", echo.baseUrl()}, {"tok", "t1"}}, req));
     EXPECT_EQ(j["headers"]["X-Token"], "t1");
     EXPECT_FALSE(j["headers"].contains("X-Off"));
-    EXPECT_EQ(j["headers"]["User-Agent"], "Tolvo-CLI/0.2.0");
+    EXPECT_EQ(j["headers"]["User-Agent"], "Tolvo-CLI/" + std::string(tolvo::cli::kVersion));
     EXPECT_EQ(j["headers"]["Accept"], "*/*");
 
     req.headers = {{"user-agent", "mine/1", true}, {"accept", "text/html", true}};

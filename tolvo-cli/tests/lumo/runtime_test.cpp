@@ -131,6 +131,50 @@ TEST(Runtime, PreRequestChangesAreMergedOverTheScriptsOfARequest) {
     EXPECT_FALSE(next->HasModifications());
 }
 
+// lumo.request.resolvedUrl() is the URL as it goes out: the variables put in (a value's "+" in
+// the query as "%2B", a blank as "%20"), the query parameters joined, a query the URL repeats sent
+// once, the scheme a URL without one gets; what the request's scripts set so far counts.
+TEST(Runtime, TheResolvedUrlIsTheUrlAsItGoesOut) {
+    struct Case {
+        const char* name;
+        std::string url;
+        TextPairs params;
+        std::string script;  // run before the URL is read
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"variables and parameters",
+         "{{host}}/items/{{id}}",
+         {{"page", "{{page}}"}, {"q", "a b"}},
+         "",
+         "http://h.test/items/7?page=2&q=a%20b"},
+        {"values as the query and the path take them",
+         "{{host}}/{{spaced}}",
+         {{"tag", "{{plus}}"}},
+         "",
+         "http://h.test/a%20b?tag=x%2By"},
+        {"the URL's own query is not sent twice",
+         "{{host}}/a?page=2",
+         {{"page", "2"}, {"n", "1"}},
+         "",
+         "http://h.test/a?page=2&n=1"},
+        {"a reference without a value, escaped", "{{host}}/{{nope}}", {}, "", "http://h.test/%7B%7Bnope%7D%7D"},
+        {"a URL without a scheme", "localhost:8080/a", {}, "", "http://localhost:8080/a"},
+        {"what the scripts set",
+         "{{host}}/items/{{id}}",
+         {{"page", "1"}},
+         "lumo.variables.set('id', 9); lumo.request.setParam('sig', 'y');",
+         "http://h.test/items/9?page=1&sig=y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rt = runtime({{"host", "http://h.test"}, {"id", "7"}, {"page", "2"}, {"spaced", "a b"}, {"plus", "x+y"}});
+        rt->RegisterRequest(std::make_shared<RequestModifier>(),
+                            ScriptRequest{.Url = c.url, .Method = "GET", .QueryParams = c.params});
+        EXPECT_EQ(eval(*rt, c.script + " lumo.variables.set('out', lumo.request.resolvedUrl())"), c.expected);
+    }
+}
+
 // lumo.request takes what Postman-style scripts pass: a row as {key, value} (one marked disabled
 // left out), form fields as a list of rows, a GraphQL body as one object with its variables as
 // JSON text, an auth as {type, <type>: [{key, value}]}. What it cannot take fails with a clear

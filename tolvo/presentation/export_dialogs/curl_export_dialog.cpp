@@ -255,6 +255,16 @@ CurlExportDialog::CurlExportDialog(RequestData request, std::int64_t nodeId, QSt
             auto* widget = new WrappingCheckRow(label, optionsPage);
             optionsColumn->addWidget(widget);
             boxes_.emplace_back(widget, box.option);
+            if (box.option == &CurlExportOptions::includeCookies) {
+                // The cookies a shared command would carry, by name: the jar's are the app's own.
+                cookiesIncluded_ =
+                    styledLabel(QString(), AppTextStyles::fluentCaption(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)),
+                                optionsPage, true);
+                cookiesIncluded_->setObjectName(QStringLiteral("curlCookiesIncluded"));
+                cookiesIncluded_->setContentsMargins(24, 0, 0, 0);
+                cookiesIncluded_->setTextFormat(Qt::PlainText);
+                optionsColumn->addWidget(cookiesIncluded_);
+            }
             if (box.option == &CurlExportOptions::resolveVariables) {
                 noEnvironment_ = styledLabel(QStringLiteral("No environment selected"),
                                              AppTextStyles::fluentCaption(theme(), warningColor(dark)), optionsPage);
@@ -486,6 +496,17 @@ void CurlExportDialog::render() {
         panel_->setCurrentIndex(2);
     }
     statusRow_->setVisible(shown);
+    const auto* generated = std::get_if<CurlGenerated>(&state);
+    QString cookies;
+    if (generated && generated->options.includeCookies) {
+        QStringList names;
+        for (const auto& name : generated->cookieNames) names << QString::fromStdString(name);
+        cookies = names.isEmpty() ? QStringLiteral("No cookies to include")
+                                  : QStringLiteral("Includes: ") + names.join(QStringLiteral(", "));
+    }
+    cookiesIncluded_->setText(cookies);
+    cookiesIncluded_->setAccessibleName(cookies.isEmpty() ? cookiesIncluded_->objectName() : cookies);
+    cookiesIncluded_->setVisible(!cookies.isEmpty());
     if (shown) {
         size_->setText(sizeText());
         const QString unresolved = unresolvedText();

@@ -95,6 +95,7 @@ private:
 
     std::vector<std::pair<WrappingCheckRow*, bool CurlExportOptions::*>> boxes_;
     QLabel* noEnvironment_ = nullptr;
+    QLabel* cookiesIncluded_ = nullptr;
     QLabel* saveFailed_ = nullptr;
     ButtonWidget* save_ = nullptr;
     ButtonWidget* copy_ = nullptr;

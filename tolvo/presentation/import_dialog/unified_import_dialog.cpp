@@ -887,6 +887,12 @@ void UnifiedImportDialog::concludeImport(const FileImportOutcome& outcome) {
             error_ = QStringLiteral("Import failed:\n") + lines.join(QStringLiteral("\n"));
             endImport();
         } else {
+            // An imported API's first server is where a newcomer's first Send goes.
+            std::optional<QString> activated;
+            if (!outcome.serverEnvironments.empty() && services_.activateIfNoneActive &&
+                services_.activateIfNoneActive(outcome.serverEnvironments.front().first))
+                activated = QStringLiteral("The environment \"%1\" is now active.")
+                                .arg(q(outcome.serverEnvironments.front().second));
             if (outcome.failures == 0) {
                 const QString noun = outcome.collectionsImported && outcome.environmentsImported
                                          ? QStringLiteral("collection(s) and environment(s)")
@@ -895,12 +901,14 @@ void UnifiedImportDialog::concludeImport(const FileImportOutcome& outcome) {
                                                                     : QStringLiteral("file(s)");
                 if (notify)
                     notify({.title = QStringLiteral("Successfully imported %1 ").arg(outcome.successes) + noun,
-                            .severity = InfoBarSeverity::success});
+                            .severity = InfoBarSeverity::success,
+                            .content = activated});
             } else if (notify) {
                 notify({.title = QStringLiteral("Import completed \u2014 %1 successful, %2 failed")
                                      .arg(outcome.successes)
                                      .arg(outcome.failures),
-                        .severity = InfoBarSeverity::warning});
+                        .severity = InfoBarSeverity::warning,
+                        .content = activated});
             }
             importing_ = false;
             closeWith(true);

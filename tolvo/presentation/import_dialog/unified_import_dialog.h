@@ -52,6 +52,8 @@ struct ImportDialogServices {
     // After at least one imported file: sync, tree refresh, environment sync.
     std::function<Future<void>(bool collections, bool environments)> afterImport;
     std::function<void(const InfoBarNotice&)> notify;
+    // Makes the environment the workspace's active one when it has none; true when it did.
+    std::function<bool(std::int64_t environmentId)> activateIfNoneActive;
     // "Overwrite existing items?"; none: the kit's action dialog.
     std::function<bool(const QString& message)> confirmOverwrite;
     // Stores a cURL command's request in a collection: `onCreated` hears the new node's id,

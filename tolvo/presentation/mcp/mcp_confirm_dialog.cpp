@@ -9,9 +9,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/text/visible.h"
 #include "core/event_loop.h"
@@ -21,7 +23,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
-#include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/modal_open.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -94,6 +96,90 @@ QColor accentOf(const QWidget* widget) {
 
 }  // namespace
 
+WrapAnywhereLabel::WrapAnywhereLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qreal WrapAnywhereLabel::layOut(qreal width, std::vector<Line>* lines, QPainter* painter) const {
+    const auto margins = contentsMargins();
+    const qreal lineWidth = std::max<qreal>(1, width - margins.left() - margins.right());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString shown = text();
+    qreal y = margins.top();
+    qsizetype start = 0;
+    while (start <= shown.size()) {
+        auto end = shown.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = shown.size();
+        const QString paragraph = shown.mid(start, end - start);
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        qreal top = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(0, top));
+            top += line.height();
+            if (lines)
+                lines->push_back(
+                    {.text = paragraph.mid(line.textStart(), line.textLength()), .width = line.naturalTextWidth()});
+        }
+        layout.endLayout();
+        if (painter) layout.draw(painter, QPointF(margins.left(), y));
+        y += std::max(top, QFontMetricsF(font()).lineSpacing());
+        start = end + 1;
+    }
+    return y + margins.bottom();
+}
+
+int WrapAnywhereLabel::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(layOut(width, nullptr, nullptr)));
+}
+
+QSize WrapAnywhereLabel::sizeHint() const {
+    // As wide as its widest paragraph, at most a dialog's line; as high as that width needs.
+    constexpr int kPreferredWidth = 360;
+    std::vector<Line> lines;
+    layOut(1e6, &lines, nullptr);
+    qreal widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, line.width);
+    const auto margins = contentsMargins();
+    const int width = std::min(kPreferredWidth, static_cast<int>(std::ceil(widest)) + margins.left() + margins.right());
+    return {width, heightForWidth(width)};
+}
+
+QSize WrapAnywhereLabel::minimumSizeHint() const {
+    const int width = QFontMetrics(font()).averageCharWidth() * 8;
+    return {width, QFontMetrics(font()).lineSpacing()};
+}
+
+QStringList WrapAnywhereLabel::shownLines() const {
+    std::vector<Line> lines;
+    layOut(width(), &lines, nullptr);
+    QStringList out;
+    for (const auto& line : lines) out.push_back(line.text);
+    return out;
+}
+
+qreal WrapAnywhereLabel::widestShownLine() const {
+    std::vector<Line> lines;
+    layOut(width(), &lines, nullptr);
+    qreal widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, line.width);
+    return widest;
+}
+
+void WrapAnywhereLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    layOut(width(), nullptr, &painter);
+}
+
 McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent)
     : ContentDialog(QStringLiteral("MCP Tool Confirmation"), parent),
       request_(std::move(request)),
@@ -132,19 +218,17 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     inner->addWidget(heading);
 
     auto* description =
-        new QLabel(QString::fromStdString(common::withControlsShown(request_.description, true)), content);
+        new WrapAnywhereLabel(QString::fromStdString(common::withControlsShown(request_.description, true)), content);
     description->setObjectName(QStringLiteral("mcpConfirmDescription"));
     description->setAccessibleName(description->text());
-    description->setWordWrap(true);
-    description->setTextFormat(Qt::PlainText);
-    // However long the description, the dialog fits the screen: the description scrolls (both
-    // ways, for a token too long for a line), and what follows it stays in view.
+    // However long the description, the dialog fits the screen: the description scrolls, a word
+    // too long for a line (a URL) breaks inside, and what follows it stays in view.
     auto* descriptionScroll = new QScrollArea(content);
     descriptionScroll->setObjectName(QStringLiteral("mcpConfirmDescriptionScroll"));
     descriptionScroll->setAccessibleName(QStringLiteral("Description"));
     descriptionScroll->setFrameShape(QFrame::NoFrame);
     descriptionScroll->setWidgetResizable(true);
-    descriptionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    descriptionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     descriptionScroll->setWidget(description);
     descriptionScroll->viewport()->setAutoFillBackground(false);
     // Taken by Tab so that the keyboard scrolls it too; its ring shows where the keyboard is.
@@ -326,12 +410,25 @@ void McpConfirmDialog::onThemeChanged() {
     }
 }
 
-mcp::McpConfirmationResponse McpConfirmDialog::ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,
-                                                   QWidget* parent) {
-    ModalDialog<McpConfirmDialog> dialog(request, timers, parent);
-    dialog.exec();
+void McpConfirmDialog::open(const mcp::McpConfirmationRequest& request, TimerFactory& timers, QWidget* parent,
+                            std::function<void(mcp::McpConfirmationResponse)> answered) {
+    // Never a nested event loop: the answer of a dialog below another one reaches its agent
+    // when it is given (its countdown runs out), not once every dialog above it has closed.
+    auto pending = std::make_shared<std::function<void(McpConfirmationResponse)>>(std::move(answered));
+    const auto give = [pending](McpConfirmationResponse response) {
+        if (!*pending) return;
+        const auto once = std::move(*pending);
+        *pending = nullptr;
+        once(response);
+    };
+    auto* dialog = new McpConfirmDialog(request, timers, parent);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, give] {
+        give(dialog->response().value_or(McpConfirmationResponse::denied));
+        dialog->deleteLater();
+    });
     // A window that went while the question was open gave no answer: the agent is denied.
-    return dialog ? dialog->response().value_or(McpConfirmationResponse::denied) : McpConfirmationResponse::denied;
+    QObject::connect(dialog, &QObject::destroyed, [give] { give(McpConfirmationResponse::denied); });
+    openModalDialog(*dialog);
 }
 
 WindowConfirmationPresenter::WindowConfirmationPresenter(std::function<QWidget*()> window, TimerFactory& timers)
@@ -349,7 +446,8 @@ Future<mcp::McpConfirmationResponse> WindowConfirmationPresenter::present(const 
             return;
         }
         try {
-            answer.resolve(McpConfirmDialog::ask(request, timers_, window));
+            McpConfirmDialog::open(request, timers_, window,
+                                   [answer](McpConfirmationResponse response) { answer.resolve(response); });
         } catch (...) {
             answer.resolve(McpConfirmationResponse::mainAppUnresponsive);
         }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QStringList>
+
 #include "core/timer.h"
 #include "presentation/widgets/dialogs.h"
 #include "services/mcp/mcp_confirmation.h"
 
+class QPainter;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -17,6 +21,32 @@ namespace tolvo {
 
 class ButtonWidget;
 class TextLabel;
+
+// Plain text that wraps at word boundaries and, where one word (a long URL) is wider than a
+// line, inside the word too: nothing of it runs past the right edge.
+class WrapAnywhereLabel : public QLabel {
+public:
+    explicit WrapAnywhereLabel(const QString& text, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The text of each line as drawn at the label's width, and the widest line's width.
+    QStringList shownLines() const;
+    qreal widestShownLine() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Line {
+        QString text;
+        qreal width = 0;
+    };
+    // Lays the text out for `width`, collects its `lines` and draws it with `painter` (each when
+    // given). Returns the height.
+    qreal layOut(qreal width, std::vector<Line>* lines, QPainter* painter) const;
+};
 
 // The question an AI agent's action puts to the user: what it wants to do (with each text it
 // would store, a script, shown whole in a box that scrolls), which tool, Allow or Deny, and a
@@ -27,9 +57,11 @@ public:
     McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent);
     ~McpConfirmDialog() override;
 
-    // Shows the dialog modally over `parent` and returns the answer.
-    static mcp::McpConfirmationResponse ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,
-                                            QWidget* parent);
+    // Opens the dialog over `parent` and returns at once; `answered` gets the answer as soon as it
+    // is given, whatever other dialogs are open above or below it. A dialog that goes with its
+    // window before an answer gives `denied`.
+    static void open(const mcp::McpConfirmationRequest& request, TimerFactory& timers, QWidget* parent,
+                     std::function<void(mcp::McpConfirmationResponse)> answered);
 
     std::optional<mcp::McpConfirmationResponse> response() const { return response_; }
     int remainingSeconds() const { return remaining_; }

@@ -170,6 +170,19 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     new QHBoxLayout(summary_);
     summary_->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(summary_);
+    totals_ = named(new QLabel(this), QStringLiteral("runner_summary_totals"));
+    totals_->setTextFormat(Qt::PlainText);
+    layout->addWidget(totals_);
+
+    elapsedTicks_.setInterval(kElapsedTick);
+    connect(&elapsedTicks_, &QTimer::timeout, this, [this] { renderElapsed(); });
+}
+
+void RunnerProgressView::renderElapsed() {
+    const QString figure = QStringLiteral("<b style='font-size:14px'>%1</b> <span style='color:%2'>%3</span>");
+    elapsedFigure_->setText(figure.arg(durationText(progress_.elapsedTime(clock_.now())),
+                                       rgb(runnerColor(RunnerColorRole::inactive, isDarkTheme())),
+                                       QStringLiteral("elapsed")));
 }
 
 QString RunnerProgressView::resultTimeText(const RunnerRequestResult& r) {
@@ -297,8 +310,12 @@ void RunnerProgressView::rerender() {
     const QString figure = QStringLiteral("<b style='font-size:14px'>%1</b> <span style='color:%2'>%3</span>");
     requestsFigure_->setText(figure.arg(QStringLiteral("%1/%2").arg(p.completedRequests).arg(p.totalRequests),
                                         rgb(grey), QStringLiteral("requests")));
-    elapsedFigure_->setText(
-        figure.arg(durationText(p.elapsedTime(clock_.now())), rgb(grey), QStringLiteral("elapsed")));
+    renderElapsed();
+    const bool goingOn = !completed_ && !cancelled_ && p.status == RunnerStatus::running && p.startedAt;
+    if (!goingOn)
+        elapsedTicks_.stop();
+    else if (!elapsedTicks_.isActive())
+        elapsedTicks_.start();
     modeChip_->setText(QString::fromUtf8(runnerModeLabel(config_.mode).data()));
     modeChip_->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 10px; color: %2;")
                                  .arg(rgb(withOpacity(accent, 0.45)), rgb(accent)));
@@ -373,10 +390,13 @@ void RunnerProgressView::rerender() {
     }
     cards->addWidget(summaryCard(QStringLiteral("Success"), QString::number(p.passedRequests),
                                  runnerColor(RunnerColorRole::success, dark), false));
-    cards->addWidget(summaryCard(QStringLiteral("Failed"), QString::number(p.failedRequests),
-                                 runnerColor(RunnerColorRole::error, dark), p.failedRequests == 0));
-    // Of the failures, those that never left: tolvo-cli's summary counts them the same way.
-    if (const int notSent = p.notSentRequests(); notSent > 0)
+    // Each request is in one card: those that never left are counted apart from those that left
+    // and failed (the run's failed count, like tolvo-cli's, holds both).
+    const int notSent = p.notSentRequests();
+    const int failedSent = std::max(0, p.failedRequests - notSent);
+    cards->addWidget(summaryCard(QStringLiteral("Failed"), QString::number(failedSent),
+                                 runnerColor(RunnerColorRole::error, dark), failedSent == 0));
+    if (notSent > 0)
         cards->addWidget(summaryCard(QStringLiteral("Not sent"), QString::number(notSent),
                                      runnerColor(RunnerColorRole::error, dark), false));
     // Requests that left and were answered within a millisecond each average below one too.
@@ -390,6 +410,26 @@ void RunnerProgressView::rerender() {
             QStringLiteral("Tests"), QStringLiteral("%1/%2").arg(p.totalPassedTests()).arg(p.totalTests()),
             runnerColor(p.totalFailedTests() == 0 ? RunnerColorRole::success : RunnerColorRole::warning, dark), false));
     }
+    totals_->setText(totalsLine(p, failedSent, notSent));
+    totals_->setAccessibleName(totals_->text().isEmpty() ? totals_->objectName() : totals_->text());
+    totals_->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(grey)));
+    totals_->setVisible(!p.results.empty());
+}
+
+// "7 requests: 1 succeeded, 5 failed, 1 not sent", and of a run stopped early, how many of its
+// requests it did not reach.
+QString RunnerProgressView::totalsLine(const RunnerProgress& p, int failedSent, int notSent) const {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    QString text = count(p.results.size(), "request", "requests") + QStringLiteral(": ") +
+                   QString::number(p.passedRequests) + QStringLiteral(" succeeded, ") + QString::number(failedSent) +
+                   QStringLiteral(" failed");
+    if (notSent > 0) text += QStringLiteral(", ") + QString::number(notSent) + QStringLiteral(" not sent");
+    const auto shown = static_cast<int>(p.results.size());
+    if (p.totalRequests > shown && (completed_ || cancelled_))
+        text += QStringLiteral("; ") + QString::number(p.totalRequests - shown) + QStringLiteral(" not run");
+    return text;
 }
 
 // The Status column is as wide as its longest text: a number, or the name of a failure.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -44,7 +45,11 @@ public:
     // The Time column: "\u2014" for a request that never left, "<1ms" for one answered within a
     // millisecond.
     static QString resultTimeText(const RunnerRequestResult& result);
-    // "Success", "Failed", "Avg Time", "Tests" to their value texts.
+    // The figure of the time the run has taken; it goes on while the run waits for a response.
+    QString elapsedText() const { return elapsedFigure_->text(); }
+    // Under the cards: how they add up to the requests of the run.
+    QString totalsText() const { return totals_->text(); }
+    // "Success", "Failed", "Not sent", "Avg Time", "Tests" to their value texts.
     QString summaryValue(const QString& label) const;
     QColor summaryColor(const QString& label) const;
 
@@ -56,8 +61,11 @@ private:
     void rerender();
     void renderDetails();
     void fitStatusColumn();
+    void renderElapsed();
+    QString totalsLine(const RunnerProgress& p, int failedSent, int notSent) const;
 
     static constexpr int kRowHeight = 40;
+    static constexpr std::chrono::milliseconds kElapsedTick{100};
     static constexpr int kFailureRowHeight = 58;  // a third line: why there was no response
     static constexpr int kStatusColumnWidth = 56;
     static constexpr int kStatusColumnMaxWidth = 180;
@@ -87,6 +95,9 @@ private:
     QTableWidget* results_;
     QLabel* details_ = nullptr;
     QWidget* summary_;
+    QLabel* totals_;
+    // Ticks while the run goes on, so that its elapsed time runs between snapshots.
+    QTimer elapsedTicks_;
 };
 
 }  // namespace tolvo

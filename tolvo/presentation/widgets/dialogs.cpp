@@ -20,6 +20,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/modal_open.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -73,6 +74,26 @@ int ModalDialogs::exec(QDialog& dialog) {
     if (!open) return QDialog::Rejected;
     if (dialog.isVisible()) dialog.reject();
     return dialog.result();
+}
+
+namespace {
+constexpr const char* kLeftOpen = "tolvoDialogLeftOpen";
+}
+
+void openModalDialog(QDialog& dialog) {
+    if (!driver()) {
+        dialog.open();
+        return;
+    }
+    const QPointer<QDialog> shown(&dialog);
+    dialog.show();
+    driver()(dialog);
+    if (!shown || !dialog.isVisible() || dialog.property(kLeftOpen).toBool()) return;
+    dialog.reject();
+}
+
+void leaveOpenAfterDriver(QDialog& dialog) {
+    dialog.setProperty(kLeftOpen, true);
 }
 
 ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDialog>(parent) {

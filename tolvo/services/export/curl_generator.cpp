@@ -295,7 +295,8 @@ void addAuthentication(const Auth& a, const CurlRequestContext& context, Writer&
 }
 
 // The Cookie header the send makes: the request's own pairs, then the jar's it does not hold.
-void addCookies(const RequestData& resolved, const CurlRequestContext& context, Writer& w) {
+// The cookies the send adds: the request's own Cookie headers, then the jar's, each pair once.
+std::vector<std::string> cookiePairsOf(const RequestData& resolved, const CurlRequestContext& context) {
     std::vector<std::string> pairs;
     for (const auto& h : resolved.headers)
         if (sentHeader(h) && lower(h.key) == "cookie")
@@ -303,6 +304,11 @@ void addCookies(const RequestData& resolved, const CurlRequestContext& context, 
                 if (std::ranges::find(pairs, p) == pairs.end()) pairs.push_back(std::move(p));
     for (const auto& p : context.jarCookies)
         if (std::ranges::find(pairs, p) == pairs.end()) pairs.push_back(p);
+    return pairs;
+}
+
+void addCookies(const RequestData& resolved, const CurlRequestContext& context, Writer& w) {
+    const std::vector<std::string> pairs = cookiePairsOf(resolved, context);
     std::string header;
     for (const auto& p : pairs) header += (header.empty() ? "" : "; ") + p;
     if (header.empty()) return;
@@ -398,6 +404,19 @@ std::string CurlGenerator::commandUrl(const RequestData& request, const CurlExpo
     const Variables* map = options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr;
     const RequestData resolved = resolvedRequest(request, map);
     return buildUrl(resolved, options.includeAuth ? effectiveAuth(resolved, context, map) : Auth{});
+}
+
+std::vector<std::string> CurlGenerator::cookieNames(const RequestData& request, const CurlExportOptions& options,
+                                                    const std::optional<Variables>& variables,
+                                                    const CurlRequestContext& context) {
+    if (!options.includeCookies) return {};
+    const Variables* map = options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr;
+    std::vector<std::string> names;
+    for (const auto& pair : cookiePairsOf(resolvedRequest(request, map), context)) {
+        std::string name = pair.substr(0, pair.find('='));
+        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
 }
 
 std::string CurlGenerator::generate(const RequestData& request, const CurlExportOptions& options,

@@ -42,6 +42,11 @@ public:
     static std::string commandUrl(const RequestData& request, const CurlExportOptions& options,
                                   const std::optional<Variables>& variables, const CurlRequestContext& context = {});
     // A URL and one of the seven methods the application sends.
+    // The names of the cookies the command carries (none with "Include cookies" off), in the
+    // order the command gives them: the request's own Cookie headers', then the jar's.
+    static std::vector<std::string> cookieNames(const RequestData& request, const CurlExportOptions& options,
+                                                const std::optional<Variables>& variables,
+                                                const CurlRequestContext& context);
     static bool canGenerate(const RequestData& request);
     static std::vector<std::string> getValidationErrors(const RequestData& request);
 

@@ -272,6 +272,10 @@ Future<FileImportOutcome> FileImport::importFiles(
                                                                 r.collectionNames.begin(), r.collectionNames.end());
                             if (r.collectionsChanged()) run->outcome.collectionsImported = true;
                             if (r.environmentsChanged()) run->outcome.environmentsImported = true;
+                            if (format == "openapi" || format == "swagger")
+                                run->outcome.serverEnvironments.insert(run->outcome.serverEnvironments.end(),
+                                                                       r.createdEnvironments.begin(),
+                                                                       r.createdEnvironments.end());
                             run->outcome.warnings.insert(run->outcome.warnings.end(), r.warnings.begin(),
                                                          r.warnings.end());
                             ++run->outcome.successes;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -59,6 +60,8 @@ struct FileImportOutcome {
     std::vector<ImportedFileRecord> files;  // in the order they were imported
     std::vector<std::int64_t> collectionIds;
     std::vector<std::string> collectionNames;
+    // The environments an OpenAPI document's servers added (id and name), in the document's order.
+    std::vector<std::pair<std::int64_t, std::string>> serverEnvironments;
 };
 
 struct FileImportServices {

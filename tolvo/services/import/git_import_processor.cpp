@@ -694,6 +694,7 @@ void GitImportProcessor::accumulateEnvironment(const ImportedEntity& e) {
     env.createdAt = now;
     env.updatedAt = now;
     pendingEnvironments_.push_back(std::move(env));
+    if (!matched) result_.createdEnvironments.emplace_back(id, name);
 
     std::set<std::int64_t> kept;
     if (const Json* vars = at(d, "variables"); vars && vars->is_array()) {
@@ -968,6 +969,7 @@ ImportResult GitImportProcessor::flush() {
         none.collections = none.folders = none.requests = none.environments = none.variables = none.runnerPresets =
             none.variablesDeleted = 0;
         none.touchedEnvironmentIds.clear();
+        none.createdEnvironments.clear();
         none.warnings = result_.warnings;
         none.errors = result_.errors;
         none.errors.push_back(std::string("Nothing was imported: ") + e.what());

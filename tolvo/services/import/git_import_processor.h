@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -52,6 +53,8 @@ struct ImportResult {
     std::vector<std::string> errors;
     std::vector<std::string> conflicts;
     std::set<std::int64_t> touchedEnvironmentIds;
+    // The environments the import added (none of the workspace's had their name), in the stream's order.
+    std::vector<std::pair<std::int64_t, std::string>> createdEnvironments;
     // The collections written, in the stream's order.
     std::vector<std::int64_t> collectionIds;
     std::vector<std::string> collectionNames;

@@ -1,6 +1,7 @@
 // send_request, send_curl, re_execute_request and export_as_curl. What an agent gets back is
 // the exchange with headers redacted and the body reduced to its value-free skeleton; the
 // body as received goes to the audit log only.
+#include <algorithm>
 #include <filesystem>
 
 #include "common/json/bounded_json.h"
@@ -86,6 +87,30 @@ std::string cookieJarNote(const std::string& cookieHeader, const std::string& ur
            ") in this workspace's cookie jar for " + curl_text::hostOf(url) +
            ": every later request to that host sends " + (names.size() == 1 ? "it" : "them") +
            ", yours included, until " + (names.size() == 1 ? "it is" : "they are") + " deleted in the cookie manager.";
+}
+
+// The cookies of the workspace's jar that a request to `url` carries besides what the agent
+// wrote, named for the question; their values stay out of it. Reads the jar: call off the UI loop.
+std::string jarCookiesNote(const McpToolDependencies& deps, const std::string& url, std::int64_t ws) {
+    if (!deps.cookies) return {};
+    std::vector<std::string> names;
+    try {
+        const auto jar = std::make_shared<CookieInterceptor>(deps.cookies);
+        for (const auto& pair : jar->jarPairs(url, ws)) {
+            auto name = common::withControlsShown(pair.substr(0, pair.find('=')));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+    } catch (const std::exception& e) {
+        logger("CookieJar").warning("Could not read the cookie jar for the confirmation", {.error = LogError(e)});
+        return {};
+    }
+    if (names.empty()) return {};
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) listed += (i ? ", " : "") + names[i];
+    const bool one = names.size() == 1;
+    return "\n\nIt also sends " + std::string(one ? "this cookie" : "these cookies") +
+           " of this workspace's cookie jar to " + curl_text::hostOf(url) + ": " + listed + " (" +
+           (one ? "its value is" : "their values are") + " not shown).";
 }
 
 // The request as an agent may read it: secret-named members of its JSON body and of its GraphQL
@@ -200,25 +225,6 @@ Json requestIdProperty() {
                           "path. Omit to list available requests.");
 }
 
-// The variables of the node's collection, folders and itself over the active environment, and
-// over those what scripts kept for the session, as the app's own sends read them.
-OrderedTextMap hierarchyVariables(const McpToolDependencies& deps, std::int64_t nodeId, std::int64_t ws,
-                                  const char* component, const std::string& warning) {
-    OrderedTextMap out;
-    std::optional<std::int64_t> environment;
-    try {
-        const auto hierarchy = NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws);
-        out = hierarchy.resolvedVariables();
-        environment = hierarchy.activeEnvironmentId;
-    } catch (const std::exception&) {
-        logger(component).warning(warning);
-        if (deps.sessionVariables) environment = deps.sessionVariables->activeEnvironment(ws);
-    }
-    // Those kept for the environment the values above were read from.
-    if (deps.sessionVariables) out.merge(deps.sessionVariables->forEnvironment(ws, environment));
-    return out;
-}
-
 // Variables an agent may see resolved: neither named like a secret nor an environment secret.
 ExtraVariables shareableVariables(const McpToolDependencies& deps, const OrderedTextMap& all,
                                   std::optional<std::int64_t> activeEnvironment) {
@@ -307,6 +313,7 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
             StoredRequest target;
             OrderedTextMap variables;
             std::string files;
+            std::string cookies;
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
@@ -320,7 +327,12 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
                                        ", executing without hierarchy variables");
             auto files = filesNote(target.request);
             if (!files) return McpToolResult::error("Request " + idArg + " cannot be sent: " + files.error());
-            return Prepared{.target = std::move(target), .variables = std::move(variables), .files = std::move(*files)};
+            const ExtraVariables values(variables.begin(), variables.end());
+            auto cookies = jarCookiesNote(deps, curl_text::substitute(target.request.url, values), ws);
+            return Prepared{.target = std::move(target),
+                            .variables = std::move(variables),
+                            .files = std::move(*files),
+                            .cookies = std::move(cookies)};
         });
         return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& p) {
             if (const auto* done = std::get_if<McpToolResult>(&p)) return tool::ready(*done);
@@ -329,7 +341,8 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
             ExtraVariables variables(prep.variables.begin(), prep.variables.end());
             const auto summary = "An AI client wants to execute the request \"" + prep.target.node.name + "\" (" +
                                  request.method + " " + request.url + "). It goes to " +
-                                 curl_text::hostOf(curl_text::substitute(request.url, variables)) + "." + prep.files;
+                                 curl_text::hostOf(curl_text::substitute(request.url, variables)) + "." + prep.files +
+                                 prep.cookies;
             const auto id = prep.target.id;
             const auto name = prep.target.node.name;
             // Files of the user's leave the machine only with the user's own yes, auto-approve or not.
@@ -366,6 +379,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             std::string when;
             OrderedTextMap variables;
             std::string files;
+            std::string cookies;
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
@@ -395,6 +409,8 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             p.files = std::move(*files);
             p.variables = hierarchyVariables(deps, id, ws, "ReExecuteRequestTool",
                                              "Variable hierarchy resolution failed for node " + std::to_string(id));
+            const ExtraVariables values(p.variables.begin(), p.variables.end());
+            p.cookies = jarCookiesNote(deps, curl_text::substitute(p.request.url, values), ws);
             return p;
         });
         return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& v) {
@@ -403,7 +419,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             ExtraVariables variables(p.variables.begin(), p.variables.end());
             const auto summary = "Re-run " + p.request.method + " " + p.request.url + " (last executed " + p.when +
                                  "). It goes to " + curl_text::hostOf(curl_text::substitute(p.request.url, variables)) +
-                                 "." + p.files;
+                                 "." + p.files + p.cookies;
             return tool::afterApproval(summary, "Re-execute request", "re_execute_request", !p.files.empty(), [=] {
                 return tool::offLoop([=] {
                     return executeAndSummarise(
@@ -458,37 +474,42 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
                 if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
                 const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
                 // The target as it will be sent, environment variables resolved, for the user to judge.
-                auto resolved = runInBackground([deps, url = request.url, active] {
+                auto resolved = runInBackground([deps, url = request.url, active, ws = *workspace] {
                     ExtraVariables values;
                     if (active && deps.environments) {
                         for (const auto& v : deps.environments->getVariablesForEnvironment(*active)) {
                             values[v.variableKey] = v.currentValue.empty() ? v.initialValue : v.currentValue;
                         }
                     }
-                    return curl_text::substitute(url, values);
+                    auto target = curl_text::substitute(url, values);
+                    auto jar = jarCookiesNote(deps, target, ws);
+                    return std::pair{std::move(target), std::move(jar)};
                 });
                 const auto cookies = parsed.is_object() && parsed.contains("cookies") && parsed["cookies"].is_string()
                                          ? parsed["cookies"].get<std::string>()
                                          : std::string();
-                return resolved.then([deps, request, cookies, ws = *workspace](const std::string& url) {
-                    auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
-                                   "\nHost: " + curl_text::hostOf(url) + "\n\nReview the target URL before allowing.";
-                    if (deps.cookies && !cookies.empty()) summary += cookieJarNote(cookies, url);
-                    return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
-                        return tool::offLoop([=] {
-                            // The command's -b cookies join the workspace's jar, as a pasted command's do.
-                            if (deps.cookies && !cookies.empty()) {
-                                CurlCookiePersister::persist(cookies, *deps.cookies, url, ws);
-                            }
-                            return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
-                                                       "SendCurlTool",
-                                                       {.persistFailed = {},
-                                                        .transportFailed = "send_curl failed",
-                                                        .failed = "send_curl failed"},
-                                                       "Failed to send curl: ");
+                return resolved.then(
+                    [deps, request, cookies, ws = *workspace](const std::pair<std::string, std::string>& target) {
+                        const auto& url = target.first;
+                        auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
+                                       "\nHost: " + curl_text::hostOf(url) +
+                                       "\n\nReview the target URL before allowing." + target.second;
+                        if (deps.cookies && !cookies.empty()) summary += cookieJarNote(cookies, url);
+                        return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
+                            return tool::offLoop([=] {
+                                // The command's -b cookies join the workspace's jar, as a pasted command's do.
+                                if (deps.cookies && !cookies.empty()) {
+                                    CurlCookiePersister::persist(cookies, *deps.cookies, url, ws);
+                                }
+                                return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
+                                                           "SendCurlTool",
+                                                           {.persistFailed = {},
+                                                            .transportFailed = "send_curl failed",
+                                                            .failed = "send_curl failed"},
+                                                           "Failed to send curl: ");
+                            });
                         });
                     });
-                });
             })
             .onError([](std::exception_ptr e) -> McpToolResult {
                 try {

@@ -9,6 +9,7 @@
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
+#include "features/scripts/domain/services/variable_list_parsing.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
@@ -16,6 +17,7 @@
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/field_mappers.h"
 #include "services/mcp_tools/masked_writes.h"
+#include "services/mcp_tools/stored_request.h"
 #include "services/mcp_tools/tool_support.h"
 #include "services/mcp_tools/workspace_ui.h"
 
@@ -208,12 +210,13 @@ Step<std::int64_t> parentByIdOrName(const McpEntityResolver& r, const std::strin
 // tell the user where the new item goes.
 struct NamedParent {
     std::int64_t id = 0;
-    std::string described;  // ` (folder "Users")`; empty when the node cannot be read
+    std::string described;      // ` (folder "Users")`; empty when the node cannot be read
+    std::string destination{};  // for a request to be made in it: where it goes when sent
 };
 
 Step<NamedParent> named(const McpEntityResolver& r, const Step<std::int64_t>& step) {
     if (const auto* done = std::get_if<McpToolResult>(&step)) return *done;
-    NamedParent parent{.id = std::get<std::int64_t>(step), .described = {}};
+    NamedParent parent{.id = std::get<std::int64_t>(step), .described = {}, .destination = {}};
     try {
         if (const auto node = r.collections().getNodeById(parent.id))
             parent.described = " (" + node->type + " \"" + node->name + "\")";
@@ -373,6 +376,24 @@ Step<std::int64_t> requestParent(const McpToolDependencies& deps, const std::str
                             "`parent_collection_id` so the folder can be resolved unambiguously.");
 }
 
+// Where a request with `url` goes when it is sent from under node `nodeId` (itself, or the parent
+// of a new one): the variables of the node's hierarchy, with `ownVariables` (the request's own
+// rows as they will be stored) over them. Blocks on the database.
+std::string requestDestination(const McpToolDependencies& deps, const std::string& url, std::int64_t nodeId,
+                               const std::optional<std::string>& ownVariables, std::int64_t ws) {
+    if (tool::isBlank(url)) return {};
+    auto variables = hierarchyVariables(deps, nodeId, ws, "RequestDestination",
+                                        "Variable hierarchy resolution failed for node " + std::to_string(nodeId));
+    if (ownVariables) {
+        try {
+            variables.merge(parseVariablesText(*ownVariables));
+        } catch (const std::exception&) {
+            // Rows that do not read are not stored either.
+        }
+    }
+    return destinationNote(url, variables);
+}
+
 std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
     McpToolDescription d{
         .name = "create_request",
@@ -405,6 +426,8 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         const auto pre = textMember(args, "prescript");
         const auto post = textMember(args, "postscript");
         const auto variables = F::buildVariablesJson(tool::member(args, "variables"));
+        // Kept in the request record as well: that is where a send reads a request's variables.
+        if (variables) request.variablesData = *variables;
 
         std::vector<std::string> parts;
         if (!request.headers.empty()) parts.push_back(std::to_string(request.headers.size()) + " header(s)");
@@ -417,21 +440,25 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         if (variables && *variables != "[]") parts.push_back("variables");
         std::string summary = "An AI client wants to create a " + request.method + " request \"" + name + "\"";
         if (!request.url.empty()) summary += " (" + request.url + ")";
-        std::string rest = parts.empty() ? "." : " with " + joined(parts) + ".";
+        const std::string sentence = parts.empty() ? "." : " with " + joined(parts) + ".";
         const auto files =
             uploadedFilesNote(request.body, "Each time it is sent, it uploads these files of this computer");
         if (!files) return tool::ready(McpToolResult::error("Cannot attach the file: " + files.error()));
-        rest += *files;
+        std::string rest = *files;
         if (pre && !pre->empty()) rest += scriptNote(pre, true, "with this request");
         if (post && !post->empty()) rest += scriptNote(post, false, "for this request");
 
         const auto scope = tool::nonEmpty(args, "parent_collection_id");
-        auto parent = runInBackground([deps, parentArg, scope, ws = *workspace] {
-            return named(*deps.resolver, requestParent(deps, parentArg, scope, ws));
+        auto parent = runInBackground([deps, parentArg, scope, url = request.url, variables, ws = *workspace] {
+            auto step = named(*deps.resolver, requestParent(deps, parentArg, scope, ws));
+            if (auto* found = std::get_if<NamedParent>(&step))
+                found->destination = requestDestination(deps, url, found->id, variables, ws);
+            return step;
         });
         return thenStep<NamedParent>(parent, [=](const NamedParent& named) {
             const std::int64_t parentId = named.id;
-            const std::string confirm = summary + " inside node " + parentArg + named.described + rest;
+            const std::string confirm =
+                summary + " inside node " + parentArg + named.described + sentence + named.destination + rest;
             return tool::afterApproval(
                 confirm, "Create request", "create_request", false,
                 [=] {
@@ -715,6 +742,7 @@ struct RequestTarget {
     std::string name;
     RequestData current;
     std::string variables;  // the node's variable rows as stored
+    OrderedTextMap sent{};  // the variables a send of it reads now
 };
 
 // The credentials a request's auth holds, as typed (a "{{placeholder}}" is no secret of its own).
@@ -762,7 +790,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (node->type != "request") {
                 return McpToolResult::error("Node " + idArg + " is a " + node->type + ", not a request.");
             }
-            RequestTarget t{.id = id, .name = node->name, .current = {}, .variables = node->variablesData};
+            RequestTarget t{.id = id, .name = node->name, .current = {}, .variables = node->variablesData, .sent = {}};
             try {
                 t.current = RequestData::fromJson(node->requestJson.value_or(""));
             } catch (const std::exception& e) {
@@ -770,6 +798,8 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             }
             if (auto problem = updateNameTooLong(args)) return *problem;
             if (auto problem = requestLimitProblem(args)) return *problem;
+            t.sent = hierarchyVariables(deps, id, ws, "UpdateRequestTool",
+                                        "Variable hierarchy resolution failed for node " + std::to_string(id));
             return t;
         });
         return thenStep<RequestTarget>(target, [=](const RequestTarget& t) {
@@ -820,6 +850,9 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             masks.restoreRequest(next, t.current, wrote);
             if (node.variables) masks.restoreVariables(*node.variables, t.variables);
             if (const auto problem = masks.problem()) return tool::ready(McpToolResult::error(*problem));
+            // A send reads a request's variables from its request record: they are written there too.
+            if (node.variables) next.variablesData = *node.variables;
+            const bool writesRequest = requestChange || node.variables.has_value();
             std::optional<std::pair<std::string, RequestData>> refresh;
             if (method || url) {
                 RequestData shown;
@@ -831,8 +864,17 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             // The request's credentials, kept and given, are masked wherever the arguments repeat them.
             auto secrets = authSecrets(t.current.auth);
             if (auth) std::ranges::copy(authSecrets(*auth), std::back_inserter(secrets));
+            // Where it goes once changed: its own new variables over those of its hierarchy.
+            auto sent = t.sent;
+            if (node.variables) {
+                try {
+                    sent.merge(parseVariablesText(*node.variables));
+                } catch (const std::exception&) {
+                    // Rows that do not read are not stored either.
+                }
+            }
             std::string question = "Update request " + quotedName(t.name) + " (" + std::to_string(id) +
-                                   "): " + summary + "." + notesOf(masks);
+                                   "): " + summary + "." + destinationNote(next.url, sent) + notesOf(masks);
             if (body) {
                 const auto files =
                     uploadedFilesNote(next.body, "Each time it is sent, it uploads these files of this computer");
@@ -844,8 +886,8 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             return tool::withAuditSecrets(tool::afterApproval(
                                               question, "Update request", "update_request", false,
                                               [=] {
-                                                  auto written = runInBackground([deps, id, next, node, requestChange] {
-                                                      if (requestChange) deps.requests->persistToNode(id, next);
+                                                  auto written = runInBackground([deps, id, next, node, writesRequest] {
+                                                      if (writesRequest) deps.requests->persistToNode(id, next);
                                                       writeNodeChanges(*deps.collections, id, node);
                                                   });
                                                   return written.then([=] {

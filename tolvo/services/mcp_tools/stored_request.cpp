@@ -1,6 +1,9 @@
 #include "services/mcp_tools/stored_request.h"
 
+#include "core/logging/app_logger.h"
+#include "features/scripts/domain/services/node_scripts_service.h"
 #include "repository/collections/collection_repository.h"
+#include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
 
 namespace tolvo::mcp {
@@ -26,6 +29,29 @@ std::variant<McpToolResult, StoredRequest> resolveStoredRequest(const McpToolDep
     } catch (const std::exception& e) {
         return McpToolResult::error(parseable ? unreadable : std::string("Failed to parse request data: ") + e.what());
     }
+}
+
+OrderedTextMap hierarchyVariables(const McpToolDependencies& deps, std::int64_t nodeId, std::int64_t ws,
+                                  const char* component, const std::string& warning) {
+    OrderedTextMap out;
+    std::optional<std::int64_t> environment;
+    try {
+        const auto hierarchy = NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws);
+        out = hierarchy.resolvedVariables();
+        environment = hierarchy.activeEnvironmentId;
+    } catch (const std::exception&) {
+        AppLogger::shared().scoped("mcp", component).warning(warning);
+        if (deps.sessionVariables) environment = deps.sessionVariables->activeEnvironment(ws);
+    }
+    // Those kept for the environment the values above were read from.
+    if (deps.sessionVariables) out.merge(deps.sessionVariables->forEnvironment(ws, environment));
+    return out;
+}
+
+std::string destinationNote(const std::string& url, const OrderedTextMap& variables) {
+    if (tool::isBlank(url)) return {};
+    const std::map<std::string, std::string> values(variables.begin(), variables.end());
+    return " When sent, it goes to " + curl_text::hostOf(curl_text::substitute(url, values)) + ".";
 }
 
 }  // namespace tolvo::mcp

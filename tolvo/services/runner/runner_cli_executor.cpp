@@ -1,5 +1,6 @@
 #include "services/runner/runner_cli_executor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -161,6 +162,7 @@ struct RunnerCliExecutor::Built {
     std::vector<LoadedRequest> requests;
     std::string payload;
     std::optional<std::int64_t> environmentId;  // the one the run resolves with
+    std::vector<RunRequestRows> sent;           // the payload's requests, in its order
 };
 
 // Jobs run on the thread pool in the order they were given, one at a time.
@@ -216,6 +218,7 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                                 RunnerStreamListener listener) {
     listener_ = std::move(listener);
     cancelled_ = false;
+    atOnce_ = config.mode == RunnerMode::parallel ? static_cast<std::size_t>(parallelLimit > 0 ? parallelLimit : 5) : 1;
     startedAt_ = now();
     workspaceId_ = workspaceId;
     variableWrites_ = std::make_shared<VariableWrites>();
@@ -248,8 +251,14 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
                 if (!db) throw std::runtime_error(kNoWorkspaceLoaded);
                 const AuthResolver auth(databaseAuthNodeLookup(*db));
                 const NodeScriptsService scripts;
-                CliInputPayload payload =
-                    RunnerPayloadBuilder(*db, auth, scripts).build(config, parallelLimit, built->requests, workspaceId);
+                std::vector<PayloadRowOrigins> origins;
+                CliInputPayload payload = RunnerPayloadBuilder(*db, auth, scripts)
+                                              .build(config, parallelLimit, built->requests, workspaceId, &origins);
+                for (std::size_t i = 0; i < payload.requests.size(); ++i)
+                    built->sent.push_back(
+                        {.name = payload.requests[i].name,
+                         .parameters = i < origins.size() ? origins[i].parameters : std::vector<std::size_t>{},
+                         .headers = i < origins.size() ? origins[i].headers : std::vector<std::size_t>{}});
                 // What scripts set earlier in the session goes over every stored value: what they
                 // kept for the environment the run resolves with, whichever is active meanwhile.
                 built->environmentId = payload.environmentId;
@@ -294,8 +303,10 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
         });
     }
     requests_ = std::move(built->requests);
+    sent_ = std::move(built->sent);
     environmentId_ = built->environmentId;
     positions_.emplace(requests_);
+    answered_.assign(requests_.size(), false);
     if (requests_.empty()) return endWithoutRunning([this] { finish(RunnerProgress::nothingToRun()); });
     if (cancelled_) {
         // Cancelled while the payload was being built: nothing is sent.
@@ -317,7 +328,10 @@ void RunnerCliExecutor::onLine(const std::string& line) {
         const Json value = common::parseJson<Json>(line);
         if (!value.is_object()) return;
         if (const auto result = CliRequestResult::tryDecode(value)) {
-            const auto& request = requests_[positions_->of(*result)];
+            const std::size_t position = positions_->of(*result);
+            const auto& request = requests_[position];
+            if (position < answered_.size()) answered_[position] = true;
+            lastResultAt_ = now();
             if (options_.scriptVariables && (!result->variables.empty() || !result->scopedVariables.empty()))
                 VariableWrites::post(variableWrites_, [vars = options_.scriptVariables, workspace = workspaceId_,
                                                        environment = environmentId_, id = request.id,
@@ -356,11 +370,53 @@ void RunnerCliExecutor::onExit(std::exception_ptr failure) {
         p.status = RunnerStatus::completed;
         p.completedRequests = p.totalRequests;
     } else {
-        p.completedRequests = static_cast<int>(results_.size());
         p.status = cancelled_ ? RunnerStatus::cancelled : RunnerStatus::error;
-        if (!cancelled_) p.errorMessage = runnerFailureText(failure);
+        if (!cancelled_) p.errorMessage = failureText(failure);
+        if (cancelled_) keepStoppedInFlight(p);
+        p.completedRequests = static_cast<int>(p.results.size());
     }
     finish(std::move(p));
+}
+
+std::string RunnerCliExecutor::failureText(const std::exception_ptr& failure) const {
+    // A payload that tolvo-cli refused names a request by its place and a row from 0: the user
+    // knows them by name and by the row's number in its table.
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const TolvoCliException& e) {
+        if (auto refused = payloadRefusalText(e.stderrText(), sent_)) return *refused;
+    } catch (...) {
+    }
+    return runnerFailureText(failure);
+}
+
+// The child starts the requests in run order, as many at once as the run allows, and reports
+// each when it is done: the first (results + at once) requests had started, and those of them
+// without a result were in flight when the run was stopped. Each stays in the run's rows and
+// counts, failed, for as long as it had been going.
+void RunnerCliExecutor::keepStoppedInFlight(RunnerProgress& p) const {
+    const std::size_t started = std::min(requests_.size(), results_.size() + atOnce_);
+    const RunnerTime stoppedAt = p.completedAt.value_or(now());
+    const RunnerTime since = lastResultAt_ && atOnce_ == 1 ? *lastResultAt_ : startedAt_;
+    for (std::size_t i = 0; i < started && i < answered_.size(); ++i) {
+        if (answered_[i]) continue;
+        const LoadedRequest& request = requests_[i];
+        RunnerRequestResult stopped;
+        stopped.requestId = request.id;
+        stopped.requestName = request.name;
+        stopped.method = request.method;
+        stopped.url = request.url;
+        stopped.errorName = "Cancelled";
+        stopped.error = "The run was cancelled before this request's response came.";
+        stopped.duration = std::max(std::chrono::milliseconds(0),
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(stoppedAt - since));
+        stopped.orderIndex = static_cast<int>(i);
+        stopped.startedAt = startedAt_;
+        stopped.completedAt = stoppedAt;
+        p.failedRequests += 1;
+        p.totalDuration += stopped.duration;
+        p.results.push_back(std::move(stopped));
+    }
 }
 
 void RunnerCliExecutor::finish(RunnerProgress last) {

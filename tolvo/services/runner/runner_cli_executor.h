@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/timer.h"
 #include "features/runner/data/models/runner_records.h"
+#include "services/runner/runner_failure_text.h"
 
 namespace tolvo {
 
@@ -138,6 +139,7 @@ private:
     void endWithoutRunning(std::function<void()> tell);
     void onLine(const std::string& line);
     void onExit(std::exception_ptr failure);
+    std::string failureText(const std::exception_ptr& failure) const;
     void finish(RunnerProgress last);
     void emitProgress(const RunnerProgress& p);
     void scheduleSnapshot();
@@ -148,6 +150,7 @@ private:
     RunnerStreamListener listener_;
     std::shared_ptr<TolvoCliRun> run_;
     std::vector<LoadedRequest> requests_;
+    std::vector<RunRequestRows> sent_;
     std::vector<RunnerRequestResult> results_;
     RunnerTime startedAt_{};
     int passed_ = 0;
@@ -173,6 +176,12 @@ private:
     struct VariableWrites;
     std::shared_ptr<VariableWrites> variableWrites_;
     std::optional<int> lastIndex_;
+    // How many requests the child has going at once (1 in a sequential run), which requests have
+    // a result, and when the last result came: a cancelled run keeps those it stopped in flight.
+    std::size_t atOnce_ = 1;
+    std::vector<bool> answered_;
+    std::optional<RunnerTime> lastResultAt_;
+    void keepStoppedInFlight(RunnerProgress& p) const;
     std::string lastName_;
 };
 

@@ -3,6 +3,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/shell_word.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
@@ -43,6 +45,21 @@ Json variableItems(const std::vector<Variable>& rows) {
         out.push_back(std::move(item));
     }
     return out;
+}
+
+// The names of the stored variable rows that have no id of their own.
+std::set<std::string> keysWithoutId(const std::string& text) {
+    std::set<std::string> keys;
+    const auto rows = common::tryParseJson<Json>(text);
+    if (!rows || !rows->is_array()) return keys;
+    for (const auto& row : *rows) {
+        if (!row.is_object()) continue;
+        const auto key = row.find("key");
+        const auto id = row.find("id");
+        if (key == row.end() || !key->is_string()) continue;
+        if (id == row.end() || !id->is_string() || id->get<std::string>().empty()) keys.insert(key->get<std::string>());
+    }
+    return keys;
 }
 
 Json idArray(const std::vector<std::int64_t>& ids) {
@@ -162,6 +179,18 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
 void RunnerExportService::addScopeVariables(Json& doc, std::optional<std::int64_t> collectionId) const {
     const auto node = collectionId ? db_.getNodeIncludingDeleted(*collectionId) : std::nullopt;
     doc["collectionVariables"] = node ? variableItems(Variable::listFromText(node->variablesData)) : Json::array();
+    if (!node) return;
+    // A stored row without an id (an imported collection's) is given a new one each time it is
+    // read: the suite takes one made from the collection and the row's name, so that an export
+    // after an edit elsewhere leaves collection.yaml as it was.
+    const auto unnamed = keysWithoutId(node->variablesData);
+    for (auto& item : doc["collectionVariables"]) {
+        const std::string key = item.value("key", std::string());
+        if (!unnamed.contains(key)) continue;
+        const std::string hash = common::sha256Hex(std::to_string(node->id) + "\n" + key);
+        item["id"] = hash.substr(0, 8) + "-" + hash.substr(8, 4) + "-" + hash.substr(12, 4) + "-" + hash.substr(16, 4) +
+                     "-" + hash.substr(20, 12);
+    }
 }
 
 Future<CliExportResult> RunnerExportService::exportPayload(const std::string& outputFolder, std::string payload) const {

@@ -444,8 +444,8 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
 }
 
 CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int parallelLimit,
-                                            const std::vector<LoadedRequest>& requests,
-                                            std::int64_t workspaceId) const {
+                                            const std::vector<LoadedRequest>& requests, std::int64_t workspaceId,
+                                            std::vector<PayloadRowOrigins>* origins) const {
     CliInputPayload payload;
     payload.mode = config.mode;
     payload.delay = config.delaySeconds;
@@ -514,12 +514,20 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         for (const auto& [k, v] : data.parsedVariables()) out.variables.set(k, v);
         out.method = upper(data.method);
         out.url = data.url;
-        for (const auto& h : data.headers)
-            if (!isBlank(h.key)) out.headers.push_back({h.key, h.value, h.active});
+        PayloadRowOrigins from;
+        for (std::size_t row = 0; row < data.headers.size(); ++row)
+            if (const auto& h = data.headers[row]; !isBlank(h.key)) {
+                out.headers.push_back({h.key, h.value, h.active});
+                from.headers.push_back(row);
+            }
         // Rows without a name are what Send leaves out too (the table's own empty last row among
         // them); tolvo-cli would refuse the whole run for one.
-        for (const auto& p : data.params)
-            if (!isBlank(p.key)) out.parameters.push_back({p.key, p.value, p.active, p.isFlag});
+        for (std::size_t row = 0; row < data.params.size(); ++row)
+            if (const auto& p = data.params[row]; !isBlank(p.key)) {
+                out.parameters.push_back({p.key, p.value, p.active, p.isFlag});
+                from.parameters.push_back(row);
+            }
+        if (origins) origins->push_back(std::move(from));
         out.body = toCliBody(data.body, r.name);
         out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);

@@ -106,6 +106,13 @@ struct CliInputPayload {
     std::string encodeUtf8() const;
 };
 
+// Where the rows of one request of a payload came from: for each of its parameter and header rows,
+// in order, the row of the request's table (from 0).
+struct PayloadRowOrigins {
+    std::vector<std::size_t> parameters{};
+    std::vector<std::size_t> headers{};
+};
+
 // A body file that cannot be read fails the build (std::runtime_error naming the request and the
 // file): a run never sends a request with a body other than the one it has.
 class RunnerPayloadBuilder {
@@ -114,8 +121,9 @@ public:
         : db_(db), auth_(auth), scripts_(scripts) {}
 
     // Blocks on the database (call it from a worker).
+    // `origins`, when given, gets one entry per request of the payload, in its order.
     CliInputPayload build(const RunnerConfig& config, int parallelLimit, const std::vector<LoadedRequest>& requests,
-                          std::int64_t workspaceId) const;
+                          std::int64_t workspaceId, std::vector<PayloadRowOrigins>* origins = nullptr) const;
 
 private:
     WorkspaceDatabase& db_;

@@ -9,6 +9,7 @@
 #include "presentation/mcp/mcp_confirm_dialog.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/modal_open.h"
 #include "services/mcp/mcp_settings.h"
 #include "testing/fake_clock.h"
 
@@ -130,6 +131,43 @@ TEST_F(McpConfirmDialogTest, TwoQuestionsAtOnceGetTwoDialogsAndTwoAnswers) {
     EXPECT_EQ(first.value(), McpConfirmationResponse::approved);
     EXPECT_EQ(second.value(), McpConfirmationResponse::denied);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// Questions left open stack: each one's answer reaches its caller when it is given, the lower
+// one's too while the one above it is still open, and each counts down on its own.
+TEST_F(McpConfirmDialogTest, StackedQuestionsAreEachAnsweredWhenTheirAnswerIsGiven) {
+    std::vector<McpConfirmDialog*> seen;
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        seen.push_back(&asConfirm(dialog));
+        leaveOpenAfterDriver(dialog);
+    });
+    auto lower = McpConfirmation::requestWithResponse("one", "Create request", "create_request");
+    ASSERT_TRUE(runEventLoopUntil([&] { return seen.size() == 1; }, 30000));
+    clock.advance(std::chrono::seconds(10));
+    auto upper = McpConfirmation::requestWithResponse("two", "Update request", "update_request");
+    auto top = McpConfirmation::requestWithResponse("three", "Send request", "send_request");
+    ASSERT_TRUE(runEventLoopUntil([&] { return seen.size() == 3; }, 30000));
+
+    // The lowest runs out first, while the two above it stay open and unanswered.
+    clock.advance(std::chrono::seconds(35));
+    ASSERT_TRUE(runEventLoopUntil([&] { return lower.isReady(); }, 30000));
+    EXPECT_EQ(lower.value(), McpConfirmationResponse::timedOut);
+    EXPECT_FALSE(upper.isReady());
+    EXPECT_FALSE(top.isReady());
+    EXPECT_EQ(seen[1]->remainingSeconds(), 10);
+    EXPECT_EQ(seen[2]->remainingSeconds(), 10);
+
+    // The middle one refused by the pointer while the top one is open: answered at once.
+    auto* deny = seen[1]->denyButton();
+    QTest::mouseClick(deny, Qt::LeftButton, Qt::NoModifier, deny->rect().center());
+    ASSERT_TRUE(runEventLoopUntil([&] { return upper.isReady(); }, 30000));
+    EXPECT_EQ(upper.value(), McpConfirmationResponse::denied);
+    EXPECT_FALSE(top.isReady());
+    EXPECT_TRUE(seen[2]->isVisible());
+
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(runEventLoopUntil([&] { return top.isReady(); }, 30000));
+    EXPECT_EQ(top.value(), McpConfirmationResponse::timedOut);
 }
 
 TEST_F(McpConfirmDialogTest, WhatAClientWroteShowsItsHiddenCharactersAndNoKeyAllows) {

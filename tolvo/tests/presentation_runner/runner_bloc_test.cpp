@@ -155,7 +155,15 @@ TEST(RunnerBlocTest, CancelShowsTheRunCancelledAtOnceAndEndsTheChild) {
     ASSERT_TRUE(b.probe.settle());
     const auto& last = std::get<RunnerCompleted>(b.bloc->state());
     EXPECT_EQ(last.progress.status, RunnerStatus::cancelled);
-    EXPECT_EQ(last.progress.completedRequests, 1);
+    // The request the run was waiting on stays in it, failed as cancelled.
+    EXPECT_EQ(last.progress.completedRequests, 2);
+    ASSERT_EQ(last.progress.results.size(), 2u);
+    EXPECT_EQ(last.progress.results[1].requestName, "slow");
+    EXPECT_EQ(last.progress.results[1].errorName, std::optional<std::string>("Cancelled"));
+    EXPECT_FALSE(last.progress.results[1].success);
+    EXPECT_FALSE(last.progress.results[1].notSent);
+    EXPECT_EQ(last.progress.passedRequests, 1);
+    EXPECT_EQ(last.progress.failedRequests, 1);
 }
 
 TEST(RunnerBlocTest, ARunCancelledWhileItWaitsInTheQueueNeverStartsAndAClosedHolderLetsTheQueueGoOn) {

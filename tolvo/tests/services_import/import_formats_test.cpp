@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Production"},
                    "Delete a pet",
                    "DELETE",
-                   "{{baseUrl}}/pets/{petId}",
+                   "{{baseUrl}}/pets/{{petId}}",
                    "pets"},
         FormatCase{"swagger2.json",
                    "Legacy Orders",

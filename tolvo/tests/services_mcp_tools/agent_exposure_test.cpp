@@ -181,7 +181,9 @@ TEST_F(AgentExposureTest, AScriptIsShownInTheQuestionWithTheNodeItRunsFor) {
         std::string::npos)
         << dialogTexts[1];
     EXPECT_TRUE(dialogTexts[1].ends_with("\n\nPost-response script:\n" + longScript)) << "all of it";
-    EXPECT_EQ(dialogTexts[2], "Update request \"Login\" (12): pre-script.\n\nThe pre-request script is removed.");
+    EXPECT_EQ(dialogTexts[2], "Update request \"Login\" (12): pre-script. When sent, it goes to " +
+                                  upstream.baseUrl().substr(std::string("http://").size()) +
+                                  ".\n\nThe pre-request script is removed.");
     for (const auto& r : out["results"]) EXPECT_EQ(r["text"], "User denied the action.");
 }
 

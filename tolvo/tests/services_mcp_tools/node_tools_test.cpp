@@ -182,7 +182,8 @@ TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
               "An AI client wants to create a folder named \"Nested\" under node 11 (folder \"Orders\").");
     EXPECT_EQ(dialogTexts[3],
               "An AI client wants to create a POST request \"Create order\" (https://x.test/orders) "
-              "inside node Orders (folder \"Orders\") with 1 header(s), body (raw), auth (inherit).");
+              "inside node Orders (folder \"Orders\") with 1 header(s), body (raw), auth (inherit). When sent, it "
+              "goes to x.test.");
 
     const auto id = [](const Json& text) {
         const auto s = text.get<std::string>();

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "services/runner/runner_execution_service.h"
 #include "services/runner/runner_export_service.h"
 #include "testing/temp_dir.h"
@@ -43,6 +46,54 @@ TEST(RunnerExportTest, APresetIsWrittenAsARunnableFolderWithItsCiFilesThroughThe
     EXPECT_TRUE(std::filesystem::exists(out.file("runners/nightly-smoke.runner.yaml")));
     EXPECT_TRUE(std::filesystem::exists(out.file(".github/workflows/tolvo-api-tests.yml")));
     EXPECT_TRUE(std::filesystem::exists(out.file(".gitlab-ci.yml")));
+}
+
+// An export after one edit changes the files of what was edited and no other: the collection's
+// variables keep their ids also when the stored rows have none of their own (an imported API's).
+TEST(RunnerExportTest, ExportingAgainAfterAnEditChangesOnlyTheEditedRequestsFile) {
+    RunnerWorld w;
+    w.updateNode(RunnerWorld::kCollection, [] {
+        db::NodesCompanion c;
+        c.variablesData = std::string(R"([{"key":"baseUrl","value":"http://127.0.0.1:9","enabled":true},)"
+                                      R"({"id":"kept-id","key":"page","value":"1","enabled":true}])");
+        return c;
+    }());
+    const auto a = w.addRequest("List users", RunnerWorld::get("{{baseUrl}}/users"), RunnerWorld::kCollection, 1);
+    const auto b = w.addRequest("Login", RunnerWorld::get("{{baseUrl}}/login"), RunnerWorld::kCollection, 2);
+    const RunnerPreset preset{.id = 5,
+                              .name = "Smoke",
+                              .workspaceId = RunnerWorld::kWorkspace,
+                              .collectionId = RunnerWorld::kCollection,
+                              .selectedRequestIds = {a, b},
+                              .requestOrder = {a, b}};
+    RunnerExportService service(*w.db, w.cli);
+    const auto exportTo = [&](const std::filesystem::path& folder) {
+        const auto requests = RunnerExecutionService(w.options()).loadRequestsForNode(RunnerWorld::kCollection);
+        auto result = service.exportPayload(folder.string(),
+                                            service.buildPayload("Shop", preset, requests, RunnerWorld::kWorkspace));
+        EXPECT_TRUE(runEventLoopUntil([&] { return result.isReady(); }, kRunLimitMs));
+        EXPECT_FALSE(result.hasError());
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[std::filesystem::relative(entry.path(), folder).string()] = testkit::readFile(entry.path());
+        return files;
+    };
+    testkit::TempDir first, second;
+    const auto before = exportTo(first.path());
+    w.updateNode(b, [] {
+        db::NodesCompanion c;
+        c.requestJson = std::optional<std::string>(RunnerWorld::get("{{baseUrl}}/session").toJson());
+        return c;
+    }());
+    const auto after = exportTo(second.path());
+    ASSERT_TRUE(before.contains("collection.yaml"));
+    EXPECT_NE(before.at("collection.yaml").find("kept-id"), std::string::npos) << before.at("collection.yaml");
+    std::vector<std::string> changed;
+    for (const auto& [path, text] : after)
+        if (!before.contains(path) || before.at(path) != text) changed.push_back(path);
+    ASSERT_EQ(changed.size(), 1u) << ::testing::PrintToString(changed);
+    EXPECT_NE(after.at(changed.front()).find("/session"), std::string::npos) << changed.front();
 }
 
 TEST(RunnerExportTest, AnswersDecodeLeniently) {

@@ -608,8 +608,13 @@ TEST(RunnerRunTest, CancelMidRunEndsTheChildAtOnceAndKeepsTheResultsSoFar) {
     EXPECT_FALSE(processAlive(pid));
     const auto& last = run.rec.last();
     EXPECT_EQ(last.status, RunnerStatus::cancelled);
-    EXPECT_EQ(last.completedRequests, 1);
+    // The held request was in flight: it stays in the results, failed as cancelled.
+    EXPECT_EQ(last.completedRequests, 2);
+    ASSERT_EQ(last.results.size(), 2u);
     EXPECT_EQ(last.results[0].requestName, "fast");
+    EXPECT_EQ(last.results[1].requestName, "slow");
+    EXPECT_EQ(last.results[1].errorName, std::optional<std::string>("Cancelled"));
+    EXPECT_EQ(last.failedRequests, 1);
     EXPECT_EQ(run.w.cli.runningChildren(), 0);
 }
 
@@ -760,6 +765,42 @@ TEST(RunnerRunTest, RefusalsOfTheToolAndEmptyRunsEndInErrorSnapshots) {
     closed.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, none.listener());
     ASSERT_TRUE(none.waitFinished());
     ASSERT_TRUE(none.failure);
+}
+
+// A payload that tolvo-cli refuses for one request names it in the app's words: the request by
+// its name, not by its place from 0.
+TEST(RunnerRunTest, ARequestTheToolRefusesIsNamedAsTheUserKnowsIt) {
+    RunnerWorld w;
+    w.addRequest("List items", RunnerWorld::get("http://127.0.0.1:9/items"));
+    auto copy = RunnerWorld::get("http://127.0.0.1:9/files");
+    copy.method = "propfind";  // a method of WebDAV, which a run does not send
+    w.addRequest("Upload a file", copy);
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    EXPECT_EQ(rec.last().status, RunnerStatus::error);
+    EXPECT_EQ(rec.last().errorMessage.value_or(""), "Request \"Upload a file\": invalid HTTP method 'PROPFIND'");
+}
+
+// The tool's refusal of a request's row, in the app's words: the row's number in the request's
+// own "Params" or "Headers" table (rows the run left out counted), from 1.
+TEST(RunnerFailureText, ARefusedRowIsNamedByItsRequestAndItsRowInTheTable) {
+    const std::vector<RunRequestRows> requests{{.name = "List items", .parameters = {0, 1}, .headers = {0}},
+                                               {.name = "Upload a file", .parameters = {0, 2, 3}, .headers = {1, 2}}};
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"Error: request[1]: parameter[2] has empty key\n", "Request \"Upload a file\": row 4 of Params has no name"},
+        {"Warning: x\nError: request[1]: header[0] has empty key\n",
+         "Request \"Upload a file\": row 2 of Headers has no name"},
+        {"Error: request[0]: 'url' is required\n", "Request \"List items\" has no URL"},
+        {"Error: request[0]: invalid HTTP method 'FETCH'\n", "Request \"List items\": invalid HTTP method 'FETCH'"},
+        {"Error: request[2]: 'url' is required\n", std::nullopt},           // no such request
+        {"Error: request[1]: parameter[9] has empty key\n", std::nullopt},  // no such row
+        {"Error: request[x]: 'url' is required\n", std::nullopt},
+        {"Error: 'delay' must be >= 0, got -1.000000\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [output, expected] : cases) EXPECT_EQ(payloadRefusalText(output, requests), expected) << output;
 }
 
 TEST(RunnerResultMappingTest, ResultLinesDecodeAndMapByIdThenByClampedIndex) {

@@ -101,20 +101,29 @@ struct AgentSession : DrivenApplication {
         return id;
     }
 
-    // Runs the calls in one client session: {"tools": [...], "results": [{"text", "isError"}...]}.
-    Json session(const Json& calls) {
+    // Starts the calls in a client session of their own and returns at once.
+    Future<testkit::ProcessResult> startSession(const Json& calls) {
         std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
                                       std::to_string(port)};
-        auto done = runInBackground([argv, input = calls.dump()] {
+        return runInBackground([argv, input = calls.dump()] {
             return testkit::runProcess(argv, {.input = input,
                                               .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
                                               .workingDirectory = TOLVO_MCP_CLIENT_DIR,
                                               .timeout = std::chrono::seconds(150)});
         });
+    }
+    // What a session started so got, once it ended: {"tools": [...], "results": [{"text", "isError"}...]}.
+    static Json resultOf(Future<testkit::ProcessResult>& done) {
         EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 180000));
+        if (!done.isReady()) return Json();
         const auto& result = done.value();
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         return Json::parse(result.out, nullptr, false);
+    }
+    // Runs the calls in one client session.
+    Json session(const Json& calls) {
+        auto done = startSession(calls);
+        return resultOf(done);
     }
     // One call: its text, with "!" in front when it is an error result.
     std::string call(const std::string& name, Json arguments = Json::object()) {

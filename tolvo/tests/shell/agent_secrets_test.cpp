@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,6 +14,7 @@
 #include "features/runner/data/repositories/runner_preset_repository.h"
 #include "features/scripts/domain/services/script_runtime_variables.h"
 #include "model/cookies/http_cookie_model.h"
+#include "presentation/widgets/modal_open.h"
 #include "repository/common/entity_ids.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/history/response_history_repository.h"
@@ -206,6 +209,68 @@ TEST_F(AgentSecretsTest, TheAuditLogKeepsNoSecretOfARequestAServerEchoes) {
     EXPECT_EQ(echoed, 3u) << "the echoes are kept, their secrets masked";
 }
 
+// A cookie a server set on an approved send rides along with every later send to that host: each
+// question names it (never its value), and no result or audit row repeats its value, however the
+// server echoes the request.
+TEST_F(AgentSecretsTest, TheJarsCookiesAreNamedInTheQuestionAndTheirValuesInNoResult) {
+    testkit::LoopbackServer server;
+    server.http().Get("/login", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "sid=srvSess-80211xq; Path=/");
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.http().Get("/items", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("X-Seen", req.get_header_value("Cookie"));
+        res.set_header("Location", "http://127.0.0.1/next?c=" + req.get_header_value("Cookie"));
+        res.set_content(R"({"cookie":")" + req.get_header_value("Cookie") + R"("})", "application/json");
+    });
+    server.start();
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    RequestData login;
+    login.method = "GET";
+    login.url = server.baseUrl() + "/login";
+    RequestData items;
+    items.method = "GET";
+    items.url = server.baseUrl() + "/items";
+    const auto loginId = addRequest("Login", login);
+    const auto itemsId = addRequest("Items", items);
+
+    const auto first = call("send_request", Json{{"id", std::to_string(loginId)}});
+    ASSERT_FALSE(first.starts_with("!")) << first;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].find("cookie"), std::string::npos) << "the jar holds nothing for it yet: " << asked[0];
+
+    const auto out = session(Json::array({
+        Json{{"name", "send_request"}, {"arguments", {{"id", std::to_string(itemsId)}}}},
+        Json{{"name", "re_execute_request"}, {"arguments", {{"id", std::to_string(itemsId)}}}},
+        Json{{"name", "send_curl"}, {"arguments", {{"curl", "curl " + server.baseUrl() + "/items"}}}},
+    }));
+    ASSERT_EQ(out["results"].size(), 3u) << out.dump();
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 4u);
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i].header("Cookie"), "sid=srvSess-80211xq") << i;
+
+    ASSERT_EQ(asked.size(), 4u);
+    const std::string named =
+        "It also sends this cookie of this workspace's cookie jar to 127.0.0.1:" + std::to_string(server.port()) +
+        ": sid (its value is not shown).";
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        EXPECT_NE(asked[i].find(named), std::string::npos) << asked[i];
+        EXPECT_EQ(asked[i].find("srvSess-80211xq"), std::string::npos) << asked[i];
+    }
+    EXPECT_EQ(first.find("srvSess-80211xq"), std::string::npos) << first;
+    for (const auto& r : out["results"]) {
+        ASSERT_FALSE(r.value("isError", true)) << r.dump();
+        const auto text = r["text"].get<std::string>();
+        EXPECT_EQ(text.find("srvSess-80211xq"), std::string::npos) << text;
+        const auto result = Json::parse(text, nullptr, false);
+        EXPECT_EQ(result["headers"]["X-Seen"], "[REDACTED]") << text;
+    }
+    for (const auto& row : auditRows()) {
+        const auto text = storedText(row);
+        EXPECT_EQ(text.find("srvSess-80211xq"), std::string::npos) << text;
+    }
+}
+
 // An agent that writes back what it read, masks and all, changes only what it changed: the
 // stored secrets stay in place of their masks, the question says field by field what changes,
 // and the request still sends its real secrets.
@@ -364,6 +429,122 @@ TEST_F(AgentSecretsTest, NoApprovalHidesTheEndOfALineOrItsButtons) {
                                           {"url", "https://x.test/health"}}),
               "!User denied the action.");
     EXPECT_TRUE(fits);
+}
+
+// A request an agent makes or changes is asked about with where it will go, its variables (its
+// own new ones included) resolved as its send will resolve them; an address too long for a line
+// breaks inside the dialog's width, its host readable on the first of its lines.
+TEST_F(AgentSecretsTest, ARequestAnAgentWritesSaysWhereItGoesAndALongAddressBreaksInView) {
+    testkit::EchoServer other;
+    other.start();
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}});
+    const auto hostOf = [](const std::string& base) { return base.substr(std::string("http://").size()); };
+
+    std::vector<QStringList> lines;
+    std::vector<bool> inWidth;
+    answer = [&](QDialog& dialog) {
+        auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog);
+        ASSERT_NE(confirm, nullptr);
+        asked.push_back(questionOf(*confirm));
+        auto* label =
+            dynamic_cast<WrapAnywhereLabel*>(dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription")));
+        auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("mcpConfirmDescriptionScroll"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(scroll, nullptr);
+        lines.push_back(label->shownLines());
+        const QRect panel(confirm->panel()->mapTo(&dialog, QPoint(0, 0)), confirm->panel()->size());
+        const QRect shown(label->mapTo(&dialog, QPoint(0, 0)), QSize(label->width(), 1));
+        inWidth.push_back(scroll->horizontalScrollBar()->maximum() == 0 &&
+                          label->width() <= scroll->viewport()->width() && label->widestShownLine() <= label->width() &&
+                          panel.contains(shown));
+        const bool yes = allow.empty() || allow.front();
+        if (!allow.empty()) allow.pop_front();
+        click(yes ? confirm->allowButton() : confirm->denyButton());
+    };
+
+    const std::string longUrl = "https://api.longhost.example/v1/" + std::string(9768, 'a');
+    ASSERT_EQ(longUrl.size(), 9800u);
+    allow = {false};
+    EXPECT_EQ(
+        call("create_request", Json{{"name", "Long"}, {"parent_id", std::to_string(collection)}, {"url", longUrl}}),
+        "!User denied the action.");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].ends_with(" When sent, it goes to api.longhost.example.")) << asked[0].substr(0, 200);
+    EXPECT_TRUE(inWidth[0]) << "the address runs past the dialog's right edge";
+    ASSERT_GT(lines[0].size(), 20) << "the address is broken into lines";
+    const auto first =
+        std::ranges::find_if(lines[0], [](const QString& line) { return line.contains(QStringLiteral("https://")); });
+    ASSERT_NE(first, lines[0].end());
+    EXPECT_TRUE(first->contains(QStringLiteral("https://api.longhost.example/"))) << first->toStdString();
+
+    // Made under the collection: where it goes reads the environment's base.
+    const auto made =
+        call("create_request",
+             Json{{"name", "Items"}, {"parent_id", std::to_string(collection)}, {"url", "{{baseUrl}}/items"}});
+    ASSERT_FALSE(made.starts_with("!")) << made;
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].ends_with("When sent, it goes to " + hostOf(echo.baseUrl()) + ".")) << asked[1];
+    const auto id = made.substr(made.find("(id: ") + 5, made.find(')', made.find("(id: ")) - made.find("(id: ") - 5);
+
+    // Its own new variable sends it elsewhere: the question says so, and that is where it goes.
+    const auto changed =
+        call("update_request",
+             Json{{"id", id}, {"variables", Json::array({Json{{"key", "baseUrl"}, {"value", other.baseUrl()}}})}});
+    ASSERT_FALSE(changed.starts_with("!")) << changed;
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], "Update request \"Items\" (" + id + "): variables. When sent, it goes to " +
+                            hostOf(other.baseUrl()) + ".\n\nVariables: adds baseUrl.");
+    ASSERT_FALSE(call("send_request", Json{{"id", id}}).starts_with("!"));
+    EXPECT_TRUE(echo.requests().empty());
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests()[0].path, "/items");
+    for (std::size_t i = 1; i < inWidth.size(); ++i) EXPECT_TRUE(inWidth[i]) << i;
+}
+
+// Two agents asked at once get a dialog each, the later above the earlier; each agent is answered
+// as soon as its own dialog is, whatever is open above it.
+TEST_F(AgentSecretsTest, StackedQuestionsAreEachAnsweredOnTheirOwn) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    std::vector<QPointer<McpConfirmDialog>> open;
+    answer = [&](QDialog& dialog) {
+        auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog);
+        ASSERT_NE(confirm, nullptr);
+        asked.push_back(questionOf(*confirm));
+        open.emplace_back(confirm);
+        leaveOpenAfterDriver(dialog);
+    };
+    const auto creating = [&](const std::string& name) {
+        return Json::array(
+            {Json{{"name", "create_request"},
+                  {"arguments",
+                   {{"name", name}, {"parent_id", std::to_string(collection)}, {"url", "https://x.test/" + name}}}}});
+    };
+    auto lower = startSession(creating("lower"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return open.size() == 1; }, kLimitMs));
+    auto upper = startSession(creating("upper"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return open.size() == 2; }, kLimitMs));
+    ASSERT_TRUE(open[0] && open[1]);
+    EXPECT_NE(asked[0].find("\"lower\""), std::string::npos) << asked[0];
+
+    // The lower one refused while the upper one stays open: its agent has its answer.
+    auto* deny = open[0]->denyButton();
+    QTest::mouseMove(deny, deny->rect().center());
+    QTest::mouseClick(deny, Qt::LeftButton, Qt::NoModifier, deny->rect().center());
+    const auto refused = resultOf(lower);
+    EXPECT_EQ(refused["results"][0]["text"], "User denied the action.") << refused.dump();
+    ASSERT_TRUE(open[1]);
+    EXPECT_TRUE(open[1]->isVisible());
+    EXPECT_FALSE(upper.isReady());
+
+    auto* allowUpper = open[1]->allowButton();
+    QTest::mouseMove(allowUpper, allowUpper->rect().center());
+    QTest::mouseClick(allowUpper, Qt::LeftButton, Qt::NoModifier, allowUpper->rect().center());
+    const auto made = resultOf(upper);
+    EXPECT_FALSE(made["results"][0]["isError"].get<bool>()) << made.dump();
+    const auto text = made["results"][0]["text"].get<std::string>();
+    EXPECT_NE(text.find("request \"upper\" created"), std::string::npos) << text;
+    EXPECT_NE(asked[1].find("\"upper\""), std::string::npos) << asked[1];
 }
 
 // What an agent is handed says what it does not hold: a cURL command with its secrets left as

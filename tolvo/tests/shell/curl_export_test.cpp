@@ -2,6 +2,7 @@
 // tool gives it to an agent, run by the real curl against a recording loopback server and
 // compared with what the same server received from the tab's own Send.
 #include <QDialog>
+#include <QLabel>
 
 #include "core/mcp/mcp_server.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
@@ -20,7 +21,8 @@ struct CurlExport : RequestTabApp {
     testkit::TempDir files;
 
     // The command the export dialog of `tab` shows once it has read the request's tree and jar.
-    std::string exportedCommand(TabContentWidget* tab) {
+    // `also` is done to the dialog once the command is read.
+    std::string exportedCommand(TabContentWidget* tab, const std::function<void(CurlExportDialog&)>& also = {}) {
         std::string command;
         answer = [&](QDialog& dialog) {
             auto* curl = dynamic_cast<CurlExportDialog*>(&dialog);
@@ -28,6 +30,7 @@ struct CurlExport : RequestTabApp {
             ASSERT_TRUE(waitFor([&] { return curl->shownCommand().contains(QStringLiteral("Bearer")); }))
                 << curl->shownCommand().toStdString();
             command = curl->shownCommand().toStdString();
+            if (also) also(*curl);
             dialog.reject();
         };
         click(tab->findChild<QWidget*>(QStringLiteral("requestCurlExportButton")));
@@ -104,8 +107,25 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     EXPECT_EQ(sent->header("Authorization"), "Bearer col-token") << "the send inherits the collection's token";
     EXPECT_EQ(sent->header("Cookie"), "session=jar-value");
 
-    const std::string command = exportedCommand(tab);
+    // The dialog names the cookies the command carries, the jar's included; without them the
+    // command carries none and says so by naming none.
+    QString cookiesNamed, cookiesNamedOff;
+    std::string commandWithout;
+    const std::string command = exportedCommand(tab, [&](CurlExportDialog& dialog) {
+        auto* named = dialog.findChild<QLabel*>(QStringLiteral("curlCookiesIncluded"));
+        ASSERT_NE(named, nullptr);
+        cookiesNamed = named->isVisible() ? named->text() : QString();
+        click(dialog.findChild<QWidget*>(QStringLiteral("curlOptionRow Include cookies")));
+        ASSERT_TRUE(waitFor([&] { return !dialog.shownCommand().contains(QStringLiteral("session=")); }));
+        cookiesNamedOff = named->isVisible() ? named->text() : QString();
+        commandWithout = dialog.shownCommand().toStdString();
+    });
     ASSERT_FALSE(command.empty());
+    EXPECT_EQ(cookiesNamed, QStringLiteral("Includes: session"));
+    EXPECT_EQ(cookiesNamedOff, QString());
+    const auto ranWithout = runWithCurl(commandWithout);
+    ASSERT_TRUE(ranWithout);
+    EXPECT_EQ(ranWithout->header("Cookie"), "") << commandWithout;
     const auto ran = runWithCurl(command);
     ASSERT_TRUE(ran);
     EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;

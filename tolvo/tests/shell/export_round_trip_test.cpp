@@ -57,8 +57,9 @@ struct ExportRoundTrip : RequestTabApp {
         return out;
     }
 
-    // The collection's file as the export dialog makes it, with secrets kept.
-    std::string exported(std::int64_t collection) {
+    // The collection's file as the export dialog makes it: with secrets kept, or with the options
+    // the dialog opens with ("For Sharing", secrets masked).
+    std::string exported(std::int64_t collection, bool asTheDialogOpens = false) {
         ExportBloc bloc(
             ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
         bloc.add(ExportInitializationRequested{.resourceId = collection,
@@ -66,9 +67,14 @@ struct ExportRoundTrip : RequestTabApp {
                                                .resourceName = "Round",
                                                .workspaceId = workspaceId()});
         EXPECT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
-        ExportOptions options;
-        options.maskSecrets = false;
-        bloc.add(ExportOptionsUpdated{options});
+        if (asTheDialogOpens) {
+            EXPECT_EQ(std::get<ExportConfiguring>(bloc.state()).preset, ExportOptionsPreset::sharing);
+            EXPECT_TRUE(std::get<ExportConfiguring>(bloc.state()).options.maskSecrets);
+        } else {
+            ExportOptions options;
+            options.maskSecrets = false;
+            bloc.add(ExportOptionsUpdated{options});
+        }
         bloc.add(ExportExecutionRequested{});
         EXPECT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<ExportGenerated>(bloc.state()); }, kLimitMs));
         const auto* done = std::get_if<ExportGenerated>(&bloc.state());
@@ -216,6 +222,90 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->header("Authorization"), "");
+}
+
+// Exported as the dialog opens (for sharing, secrets masked), imported over itself and sent
+// again, each request reaches the server as it did before: a query flag stays a flag, and what
+// names a variable (a folder's "{{token}}", an API key's "{{apiKey}}" in the query) is no secret
+// and stays. A password is masked: it comes back empty, not as a reference a run would ask for.
+TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Round", "collection", workspaceId(), std::nullopt);
+    Variable token = Variable::empty(0);
+    token.key = "token";
+    token.value = "t-1";
+    Variable apiKey = Variable::empty(1);
+    apiKey.key = "apiKey";
+    apiKey.value = "k-1";
+    ASSERT_TRUE(collections.updateNodeVariables(collection, Variable::listToText({token, apiKey})));
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "{{token}}";
+    const auto folder = collections.insertNode("Api", "folder", workspaceId(), collection, {}, bearer.toMap().dump());
+
+    RequestData flagged;
+    flagged.method = "GET";
+    flagged.url = url("/echo/flag");
+    flagged.params = {Param{.key = "flag", .isFlag = true}, Param{.key = "q", .value = "1", .order = 1}};
+    flagged.auth.type = AuthType::inheritFromParent;
+    RequestData keyed;
+    keyed.method = "GET";
+    keyed.url = url("/echo/key");
+    keyed.auth.type = AuthType::apiKey;
+    keyed.auth.apiKey = "api_key";
+    keyed.auth.apiValue = "{{apiKey}}";
+    keyed.auth.apiIn = "query";
+    RequestData basic;
+    basic.method = "GET";
+    basic.url = url("/echo/basic");
+    basic.auth.type = AuthType::basic;
+    basic.auth.username = "ann";
+    basic.auth.password = "pw";
+    const std::vector<std::pair<std::string, RequestData>> requests = {
+        {"Flag", flagged}, {"Key", keyed}, {"Basic", basic}};
+    std::vector<std::int64_t> nodes;
+    for (const auto& [name, request] : requests)
+        nodes.push_back(collections.insertNode(name, "request", workspaceId(), folder, request.toJson()));
+
+    // What a request's Send delivers, opened in a tab of its own.
+    const auto sendOf = [&](std::size_t i) -> std::string {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = requests[i].first,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = nodes[i],
+                                             .method = "GET"});
+        TabContentWidget* tab = shownTab(before + 1);
+        if (!tab) return "no tab";
+        const auto sent = send(tab);
+        return sent ? sent->method + " " + sent->target + " auth=" + sent->header("Authorization") : "nothing sent";
+    };
+    std::vector<std::string> before;
+    for (std::size_t i = 0; i < requests.size(); ++i) before.push_back(sendOf(i));
+    EXPECT_EQ(before[0], "GET /echo/flag?flag&q=1 auth=Bearer t-1");
+    EXPECT_EQ(before[1], "GET /echo/key?api_key=k-1 auth=");
+    app->holders().tabs->add(CloseAllTabsEvent{});
+    ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
+
+    const std::string text = exported(collection, true);
+    EXPECT_EQ(text.find("REDACTED"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"pw\""), std::string::npos) << "the password is masked";
+    ASSERT_NO_FATAL_FAILURE(importThroughTheDialog(files.write("round.tolvo.json", text)));
+
+    std::vector<std::string> after;
+    for (std::size_t i = 0; i < requests.size(); ++i) after.push_back(sendOf(i));
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    // The masked password is empty: the request names no variable it did not name before.
+    const auto stored = app->services().workspaceDatabase()->nodes().selectFirst(
+        {.where = "id = ?", .params = {db::SqlValue(nodes[2])}});
+    ASSERT_TRUE(stored && stored->requestJson);
+    const RequestData basicAfter = RequestData::fromJson(*stored->requestJson);
+    EXPECT_EQ(basicAfter.auth.type, AuthType::basic);
+    EXPECT_EQ(basicAfter.auth.username, "ann");
+    EXPECT_EQ(basicAfter.auth.password, "");
 }
 
 }  // namespace

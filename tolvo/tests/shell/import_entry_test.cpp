@@ -407,7 +407,7 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
                                       "openapi: 3.0.3\ninfo: {title: Items API, version: \"1\"}\n"
                                       "servers: [{url: \"" +
                                           server.baseUrl() +
-                                          "\"}]\n"
+                                          "\", description: dev}, {url: \"http://127.0.0.1:1\", description: prod}]\n"
                                           "tags: [{name: orders}, {name: items}]\npaths:\n"
                                           "  /items/{id}:\n    get:\n      tags: [items]\n"
                                           "      summary: Get item\n      parameters:\n"
@@ -444,19 +444,23 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
         folders << QString::fromStdString(f.name);
     EXPECT_EQ(folders, (QStringList{QStringLiteral("orders"), QStringLiteral("items")}));
 
-    // The API's server arrived as an environment holding its baseUrl: the user chooses it.
+    // The API's servers arrived as environments holding their baseUrl, and the workspace had none
+    // active: the first server's is active at once, and the notice says so.
     auto& environments = *app->holders().environments;
-    environments.add(GetEnvironments{workspaceId(), true});
-    std::optional<std::int64_t> serverEnvironment;
+    std::optional<db::Environment> serverEnvironment;
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
-            for (const auto& e : environments.currentEnvironments()) serverEnvironment = e.id;
+            serverEnvironment = db->environments().selectFirst({.where = "name = 'dev'"});
             return serverEnvironment.has_value();
         },
         kLimitMs))
         << "the import made no environment of the API's server";
-    environments.add(SetActiveEnvironment{workspaceId(), *serverEnvironment});
-    ASSERT_TRUE(runEventLoopUntil([&] { return environments.activeEnvironmentId() == serverEnvironment; }, kLimitMs));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return environments.activeEnvironmentId() == serverEnvironment->id; }, kLimitMs));
+    EXPECT_EQ(app->services().environments->getActiveEnvironmentId(workspaceId()), serverEnvironment->id);
+    EXPECT_EQ(
+        seen[QStringLiteral("Successfully imported 1 collection(s) and environment(s)")],
+        QStringLiteral("The environment \"%1\" is now active.").arg(QString::fromStdString(serverEnvironment->name)));
 
     // Send, in the request's tab as the tree opens it.
     auto* tabs = strip();
@@ -523,6 +527,38 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
     std::vector<std::string> paths;
     for (const auto& r : server.requests()) paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/orders/7", "/items/3"}));
+}
+
+// The user's own choice of environment stands: an OpenAPI import into a workspace with an active
+// environment adds its servers' environments and leaves the active one as it was.
+TEST_F(ImportEntries, AnOpenApiImportLeavesTheActiveEnvironmentAsTheUserChoseIt) {
+    const auto document = files.write("servers.yaml",
+                                      "openapi: 3.0.3\ninfo: {title: Servers API, version: \"1\"}\n"
+                                      "servers: [{url: \"http://127.0.0.1:1\", description: staging}]\n"
+                                      "paths:\n  /ping:\n    get:\n      summary: Ping\n"
+                                      "      responses: {\"200\": {description: ok}}\n");
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {document});
+        pressImport(dialog);
+    };
+    start();
+    auto& environments = *app->holders().environments;
+    const auto mine = app->services().environments->insertEnvironment("mine", workspaceId());
+    ASSERT_TRUE(runEventLoopUntil([&] { return environments.currentWorkspaceId() == workspaceId(); }, kLimitMs));
+    environments.add(SetActiveEnvironment{workspaceId(), mine});
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return app->services().environments->getActiveEnvironmentId(workspaceId()) == mine; }, kLimitMs));
+
+    openFileImport();
+    const QString title = QStringLiteral("Successfully imported 1 collection(s) and environment(s)");
+    ASSERT_TRUE(noticesShown({title})) << seenText().toStdString();
+    auto db = app->services().workspaceDatabase();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->environments().selectFirst({.where = "name = 'staging'"}));
+    EXPECT_EQ(seen[title], QString());
+    drainEvents();
+    EXPECT_EQ(environments.activeEnvironmentId(), mine);
+    EXPECT_EQ(app->services().environments->getActiveEnvironmentId(workspaceId()), mine);
 }
 
 TEST(PostImportSteps, TheSyncComesFirstThenTheTreeAndTheEnvironmentsEachWithinItsLimit) {

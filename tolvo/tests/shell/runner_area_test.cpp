@@ -30,6 +30,7 @@
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/raw_reply_server.h"
+#include "testing/slow_server.h"
 #include "testing/tls_loopback_server.h"
 
 namespace tolvo {
@@ -585,6 +586,8 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     };
     std::vector<Row> shown;
     std::map<QString, QString> summary;
+    QString totals;
+    RunnerProgress ran;
     QStringList listed;  // Create Runner's URL column
     answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerDialog&>(d);
@@ -602,8 +605,10 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         QTableWidget* table = dialog.progressView()->results();
         for (int row = 0; row < table->rowCount(); ++row)
             shown.push_back({table->item(row, 3)->text(), table->item(row, 2)->text(), table->item(row, 4)->text()});
-        for (const char* card : {"Success", "Failed", "Not sent"})
+        for (const char* card : {"Success", "Failed", "Not sent", "Avg Time"})
             summary[QString::fromLatin1(card)] = dialog.progressView()->summaryValue(QString::fromLatin1(card));
+        totals = dialog.progressView()->totalsText();
+        ran = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
         QTest::keyClick(&dialog, Qt::Key_Escape);
     };
     click(create);
@@ -628,9 +633,17 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             << shown[i].time.toStdString();
         EXPECT_NE(shown[i].time, QStringLiteral("0ms"));
     }
+    // Each request is in one card, and the line under them says how they add up.
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("6"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("5"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
+    EXPECT_EQ(totals, QStringLiteral("7 requests: 1 succeeded, 5 failed, 1 not sent"));
+    // The average is of the six requests that left.
+    std::chrono::milliseconds sent{0};
+    for (const auto& r : ran.results) sent += r.notSent ? std::chrono::milliseconds(0) : r.duration;
+    const auto average = sent / 6;
+    EXPECT_EQ(summary[QStringLiteral("Avg Time")],
+              average.count() == 0 ? QStringLiteral("<1ms") : QString::fromStdString(formatRunnerDuration(average)));
     // What the servers received: every request but the unsent one reached its server.
     EXPECT_EQ(cutHead.connections(), 1);
     EXPECT_EQ(endlessHead.connections(), 1);
@@ -661,6 +674,91 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         EXPECT_EQ(notice->title(), rows[i].status);
         EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
     }
+}
+
+// A run that waits on a slow answer: its elapsed time goes on while no result comes; cancelled
+// then, it keeps the request it was waiting on in its rows and cards (failed, "Cancelled"), the
+// cards add up to the rows, and the average time is of the requests that left.
+TEST_F(RunnerArea, WhileARequestWaitsTheTimeRunsAndACancelledRunKeepsItInItsRowsAndCards) {
+    testkit::SlowServer slow;
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    auto& nodes = *app->services().collections;
+    const std::pair<const char*, std::string> requests[] = {{"Never sent", "{{nowhere}}/a"},
+                                                            {"Fast", slow.baseUrl() + "/fast"},
+                                                            {"Slow", slow.baseUrl() + "/slow"},
+                                                            {"After", slow.baseUrl() + "/fast?after"}};
+    for (const auto& [name, url] : requests) {
+        RequestData request;
+        request.method = "GET";
+        request.url = url;
+        nodes.createRequestInCollection(name, collection, request, workspaceId());
+    }
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+
+    QStringList elapsedWhileWaiting, statuses;
+    int rowsWhileWaiting = -1;
+    std::map<QString, QString> cards;
+    QString totals;
+    RunnerProgress ended;
+    answers[QStringLiteral("commonActionDialog")] = [&](QDialog& confirm) {
+        click(confirm.findChild<QWidget*>(QStringLiteral("commonActionPositive")));
+    };
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        ASSERT_TRUE(waitFor([&] { return dialog.requestTable()->model()->rowCount() == 4; }));
+        click(dialog.action(QStringLiteral("Run")));
+        RunnerProgressView* view = dialog.progressView();
+        ASSERT_TRUE(waitFor([&] { return slow.waitForSlowRequests(1, std::chrono::milliseconds(0)); }));
+        ASSERT_TRUE(waitFor([&] { return view->results()->rowCount() == 2; }));
+        // No result comes while the server holds its answer; the time goes on all the same.
+        elapsedWhileWaiting << view->elapsedText();
+        ASSERT_TRUE(waitFor([&] {
+            if (view->elapsedText() != elapsedWhileWaiting.back()) elapsedWhileWaiting << view->elapsedText();
+            return elapsedWhileWaiting.size() >= 3;
+        }));
+        rowsWhileWaiting = view->results()->rowCount();
+        ASSERT_TRUE(std::holds_alternative<RunnerRunning>(dialog.bloc().state()));
+        click(dialog.action(QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitFor([&] {
+            return view->title() == QStringLiteral("Run Cancelled") && view->results()->rowCount() == 3;
+        })) << view->title().toStdString()
+            << " " << view->results()->rowCount();
+        drainEvents();
+        for (int row = 0; row < view->results()->rowCount(); ++row) statuses << view->results()->item(row, 3)->text();
+        for (const char* card : {"Success", "Failed", "Not sent", "Avg Time"})
+            cards[QString::fromLatin1(card)] = view->summaryValue(QString::fromLatin1(card));
+        totals = view->totalsText();
+        ended = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    EXPECT_EQ(rowsWhileWaiting, 2);
+    EXPECT_GE(elapsedWhileWaiting.size(), 3) << elapsedWhileWaiting.join(u' ').toStdString();
+    EXPECT_EQ(statuses,
+              (QStringList{QStringLiteral("Unresolved Variable"), QStringLiteral("200"), QStringLiteral("Cancelled")}));
+    EXPECT_EQ(cards[QStringLiteral("Success")], QStringLiteral("1"));
+    EXPECT_EQ(cards[QStringLiteral("Failed")], QStringLiteral("1"));
+    EXPECT_EQ(cards[QStringLiteral("Not sent")], QStringLiteral("1"));
+    EXPECT_EQ(totals, QStringLiteral("3 requests: 1 succeeded, 1 failed, 1 not sent; 1 not run"));
+    ASSERT_EQ(ended.results.size(), 3u);
+    EXPECT_EQ(ended.status, RunnerStatus::cancelled);
+    const auto waited = ended.results[2].duration;
+    EXPECT_GE(waited.count(), 100) << "the cancelled request had been going for some ticks";
+    const auto average = (ended.results[1].duration + waited) / 2;
+    EXPECT_EQ(cards[QStringLiteral("Avg Time")], QString::fromStdString(formatRunnerDuration(average)))
+        << "of the two that left";
+    // The server had the two requests that left (the held one is written down once it answers);
+    // the one after the cancelled one never came.
+    slow.release();
+    ASSERT_TRUE(waitFor([&] { return slow.requests().size() >= 2; }));
+    std::vector<std::string> targets;
+    for (const auto& r : slow.requests()) targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/fast", "/slow"}));
 }
 
 // Zoomed in by keys, Create Runner's table shows every method whole, "DELETE" and "OPTIONS" too.

@@ -31,7 +31,9 @@ void CurlBloc::on(const GenerateCurlFromRequest& e) {
         options_ = e.options;
         request_ = e.request;
         variables_ = e.variables;
-        emitState(CurlGenerated{.command = std::move(command), .request = e.request, .options = e.options});
+        cookieNames_ = CurlGenerator::cookieNames(e.request, e.options, e.variables, e.context);
+        emitState(CurlGenerated{
+            .command = std::move(command), .request = e.request, .options = e.options, .cookieNames = cookieNames_});
     } catch (...) {
         emitState(CurlError{.title = "Generation error", .detail = errorDetail(std::current_exception())});
     }
@@ -50,13 +52,16 @@ void CurlBloc::on(const CopyCurlToClipboard&) {
         return;
     }
     emitState(CurlCopied{.command = *command_});
-    if (request_) emitState(CurlGenerated{.command = *command_, .request = *request_, .options = options_});
+    if (request_)
+        emitState(CurlGenerated{
+            .command = *command_, .request = *request_, .options = options_, .cookieNames = cookieNames_});
 }
 
 void CurlBloc::on(const ResetCurlState&) {
     command_.reset();
     request_.reset();
     variables_.reset();
+    cookieNames_.clear();
     options_ = defaultCurlExportOptions();
     emitState(CurlInitial{});
 }

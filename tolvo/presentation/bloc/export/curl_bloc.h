@@ -39,6 +39,7 @@ struct CurlGenerated {
     std::string command;
     RequestData request;
     CurlExportOptions options;
+    std::vector<std::string> cookieNames{};  // of the cookies the command carries
     bool operator==(const CurlGenerated&) const = default;
 };
 struct CurlCopied {
@@ -73,6 +74,7 @@ private:
     CurlExportOptions options_ = defaultCurlExportOptions();
     std::optional<RequestData> request_;
     std::optional<CurlGenerator::Variables> variables_;
+    std::vector<std::string> cookieNames_;
 };
 
 }  // namespace tolvo

@@ -199,9 +199,16 @@ int RunnerProgress::totalFailedTests() const {
     return n;
 }
 
+// Of the requests that left: one that never did took no time, and would pull the average down.
 std::chrono::milliseconds RunnerProgress::averageDuration() const {
-    if (completedRequests == 0) return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds(totalDuration.count() / completedRequests);
+    std::int64_t sum = 0, sent = 0;
+    for (const auto& r : results) {
+        if (r.notSent) continue;
+        sum += r.duration.count();
+        ++sent;
+    }
+    if (sent == 0) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(sum / sent);
 }
 
 std::chrono::milliseconds RunnerProgress::elapsedTime(RunnerTime now) const {

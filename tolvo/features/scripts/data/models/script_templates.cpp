@@ -95,7 +95,8 @@ std::vector<ScriptTemplate> catalogue() {
          Cat::authentication, pre},
         {"generate_hmac", "Generate HMAC Signature", "Generate HMAC-SHA256 signature",
          "const secret = lumo.variables.get('apiSecret');\n"
-         "const signature = lumo.crypto.hmacSha256(lumo.request.method + lumo.request.url, secret);\n"
+         "// The URL as it goes out: variables put in, with its query.\n"
+         "const signature = lumo.crypto.hmacSha256(lumo.request.method + lumo.request.resolvedUrl(), secret);\n"
          "lumo.request.setHeader('X-Signature', signature);",
          Cat::authentication, pre},
         {"base64_encode", "Base64 Encode", "Encode value to Base64",
