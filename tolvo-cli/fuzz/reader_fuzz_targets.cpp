@@ -57,19 +57,19 @@ int takenStateTarget(const std::uint8_t* data, std::size_t size) {
 
 int writtenYamlTarget(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = bytes(data, size);
-    const auto written = config::ReadWrittenYaml(text);
+    const auto written = convert::ReadWrittenYaml(text);
     if (!written) {
-        config::ParseYamlTree(text);
+        convert::ParseYamlTree(text);
         return 0;
     }
-    const auto byLibyaml = config::ParseYamlTreeWithLibyaml(text);
+    const auto byLibyaml = convert::ParseYamlTreeWithLibyaml(text);
     if (!byLibyaml) differs("a file read as the writer's that libyaml refuses");
     if (placedShape(written->root()) != placedShape(byLibyaml->root()))
         differs("a file read as the writer's differs from libyaml's reading");
     return 0;
 }
 
-std::string placedShape(const config::YamlRef& n) {
+std::string placedShape(const convert::YamlRef& n) {
     const std::string at = "@" + std::to_string(n.Mark().line) + ":" + std::to_string(n.Mark().column);
     switch (n.Type()) {
         case YAML::NodeType::Null:

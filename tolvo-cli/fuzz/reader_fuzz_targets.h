@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 
 namespace tolvo::cli::fuzz {
 
@@ -18,6 +18,6 @@ int takenStateTarget(const std::uint8_t* data, std::size_t size);      // a scri
 int writtenYamlTarget(const std::uint8_t* data, std::size_t size);     // a file of the export's writer
 
 // A YAML node's shape with where every node starts, line and column, and its tag.
-std::string placedShape(const config::YamlRef& node);
+std::string placedShape(const convert::YamlRef& node);
 
 }  // namespace tolvo::cli::fuzz

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+
+#include "core/auth/user_session_manager.h"
 
 namespace tolvo {
 namespace {
@@ -10,16 +11,6 @@ namespace {
 constexpr double kMinimumGap = 1e-10;
 constexpr double kSmallestPosition = 0.1;
 constexpr std::uint64_t kOffsetModulus = 100000;
-
-std::mutex& sourceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<std::optional<std::int64_t>()>& userIdSource() {
-    static std::function<std::optional<std::int64_t>()> source;
-    return source;
-}
 
 bool anyNotFinite(const std::vector<double>& positions) {
     return std::ranges::any_of(positions, [](double p) { return !std::isfinite(p); });
@@ -98,15 +89,7 @@ double FractionalIndex::atIndex(std::ptrdiff_t index, const std::vector<double>&
 }
 
 std::int64_t FractionalIndex::currentUserId() {
-    std::lock_guard lock(sourceMutex());
-    auto& source = userIdSource();
-    if (!source) return 0;
-    return source().value_or(0);
-}
-
-void FractionalIndex::setCurrentUserIdSource(std::function<std::optional<std::int64_t>()> source) {
-    std::lock_guard lock(sourceMutex());
-    userIdSource() = std::move(source);
+    return UserSessionManager::instance().currentUserId().value_or(0);
 }
 
 }  // namespace tolvo

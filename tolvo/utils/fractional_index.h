@@ -5,7 +5,6 @@
 // insert at the same place at the same time get different positions.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,11 +39,8 @@ public:
     // A position below 0.1.
     static bool needsSanitization(const std::vector<double>& positions);
 
-    // The signed-in user's id, 0 when nobody is signed in.
+    // The signed-in user's id as the process-wide session holds it, 0 when nobody is signed in.
     static std::int64_t currentUserId();
-    // The session holder of the signed-in user's id sets itself as the source at start-up
-    // (core/auth/user_session_manager.cpp); tests may put another in its place.
-    static void setCurrentUserIdSource(std::function<std::optional<std::int64_t>()> source);
 };
 
 }  // namespace tolvo

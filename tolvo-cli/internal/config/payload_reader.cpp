@@ -4,7 +4,7 @@
 #include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
 #include "internal/config/request_text.h"
-#include "internal/config/spilled_texts.h"
+#include "internal/output/spilled_texts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -16,11 +16,11 @@
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
-#include "internal/config/node_budget.h"
 #include "internal/config/packed_request.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/node_budget.h"
+#include "internal/convert/yaml_tree.h"
 #include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::config {
@@ -344,11 +344,11 @@ struct YamlWalk {
 Loaded<YAML::Node> parseYamlText(const std::string& text, const std::string& invalid) {
     try {
         YAML::Node doc = YAML::Load(text);
-        if (auto tooLarge = yamlExpansionError(doc, text.size())) return invalid + *tooLarge;
+        if (auto tooLarge = convert::yamlExpansionError(doc, text.size())) return invalid + *tooLarge;
         if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
         return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
     } catch (const YAML::Exception& e) {
-        return invalid + yamlErrorText(e);
+        return invalid + convert::yamlErrorText(e);
     }
 }
 
@@ -436,9 +436,9 @@ Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
     // The quick tree reads what yaml-cpp reads alike. Its lines are not always yaml-cpp's, so a
     // file it declines or one with a value of the wrong type is read by yaml-cpp, whose errors
     // say where.
-    if (const auto tree = ParseYamlTree(textOfFile); tree && (tree->root().IsMap() || tree->root().IsNull())) {
+    if (const auto tree = convert::ParseYamlTree(textOfFile); tree && (tree->root().IsMap() || tree->root().IsNull())) {
         try {
-            return requestOf(Fields<YamlRef>(tree->root()), path);
+            return requestOf(Fields<convert::YamlRef>(tree->root()), path);
         } catch (const YamlDecodeError&) {
         }
     }
@@ -618,7 +618,7 @@ std::optional<std::string> readFolderFile(const fs::path& dir, const std::string
     const std::string invalid = "invalid YAML in " + label + "/folder.yaml: ";
     try {
         YAML::Node d = YAML::Load(std::get<0>(content));
-        if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
+        if (auto tooLarge = convert::yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
         if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
         const Fields<YAML::Node> folder(d);
         f.id = number<std::int64_t>(folder, "id", "int64");
@@ -629,7 +629,7 @@ std::optional<std::string> readFolderFile(const fs::path& dir, const std::string
         f.postScript = text(folder, {"postScript", "postscript"});
         f.variables = variablesOf(folder);
     } catch (const YAML::Exception& e) {
-        return invalid + yamlErrorText(e);
+        return invalid + convert::yamlErrorText(e);
     } catch (const YamlDecodeError& e) {
         return invalid + e.text;
     }

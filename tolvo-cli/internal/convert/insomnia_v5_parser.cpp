@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/text/ascii_case.h"
-#include "internal/config/node_budget.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/insomnia_auth.h"
 #include "internal/convert/insomnia_templates.h"
+#include "internal/convert/node_budget.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
 #include "internal/output/number_text.h"
@@ -262,7 +262,7 @@ Result<ParseResult> InsomniaV5Parser::Parse(std::string_view data) const {
     } catch (const DecodeError& e) {
         return fail(std::string("failed to parse YAML: ") + e.what());
     } catch (const YAML::Exception& e) {
-        return fail("failed to parse YAML: " + config::yamlErrorText(e));
+        return fail("failed to parse YAML: " + yamlErrorText(e));
     }
 }
 

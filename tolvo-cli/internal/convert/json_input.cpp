@@ -4,7 +4,7 @@
 
 #include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
-#include "internal/config/node_budget.h"
+#include "internal/convert/node_budget.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
@@ -53,7 +53,7 @@ std::string kindName(const Json& value) {
 }
 
 std::string tooDeepMessage() {
-    return config::tooDeepText();
+    return tooDeepText();
 }
 
 Json parseJsonOrThrow(std::string_view text) {

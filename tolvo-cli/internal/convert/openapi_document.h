@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "internal/config/node_budget.h"
 #include "internal/convert/json_input.h"
+#include "internal/convert/node_budget.h"
 
 namespace tolvo::cli::convert {
 
@@ -38,11 +38,11 @@ public:
     const Json& spendOnCopy(const Json& value) const;
 
 private:
-    explicit OpenAPIDocument(std::size_t inputBytes) : budget_(config::NodeBudget::forInput(inputBytes)) {}
+    explicit OpenAPIDocument(std::size_t inputBytes) : budget_(NodeBudget::forInput(inputBytes)) {}
     const Json* pointer(const std::string& ref) const;
     Json root_;
     mutable std::set<std::string> external_;
-    mutable config::NodeBudget budget_;
+    mutable NodeBudget budget_;
 };
 
 }  // namespace tolvo::cli::convert

@@ -6,7 +6,7 @@
 
 #include "common/json/bounded_json.h"
 #include "common/text/utf8.h"
-#include "internal/config/node_budget.h"
+#include "internal/convert/node_budget.h"
 
 namespace tolvo::cli::convert {
 
@@ -122,7 +122,7 @@ bool isNullNode(const Node& node) {
 
 class Converter {
 public:
-    explicit Converter(config::NodeBudget budget) : budget_(budget) {}
+    explicit Converter(NodeBudget budget) : budget_(budget) {}
 
     template <typename Node>
     Json convert(const Node& node, int depth) {
@@ -155,7 +155,7 @@ public:
     }
 
 private:
-    config::NodeBudget budget_;
+    NodeBudget budget_;
 };
 
 }  // namespace
@@ -170,22 +170,22 @@ YAML::Node loadYamlOrThrow(std::string_view text) {
     try {
         doc = YAML::Load(std::string(text));
     } catch (const YAML::Exception& e) {
-        throw DecodeError(config::yamlErrorText(e));
+        throw DecodeError(yamlErrorText(e));
     }
-    if (auto tooLarge = config::yamlExpansionError(doc, text.size())) throw DecodeError(*tooLarge);
+    if (auto tooLarge = yamlExpansionError(doc, text.size())) throw DecodeError(*tooLarge);
     return doc;
 }
 
 Json yamlToJson(const YAML::Node& node) {
-    return Converter(config::NodeBudget(kDefaultMaxNodes)).convert(node, 0);
+    return Converter(NodeBudget(kDefaultMaxNodes)).convert(node, 0);
 }
 
-Json yamlToJson(const config::YamlRef& node) {
-    return Converter(config::NodeBudget(kDefaultMaxNodes)).convert(node, 0);
+Json yamlToJson(const YamlRef& node) {
+    return Converter(NodeBudget(kDefaultMaxNodes)).convert(node, 0);
 }
 
 Json parseYamlOrThrow(std::string_view text) {
-    return Converter(config::NodeBudget::forInput(text.size())).convert(loadYamlOrThrow(text), 0);
+    return Converter(NodeBudget::forInput(text.size())).convert(loadYamlOrThrow(text), 0);
 }
 
 namespace {
@@ -256,37 +256,37 @@ Node listOf(const Node& map, const char* key) {
 YAML::Node yamlMember(const YAML::Node& map, const char* key) {
     return memberOf(map, key);
 }
-config::YamlRef yamlMember(const config::YamlRef& map, const char* key) {
+YamlRef yamlMember(const YamlRef& map, const char* key) {
     return memberOf(map, key);
 }
 std::string yamlText(const YAML::Node& map, const char* key) {
     return textOf(map, key);
 }
-std::string yamlText(const config::YamlRef& map, const char* key) {
+std::string yamlText(const YamlRef& map, const char* key) {
     return textOf(map, key);
 }
 bool yamlBool(const YAML::Node& map, const char* key) {
     return boolOf(map, key);
 }
-bool yamlBool(const config::YamlRef& map, const char* key) {
+bool yamlBool(const YamlRef& map, const char* key) {
     return boolOf(map, key);
 }
 std::int64_t yamlInt(const YAML::Node& map, const char* key) {
     return intOf(map, key);
 }
-std::int64_t yamlInt(const config::YamlRef& map, const char* key) {
+std::int64_t yamlInt(const YamlRef& map, const char* key) {
     return intOf(map, key);
 }
 YAML::Node yamlMap(const YAML::Node& map, const char* key) {
     return mapOf(map, key);
 }
-config::YamlRef yamlMap(const config::YamlRef& map, const char* key) {
+YamlRef yamlMap(const YamlRef& map, const char* key) {
     return mapOf(map, key);
 }
 YAML::Node yamlList(const YAML::Node& map, const char* key) {
     return listOf(map, key);
 }
-config::YamlRef yamlList(const config::YamlRef& map, const char* key) {
+YamlRef yamlList(const YamlRef& map, const char* key) {
     return listOf(map, key);
 }
 

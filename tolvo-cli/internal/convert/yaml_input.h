@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "internal/config/yaml_tree.h"
 #include "internal/convert/json_input.h"
+#include "internal/convert/yaml_tree.h"
 
 // Reading YAML input. Plain scalars resolve by the YAML 1.2 core schema
 // (null, booleans, integers, reals), quoted ones are texts; mapping keys keep
@@ -18,22 +18,22 @@ namespace tolvo::cli::convert {
 
 YAML::Node loadYamlOrThrow(std::string_view text);
 Json yamlToJson(const YAML::Node& node);
-Json yamlToJson(const config::YamlRef& node);
+Json yamlToJson(const YamlRef& node);
 Json parseYamlOrThrow(std::string_view text);
 
 // Strict field readers on a mapping node: absent or null read as empty. Each reads a yaml-cpp
-// node and a node of the quick tree (config/yaml_tree.h) alike.
+// node and a node of the quick tree (yaml_tree.h) alike.
 YAML::Node yamlMember(const YAML::Node& map, const char* key);
-config::YamlRef yamlMember(const config::YamlRef& map, const char* key);
+YamlRef yamlMember(const YamlRef& map, const char* key);
 std::string yamlText(const YAML::Node& map, const char* key);  // any scalar, as written
-std::string yamlText(const config::YamlRef& map, const char* key);
+std::string yamlText(const YamlRef& map, const char* key);
 bool yamlBool(const YAML::Node& map, const char* key);
-bool yamlBool(const config::YamlRef& map, const char* key);
+bool yamlBool(const YamlRef& map, const char* key);
 std::int64_t yamlInt(const YAML::Node& map, const char* key);  // a real is cut toward zero
-std::int64_t yamlInt(const config::YamlRef& map, const char* key);
+std::int64_t yamlInt(const YamlRef& map, const char* key);
 YAML::Node yamlMap(const YAML::Node& map, const char* key);  // null node when absent
-config::YamlRef yamlMap(const config::YamlRef& map, const char* key);
+YamlRef yamlMap(const YamlRef& map, const char* key);
 YAML::Node yamlList(const YAML::Node& map, const char* key);  // null node when absent
-config::YamlRef yamlList(const config::YamlRef& map, const char* key);
+YamlRef yamlList(const YamlRef& map, const char* key);
 
 }  // namespace tolvo::cli::convert

@@ -44,7 +44,7 @@ std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::st
     return bodyContentJson(mapping, bodyContentType);
 }
 
-std::string buildRequestBodyContentJSON(const config::YamlRef& mapping, const std::string& /*bodyType*/,
+std::string buildRequestBodyContentJSON(const convert::YamlRef& mapping, const std::string& /*bodyType*/,
                                         const std::string& bodyContentType) {
     return bodyContentJson(mapping, bodyContentType);
 }

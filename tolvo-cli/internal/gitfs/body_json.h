@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 
 // A request body between its JSON text (as the desktop application keeps it)
 // and the `bodyData` mapping of a request file.
@@ -15,7 +15,7 @@ namespace tolvo::cli::gitfs {
 // Empty for an empty mapping or one that cannot be encoded.
 std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& bodyType,
                                         const std::string& bodyContentType);
-std::string buildRequestBodyContentJSON(const config::YamlRef& mapping, const std::string& bodyType,
+std::string buildRequestBodyContentJSON(const convert::YamlRef& mapping, const std::string& bodyType,
                                         const std::string& bodyContentType);
 
 }  // namespace tolvo::cli::gitfs

@@ -7,9 +7,9 @@
 #include <set>
 #include <string_view>
 
-#include "internal/config/yaml_tree.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/yaml_input.h"
+#include "internal/convert/yaml_tree.h"
 #include "internal/gitfs/body_json.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/id_rules.h"
@@ -158,7 +158,7 @@ Result<Record> readEntity(const std::string& path, Fill kind) {
     // The quick tree reads what yaml-cpp reads alike, some ten times sooner: a run reads every
     // request file. Its errors are not yaml-cpp's, so a text it declines or a file that turns out
     // wrong is read again by yaml-cpp, whose messages tell where.
-    if (const auto tree = config::ParseYamlTree(text)) {
+    if (const auto tree = convert::ParseYamlTree(text)) {
         if (auto record = fromDocument<Record>(tree->root(), path, kind)) return record;
     }
     YAML::Node doc;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 
 #include "internal/convert/text_util.h"
@@ -13,6 +12,7 @@
 #include "internal/gitfs/git_export.h"
 #include "internal/gitfs/plain_log.h"
 #include "internal/output/quote_text.h"
+#include "internal/output/time_stamp.h"
 
 namespace tolvo::cli::gitfs {
 
@@ -27,15 +27,6 @@ bool exists(const std::string& path) {
 
 bool isYamlName(std::string_view name) {
     return name.ends_with(".yaml") || name.ends_with(".yml");
-}
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 // Removes empty directories below and including `dir`; files stay.
@@ -87,7 +78,7 @@ std::optional<ExportWarning> ExportSession::begin() {
         recover();
     }
     markerFd_ = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const std::string stamp = utcNow() + "\n";
+    const std::string stamp = utcTimestamp() + "\n";
     if (markerFd_ < 0 || ::write(markerFd_, stamp.data(), stamp.size()) != static_cast<ssize_t>(stamp.size())) {
         plainLog("[WARN] Failed to write export marker file: " + systemError(errno));
     }

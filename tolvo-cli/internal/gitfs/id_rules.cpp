@@ -112,34 +112,34 @@ YAML::Node memberOf(const YAML::Node& map, const char* key) {
     if (!map.IsDefined() || !map.IsMap()) return YAML::Node(YAML::NodeType::Undefined);
     return map[key];
 }
-config::YamlRef memberOf(const config::YamlRef& map, const char* key) {
-    if (!map.IsDefined() || !map.IsMap()) return config::YamlRef::undefined();
+convert::YamlRef memberOf(const convert::YamlRef& map, const char* key) {
+    if (!map.IsDefined() || !map.IsMap()) return convert::YamlRef::undefined();
     return map[key];
 }
 
 convert::Result<std::int64_t> parseInt64(const YAML::Node& value, const std::string& field) {
     return int64Of(value, field);
 }
-convert::Result<std::int64_t> parseInt64(const config::YamlRef& value, const std::string& field) {
+convert::Result<std::int64_t> parseInt64(const convert::YamlRef& value, const std::string& field) {
     return int64Of(value, field);
 }
 convert::Result<std::int64_t> parseRequiredInt64ID(const YAML::Node& value, const std::string& field) {
     return requiredIdOf(value, field);
 }
-convert::Result<std::int64_t> parseRequiredInt64ID(const config::YamlRef& value, const std::string& field) {
+convert::Result<std::int64_t> parseRequiredInt64ID(const convert::YamlRef& value, const std::string& field) {
     return requiredIdOf(value, field);
 }
 convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const YAML::Node& value, const std::string& field) {
     return optionalIdOf(value, field);
 }
-convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const config::YamlRef& value,
+convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const convert::YamlRef& value,
                                                                   const std::string& field) {
     return optionalIdOf(value, field);
 }
 std::string parseStringID(const YAML::Node& value) {
     return stringIdOf(value);
 }
-std::string parseStringID(const config::YamlRef& value) {
+std::string parseStringID(const convert::YamlRef& value) {
     return stringIdOf(value);
 }
 

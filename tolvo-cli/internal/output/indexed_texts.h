@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "internal/config/spilled_texts.h"
 #include "internal/output/report_writers.h"
+#include "internal/output/spilled_texts.h"
 
 namespace tolvo::cli {
 
@@ -23,7 +23,7 @@ public:
     WriteError forEach(const std::function<WriteError(std::string_view)>& write) const;
 
 private:
-    config::SpilledTexts store_;
+    SpilledTexts store_;
     std::vector<std::pair<int, std::size_t>> order_;  // index, place in the store; by index
 };
 

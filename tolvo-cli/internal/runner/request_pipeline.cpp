@@ -5,6 +5,7 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
+#include "internal/output/time_stamp.h"
 #include "internal/runner/script_request.h"
 
 namespace tolvo::cli::runner {

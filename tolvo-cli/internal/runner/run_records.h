@@ -89,7 +89,4 @@ struct Summary {
 RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
                              std::string timestamp, std::string error);
 
-// The current UTC time as RFC 3339 with whole seconds and "Z".
-std::string utcTimestamp();
-
 }  // namespace tolvo::cli::runner

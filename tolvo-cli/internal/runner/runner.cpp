@@ -1,4 +1,5 @@
 #include "internal/runner/runner.h"
+#include "internal/output/time_stamp.h"
 
 #include <algorithm>
 #include <ctime>

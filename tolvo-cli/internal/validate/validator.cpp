@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "internal/config/node_budget.h"
+#include "internal/convert/node_budget.h"
 #include "internal/output/quote_text.h"
 
 namespace tolvo::cli::validate {
@@ -349,7 +349,7 @@ std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
     try {
         fields = parseTopLevelFields(text);
     } catch (const YAML::Exception& e) {
-        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", "YAML parse error: " + config::yamlErrorText(e)));
+        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", "YAML parse error: " + convert::yamlErrorText(e)));
         return std::nullopt;
     }
     validateID(path, fields, c);

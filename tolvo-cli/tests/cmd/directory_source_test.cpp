@@ -7,7 +7,7 @@
 
 #include "internal/config/directory_loader.h"
 #include "internal/config/packed_request.h"
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 #include "internal/runner/runner.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -140,9 +140,9 @@ TEST(YamlDirectorySource, TheQuickTreeReadsEveryRequestFileAsYamlCppDid) {
         dir.write("f/GET_case.yaml", text);
         dir.write("f/GET_plain.yaml", "id: 99\nmethod: GET\nurl: http://h/plain\nsortOrder: 1\n");
         const auto quick = runOf(dir.path());
-        config::SetQuickYamlTree(false);
+        convert::SetQuickYamlTree(false);
         const auto full = runOf(dir.path());
-        config::SetQuickYamlTree(true);
+        convert::SetQuickYamlTree(true);
         EXPECT_EQ(quick, full) << text;
         // and a request kept packed is the one its file gives when read again
         config::SetPackedRequestBudget(0);

@@ -1,4 +1,4 @@
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 
 #include "fuzz/reader_fuzz_targets.h"
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using tolvo::cli::config::ParseYamlTree;
-using tolvo::cli::config::YamlRef;
+using tolvo::cli::convert::ParseYamlTree;
+using tolvo::cli::convert::YamlRef;
 using tolvo::cli::fuzz::placedShape;
 
 // A node's type, tags and texts, keys in order; with `lines`, where each scalar and collection
@@ -187,11 +187,11 @@ TEST(YamlTree, NestsOnlyAsDeepAsItsLimit) {
         for (int i = 0; i < depth; ++i) text += std::string(static_cast<std::size_t>(i) * 2, ' ') + "a:\n";
         return text + std::string(static_cast<std::size_t>(depth) * 2, ' ') + "b: 1\n";
     };
-    const std::string within = nested(tolvo::cli::config::YamlTree::kMaxDepth - 2);
+    const std::string within = nested(tolvo::cli::convert::YamlTree::kMaxDepth - 2);
     ASSERT_TRUE(ParseYamlTree(within));
     EXPECT_EQ(shape(ParseYamlTree(within)->root()), yamlCppShape(within));
     EXPECT_FALSE(ParseYamlTree(std::string(5000, '[')));
-    EXPECT_FALSE(ParseYamlTree(nested(tolvo::cli::config::YamlTree::kMaxDepth + 1)));
+    EXPECT_FALSE(ParseYamlTree(nested(tolvo::cli::convert::YamlTree::kMaxDepth + 1)));
 }
 
 // Lines are yaml-cpp's where the readers' messages name them: scalars, and collections that start
@@ -329,8 +329,8 @@ TEST(YamlTree, TextsPiecedTogetherAtRandomReadAsYamlCppReadsThem) {
 
 namespace {
 
-using tolvo::cli::config::ParseYamlTreeWithLibyaml;
-using tolvo::cli::config::ReadWrittenYaml;
+using tolvo::cli::convert::ParseYamlTreeWithLibyaml;
+using tolvo::cli::convert::ReadWrittenYaml;
 
 // The reader of the writer's forms reads a file as libyaml does, every node in its place, or
 // leaves it to libyaml: the export's request file, and files pieced together at random from the

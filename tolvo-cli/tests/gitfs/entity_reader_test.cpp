@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/ordered_json.h"
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::cli::gitfs {
@@ -255,9 +255,9 @@ std::string fieldsOf(const Result<FolderExport>& f) {
 template <typename Read>
 std::pair<std::string, std::string> bothWays(Read read) {
     const std::string quick = fieldsOf(read());
-    config::SetQuickYamlTree(false);
+    convert::SetQuickYamlTree(false);
     const std::string full = fieldsOf(read());
-    config::SetQuickYamlTree(true);
+    convert::SetQuickYamlTree(true);
     return {quick, full};
 }
 

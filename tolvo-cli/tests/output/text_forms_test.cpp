@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <regex>
+
 #include "internal/config/cli_error.h"
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
+#include "internal/output/time_stamp.h"
 
 namespace {
 
@@ -40,6 +44,18 @@ TEST(DurationText, UsesTheLargestUnitAndDropsTrailingZeros) {
 TEST(DurationText, RoundsToAUnit) {
     EXPECT_EQ(tolvo::cli::durationText(tolvo::cli::roundDuration(1234567890ns, 1ms)), "1.235s");
     EXPECT_EQ(tolvo::cli::durationText(tolvo::cli::roundDuration(15'000'400ns, 1ms)), "15ms");
+}
+
+TEST(UtcTimestamp, IsTheCurrentUtcSecondInRfc3339) {
+    const std::time_t before = std::time(nullptr);
+    const std::string stamp = tolvo::cli::utcTimestamp();
+    const std::time_t after = std::time(nullptr);
+    ASSERT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << stamp;
+    std::tm utc{};
+    ASSERT_NE(strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc), nullptr);
+    const std::time_t read = timegm(&utc);  // read back as UTC: a local time would be off by the zone
+    EXPECT_GE(read, before);
+    EXPECT_LE(read, after);
 }
 
 TEST(CliError, ExitCodeAndTextFollowTheCode) {

@@ -1,21 +1,8 @@
 #include "core/auth/user_session_manager.h"
 
 #include "core/installed_instance.h"
-#include "utils/fractional_index.h"
 
 namespace tolvo {
-
-namespace {
-
-// New sort positions carry the offset of the signed-in user, whoever signs in and whenever:
-// FractionalIndex asks the process-wide session for every position. Set while the program
-// starts, before any thread exists, so no sign-in can come before it.
-[[maybe_unused]] const bool kSortPositionsFollowTheSession = [] {
-    FractionalIndex::setCurrentUserIdSource([] { return UserSessionManager::instance().currentUserId(); });
-    return true;
-}();
-
-}  // namespace
 
 UserSessionManager& UserSessionManager::instance() {
     if (auto* installed = InstalledInstance<UserSessionManager>::installed()) return *installed;

@@ -219,6 +219,9 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
     listener_ = std::move(listener);
     cancelled_ = false;
     atOnce_ = config.mode == RunnerMode::parallel ? static_cast<std::size_t>(parallelLimit > 0 ? parallelLimit : 5) : 1;
+    delay_ = atOnce_ == 1 && config.delaySeconds > 0
+                 ? std::chrono::milliseconds(static_cast<std::int64_t>(std::min(config.delaySeconds, 86400.0) * 1000))
+                 : std::chrono::milliseconds(0);
     startedAt_ = now();
     workspaceId_ = workspaceId;
     variableWrites_ = std::make_shared<VariableWrites>();
@@ -397,7 +400,12 @@ std::string RunnerCliExecutor::failureText(const std::exception_ptr& failure) co
 void RunnerCliExecutor::keepStoppedInFlight(RunnerProgress& p) const {
     const std::size_t started = std::min(requests_.size(), results_.size() + atOnce_);
     const RunnerTime stoppedAt = p.completedAt.value_or(now());
-    const RunnerTime since = lastResultAt_ && atOnce_ == 1 ? *lastResultAt_ : startedAt_;
+    RunnerTime since = lastResultAt_ && atOnce_ == 1 ? *lastResultAt_ : startedAt_;
+    // Stopped while a sequential run waited out its delay: the next request had not left.
+    if (lastResultAt_ && atOnce_ == 1 && delay_.count() > 0) {
+        if (stoppedAt - *lastResultAt_ < delay_) return;
+        since += delay_;
+    }
     for (std::size_t i = 0; i < started && i < answered_.size(); ++i) {
         if (answered_[i]) continue;
         const LoadedRequest& request = requests_[i];

@@ -179,6 +179,7 @@ private:
     // How many requests the child has going at once (1 in a sequential run), which requests have
     // a result, and when the last result came: a cancelled run keeps those it stopped in flight.
     std::size_t atOnce_ = 1;
+    std::chrono::milliseconds delay_{0};  // between sequential requests: the next one waits it out
     std::vector<bool> answered_;
     std::optional<RunnerTime> lastResultAt_;
     void keepStoppedInFlight(RunnerProgress& p) const;

@@ -618,6 +618,28 @@ TEST(RunnerRunTest, CancelMidRunEndsTheChildAtOnceAndKeepsTheResultsSoFar) {
     EXPECT_EQ(run.w.cli.runningChildren(), 0);
 }
 
+// Cancelled while a sequential run waits out its delay before the next request: that request had
+// not left, so the run keeps only what was answered.
+TEST(RunnerRunTest, ACancelDuringTheDelayBetweenRequestsKeepsNoRequestThatHadNotLeft) {
+    RunnerWorld w;
+    testkit::SlowServer server;
+    w.addRequest("fast", RunnerWorld::get(server.baseUrl() + "/fast"));
+    w.addRequest("after the delay", RunnerWorld::get(server.baseUrl() + "/slow"));
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{.delaySeconds = 30}, RunnerWorld::kCollection, RunnerWorld::kWorkspace,
+                            rec.listener());
+    ASSERT_TRUE(runEventLoopUntil([&] { return rec.snapshots.size() == 1; }, kRunLimitMs)) << rec.told();
+    service.cancel();
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& last = rec.last();
+    EXPECT_EQ(last.status, RunnerStatus::cancelled);
+    ASSERT_EQ(last.results.size(), 1u) << last.toString();
+    EXPECT_EQ(last.results[0].requestName, "fast");
+    EXPECT_EQ(last.failedRequests, 0);
+    EXPECT_FALSE(server.waitForSlowRequests(1, std::chrono::milliseconds(0)));
+}
+
 // Paced snapshots: results that arrive within the interval wait for it, and none is lost.
 TEST(RunnerRunTest, PacedSnapshotsShowTheResultsThatWaitedOnceTheIntervalPassesAndTheLastHasAll) {
     RunnerWorld w;

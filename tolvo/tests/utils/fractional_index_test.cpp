@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/auth/user_session_manager.h"
+
 namespace tolvo {
 namespace {
 
@@ -100,12 +102,23 @@ TEST(FractionalIndexTest, RenumbersInListOrderBeforePlacing) {
 }
 
 TEST(FractionalIndexTest, CurrentUserIdComesFromTheSession) {
+    UserSessionManager& session = UserSessionManager::instance();
+    session.clear();
     EXPECT_EQ(FractionalIndex::currentUserId(), 0);
-    FractionalIndex::setCurrentUserIdSource([] { return std::optional<std::int64_t>(77); });
+    session.setCurrentUserId(77);
     EXPECT_EQ(FractionalIndex::currentUserId(), 77);
-    FractionalIndex::setCurrentUserIdSource([] { return std::optional<std::int64_t>(); });
+    session.setCurrentUserId(0);
     EXPECT_EQ(FractionalIndex::currentUserId(), 0);
-    FractionalIndex::setCurrentUserIdSource(nullptr);
+    session.clear();
+    EXPECT_EQ(FractionalIndex::currentUserId(), 0);
+
+    // The one the composition root installs is the one asked.
+    UserSessionManager installed;
+    installed.setCurrentUserId(-123456);
+    UserSessionManager::install(&installed);
+    EXPECT_EQ(FractionalIndex::currentUserId(), -123456);
+    UserSessionManager::install(nullptr);
+    EXPECT_EQ(FractionalIndex::currentUserId(), 0);
 }
 
 }  // namespace

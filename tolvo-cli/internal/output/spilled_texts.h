@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvo::cli::config {
+namespace tolvo::cli {
 
 // Texts kept one after another in an unlinked temporary file and read back by their place, so a
 // long list takes a few bytes of memory per text. Where no temporary file can be made or a write
@@ -38,4 +38,4 @@ private:
     std::vector<std::string> held_;      // the texts after the file failed, or without one
 };
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli

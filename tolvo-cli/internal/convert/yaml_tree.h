@@ -20,7 +20,7 @@
 // YAML 1.1 adds (NEL, U+2028, U+2029); for anything else, and for any text libyaml rejects,
 // `ParseYamlTree` gives nothing and the caller reads the text with yaml-cpp as before, whose
 // errors name their lines.
-namespace tolvo::cli::config {
+namespace tolvo::cli::convert {
 
 class YamlTree;
 
@@ -123,4 +123,4 @@ void SetQuickYamlTree(bool on);
 std::optional<YamlTree> ReadWrittenYaml(std::string_view text);
 std::optional<YamlTree> ParseYamlTreeWithLibyaml(std::string_view text);
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli::convert

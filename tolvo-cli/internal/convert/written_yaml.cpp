@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/text/utf8.h"
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 
-namespace tolvo::cli::config {
+namespace tolvo::cli::convert {
 
 // Reads the few forms the export's writer gives a YAML file straight into the tree, as libyaml and
 // the tree's builder read them: comment lines before the first key, a mapping of plain keys at
@@ -376,4 +376,4 @@ std::optional<YamlTree> ReadWrittenYaml(std::string_view text) {
     return WrittenYamlReader(text).read();
 }
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli::convert

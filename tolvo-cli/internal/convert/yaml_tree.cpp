@@ -1,11 +1,11 @@
-#include "internal/config/yaml_tree.h"
+#include "internal/convert/yaml_tree.h"
 
 #include <yaml.h>
 
 #include <algorithm>
 #include <atomic>
 
-namespace tolvo::cli::config {
+namespace tolvo::cli::convert {
 
 namespace {
 
@@ -328,4 +328,4 @@ YamlRef::const_iterator& YamlRef::const_iterator::operator++() {
     return *this;
 }
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli::convert

@@ -12,7 +12,7 @@
 // description resolved into the schemas they name. A real document needs at
 // least a byte or two per node; far more nodes than that can only come from
 // such expansion, which would otherwise run for minutes and take gigabytes.
-namespace tolvo::cli::config {
+namespace tolvo::cli::convert {
 
 class NodeBudget {
 public:
@@ -48,4 +48,4 @@ std::string tooDeepText();
 // says it is nested too deep instead.
 std::string yamlErrorText(const YAML::Exception& e);
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli::convert

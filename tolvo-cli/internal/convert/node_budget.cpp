@@ -1,4 +1,4 @@
-#include "internal/config/node_budget.h"
+#include "internal/convert/node_budget.h"
 
 #include <yaml-cpp/depthguard.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/json/bounded_json.h"
 
-namespace tolvo::cli::config {
+namespace tolvo::cli::convert {
 
 std::string NodeBudget::exceededText(std::string_view what) const {
     return std::string(what) + " expands to more than " + std::to_string(limit_) + " nodes";
@@ -45,4 +45,4 @@ std::string yamlErrorText(const YAML::Exception& e) {
     return e.what();
 }
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli::convert

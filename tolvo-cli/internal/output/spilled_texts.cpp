@@ -1,11 +1,11 @@
-#include "internal/config/spilled_texts.h"
+#include "internal/output/spilled_texts.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
-namespace tolvo::cli::config {
+namespace tolvo::cli {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::expected<std::string, std::string> SpilledTexts::at(std::size_t index) cons
     return std::unexpected(std::string("no such request"));
 }
 
-}  // namespace tolvo::cli::config
+}  // namespace tolvo::cli
