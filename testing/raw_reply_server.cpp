@@ -49,7 +49,9 @@ void RawReplyServer::serve() {
         ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         std::string head;
         char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
+        // A TLS handshake (its first record begins with 0x16) is no HTTP head: a plain HTTP
+        // server answers it at once, as it answers any request it cannot read.
+        while (head.find("\r\n\r\n") == std::string::npos && !head.starts_with('\x16')) {
             const auto got = ::recv(connection, buffer, sizeof buffer, 0);
             if (got <= 0) break;
             head.append(buffer, static_cast<std::size_t>(got));

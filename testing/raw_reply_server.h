@@ -7,7 +7,8 @@
 namespace tolvo::testkit {
 
 // A TCP server on 127.0.0.1 that answers every connection with fixed bytes, whatever they
-// are (a response cut off in its head, a broken status line), once the request head arrived,
+// are (a response cut off in its head, a broken status line), once the request head arrived
+// (at once to a TLS handshake, which no HTTP head begins with),
 // and then closes it. For what a faulty server sends, which an HTTP server library would not.
 class RawReplyServer {
 public:

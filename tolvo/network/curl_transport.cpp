@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
@@ -492,6 +493,10 @@ constexpr const char* kConnectionFailed = "Connection failed";
 std::string connectionFailure(CURLcode code, const Exchange& ex, const std::string& text, const HttpRequest& request) {
     const std::string lower = common::asciiLower(text);
     if (code == CURLE_GOT_NOTHING) return "the server closed the connection without sending a response";
+    long osErrno = 0;
+    if (ex.easy) curl_easy_getinfo(ex.easy, CURLINFO_OS_ERRNO, &osErrno);
+    if (auto why = http_failure::connectFailureClause(code, osErrno, request.url, ex.options && ex.options->proxy))
+        return *why;
     const bool reset = lower.find("connection reset") != std::string::npos;
     const bool closed = lower.find("broken pipe") != std::string::npos;
     if (!reset && !closed) return kConnectionFailed;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/http/failure_names.h"
 #include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
 #include "core/logging/request_logger.h"
@@ -222,6 +223,14 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
                                                                   const std::optional<RequestSettingsModel>& settings,
                                                                   const ExecuteContext& context,
                                                                   const EnvironmentVariableResolver& environment) {
+    // A reference in the address that names no variable would send another resource (or none):
+    // the request is not sent, as a collection run does not send it.
+    const std::optional<std::string> missing = firstUnresolvedReference(request.url, environment, extraVariables);
+    if (missing)
+        return failureRecord(0, std::string(http_failure::name(http_failure::Failure::unresolvedVariable)),
+                             "Unresolved variable " + *missing +
+                                 " in the URL: it has no value in the active environment or the collection's "
+                                 "variables. The request was not sent.");
     // A request without variables to resolve or a token to refresh goes as it is, uncopied.
     const bool resolves = environment.hasVariables() || !extraVariables.empty();
     if (!resolves && !tokenRefresher_) return send(request, cancel, extraVariables, environment, settings, context);
@@ -310,8 +319,9 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         result.response = std::move(*outcome);
         return sentTo(std::move(result));
     } catch (const std::invalid_argument& e) {
-        return sentTo(
-            failureRecord(elapsedMs(started), "Invalid Request", std::string("Invalid request: ") + e.what()));
+        return sentTo(failureRecord(elapsedMs(started),
+                                    std::string(http_failure::name(http_failure::Failure::invalidRequest)),
+                                    std::string("Invalid request: ") + e.what()));
     } catch (const std::exception& e) {
         return sentTo(failureRecord(elapsedMs(started), "Internal Error",
                                     std::string("An unexpected error occurred: ") + e.what()));
@@ -332,27 +342,29 @@ ResponseWithMetrics DioRequestDataSource::failureRecord(std::int64_t durationMs,
 
 ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error, std::int64_t durationMs) {
     using K = HttpError::Kind;
+    using F = http_failure::Failure;
+    const auto name = [](F failure) { return std::string(http_failure::name(failure)); };
     std::string detail = httpErrorKindName(error.kind);
     if (!error.underlying.empty()) detail += " - underlying: " + error.underlying;
     RequestLogger::shared().logNetworkError(detail, LogError(error.message));
     // Only a refused status is a server's answer; every other failure got none that could be read.
     switch (error.kind) {
         case K::connectionTimeout:
-            return failureRecord(durationMs, "Request Timeout",
+            return failureRecord(durationMs, name(F::connectTimeout),
                                  "Connection timeout. Please check your internet connection and try again.");
         case K::sendTimeout:
-            return failureRecord(durationMs, "Send Timeout",
+            return failureRecord(durationMs, name(F::sendTimeout),
                                  "Request send timeout. The request took too long to send.");
         case K::receiveTimeout:
-            return failureRecord(durationMs, "Receive Timeout",
+            return failureRecord(durationMs, name(F::receiveTimeout),
                                  "Response receive timeout. The server took too long to respond.");
         case K::totalTimeout:
-            return failureRecord(durationMs, "Total Timeout",
+            return failureRecord(durationMs, name(F::totalTimeout),
                                  error.message +
                                      ". It is the \"Total Timeout\" of the request settings "
                                      "(Timeouts tab).");
         case K::badCertificate:
-            return failureRecord(durationMs, "SSL Certificate Error",
+            return failureRecord(durationMs, name(F::certificate),
                                  "SSL certificate verification failed. The server's certificate is invalid, "
                                  "expired, or untrusted. Disable "
                                  "SSL verification in Request Settings to bypass (not recommended).");
@@ -372,14 +384,14 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             return r;
         }
         case K::cancelled:
-            return failureRecord(durationMs, "Cancelled", "Request was cancelled.");
+            return failureRecord(durationMs, name(F::cancelled), "Request was cancelled.");
         case K::transport:
         case K::connectionError:
-            return failureRecord(durationMs, "Connection Error", connectionErrorMessage(error));
+            return failureRecord(durationMs, name(F::connection), connectionErrorMessage(error));
         case K::incompleteBody:
-            return failureRecord(durationMs, "Incomplete Response", error.message);
+            return failureRecord(durationMs, name(F::incompleteBody), error.message);
         case K::malformedResponse:
-            return failureRecord(durationMs, "Malformed Response", "The server sent a " + error.message + ".");
+            return failureRecord(durationMs, name(F::malformedResponse), "The server sent a " + error.message + ".");
         case K::other:
         case K::unknown:
             break;
@@ -387,18 +399,23 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
     // A head cut off or without end: the server's answer could not be read as HTTP, which the
     // collection runner names alike.
-    if (probe.starts_with(http_head::kMalformed)) return failureRecord(durationMs, "Malformed Response", probe);
+    if (probe.starts_with(http_head::kMalformed)) return failureRecord(durationMs, name(F::malformedResponse), probe);
+    // A server that answers in plain text is no TLS server at all: no TLS setting helps.
+    if (isPlainAnswerToTls(probe))
+        return failureRecord(durationMs, name(F::tls),
+                             "SSL/TLS handshake failed: the server did not answer in TLS, as a plain HTTP port "
+                             "does. Check the address's scheme (http:// or https://) and port.");
     // Turning certificate checks off cannot help a server that takes none of the TLS versions
     // the request allows: the range is what to change.
     if (isTlsVersionRefusal(probe))
-        return failureRecord(durationMs, "SSL/TLS Error",
+        return failureRecord(durationMs, name(F::tls),
                              "SSL/TLS handshake failed: the server accepts none of the TLS versions this request "
                              "allows. Change the TLS Version Range (Minimum, Maximum) in Request Settings, "
                              "Security tab.");
     if (isSslRelatedError(probe)) {
         const std::string certificate = describeSslError(error.underlying);
         return failureRecord(
-            durationMs, "SSL/TLS Error",
+            durationMs, name(F::tls),
             "SSL/TLS handshake failed. " +
                 (certificate.empty()
                      ? (error.underlying.empty() ? std::string() : "(" + error.underlying + ")")
@@ -425,10 +442,16 @@ bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
     return false;
 }
 
+bool DioRequestDataSource::isPlainAnswerToTls(const std::string& text) {
+    // OpenSSL's words for a first record that is no TLS record (an HTTP answer read as one).
+    const std::string t = common::asciiLower(text);
+    return t.find("wrong version number") != std::string::npos || t.find("packet length too long") != std::string::npos;
+}
+
 bool DioRequestDataSource::isTlsVersionRefusal(const std::string& text) {
     const std::string t = common::asciiLower(text);
-    for (const char* words : {"protocol version", "unsupported protocol", "wrong version number",
-                              "no protocols available", "version too low", "version too high"})
+    for (const char* words :
+         {"protocol version", "unsupported protocol", "no protocols available", "version too low", "version too high"})
         if (t.find(words) != std::string::npos) return true;
     return false;
 }

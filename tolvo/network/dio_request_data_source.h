@@ -86,6 +86,8 @@ public:
     static bool isSslRelatedError(const std::string& text);
     // The handshake failed because the two sides share no TLS version.
     static bool isTlsVersionRefusal(const std::string& text);
+    // The handshake read a plain answer (a plain HTTP port asked for TLS), not a refusal of versions.
+    static bool isPlainAnswerToTls(const std::string& text);
     static std::int64_t calculateResponseSize(const HttpResponse& response);
 
     HttpClient& client() const { return *client_; }

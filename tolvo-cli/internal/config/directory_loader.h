@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +33,11 @@ bool isYAMLDirectory(const std::string& dir);
 // name as written. Or why the .env is refused (a link that leads out of `dir`).
 std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile = {},
                                                    const std::vector<std::string>& secrets = {});
+
+// The directory a git export of a whole workspace writes above its collections, when `dir` is
+// one of them: it holds the workspace's environments/ and .env. None when `dir` has an
+// environments/ of its own, or nothing above it has one.
+std::optional<std::filesystem::path> exportRootAbove(const std::filesystem::path& dir);
 
 PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);
 

@@ -166,6 +166,7 @@ Request readRequest(const json& o) {
     readNumber(o, "timeout", r.timeout);
     readFlag(o, "followRedirects", r.followRedirects);
     readFlag(o, "verifySsl", r.verifySsl);
+    readFlag(o, "skipParentScripts", r.skipParentScripts);
     // After every type error, which the reader tells before any rule a request breaks.
     if (const json* b = member(o, "body")) checkBodyFields(*b);
     return r;

@@ -174,6 +174,7 @@ void packRequest(const PackedRequest& p, std::string& out) {
     out.append(timeout, sizeof timeout);
     out += r.followRedirects ? '1' : '0';
     out += r.verifySsl ? '1' : '0';
+    out += r.skipParentScripts ? '1' : '0';
     putText(p.authType, out);
     putText(p.authConfigData, out);
     out += p.authOverridden ? '1' : '0';
@@ -205,6 +206,7 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     const std::string timeout = in.bytes(sizeof r.timeout);
     r.followRedirects = in.flag();
     r.verifySsl = in.flag();
+    r.skipParentScripts = in.flag();
     p.authType = in.text();
     p.authConfigData = in.text();
     p.authOverridden = in.flag();

@@ -33,9 +33,23 @@ bool firstTime(std::uint32_t& seen, int place) {
     return true;
 }
 
-constexpr std::string_view kRequestKeys[] = {
-    "id",   "name", "folderId",  "folderPath", "variables", "method",          "url",      "headers", "parameters",
-    "body", "auth", "prescript", "postscript", "timeout",   "followRedirects", "verifySsl"};
+constexpr std::string_view kRequestKeys[] = {"id",
+                                             "name",
+                                             "folderId",
+                                             "folderPath",
+                                             "variables",
+                                             "method",
+                                             "url",
+                                             "headers",
+                                             "parameters",
+                                             "body",
+                                             "auth",
+                                             "prescript",
+                                             "postscript",
+                                             "timeout",
+                                             "followRedirects",
+                                             "verifySsl",
+                                             "skipParentScripts"};
 enum RequestKey {
     kId,
     kName,
@@ -52,7 +66,8 @@ enum RequestKey {
     kPostscript,
     kTimeout,
     kFollowRedirects,
-    kVerifySsl
+    kVerifySsl,
+    kSkipParentScripts
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
@@ -152,6 +167,8 @@ private:
                 return flag(r.followRedirects);
             case kVerifySsl:
                 return flag(r.verifySsl);
+            case kSkipParentScripts:
+                return flag(r.skipParentScripts);
             default:
                 return false;
         }

@@ -130,6 +130,8 @@ struct Request {
     double timeout = 0;  // seconds; the payload reader turns 0 into 30
     bool followRedirects = false;
     bool verifySsl = true;  // false: any server certificate is taken
+    // The request runs only its own scripts: none of its collection's or folders'.
+    bool skipParentScripts = false;
     bool operator==(const Request&) const = default;
 };
 

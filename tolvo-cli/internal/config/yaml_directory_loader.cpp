@@ -279,6 +279,7 @@ struct YamlRequest {
     double timeout = 30;  // seconds
     bool followRedirects = true;
     bool verifySsl = true;
+    bool skipParentScripts = false;
 };
 
 // What the walk keeps of a request file it read and checked: where the file is and where its
@@ -426,6 +427,7 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     if (const double timeout = number<double>(d, "timeout", "float64"); timeout > 0) r.timeout = timeout;
     r.followRedirects = flag(d, {"followRedirects"}, true);
     r.verifySsl = flag(d, {"verifySsl"}, true);
+    r.skipParentScripts = flag(d, {"skipParentScripts"});
     return r;
 }
 
@@ -502,6 +504,7 @@ std::string packYamlRequest(YamlRequest y) {
     p.request.timeout = y.timeout;
     p.request.followRedirects = y.followRedirects;
     p.request.verifySsl = y.verifySsl;
+    p.request.skipParentScripts = y.skipParentScripts;
     p.authType = std::move(y.auth.type);
     p.authConfigData = std::move(y.auth.config);
     p.authOverridden = y.authOverridden;
@@ -527,6 +530,7 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.timeout = p->request.timeout;
     y.followRedirects = p->request.followRedirects;
     y.verifySsl = p->request.verifySsl;
+    y.skipParentScripts = p->request.skipParentScripts;
     y.auth = {std::move(p->authType), std::move(p->authConfigData)};
     y.authOverridden = p->authOverridden;
     return y;
@@ -730,18 +734,6 @@ std::string withoutYamlExtension(const std::string& name) {
     return name.substr(0, name.size() - (name.ends_with(".yml") ? 4 : 5));
 }
 
-// The directory a git export of a whole workspace writes above its
-// collections: it holds the workspace's environments/ and .env.
-std::optional<fs::path> exportRootAbove(const fs::path& dir) {
-    std::error_code ec;
-    fs::path self = fs::absolute(dir, ec).lexically_normal();
-    if (self.filename().empty()) self = self.parent_path();
-    if (fs::is_directory(dir / "environments", ec)) return std::nullopt;
-    const fs::path parent = self.parent_path();
-    if (parent != self && fs::is_directory(parent / "environments", ec)) return parent;
-    return std::nullopt;
-}
-
 struct EnvironmentFile {
     fs::path path;
     std::string base;  // the file's name without its extension: "dev" for environments/dev.yaml
@@ -889,6 +881,7 @@ Request buildYAMLRequest(const std::vector<std::string>& folderPath, const std::
     r.timeout = y.timeout;
     r.followRedirects = y.followRedirects;
     r.verifySsl = y.verifySsl;
+    r.skipParentScripts = y.skipParentScripts;
     return r;
 }
 
@@ -977,11 +970,28 @@ private:
 
 }  // namespace
 
+std::optional<fs::path> exportRootAbove(const fs::path& dir) {
+    std::error_code ec;
+    fs::path self = fs::absolute(dir, ec).lexically_normal();
+    if (self.filename().empty()) self = self.parent_path();
+    if (fs::is_directory(dir / "environments", ec)) return std::nullopt;
+    const fs::path parent = self.parent_path();
+    if (parent != self && fs::is_directory(parent / "environments", ec)) return parent;
+    return std::nullopt;
+}
+
 std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile,
                                                    const std::vector<std::string>& secrets) {
-    auto read = readDotEnvFile(fs::path(dir));
-    if (auto* e = std::get_if<std::string>(&read)) return std::move(*e);
-    const VarMap& dotEnv = std::get<VarMap>(read);
+    // A collection of a workspace export takes the workspace's .env above it first, as its
+    // directory run does.
+    VarMap dotEnv;
+    const auto exportRoot = exportRootAbove(fs::path(dir));
+    for (const auto& root :
+         exportRoot ? std::vector<fs::path>{*exportRoot, fs::path(dir)} : std::vector<fs::path>{fs::path(dir)}) {
+        auto read = readDotEnvFile(root);
+        if (auto* e = std::get_if<std::string>(&read)) return std::move(*e);
+        for (const auto& [k, v] : std::get<VarMap>(read)) dotEnv[k] = v;
+    }
     VarMap out;
     for (const auto& [k, v] : dotEnv)
         if (k.find(':') == std::string::npos) out[k] = v;

@@ -213,7 +213,13 @@ MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPreset
     doc.add("isDefault", YamlNode::boolean(p.IsDefault)).add("selectedRequestIds", idList(p.SelectedRequestIds));
     doc.add("requestOrder", idList(p.RequestOrder)).add("sortOrder", YamlNode::real(p.SortOrder));
     const std::string base = fileBase.empty() ? exporter::GenerateSlug(p.Name) : fileBase;
-    return {withHeader("# Tolvo Runner Preset", "runner-preset.schema.json", doc),
+    // Whoever reads the file learns there what a parallel run leaves out.
+    const char* kind =
+        p.ExecutionMode == "parallel"
+            ? "# Tolvo Runner Preset\n# A parallel run runs no collection or folder script: each request "
+              "runs only its own scripts."
+            : "# Tolvo Runner Preset";
+    return {withHeader(kind, "runner-preset.schema.json", doc),
             joinPath(joinPath(baseDir, "runners"), base + ".runner.yaml")};
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "common/http/uploadable_file.h"
 #include "internal/convert/command_io.h"
 #include "internal/convert/export_payload.h"
 #include "internal/convert/json_input.h"
@@ -20,7 +21,9 @@
 #include "internal/output/quote_text.h"
 
 #include "common/json/ordered_json.h"
+#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
+#include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::gitfs {
 
@@ -197,7 +200,7 @@ private:
         auto [it, inserted] = folderNames_.try_emplace(parent);
         // A folder directory named like a support directory would be read back
         // as environments or runner presets, and its requests never run.
-        if (inserted) it->second.insert({"environments", "runners"});
+        if (inserted) it->second.insert({"environments", "runners", std::string(exporter::kCopiedFilesDirectory)});
         return it->second;
     }
 
@@ -207,6 +210,71 @@ private:
         if (r.CollectionId)
             if (const auto it = collectionDir_.find(*r.CollectionId); it != collectionDir_.end()) return it->second;
         return std::nullopt;
+    }
+
+    // The path a request's file is written with: one relative to its collection's folder, where
+    // a run of the directory reads it on any machine. A file of this computer outside the
+    // collection's folder is copied into its "files" folder; one that cannot be read keeps its
+    // path, with a warning (no run could send it).
+    convert::Result<std::string> keptFile(const std::string& path, const std::string& collectionDir,
+                                          const std::string& requestName) {
+        const fs::path given(path);
+        if (path.empty() || !given.is_absolute()) return path;
+        std::error_code ec;
+        const fs::path inside = fs::weakly_canonical(fs::absolute(joinPath(out_, collectionDir), ec), ec);
+        const fs::path file = fs::weakly_canonical(given, ec);
+        if (const auto rel = file.lexically_relative(inside); !ec && !rel.empty() && !rel.native().starts_with(".."))
+            return rel.generic_string();
+        const std::string key = collectionDir + "\n" + file.string();
+        if (const auto it = copied_.find(key); it != copied_.end()) return it->second;
+        auto bytes = http_wire::readUploadableFile(file.string());
+        if (!bytes) {
+            warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
+                                     "directory (" + bytes.error() + "): a run of the directory cannot send it.",
+                                 "warning", "file", requestName, "request"});
+            return path;
+        }
+        std::string name = file.filename().string();
+        if (name.empty()) name = "file";
+        // The copy keeps the file's name, which a form part sends: files of one name lie apart.
+        auto& taken = copyNames_[collectionDir];
+        std::string rel = std::string(exporter::kCopiedFilesDirectory) + "/" + name;
+        for (int n = 2; taken.contains(rel); ++n)
+            rel = std::string(exporter::kCopiedFilesDirectory) + "/" + std::to_string(n) + "/" + name;
+        taken.insert(rel);
+        if (auto w = session_.writeEntityFile(*bytes, joinPath(collectionDir, rel)); !w)
+            return fail("write the file of request " + cli::quoted(requestName) + ": " + w.error());
+        copied_[key] = rel;
+        return rel;
+    }
+
+    // The request with each file it sends (a binary body, a form-data file row) named from its
+    // collection's folder.
+    convert::Result<convert::RequestExport> withFilesInside(const convert::RequestExport& r, const std::string& dir) {
+        const std::string collectionDir = dir.substr(0, dir.find('/'));
+        convert::RequestExport out = r;
+        if (r.BodyType == "binary") {
+            auto kept = keptFile(r.BodyData, collectionDir, r.Name);
+            if (!kept) return std::unexpected(kept.error());
+            out.BodyData = std::move(*kept);
+        } else if (r.BodyType == "form_data") {
+            auto doc = convert::parseJson(r.BodyData);
+            if (!doc || !doc->is_object() || !doc->contains("formDataFields") || !(*doc)["formDataFields"].is_array())
+                return out;
+            bool changed = false;
+            for (auto& field : (*doc)["formDataFields"]) {
+                if (!field.is_object() || !field.contains("value") || !field["value"].is_string()) continue;
+                const auto type = field.find("type");
+                if (type == field.end() || !type->is_string() || common::asciiLower(type->get<std::string>()) != "file")
+                    continue;
+                auto kept = keptFile(field["value"].get<std::string>(), collectionDir, r.Name);
+                if (!kept) return std::unexpected(kept.error());
+                changed = changed || *kept != field["value"].get<std::string>();
+                field["value"] = std::move(*kept);
+            }
+            if (changed) out.BodyData = doc->dump(-1, ' ', false, convert::Json::error_handler_t::replace);
+        }
+        return out;
     }
 
     convert::Result<void> exportRequests(const std::vector<convert::RequestExport>& requests) {
@@ -228,7 +296,9 @@ private:
                     "was skipped — its parent folder or collection could not be found.", r.Name, "request"));
                 continue;
             }
-            if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), r), r.ID, "request", "request", r.Name); !w)
+            auto kept = withFilesInside(r, *dir);
+            if (!kept) return std::unexpected(kept.error());
+            if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), *kept), r.ID, "request", "request", r.Name); !w)
                 return w;
             ids_.requests.push_back(r.ID);
             noteScopeSecrets(*dir, r.Variables);
@@ -376,6 +446,8 @@ private:
     std::vector<ExportWarning> warnings_;
     ExportedIds ids_;
     std::map<std::int64_t, std::string> collectionDir_, folderDir_;
+    std::map<std::string, std::string> copied_;               // by collection folder and file: the copy's path
+    std::map<std::string, std::set<std::string>> copyNames_;  // by collection folder: the paths of its copies
     std::vector<std::string> collectionDirs_;
     std::map<std::string, std::set<std::string>> folderNames_, requestNames_;
     SecretsMap secrets_;

@@ -144,6 +144,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.Timeout = r.timeout > 0 ? r.timeout : 30;
     out.FollowRedirects = r.followRedirects;
     out.VerifySsl = r.verifySsl;
+    out.SkipParentScripts = r.skipParentScripts;
     out.SortOrder = sortOrder;
     out.Headers = pairs(r.headers);
     out.Parameters = pairs(r.parameters);

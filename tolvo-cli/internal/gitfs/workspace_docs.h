@@ -25,6 +25,8 @@ environments/
     <environment>.yaml    one file per environment
 <collection-slug>/
     collection.yaml
+    files/                copies of the files its requests send (form-data file rows, binary bodies),
+                          named from the collection's folder: "files/photo.png"
     <folder-slug>/
         folder.yaml
         <METHOD>_<request-slug>.yaml
@@ -141,7 +143,7 @@ name: Smoke
 description: ""
 collectionId: "3016223108072734721"
 folderId: null
-executionMode: sequential     # sequential or parallel
+executionMode: sequential     # sequential or parallel (a parallel run runs no collection or folder script)
 delayBetweenRequests: 0
 parallelLimit: 5
 isDefault: false

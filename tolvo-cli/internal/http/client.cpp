@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/http/failure_names.h"
 #include "common/http/request_body.h"
 #include "common/http/request_wire.h"
 #include "common/http/uploadable_file.h"
@@ -218,27 +219,32 @@ void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, 
 }  // namespace
 
 std::string FailureName(FailureKind kind) {
-    switch (kind) {
-        case FailureKind::refused:
-            return "Invalid Request";
-        case FailureKind::connection:
-            return "Connection Error";
-        case FailureKind::connectTimeout:
-            return "Request Timeout";
-        case FailureKind::responseTimeout:
-            return "Receive Timeout";
-        case FailureKind::certificate:
-            return "SSL Certificate Error";
-        case FailureKind::tls:
-            return "SSL/TLS Error";
-        case FailureKind::malformedResponse:
-            return "Malformed Response";
-        case FailureKind::incompleteBody:
-            return "Incomplete Response";
-        case FailureKind::other:
-            break;
-    }
-    return "Request Error";
+    using F = http_failure::Failure;
+    const auto failure = [kind] {
+        switch (kind) {
+            case FailureKind::refused:
+                return F::invalidRequest;
+            case FailureKind::connection:
+                return F::connection;
+            case FailureKind::connectTimeout:
+                return F::connectTimeout;
+            case FailureKind::responseTimeout:
+                // A run's time-out bounds the whole exchange, as the request tab's total time-out does.
+                return F::totalTimeout;
+            case FailureKind::certificate:
+                return F::certificate;
+            case FailureKind::tls:
+                return F::tls;
+            case FailureKind::malformedResponse:
+                return F::malformedResponse;
+            case FailureKind::incompleteBody:
+                return F::incompleteBody;
+            case FailureKind::other:
+                break;
+        }
+        return F::other;
+    }();
+    return std::string(http_failure::name(failure));
 }
 
 std::string RunUrl(std::string_view url, const templating::Variables& variables) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/http/content_coding.h"
+#include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
 #include "internal/http/cookie_jar.h"
@@ -278,7 +279,11 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     if (auto malformed = tolvo::http_head::malformedAnswer(rc, why))
         return std::unexpected(TransferError{stage, std::string(tolvo::http_head::kMalformed) + ": " + *malformed,
                                              FailureKind::malformedResponse});
-    return std::unexpected(TransferError{stage, why, failureKind(rc, h, ex)});
+    // A port where nothing listens and a name that does not resolve are told as what they are.
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    const auto connectFailure = tolvo::http_failure::connectFailureClause(rc, osErrno, spec.url, !proxy.empty());
+    return std::unexpected(TransferError{stage, connectFailure.value_or(why), failureKind(rc, h, ex)});
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ config::Request convertStoredRequest(const RequestExport& r) {
     out.timeout = r.Timeout > 0 ? r.Timeout : 30;
     out.followRedirects = r.FollowRedirects;
     out.verifySsl = r.VerifySsl;
+    out.skipParentScripts = r.SkipParentScripts;
     return out;
 }
 
@@ -251,7 +252,14 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     p.overrides = std::move(std::get<config::VarMap>(outside));
     for (const auto& [k, v] : overrides) p.overrides[k] = v;
     std::error_code ec;
-    p.filesRoot = fs::absolute(dir, ec).lexically_normal().string();
+    // The files a request sends are named from its collection's folder, wherever the run's
+    // directory is, as a run of that folder names them.
+    const auto collectionDir = index.CollectionDirs.find(collection->ID);
+    p.filesRoot =
+        fs::absolute(
+            collectionDir != index.CollectionDirs.end() ? fs::path(dir) / collectionDir->second : fs::path(dir), ec)
+            .lexically_normal()
+            .string();
     if (!collection->Prescript.empty() || !collection->Postscript.empty()) {
         p.collectionScripts = config::ScriptPair{collection->Prescript, collection->Postscript};
     }

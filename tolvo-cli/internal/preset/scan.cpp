@@ -10,9 +10,11 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
+#include "internal/config/directory_loader.h"
 #include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_auth.h"
+#include "internal/export/suite_layout.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/preset/payload_builder.h"
 
@@ -81,6 +83,9 @@ std::optional<std::string> walk(const fs::path& dir, const std::string& relDir, 
         if (!rel.empty()) rel += static_cast<char>(fs::path::preferred_separator);
         rel += name;
         if (n.folder) {
+            // The copies of the files a collection's requests send are no part of its tree.
+            std::error_code copiesEc;
+            if (name == exporter::kCopiedFilesDirectory && fs::exists(dir / "collection.yaml", copiesEc)) continue;
             if (auto err = walk(dir / name, rel, index, out)) return err;
         } else if (const auto kind = kindOf(name, rel)) {
             out.push_back({index.addPath(rel), *kind});
@@ -239,6 +244,16 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestD
     RequestIndex& index = out.Requests;
     std::vector<Listed> files;
     if (auto err = walk(fs::path(dir), "", index, files)) return convert::fail(*err);
+    // A collection's folder of a workspace export finds the workspace's environments above it,
+    // as its directory run does.
+    if (const auto root = config::exportRootAbove(fs::path(dir))) {
+        auto listed = config::sortedEntries(*root / "environments");
+        if (auto* e = std::get_if<std::string>(&listed)) return convert::fail(*e);
+        for (const auto& entry : std::get<std::vector<config::DirEntry>>(listed))
+            if (!entry.isDirectory && !entry.isSymlink && entry.name.ends_with(".yaml"))
+                files.push_back(
+                    {index.addPath((fs::path("..") / "environments" / entry.name).string()), Kind::environment});
+    }
     index.reserve(static_cast<std::size_t>(
         std::count_if(files.begin(), files.end(), [](const Listed& f) { return f.kind == Kind::request; })));
     // A request goes into the index as soon as it is read; the few other files, and the reasons
@@ -287,6 +302,7 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestD
             out.Environments.insert_or_assign(key, std::move(*env));
             out.EnvironmentFiles.insert_or_assign(key, fs::path(index.path(files[i].rel)).stem().string());
         } else if (auto* c = std::get_if<convert::CollectionExport>(&read)) {
+            out.CollectionDirs.insert_or_assign(c->ID, fs::path(index.path(files[i].rel)).parent_path().string());
             out.Collections.insert_or_assign(c->ID, std::move(*c));
         } else if (auto* f = std::get_if<convert::FolderExport>(&read)) {
             out.Folders.insert_or_assign(f->ID, std::move(*f));

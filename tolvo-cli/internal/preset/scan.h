@@ -126,6 +126,8 @@ struct ScannedDirectory {
     std::map<std::int64_t, convert::RequestExport> Records;  // with RequestDetail::full only
     std::map<std::string, convert::EnvironmentExport> Environments;
     std::map<std::string, std::string> EnvironmentFiles;  // by the same key: "dev" for environments/dev.yaml
+    // The folder of each collection's collection.yaml, from the scanned directory ("" for itself).
+    std::map<std::int64_t, std::string> CollectionDirs;
     std::vector<std::string> Warnings;
 };
 

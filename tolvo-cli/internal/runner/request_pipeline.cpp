@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/http/failure_names.h"
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
 #include "internal/output/time_stamp.h"
@@ -130,7 +131,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
 
     if (!rt && env.scriptsUnavailable) {
         // The scripts cannot run: the request fails with why, as when its first script fails.
-        const bool hierarchy = !env.parallel;
+        const bool hierarchy = !env.parallel && !stored.skipParentScripts;
         const auto anyFolder = [&](std::string config::FolderScript::*script) {
             return std::any_of(env.folderScripts.begin(), env.folderScripts.end(),
                                [&](const config::FolderScript* f) { return !(f->*script).empty(); });
@@ -152,10 +153,12 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     if (rt) rt->RegisterRequest(modifier, scriptView(stored));
 
     if (rt) {
-        if (!env.parallel && env.collectionScripts)
+        // A request that skips its parents' scripts runs its own only, as Send runs it.
+        const bool parents = !env.parallel && !stored.skipParentScripts;
+        if (parents && env.collectionScripts)
             preChain.pre(env.collectionScripts->prescript, {"collection-pre", "collection"});
         // The folders' scripts from the outermost in, as Send runs them.
-        if (!env.parallel)
+        if (parents)
             for (const config::FolderScript* f : env.folderScripts)
                 preChain.pre(f->prescript, {"folder-pre", "folder"});
         preChain.pre(stored.prescript, {"request-pre", "request"});
@@ -200,7 +203,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
         log.Error("Request failed", {String("name", request.name), logger::Err(response.error())});
         result = NewErrorResult(index, request.id, request.name, request.method, sentUrl, timestamp, response.error());
         if (!missing.empty()) {
-            result.ErrorName = "Unresolved Variable";
+            result.ErrorName = std::string(http_failure::name(http_failure::Failure::unresolvedVariable));
             result.NotSent = true;
         } else {
             result.ErrorName = http::FailureName(report.failure);
@@ -217,10 +220,11 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             rt->RequestSent(sentView(request, url, map));
             const auto data = responseData(*response);
             postChain.post(stored.postscript, {"request-post", nullptr}, data);
-            if (!env.parallel)
+            const bool parents = !env.parallel && !stored.skipParentScripts;
+            if (parents)
                 for (auto f = env.folderScripts.rbegin(); f != env.folderScripts.rend(); ++f)
                     postChain.post((*f)->postscript, {"folder-post", "folder"}, data);
-            if (!env.parallel && env.collectionScripts)
+            if (parents && env.collectionScripts)
                 postChain.post(env.collectionScripts->postscript, {"collection-post", "collection"}, data);
         }
         result.Index = index;

@@ -631,6 +631,117 @@ TEST_F(ExportedWorkspaceRun, AFolderSetToNoAuthSendsNoCredentialInEitherRun) {
     }
 }
 
+// The files a request sends from this computer go along into the export (one copy of each,
+// names kept apart), named by paths of the directory's own; checked out elsewhere without the
+// originals, the directory runs as a directory and as its preset from either folder, and the
+// server gets the files' bytes. A file that cannot be read is said, not dropped in silence.
+TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWhereverItIs) {
+    const std::string blob("\x00\x01bin\xc3\xa9", 7);  // the echo server answers only text
+    dir.write("own/blob.bin", blob);
+    dir.write("own/up.txt", "uploaded\n");
+    dir.write("own/other/up.txt", "another\n");
+    nlohmann::json p = payload();
+    p["requests"].clear();
+    const auto request = [&](int id, const std::string& name, const std::string& type, const std::string& data) {
+        return nlohmann::json{{"id", id},
+                              {"name", name},
+                              {"method", "POST"},
+                              {"url", "{{baseUrl}}/" + name + "?h={{host}}"},
+                              {"collectionId", 100},
+                              {"folderId", nullptr},
+                              {"bodyType", type},
+                              {"bodyContentType", ""},
+                              {"bodyData", data},
+                              {"authType", "none"},
+                              {"isAuthOverridden", false},
+                              {"authConfigData", ""},
+                              {"sortOrder", id},
+                              {"headers", nlohmann::json::array()},
+                              {"parameters", nlohmann::json::array()},
+                              {"variables", nlohmann::json::array()}};
+    };
+    const auto file = [&](const char* key, const std::string& path) {
+        return nlohmann::json{{"key", key}, {"value", path}, {"type", "file"}, {"enabled", true}};
+    };
+    p["requests"].push_back(request(201, "binary", "binary", dir.file("own/blob.bin").string()));
+    p["requests"].push_back(
+        request(202, "form", "form_data",
+                nlohmann::json{{"formDataFields",
+                                {file("a", dir.file("own/up.txt").string()),
+                                 file("b", dir.file("own/other/up.txt").string()),
+                                 file("c", dir.file("own/up.txt").string()),
+                                 {{"key", "note"}, {"value", "n"}, {"type", "text"}, {"enabled", true}}}}}
+                    .dump()));
+    p["requests"].push_back(request(203, "lost", "binary", dir.file("own/missing.bin").string()));
+    p["runnerPresets"] = {{{"id", 50},
+                           {"name", "Files"},
+                           {"collectionId", 100},
+                           {"folderId", nullptr},
+                           {"executionMode", "sequential"},
+                           {"delayBetweenRequests", 0},
+                           {"parallelLimit", 1},
+                           {"isDefault", true},
+                           {"selectedRequestIds", {201, 202}},
+                           {"requestOrder", {201, 202}},
+                           {"sortOrder", 0},
+                           {"version", 1}}};
+    p["runnerPresets"].push_back(p["runnerPresets"][0]);
+    p["runnerPresets"][1].update(
+        {{"id", 51}, {"name", "At once"}, {"executionMode", "parallel"}, {"isDefault", false}});
+    const auto exported = convert_tests::cli({"git-export", "--output", dir.file("repo").string()}, p.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.out.find("missing.bin"), std::string::npos) << "the file that could not be taken along";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("repo"))) {
+        if (entry.path().extension() == ".yaml" && entry.path().filename() != "POST_lost.yaml") {
+            EXPECT_EQ(tolvo::testkit::readFile(entry.path()).find(dir.path().string()), std::string::npos)
+                << entry.path();
+        }
+    }
+    EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/up.txt")), "uploaded\n");
+    EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/2/up.txt")), "another\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("repo/shop/files/3"))) << "one copy of one file";
+
+    // Whoever reads the parallel preset's file learns there what such a run leaves out.
+    EXPECT_NE(tolvo::testkit::readFile(dir.file("repo/shop/runners/at-once.runner.yaml"))
+                  .find("# A parallel run runs no collection or folder script"),
+              std::string::npos);
+
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    std::filesystem::rename(dir.file("repo"), dir.file("elsewhere/repo"));
+    std::filesystem::rename(dir.file("own"), dir.file("gone"));
+    std::filesystem::remove(dir.file("elsewhere/repo/shop/POST_lost.yaml"));
+    const std::string root = dir.file("elsewhere/repo").string();
+    const std::string preset = root + "/shop/runners/files.runner.yaml";
+    const std::vector<std::string> runs[] = {
+        {"--env", "Dev", root + "/shop"},
+        {"run", "--preset", preset, "--dir", root + "/shop", "--env", "Dev"},
+        {"run", "--preset", preset, "--dir", root, "--env", "Dev"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[args.size() - 3]);
+        const auto before = server.requests().size();
+        const auto r = runIn(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(server.requests().size(), before + 2);
+        const auto all = server.requests();
+        const auto& sentBinary = all[before];
+        EXPECT_EQ(sentBinary.path, "/binary");
+        EXPECT_EQ(sentBinary.query, "h=dev.example.com") << "the environment was found";
+        EXPECT_EQ(sentBinary.body, blob);
+        const auto& parts = all[before + 1].parts;
+        const auto part = [&](const char* name) {
+            const auto it = parts.find(name);
+            return it == parts.end() ? std::string("<none>") : it->second.filename + ":" + it->second.content;
+        };
+        EXPECT_EQ(part("a"), "up.txt:uploaded\n");
+        EXPECT_EQ(part("b"), "up.txt:another\n");
+        EXPECT_EQ(part("c"), "up.txt:uploaded\n");
+    }
+    const auto parallel =
+        runIn({"run", "--preset", root + "/shop/runners/at-once.runner.yaml", "--dir", root, "--env", "Dev"});
+    EXPECT_EQ(parallel.exitCode, 0) << parallel.err;
+}
+
 TEST_F(ExportedWorkspaceRun, ARootWithSeveralCollectionsNamesThem) {
     exportWorkspace(2);
     const auto r = runIn({dir.path().string()});

@@ -47,8 +47,11 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         {request("short body", shortBody.baseUrl() + "/a"), "Incomplete Response", false,
          "failed to read response body: "},
         {request("self-signed", selfSigned.baseUrl() + "/a"), "SSL Certificate Error", false, "request failed: SSL"},
-        {request("silent", silent.baseUrl() + "/slow"), "Receive Timeout", false, "request failed: "},
-        {request("refused", "http://127.0.0.1:9/a"), "Connection Error", false, "request failed: "},
+        // The run's time-out bounds the whole exchange, as the request tab's total time-out does.
+        {request("silent", silent.baseUrl() + "/slow"), "Total Timeout", false, "request failed: "},
+        // Said as what happened, as Send says it.
+        {request("refused", "http://127.0.0.1:9/a"), "Connection Error", false,
+         "request failed: the connection to 127.0.0.1:9 was refused: no server accepts connections there"},
         {request("unresolved", "{{base}}/a"), "Unresolved Variable", true, "unresolved variable {{base}}"},
         {request("bad header", echo.baseUrl() + "/a",
                  {{"headers", json::array({{{"key", "X-Bad"}, {"value", "a\nb"}, {"enabled", true}}})}}),

@@ -111,7 +111,8 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
         "requests":[{"id":"r","name":"n","folderId":"f","method":"POST","url":"u",
           "headers":[{"key":"h","value":"v","enabled":true}],"parameters":[{"key":"q","value":"w","enabled":true}],
           "body":{"type":"raw","content":"c","contentType":"text/plain"},"auth":{"type":"bearer","token":"t"},
-          "prescript":"a","postscript":"b","timeout":3,"followRedirects":true}]})");
+          "prescript":"a","postscript":"b","timeout":3,"followRedirects":true,"verifySsl":false,
+          "skipParentScripts":true}]})");
     EXPECT_EQ(p.mode, "parallel");
     EXPECT_EQ(p.delay, 0.25);
     EXPECT_EQ(p.parallelLimit, 1);
@@ -131,6 +132,12 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(r.postscript, "b");
     EXPECT_EQ(r.timeout, 3);
     EXPECT_TRUE(r.followRedirects);
+    EXPECT_FALSE(r.verifySsl);
+    EXPECT_TRUE(r.skipParentScripts);
+    // Left out, each is what a request without it runs with.
+    const auto plain = requestsOf(payloadOf(withRequests(kGet))).at(0);
+    EXPECT_TRUE(plain.verifySsl);
+    EXPECT_FALSE(plain.skipParentScripts);
 }
 
 // A long payload's requests are kept aside as they are read and each comes back whole, in its

@@ -420,6 +420,33 @@ TEST_F(RunnerTest, TheScriptsOfEveryFolderAboveARequestRunInSendsOrder) {
               "collection-pre;outer-pre;inner-pre;request-pre;request-post;inner-post;outer-post;collection-post;");
 }
 
+// A request that skips its parents' scripts runs only its own, before and after, as Send runs
+// it; the request beside it still runs every one.
+TEST_F(RunnerTest, ARequestThatSkipsItsParentsScriptsRunsOnlyItsOwn) {
+    const auto mark = [](const std::string& n) {
+        return "lumo.variables.set('ran', (lumo.variables.get('ran') || '') + '" + n + ";');";
+    };
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skips" : "runs its parents'");
+        auto r = req("/a");
+        r.folderId = "inner";
+        r.folderPath = {"outer", "inner"};
+        r.prescript = mark("request-pre");
+        r.postscript = mark("request-post");
+        r.skipParentScripts = skip;
+        auto payload = payloadOf({r});
+        payload.collectionScripts = config::ScriptPair{mark("collection-pre"), mark("collection-post")};
+        payload.folderScripts = {{"inner", "Inner", mark("inner-pre"), mark("inner-post")},
+                                 {"outer", "Outer", mark("outer-pre"), mark("outer-post")}};
+        const auto out = run(payload);
+        ASSERT_TRUE(out.results[0].Variables);
+        EXPECT_EQ(out.results[0].Variables->at("ran"),
+                  skip ? "request-pre;request-post;"
+                       : "collection-pre;outer-pre;inner-pre;request-pre;request-post;inner-post;outer-post;"
+                         "collection-post;");
+    }
+}
+
 TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
     auto r = req("/echo");
     r.headers = {{"X-Drop", "1", true}, {"Accept", "text/plain", true}};

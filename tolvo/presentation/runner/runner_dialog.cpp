@@ -351,6 +351,13 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     problem_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     settings->addWidget(problem_, 1, Qt::AlignTop);
     config->addLayout(settings);
+    // Scripts of the collection and its folders log in or set variables for the requests after
+    // them: all at once, there is no before, and a parallel run leaves them out.
+    parallelScripts_ = new QLabel(QString::fromUtf8(kParallelScriptsNote), configuring);
+    parallelScripts_->setObjectName(QStringLiteral("runner_parallel_scripts_note"));
+    parallelScripts_->setAccessibleName(parallelScripts_->text());
+    parallelScripts_->setWordWrap(true);
+    config->addWidget(parallelScripts_);
 
     selectAll_ = new QCheckBox(QStringLiteral("Select all"), configuring);
     selectAll_->setObjectName(QStringLiteral("runner_select_all"));
@@ -542,6 +549,7 @@ void RunnerDialog::renderConfiguring(const RunnerConfiguring& s) {
     }
     delayRow_->setVisible(!parallel);
     concurrencyRow_->setVisible(parallel);
+    parallelScripts_->setVisible(parallel);
     const auto problem = s.configProblem();
     problem_->setVisible(problem.has_value());
     problem_->setText(problem ? text(*problem) : QString());

@@ -81,6 +81,12 @@ public:
     QLineEdit* delayField() const { return delay_; }
     QLineEdit* concurrencyField() const { return concurrency_; }
     QLabel* problemLabel() const { return problem_; }
+    // Shown while Parallel is chosen: what such a run leaves out.
+    QLabel* parallelScriptsNote() const { return parallelScripts_; }
+    static constexpr const char* kParallelScriptsNote =
+        "A parallel run runs no collection or folder script: each request runs only its own pre-request and "
+        "post-response scripts. Choose Sequential when a collection or folder script logs in or sets variables "
+        "for its requests.";
     QLabel* footer() const { return footer_; }
     QCheckBox* selectAll() const { return selectAll_; }
     QPushButton* modeCard(RunnerMode mode) const { return mode == RunnerMode::parallel ? parallel_ : sequential_; }
@@ -125,6 +131,7 @@ private:
     QLineEdit* delay_;
     QLineEdit* concurrency_;
     QLabel* problem_;
+    QLabel* parallelScripts_;
     QCheckBox* selectAll_;
     QTableView* table_;
     RunnerRequestModel* model_;

@@ -1,6 +1,7 @@
 #include "services/export/git_export_payload_builder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -191,8 +192,22 @@ Json idList(const std::string& text) {
     try {
         Json list = common::parseJson<Json>(text);
         if (!list.is_array()) return out;
-        for (const Json& v : list)
-            if (v.is_number()) out.push_back(static_cast<std::int64_t>(std::trunc(v.get<double>())));
+        // Ids are read exactly, from a number or a text: a trip through a double would round
+        // a large id onto its neighbour's, and a preset would run fewer requests than it lists.
+        for (const Json& v : list) {
+            if (v.is_number_integer()) {
+                out.push_back(v.get<std::int64_t>());
+            } else if (v.is_string()) {
+                const std::string text = v.get<std::string>();
+                std::int64_t id = 0;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+                if (error == std::errc() && end == text.data() + text.size() && !text.empty()) out.push_back(id);
+            } else if (v.is_number_float()) {
+                const double d = v.get<double>();
+                if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+                    out.push_back(static_cast<std::int64_t>(d));
+            }
+        }
     } catch (const std::exception&) {
     }
     return out;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/http/failure_names.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/visible.h"
@@ -135,17 +136,9 @@ Json headerObject(const HttpHeaders& headers) {
 
 std::string failureKind(const ResponseWithMetrics& r) {
     if (!r.failure) return "badResponse";
-    const auto& m = r.statusMessage;
-    if (m == "Request Timeout") return "connectionTimeout";
-    if (m == "Send Timeout") return "sendTimeout";
-    if (m == "Receive Timeout") return "receiveTimeout";
-    if (m == "Total Timeout") return "totalTimeout";
-    if (m == "Cancelled") return "cancel";
-    if (m == "Connection Error") return "connectionError";
-    if (m == "Incomplete Response") return "incompleteBody";
-    if (m == "Malformed Response") return "malformedResponse";
-    if (m == "SSL Certificate Error") return "badCertificate";
-    return "unknown";
+    // The request tab titles its failure with the name of the one table every program uses.
+    const auto failure = http_failure::named(r.statusMessage);
+    return std::string(failure ? http_failure::agentKind(*failure) : std::string_view("unknown"));
 }
 
 // The summary of one exchange (or of its failure) and what the audit log keeps of it.

@@ -289,6 +289,7 @@ Json CliRequest::toJson() const {
     out["timeout"] = timeout;
     out["followRedirects"] = followRedirects;
     out["verifySsl"] = verifySsl;
+    if (skipParentScripts) out["skipParentScripts"] = true;
     return out;
 }
 
@@ -536,6 +537,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.timeout = own.timeoutSeconds;
         out.followRedirects = own.followRedirects;
         out.verifySsl = own.verifySsl;
+        out.skipParentScripts = data.skipParentScripts;
         payload.requests.push_back(std::move(out));
     }
     return payload;

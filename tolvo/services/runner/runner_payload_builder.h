@@ -83,6 +83,7 @@ struct CliRequest {
     double timeout = 30.0;
     bool followRedirects = true;
     bool verifySsl = true;
+    bool skipParentScripts = false;  // its collection's and folders' scripts are not run for it
     bool operator==(const CliRequest&) const = default;
     Json toJson() const;
 };

@@ -306,7 +306,10 @@ TEST_F(RequestExecution, TransportFailuresBecomeTitledRecords) {
     const auto refused = fx.send(getRequest("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
     EXPECT_EQ(refused.statusCode, 0);
     EXPECT_EQ(refused.statusMessage, "Connection Error");
-    EXPECT_EQ(refused.failure, "Connection error. Please check your internet connection.");
+    // Said as what happened: this machine's network works, nothing listens on the port.
+    EXPECT_EQ(refused.failure, "Connection error: the connection to 127.0.0.1:" + std::to_string(closedPort) +
+                                   " was refused: no server accepts connections there (check the host and port, and "
+                                   "that the server is running).");
     EXPECT_TRUE(refused.response.body.empty());
 
     auto cancel = std::make_shared<CancelToken>();
@@ -544,6 +547,9 @@ TEST(ResponseRecord, SslErrorSentences) {
     EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("error:0A00042E:SSL routines::tlsv1 alert protocol version"));
     EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("SSL routines::unsupported protocol"));
     EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("certificate verify failed"));
+    // A plain answer read as TLS is no refusal of versions.
+    EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("error:0A00010B:SSL routines::wrong version number"));
+    EXPECT_TRUE(DioRequestDataSource::isPlainAnswerToTls("error:0A00010B:SSL routines::wrong version number"));
     EXPECT_FALSE(DioRequestDataSource::isSslRelatedError("refused"));
 }
 

@@ -227,9 +227,16 @@ TEST(RunnerDialogTest, ADelayThatCannotRunOrCannotFinishIsRefusedInWordsAndTheSe
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("0 of 2 requests selected"); }));
     EXPECT_TRUE(dialog->action(QStringLiteral("Run"))->isInactive());
 
+    // Where the user chooses parallel, the dialog says what such a run leaves out.
+    EXPECT_FALSE(dialog->parallelScriptsNote()->isVisible());
     click(dialog->modeCard(RunnerMode::parallel));
     ASSERT_TRUE(d.waitFor(*dialog, [&] { return dialog->concurrencyField()->isVisible(); }));
     EXPECT_FALSE(dialog->delayField()->isVisible());
+    EXPECT_TRUE(dialog->parallelScriptsNote()->isVisible());
+    EXPECT_TRUE(dialog->parallelScriptsNote()->text().startsWith(
+        QStringLiteral("A parallel run runs no collection or folder script")));
+    click(dialog->modeCard(RunnerMode::sequential));
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return !dialog->parallelScriptsNote()->isVisible(); }));
 }
 
 TEST(RunnerDialogTest, AnEmptyFolderSaysSoAndOffersNothingToRun) {

@@ -18,6 +18,7 @@
 #include "repository/common/entity_ids.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/history/response_history_repository.h"
+#include "testing/raw_reply_server.h"
 #include "tests/shell/agent_fixture.h"
 
 namespace tolvo::testing {
@@ -148,6 +149,30 @@ TEST_F(AgentSecretsTest, AnAnswerThatRepeatsTheRequestHandsTheAgentNoSecretOfIt)
         const auto text = storedText(r);
         for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
     }
+}
+
+// A reason phrase that repeats a secret the request sent reaches no agent: the tool's result masks
+// it, and neither History nor the history resource keeps it.
+TEST_F(AgentSecretsTest, AReasonPhraseThatRepeatsASecretReachesNoAgent) {
+    testkit::RawReplyServer raw("HTTP/1.1 401 Bad key acc-Raw-55120\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", raw.baseUrl(), "default"}, {"accountKey", "acc-Raw-55120", "secret"}});
+    RequestData get;
+    get.method = "GET";
+    get.url = "{{baseUrl}}/x?k={{accountKey}}";
+    request = addRequest("Raw", get);
+    const auto sent = call("send_request", Json{{"id", std::to_string(request)}});
+    ASSERT_FALSE(sent.starts_with("!")) << sent;
+    EXPECT_EQ(raw.connections(), 1);
+    EXPECT_EQ(Json::parse(sent, nullptr, false)["statusMessage"], "Bad key [REDACTED]") << sent;
+
+    const auto rows = app->services().history->getAllResponses(workspaceId());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].statusMessage.value_or("").find("acc-Raw-55120"), std::string::npos) << *rows[0].statusMessage;
+    const auto out = session(Json::array({Json{{"resource", "tolvo://history/" + std::to_string(request)}}}));
+    const auto text = out["results"][0].value("text", std::string());
+    EXPECT_NE(text.find("\"statusCode\":401"), std::string::npos) << text;
+    EXPECT_EQ(text.find("acc-Raw-55120"), std::string::npos) << text;
 }
 
 // A server that echoes what it got makes the answer hold the request's secrets: the audit log

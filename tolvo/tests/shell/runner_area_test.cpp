@@ -546,9 +546,19 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     testkit::RawReplyServer noStatusLine("hello, no HTTP here\r\n\r\n");
     testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
     testkit::TlsLoopbackServer selfSigned;
+    testkit::SlowServer silent;
+    const int closedPort = [] {
+        testkit::LoopbackServer s;
+        s.start();
+        return s.port();
+    }();
     testkit::EchoServer echo;
     echo.start();
     start();
+    // The silent server holds its answer for ten seconds; the run and the tab give up after one.
+    auto defaults = app->services().requestSettings->readGlobalSettingsOrThrow();
+    defaults.httpConfiguration.totalTimeout = 1;
+    app->services().requestSettings->saveGlobalSettings(defaults);
     TabViewWidget* strip = nullptr;
     std::int64_t collection = 0;
     ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
@@ -564,6 +574,8 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         {"Short body", shortBody.baseUrl() + "/a", QStringLiteral("Incomplete Response")},
         {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
         {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
+        {"Stalled", silent.baseUrl() + "/slow", QStringLiteral("Total Timeout")},
+        {"Refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/a", QStringLiteral("Connection Error")},
         {"Answered", echo.baseUrl() + "/items?page=2", QStringLiteral("200")},
     };
     std::vector<std::int64_t> ids;
@@ -628,6 +640,11 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             ASSERT_EQ(lines.size(), 3);
             EXPECT_TRUE(lines[2].startsWith(rows[i].status + QStringLiteral(": "))) << lines[2].toStdString();
         }
+        if (std::string_view(rows[i].name) == "Refused") {
+            EXPECT_TRUE(lines.back().contains(QStringLiteral("was refused"))) << lines.back().toStdString();
+            EXPECT_FALSE(lines.back().contains(QStringLiteral("internet"))) << lines.back().toStdString();
+            continue;  // refused at once: it may well take no measurable time
+        }
         // Loopback answers come within a millisecond; a request that never left took no time.
         EXPECT_EQ(shown[i].time == QStringLiteral("\u2014"), rows[i].status == QStringLiteral("Unresolved Variable"))
             << shown[i].time.toStdString();
@@ -635,13 +652,13 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     }
     // Each request is in one card, and the line under them says how they add up.
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("5"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("7"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
-    EXPECT_EQ(totals, QStringLiteral("7 requests: 1 succeeded, 5 failed, 1 not sent"));
-    // The average is of the six requests that left.
+    EXPECT_EQ(totals, QStringLiteral("9 requests: 1 succeeded, 7 failed, 1 not sent"));
+    // The average is of the eight requests that left.
     std::chrono::milliseconds sent{0};
     for (const auto& r : ran.results) sent += r.notSent ? std::chrono::milliseconds(0) : r.duration;
-    const auto average = sent / 6;
+    const auto average = sent / 8;
     EXPECT_EQ(summary[QStringLiteral("Avg Time")],
               average.count() == 0 ? QStringLiteral("<1ms") : QString::fromStdString(formatRunnerDuration(average)));
     // What the servers received: every request but the unsent one reached its server.
@@ -652,9 +669,11 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     ASSERT_EQ(echo.requests().size(), 1u);
     EXPECT_EQ(echo.requests()[0].target, "/items?page=2");
 
+    ASSERT_TRUE(silent.waitForSlowRequests(1));
+
     // The same requests sent from their tabs: the response panel names each failure as the
     // runner's row does.
-    for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i + 1 < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
         const std::size_t before = strip->headers().size();
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
@@ -673,7 +692,16 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
         EXPECT_EQ(notice->title(), rows[i].status);
         EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
+        if (std::string_view(rows[i].name) == "Refused") {
+            EXPECT_TRUE(notice->message().contains(QStringLiteral("was refused"))) << notice->message().toStdString();
+            EXPECT_FALSE(notice->message().contains(QStringLiteral("internet"))) << notice->message().toStdString();
+        }
+        if (std::string_view(rows[i].name) == "Never sent") {
+            EXPECT_TRUE(notice->message().contains(QStringLiteral("{{nowhere}}"))) << notice->message().toStdString();
+        }
     }
+    EXPECT_TRUE(silent.waitForSlowRequests(2)) << "the tab sent the stalled request once more";
+    silent.release();
 }
 
 // A run that waits on a slow answer: its elapsed time goes on while no result comes; cancelled

@@ -102,6 +102,9 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
                                     testkit::RawReplyServer::Ending::reset);
     testkit::TlsLoopbackServer selfSigned;
     testkit::SlowServer silent;
+    testkit::RawReplyServer plainPort("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    std::string tlsToPlainPort = plainPort.baseUrl() + "/";
+    tlsToPlainPort.replace(0, std::string_view("http").size(), "https");
     const struct {
         const char* name;
         std::string url;
@@ -121,6 +124,9 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
          "SSL certificate verification failed."},
         {"a server that never answers", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
          "Response receive timeout."},
+        // No TLS version range would help: the port does not speak TLS.
+        {"TLS asked of a plain HTTP port", tlsToPlainPort, QStringLiteral("SSL/TLS Error"),
+         "SSL/TLS handshake failed: the server did not answer in TLS, as a plain HTTP port does."},
     };
     ASSERT_NE(openNewRequest(), nullptr);
     auto defaults = app->services().requestSettings->readGlobalSettingsOrThrow();

@@ -19,6 +19,7 @@
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
+#include "common/text/shell_word.h"
 #include "pointer_steps.h"
 #include "presentation/bloc/export/export_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
@@ -86,9 +87,9 @@ struct WireServer : testkit::LoopbackServer {
 };
 
 // Where a row's request lies: in the collection (whose bearer token it inherits), in a folder
-// with variables of its own, in a folder inside that one, in a folder set to "No auth", or in a
-// folder that sends an API key.
-enum class Place { collection, scoped, inner, open, keyed };
+// with variables of its own, in a folder inside that one, in a folder set to "No auth", in a
+// folder that sends an API key, or in a folder whose pre-request script adds a header.
+enum class Place { collection, scoped, inner, open, keyed, scripted };
 
 struct Row {
     std::string name;  // the row's path: /r/<name>
@@ -112,7 +113,7 @@ void post(RequestData& r, BodyType type) {
     r.body.type = type;
 }
 
-// `upload` and `blob`: files inside the git directory, which a directory run may send.
+// `upload` and `blob`: files of this computer outside the git directory, which its export takes along.
 std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
     return {
         {"headers-repeated", Place::collection,
@@ -269,6 +270,8 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"delete-without-a-body", Place::collection, [](RequestData& r) { r.method = "DELETE"; }},
         {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
         {"fails-its-test", Place::collection, {}, {}, true},
+        {"parent-scripts-run", Place::scripted},
+        {"parent-scripts-skipped", Place::scripted, [](RequestData& r) { r.skipParentScripts = true; }},
         // Its test reads the redirect's own answer: a program that follows it reads /landed's.
         {"redirected-and-not-followed",
          Place::collection,
@@ -295,6 +298,7 @@ struct Outcome {
     std::map<std::string, RecordedRequest> received;
     std::map<std::string, Verdict> verdicts;
     std::map<std::string, std::string> errors;
+    std::string report;  // what the program printed, for a failure to quote
 };
 
 // The run events of tolvo-cli's NDJSON output, by request name.
@@ -343,6 +347,10 @@ struct WireParity : testing::RunningApplication {
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
     fs::path gitDir() const { return out.path() / "git"; }
     fs::path collectionDir() const { return gitDir() / "wire"; }
+    // The git directory as another machine has it: elsewhere, without this computer's files.
+    fs::path movedDir() const { return out.path() / "checkout" / "repo"; }
+    inline static const std::string kUploaded = "uploaded bytes\n";
+    inline static const std::string kBlob = std::string("\x00\x01\xfe\xff", 4);
 
     static std::string variables(const std::vector<std::pair<std::string, std::string>>& list) {
         json items = json::array();
@@ -374,6 +382,8 @@ struct WireParity : testing::RunningApplication {
         places[Place::keyed] = folder(
             "Keyed", std::nullopt,
             Auth{.type = AuthType::apiKey, .apiKey = "X-Api-Key", .apiValue = "{{apiKey}}", .apiIn = "header"}, "");
+        places[Place::scripted] = folder("Scripted", std::nullopt, std::nullopt, "");
+        tree.updateNodePreScript(places[Place::scripted], "lumo.request.headers.add('X-Parent', 'folder');");
 
         auto& environments = *app->services().environments;
         const auto dev = environments.insertEnvironment("Dev", workspaceId());
@@ -405,10 +415,10 @@ struct WireParity : testing::RunningApplication {
         holder.add(SetActiveEnvironment{workspaceId(), dev});
         ASSERT_TRUE(waitFor([&] { return holder.activeEnvironmentId() == dev; }));
 
-        // The files a row sends lie where the git directory is written, so that its run may read them.
-        out.write("git/wire/files/up.txt", "uploaded bytes\n");
-        out.write("git/wire/files/blob.bin", std::string("\x00\x01\xfe\xff", 4));
-        table = rows(collectionDir() / "files/up.txt", collectionDir() / "files/blob.bin");
+        // The files a row sends lie outside the directory the YAML export writes.
+        out.write("own/up.txt", kUploaded);
+        out.write("own/blob.bin", kBlob);
+        table = rows(out.path() / "own/up.txt", out.path() / "own/blob.bin");
         for (const auto& row : table) {
             RequestData r;
             r.method = "GET";
@@ -576,6 +586,7 @@ struct WireParity : testing::RunningApplication {
         const auto job = testkit::runProcess({"/bin/sh", "-c", commandLine + " --format ndjson"}, shell);
         EXPECT_NE(job.out.find("\"type\":\"summary\""), std::string::npos) << commandLine << "\n" << job.err;
         readRunEvents(job.out, outcome);
+        outcome.report = job.out + job.err;
         outcome.received = server.byRow();
         server.clearRequests();
         return outcome;
@@ -593,18 +604,37 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     const std::string ciCommand = runInTheAppAndExportForCi(runner);
     ASSERT_FALSE(ciCommand.empty());
     ASSERT_NO_FATAL_FAILURE(exportGitDirectory());
+    // The directory names the files it took along by paths of its own: no path of this computer.
+    for (const auto& entry : fs::recursive_directory_iterator(gitDir())) {
+        if (entry.path().extension() == ".yaml") {
+            EXPECT_EQ(testkit::readFile(entry.path()).find(out.path().string()), std::string::npos) << entry.path();
+        }
+    }
+    // Checked out on another machine: in another place, and this computer's files gone.
+    fs::create_directories(movedDir().parent_path());
+    fs::rename(gitDir(), movedDir());
+    fs::rename(out.path() / "own", out.path() / "gone");
+    const std::string moved = common::shellWord(movedDir().string());
     const std::map<std::string, Outcome> runs{
         {"the app's runner", runner},
         {"tolvo-cli on the CI suite", runTolvoCli(ciCommand)},
-        {"tolvo-cli on the git directory", runTolvoCli("tolvo-cli --env Dev " + collectionDir().string())}};
+        {"tolvo-cli on the git directory", runTolvoCli("tolvo-cli --env Dev " + moved + "/wire")},
+        // The preset of the directory, run from its collection's folder as a CI job set up for it
+        // runs it, and from the directory's root: both find the environment and the files.
+        {"tolvo-cli on the git directory's preset",
+         runTolvoCli("tolvo-cli run --preset " + moved + "/wire/runners/wire.runner.yaml --dir " + moved +
+                     "/wire --env Dev")},
+        {"tolvo-cli on the git directory's preset from its root",
+         runTolvoCli("tolvo-cli run --preset " + moved + "/wire/runners/wire.runner.yaml --dir " + moved +
+                     " --env Dev")}};
 
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(send.received.contains(row.name));
         const auto sent = testkit::comparable(send.received.at(row.name), Sender::app);
         // The exported command keeps a reference without a value as written, for the user to
-        // see and fill in; Send sends it empty.
-        if (row.unresolved.empty()) {
+        // see and fill in; Send sends it empty. A command runs no folder script.
+        if (row.unresolved.empty() && row.place != Place::scripted) {
             EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
         }
         const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
@@ -618,7 +648,8 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
                 continue;
             }
             ASSERT_TRUE(run.received.contains(row.name))
-                << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+                << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "") << "\n"
+                << run.report;
             EXPECT_EQ(testkit::comparable(run.received.at(row.name), Sender::tolvoCli), sent) << program;
             EXPECT_EQ(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{}, expected) << program;
         }
@@ -628,6 +659,22 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     EXPECT_EQ(send.received.at("blank-typed-in-the-path").target, "/r/blank-typed-in-the-path/seg/a%2Fb/c%20d");
     EXPECT_EQ(send.received.at("plus-in-a-query-variable").target,
               "/r/plus-in-a-query-variable?q=x%26y=z%2Bw%20v&typed=a+b");
+    // The bytes of the files arrived whole, from every program.
+    for (const auto& [program, run] : runs) {
+        SCOPED_TRACE(program);
+        if (run.received.contains("binary")) {
+            EXPECT_EQ(run.received.at("binary").body, kBlob);
+        }
+        if (run.received.contains("multipart-with-a-file")) {
+            const auto& parts = run.received.at("multipart-with-a-file").parts;
+            ASSERT_TRUE(parts.contains("up"));
+            EXPECT_EQ(parts.find("up")->second.content, kUploaded);
+            EXPECT_EQ(parts.find("up")->second.filename, "up.txt");
+        }
+    }
+    // The folder's script ran before the one request and not before the one that skips it.
+    EXPECT_EQ(send.received.at("parent-scripts-run").header("X-Parent"), "folder");
+    EXPECT_EQ(send.received.at("parent-scripts-skipped").headerValues("X-Parent").size(), 0u);
     // A redirect the request's settings do not follow was followed by no program.
     for (const auto& [program, run] : runs) EXPECT_FALSE(run.received.contains("")) << program;
 }

@@ -1,0 +1,86 @@
+#include "common/http/failure_names.h"
+
+#include <cerrno>
+
+#include "common/text/ascii_case.h"
+
+namespace tolvo::http_failure {
+namespace {
+
+struct Entry {
+    Failure failure;
+    std::string_view name;
+    std::string_view agentKind;
+};
+
+// The first entry of a name is the failure read back from it.
+constexpr Entry kTable[] = {
+    {Failure::unresolvedVariable, "Unresolved Variable", "unknown"},
+    {Failure::invalidRequest, "Invalid Request", "unknown"},
+    {Failure::connectTimeout, "Request Timeout", "connectionTimeout"},
+    {Failure::sendTimeout, "Send Timeout", "sendTimeout"},
+    {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},
+    {Failure::totalTimeout, "Total Timeout", "totalTimeout"},
+    {Failure::certificate, "SSL Certificate Error", "badCertificate"},
+    {Failure::tls, "SSL/TLS Error", "unknown"},
+    {Failure::connection, "Connection Error", "connectionError"},
+    {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
+    {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
+    {Failure::cancelled, "Cancelled", "cancel"},
+    {Failure::other, "Request Error", "unknown"},
+};
+
+const Entry& entryOf(Failure failure) {
+    for (const auto& e : kTable)
+        if (e.failure == failure) return e;
+    return kTable[std::size(kTable) - 1];
+}
+
+// The host and port a URL names ("example.com:443"), its port from the scheme when it names none.
+std::string hostPortOf(std::string_view url) {
+    std::string_view scheme = "http";
+    if (const auto at = url.find("://"); at != std::string_view::npos) {
+        scheme = url.substr(0, at);
+        url.remove_prefix(at + 3);
+    }
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    const auto colon = url.rfind(':');
+    const bool hasPort = colon != std::string_view::npos && url.find(']', colon) == std::string_view::npos;
+    if (hasPort) return std::string(url);
+    return std::string(url) + (common::asciiLower(std::string(scheme)) == "https" ? ":443" : ":80");
+}
+
+std::string hostOf(std::string_view url) {
+    const std::string hostPort = hostPortOf(url);
+    return hostPort.substr(0, hostPort.rfind(':'));
+}
+
+}  // namespace
+
+std::string_view name(Failure failure) {
+    return entryOf(failure).name;
+}
+
+std::optional<Failure> named(std::string_view name) {
+    for (const auto& e : kTable)
+        if (e.name == name) return e.failure;
+    return std::nullopt;
+}
+
+std::string_view agentKind(Failure failure) {
+    return entryOf(failure).agentKind;
+}
+
+std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std::string_view url, bool viaProxy) {
+    if (viaProxy) return std::nullopt;
+    if (code == CURLE_COULDNT_RESOLVE_HOST)
+        return "the host name \"" + hostOf(url) + "\" could not be resolved (check the host in the URL)";
+    if (code == CURLE_COULDNT_CONNECT && osErrno == ECONNREFUSED)
+        return "the connection to " + hostPortOf(url) +
+               " was refused: no server accepts connections there (check the host and port, and that the server "
+               "is running)";
+    return std::nullopt;
+}
+
+}  // namespace tolvo::http_failure

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The names and texts of the failures of an exchange, one table for every program that sends:
+// the request tab titles its failure with the name, a run's row shows it, and an agent reads the
+// failure back from the name stored in the history.
+namespace tolvo::http_failure {
+
+enum class Failure {
+    unresolvedVariable,  // a reference without a value: the request is not sent
+    invalidRequest,      // refused before any connection: it never left
+    connectTimeout,
+    sendTimeout,
+    receiveTimeout,
+    totalTimeout,
+    certificate,
+    tls,
+    connection,  // refused, unreachable, a name not resolved, reset
+    malformedResponse,
+    incompleteBody,
+    cancelled,
+    other,
+};
+
+// The name shown for the failure ("Receive Timeout", "Unresolved Variable", ...).
+std::string_view name(Failure failure);
+
+// The failure a shown or stored name stands for; none for a name of no failure (a status text).
+std::optional<Failure> named(std::string_view name);
+
+// The kind an agent is told of ("connectionTimeout", "connectionError", ...).
+std::string_view agentKind(Failure failure);
+
+// What a connection that could not be made ran into, as a clause ("the connection to
+// 127.0.0.1:9 was refused: ..."), when the transfer's code and the system's error number tell:
+// a port where nothing listens, a host name that does not resolve. None otherwise, and none for
+// a transfer through a proxy (whose own failure the code may be).
+std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std::string_view url, bool viaProxy);
+
+}  // namespace tolvo::http_failure
