@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -22,6 +25,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -57,6 +61,11 @@ WindowsOsApp::WindowsOsApp(RootWindowParts parts, QWidget* parent) : QMainWindow
     rootFocus_->setFocusPolicy(Qt::ClickFocus);
     rootFocus_->installEventFilter(this);
     setCentralWidget(rootFocus_);
+    // Ctrl+Alt with a key reaches a text field as text (AltGr is Ctrl+Alt on Windows): where it is
+    // one of the shortcuts, the shortcut takes it first.
+    qApp->installEventFilter(this);
+    // Every control the keys reach shows that it holds them, the toolkit's plain ones too.
+    FocusRing::coverPlainControls();
 
     lifecycleCheck_.setSingleShot(true);
     lifecycleCheck_.setInterval(0);
@@ -161,7 +170,24 @@ QWidget* WindowsOsApp::currentScreen() const {
     return stack_.back().second;
 }
 
+namespace {
+
+bool takesText(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object) ||
+           qobject_cast<const QTextEdit*>(object);
+}
+
+}  // namespace
+
 bool WindowsOsApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != rootFocus_ && takesText(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto both = Qt::ControlModifier | Qt::AltModifier;
+        if ((key->modifiers() & both) == both && isAncestorOf(static_cast<QWidget*>(watched)) && parts_.shortcuts &&
+            parts_.shortcuts(key))
+            return true;
+        return false;
+    }
     if (watched == rootFocus_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (parts_.shortcuts && parts_.shortcuts(key)) return true;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -91,6 +93,10 @@ protected:
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
         return Themed<QAbstractButton>::event(e);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return click();
+        Themed<QAbstractButton>::keyPressEvent(e);
+    }
 
 private:
     QString initials_;
@@ -107,9 +113,25 @@ public:
         setAttribute(Qt::WA_Hover, true);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(34);
+        FocusRing::attach(this, 4);
     }
 
 protected:
+    // Return acts as Space does; Up and Down go through the entries.
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                click();
+                return;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                focusNextPrevChild(e->key() == Qt::Key_Down);
+                return;
+            default:
+                Themed<QAbstractButton>::keyPressEvent(e);
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -144,6 +166,14 @@ public:
     }
 
 protected:
+    // Before an entry holds the keys, Down goes to the first and Up to the last.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) {
+            focusNextPrevChild(e->key() == Qt::Key_Down);
+            return;
+        }
+        Themed<QFrame>::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

@@ -8,6 +8,7 @@
 #include "presentation/context_selector/flyout_parts.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -18,7 +19,8 @@ ContextSegment::ContextSegment(char32_t icon, const QString& label, bool seconda
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover, true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
@@ -31,6 +33,7 @@ ContextSegment::ContextSegment(char32_t icon, const QString& label, bool seconda
         row->addWidget(trailing_);
     }
     for (auto* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    FocusRing::attach(this, 6);
     onThemeChanged();
 }
 
@@ -50,7 +53,7 @@ void ContextSegment::onThemeChanged() {
 }
 
 void ContextSegment::paintEvent(QPaintEvent*) {
-    if (!isDown() && !underMouse() && !hasFocus()) return;
+    if (!isDown() && !underMouse()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -5,12 +5,16 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "core/required.h"
 #include "presentation/context_selector/context_segment.h"
@@ -40,6 +44,66 @@ HierarchicalContextSelector*& mounted() {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+// The frame of a segment's flyout. Tab and Shift+Tab go through the stops inside it (a picker's
+// list, its rows' settings buttons); past its last or first stop they leave it for the title bar's
+// next or previous control, as they would from the segment. Left and Right, which nothing inside
+// takes, go to the neighbouring segment's flyout.
+class ContextFlyoutFrame : public QFrame {
+public:
+    std::function<void(bool next)> onLeave;
+    std::function<void(int step)> onStep;
+
+    explicit ContextFlyoutFrame(QWidget* parent)
+        : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {}
+
+    // Where the keyboard goes first: the first stop inside, unless the content took it itself.
+    void focusFirstStop() {
+        const auto stops = tabStops();
+        if (!stops.empty() && !isAncestorOf(QApplication::focusWidget())) stops.front()->setFocus(Qt::PopupFocusReason);
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        const auto stops = tabStops();
+        const auto at = std::find(stops.begin(), stops.end(), focusWidget());
+        const auto index = at == stops.end() ? -1 : static_cast<int>(at - stops.begin());
+        if (stops.empty()) return true;
+        // A stop going away (a list drawn anew) hands the keys to the first: the flyout stays.
+        const int to = index < 0 ? 0 : index + (next ? 1 : -1);
+        if (to < 0 || to >= static_cast<int>(stops.size())) {
+            if (onLeave) onLeave(next);
+            return true;
+        }
+        QWidget* stop = stops[static_cast<std::size_t>(to)];
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* holder = stop->parentWidget(); holder && holder != this; holder = holder->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(stop, 4, 4);
+        return true;
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier &&
+            onStep) {
+            event->accept();
+            onStep(event->key() == Qt::Key_Left ? -1 : 1);
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::vector<QWidget*> tabStops() const {
+        std::vector<QWidget*> stops;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (!isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+                w->focusProxy())
+                continue;
+            if (std::find(stops.begin(), stops.end(), w) == stops.end()) stops.push_back(w);
+        }
+        return stops;
+    }
+};
 
 }  // namespace
 
@@ -107,6 +171,8 @@ HierarchicalContextSelector::HierarchicalContextSelector(ContextSelectorDependen
 }
 
 HierarchicalContextSelector::~HierarchicalContextSelector() {
+    flyoutAnchor_ = nullptr;
+    anchorKey_.clear();
     closeFlyouts();
     if (mounted() == this) mounted() = nullptr;
 }
@@ -199,6 +265,10 @@ void HierarchicalContextSelector::closeFlyouts() {
         flyout_ = nullptr;
         flyout->close();
         flyout->deleteLater();
+        // The keys go back to the segment, also to one drawn anew while the flyout was open.
+        if (!QApplication::focusWidget() && !QApplication::activePopupWidget())
+            if (QWidget* anchor = anchorSegment(); anchor && anchor->isVisible())
+                anchor->setFocus(Qt::PopupFocusReason);
     }
 }
 
@@ -253,6 +323,16 @@ HierarchicalContextSelector::LevelTexts HierarchicalContextSelector::levelTexts(
 }
 
 void HierarchicalContextSelector::render() {
+    // The bar is drawn anew: a segment that held the keys hands them to its successor.
+    QString focusedKey;
+    if (QWidget* focus = window()->focusWidget(); bar_ && focus && bar_->isAncestorOf(focus))
+        focusedKey = focus->objectName();
+    renderBar();
+    if (focusedKey.isEmpty() || QApplication::activePopupWidget()) return;
+    if (auto* successor = segment(focusedKey)) successor->setFocus(Qt::TabFocusReason);
+}
+
+void HierarchicalContextSelector::renderBar() {
     delete bar_;
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("contextSelectorBar"));
@@ -329,7 +409,9 @@ QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* conten
         content->deleteLater();
         return nullptr;
     }
-    auto* flyout = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    auto* flyout = new ContextFlyoutFrame(this);
+    flyout->onLeave = [this](bool next) { leaveFlyout(next); };
+    flyout->onStep = [this](int step) { stepFlyout(step); };
     flyout->setObjectName(QStringLiteral("contextFlyout"));
     flyout->setAccessibleName(content->accessibleName());
     flyout->setAttribute(Qt::WA_TranslucentBackground, true);
@@ -340,9 +422,41 @@ QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* conten
     layout->addWidget(content);
     flyout_ = flyout;
     flyoutAnchor_ = anchor;
+    anchorKey_ = anchor ? anchor->objectName() : QString();
     placeFlyout(anchor);
     flyout->show();
+    // The pickers take the keyboard a moment later; content without a picker gets it here.
+    QTimer::singleShot(0, flyout, [flyout] { flyout->focusFirstStop(); });
     return flyout;
+}
+
+QWidget* HierarchicalContextSelector::anchorSegment() const {
+    if (flyoutAnchor_) return flyoutAnchor_.data();
+    // Drawn anew while its flyout was open: the segment that took its place.
+    return anchorKey_.isEmpty() ? nullptr : segment(anchorKey_);
+}
+
+void HierarchicalContextSelector::leaveFlyout(bool next) {
+    const QPointer<QWidget> anchor = anchorSegment();
+    closeFlyouts();
+    if (!anchor) return;
+    // On from the segment, as Tab goes from it.
+    anchor->setFocus(Qt::OtherFocusReason);
+    QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(anchor, &key);
+}
+
+void HierarchicalContextSelector::stepFlyout(int step) {
+    if (compact_) return;
+    const QList<QAbstractButton*> levels{segment(QStringLiteral("org_segment")),
+                                         segment(QStringLiteral("workspace_segment")),
+                                         segment(QStringLiteral("environment_segment"))};
+    const auto at = levels.indexOf(qobject_cast<QAbstractButton*>(anchorSegment()));
+    if (at < 0) return;
+    const auto to = at + step;
+    if (to < 0 || to >= levels.size() || !levels[to]) return;
+    levels[to]->setFocus(Qt::OtherFocusReason);
+    levels[to]->click();
 }
 
 void HierarchicalContextSelector::placeFlyout(QWidget* anchor) {

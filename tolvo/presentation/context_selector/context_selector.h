@@ -90,6 +90,9 @@ private:
     };
     LevelTexts levelTexts() const;
     void render();
+    void renderBar();
+    // The segment the open flyout belongs to.
+    QWidget* anchorSegment() const;
     void followWidth();
     bool localMode() const;
     void loadEnvironmentsIfNeeded();
@@ -103,6 +106,11 @@ private:
     QWidget* makeEnvironmentPicker();
     QFrame* showFlyout(QWidget* anchor, QWidget* content);
     void placeFlyout(QWidget* anchor);
+    // Tab past a flyout's last stop (Shift+Tab past its first): the flyout closes and the focus
+    // goes on from its segment.
+    void leaveFlyout(bool next);
+    // Left or Right in a segment's flyout: the flyout of the segment beside it opens.
+    void stepFlyout(int step);
     QWidget* buildLocalFlyout(bool organization, bool showHeader);
     // The compact flyout: a main menu of the three levels and one view per level.
     void showCompactFlyout(QWidget* anchor, CompactView view);
@@ -116,6 +124,7 @@ private:
     bool environmentsRequested_ = false;
     QPointer<QFrame> flyout_;
     QPointer<QWidget> flyoutAnchor_;
+    QString anchorKey_;
     QPointer<QWidget> compactCard_;
     QPointer<QWidget> compactViewWidget_;
     CompactView compactView_ = CompactView::main;

@@ -13,6 +13,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -151,7 +152,9 @@ void OrganizationPickerPopover::render() {
             gear->setAccessibleName(QStringLiteral("Organization settings"));
             gear->setToolTip(gear->accessibleName());
             gear->setAutoRaise(true);
-            gear->setFocusPolicy(Qt::NoFocus);
+            // A stop of its own after the list: Tab reaches it, Space opens the settings.
+            gear->setFocusPolicy(Qt::TabFocus);
+            FocusRing::attach(gear, 4);
             gear->setIcon(
                 QIcon(glyphPixmap(glyph::kSettings, 14, flyout::secondaryGrey(isDarkTheme()), devicePixelRatioF())));
             const auto id = org.id;

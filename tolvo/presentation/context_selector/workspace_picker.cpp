@@ -10,6 +10,7 @@
 #include "presentation/context_selector/flyout_parts.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -161,7 +162,9 @@ void WorkspacePickerPopover::render() {
         gear->setAccessibleName(QStringLiteral("Workspace settings"));
         gear->setToolTip(gear->accessibleName());
         gear->setAutoRaise(true);
-        gear->setFocusPolicy(Qt::NoFocus);
+        // A stop of its own after the list: Tab reaches it, Space opens the settings.
+        gear->setFocusPolicy(Qt::TabFocus);
+        FocusRing::attach(gear, 4);
         gear->setIcon(QIcon(glyphPixmap(glyph::kSettings, 14, accent, devicePixelRatioF())));
         connect(gear, &QToolButton::clicked, this, [this, workspace] { manage(workspace); });
         trailing.push_back(gear);

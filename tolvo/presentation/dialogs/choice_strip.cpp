@@ -79,7 +79,15 @@ void ChoiceStrip::paintEvent(QPaintEvent*) {
         if (i == selected_) paintBox(painter, QRectF(part), 2, partBackground(i));
         style.withColor(partTextColor(i)).paint(painter, QRectF(part), captions_.at(i), Qt::AlignCenter);
     }
-    if (hasFocus() && focused_ < captions_.size()) paintFocusFrame(painter, QRectF(partRect(focused_)));
+    // On the chosen part's accent fill the frame is drawn in the part's text colour.
+    if (hasFocus() && focused_ < captions_.size()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(focused_ == selected_ ? partTextColor(focused_) : theme().accentColor().normal, 2));
+        painter.drawRoundedRect(QRectF(partRect(focused_)).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
+        painter.restore();
+    }
 }
 
 void ChoiceStrip::focusInEvent(QFocusEvent* event) {

@@ -309,8 +309,10 @@ QWidget* ExportDialog::configuringView(const ExportConfiguring& s) {
         auto* box = new CheckboxWidget(std::move(props), row);
         box->setObjectName(QStringLiteral("option ") + label);
         box->setAccessibleName(label);
+        // The option keeps its whole label; the description wraps in the room left beside it.
+        box->setSizePolicy(QSizePolicy::Fixed, box->sizePolicy().verticalPolicy());
         layout->addWidget(box);
-        auto* text = styledLabel(description, AppTextStyles::fluentCaption(theme(), secondary), row);
+        auto* text = styledLabel(description, AppTextStyles::fluentCaption(theme(), secondary), row, true);
         layout->addWidget(text, 1);
         if (!enabled) {
             box->setEnabled(false);

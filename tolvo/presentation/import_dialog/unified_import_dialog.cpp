@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -240,6 +241,15 @@ void UnifiedImportDialog::selectTab(ImportTabType tab) {
 }
 
 void UnifiedImportDialog::rebuild() {
+    // Keys held by a control that goes now (a drop zone whose file chooser returned, a button)
+    // go to what replaces it, not to whatever the dialog holds next (its close button).
+    QWidget* held = focusWidget();
+    // Or they went on to whatever came next when the last build had nothing to take them (a page
+    // that shows only its progress), and are still there.
+    const bool stillAside = awaitingFocus_ && held == focusAside_;
+    const bool replaced = stillAside || (held && held != curlField_ && !curlField_->isAncestorOf(held) &&
+                                         (pages_->isAncestorOf(held) || actions_->isAncestorOf(held)));
+    awaitingFocus_ = false;
     if (curlField_->parentWidget()) curlField_->setParent(this);
     curlField_->hide();
     while (pages_->count() > 0) {
@@ -249,6 +259,32 @@ void UnifiedImportDialog::rebuild() {
     }
     pages_->addWidget(tab_ == ImportTabType::file ? fileTab() : curlTab());
     rebuildActions();
+    if (replaced) focusReplacement();
+}
+
+void UnifiedImportDialog::focusReplacement() {
+    // The main action when it can be taken, else the page's first stop.
+    // The buttons just made: the layout's, which are not shown yet (that happens on the next turn).
+    QWidget* next = nullptr;
+    auto* buttons = actions_->layout();
+    for (int i = 0; i < buttons->count(); ++i)
+        if (auto* button = dynamic_cast<ButtonWidget*>(buttons->itemAt(i)->widget());
+            button && button->isEnabled() && button->props().onPressed)
+            next = button;
+    if (!next)
+        for (auto* w : pages_->currentWidget()->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) &&
+                !(w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) && w->isEnabled()) {
+                next = w;
+                break;
+            }
+    if (next) {
+        QTimer::singleShot(0, next, [next] { next->setFocus(Qt::TabFocusReason); });
+        return;
+    }
+    // Nothing to take them yet: the next build gives them, if nobody moved them meanwhile.
+    awaitingFocus_ = true;
+    focusAside_ = focusWidget();
 }
 
 QWidget* UnifiedImportDialog::fileTab() {

@@ -5,6 +5,7 @@
 // cURL command on its "cURL Import" tab (parsed by tolvo-cli parse-curl).
 
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <chrono>
 #include <functional>
@@ -121,6 +122,9 @@ public:
 
 private:
     void rebuild();
+    void focusReplacement();
+    bool awaitingFocus_ = false;
+    QPointer<QWidget> focusAside_;
     QWidget* fileTab();
     QWidget* curlTab();
     QWidget* fileCard(int index);

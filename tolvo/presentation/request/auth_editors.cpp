@@ -427,6 +427,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
                                                 this);
     secret_->setObjectName(QStringLiteral("jwtSecret"));
     secret_->lineEdit()->setAccessibleName(QStringLiteral("Secret"));
+    FocusRing::attach(secret_->lineEdit());
     form->addRow(QStringLiteral("Secret"), secret_);
     base64_ = new QCheckBox(QStringLiteral("Secret is Base64 encoded"), this);
     base64_->setObjectName(QStringLiteral("jwtSecretBase64"));
@@ -446,6 +447,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     payload_->setFixedHeight(80);
     // A field of the form: Tab goes on to the next one.
     payload_->setTabChangesFocus(true);
+    FocusRing::attach(payload_);
     QObject::connect(payload_, &QPlainTextEdit::textChanged, this, [this] {
         if (syncing_) return;
         Auth changed = record_;
@@ -463,32 +465,29 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     advancedToggle_->setCheckable(true);
     advancedToggle_->setCursor(Qt::PointingHandCursor);
     form->addRow(advancedToggle_);
-    advanced_ = new QWidget(this);
-    advanced_->setObjectName(QStringLiteral("jwtAdvancedArea"));
-    auto* advancedForm = new QFormLayout(advanced_);
-    advancedForm->setContentsMargins(0, 0, 0, 0);
-    advancedForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    headerName_ = new QLineEdit(q(record_.jwtHeaderName), advanced_);
+    // Rows of the form itself, so that their boxes line up with the ones above; shown while open.
+    headerName_ = new QLineEdit(q(record_.jwtHeaderName), this);
     headerName_->setObjectName(QStringLiteral("jwtHeaderName"));
     headerName_->setAccessibleName(QStringLiteral("Header Name"));
     headerName_->setPlaceholderText(QStringLiteral("Authorization"));
+    FocusRing::attach(headerName_);
     QObject::connect(headerName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         Auth changed = record_;
         changed.jwtHeaderName = text.toStdString();
         report(changed);
     });
-    advancedForm->addRow(QStringLiteral("Header Name"), headerName_);
-    prefix_ = new QLineEdit(q(record_.jwtPrefix), advanced_);
+    form->addRow(QStringLiteral("Header Name"), headerName_);
+    prefix_ = new QLineEdit(q(record_.jwtPrefix), this);
     prefix_->setObjectName(QStringLiteral("jwtPrefix"));
     prefix_->setAccessibleName(QStringLiteral("Prefix"));
     prefix_->setPlaceholderText(QStringLiteral("Bearer"));
+    FocusRing::attach(prefix_);
     QObject::connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& text) {
         Auth changed = record_;
         changed.jwtPrefix = text.toStdString();
         report(changed);
     });
-    advancedForm->addRow(QStringLiteral("Prefix"), prefix_);
-    form->addRow(advanced_);
+    form->addRow(QStringLiteral("Prefix"), prefix_);
     QObject::connect(advancedToggle_, &QToolButton::toggled, this, [this](bool open) { showAdvanced(open); });
     showAdvanced(false);
 
@@ -512,6 +511,7 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
     preview_ = new WrappedText(previewBox);
     preview_->setObjectName(QStringLiteral("jwtTokenPreview"));
     preview_->setAccessibleName(QStringLiteral("Token Preview"));
+    FocusRing::attach(preview_);
     previewColumn->addWidget(preview_);
     auto* copies = new QHBoxLayout();
     copies->addStretch(1);
@@ -552,7 +552,10 @@ JwtAuthEditor::~JwtAuthEditor() {
 }
 
 void JwtAuthEditor::showAdvanced(bool open) {
-    advanced_->setVisible(open);
+    if (auto* form = qobject_cast<QFormLayout*>(layout())) {
+        form->setRowVisible(headerName_, open);
+        form->setRowVisible(prefix_, open);
+    }
     advancedToggle_->setIcon(QIcon(glyphPixmap(open ? glyph::kChevronDown : glyph::kChevronRight, 12,
                                                pick(isDarkTheme(), 0xFFCCCCCC, 0xFF444444))));
 }
@@ -560,7 +563,7 @@ void JwtAuthEditor::showAdvanced(bool open) {
 void JwtAuthEditor::onThemeChanged() {
     Themed<QWidget>::onThemeChanged();
     if (!copyHeader_) return;  // still being built
-    showAdvanced(advanced_->isVisibleTo(this));
+    showAdvanced(advancedToggle_->isChecked());
     previewIcon_->setColor(theme().accentColor().normal);
     preview_->setTextColor(pick(isDarkTheme(), 0xFFFFFFFF, 0xFF1A1A1A));
     renderPreview();

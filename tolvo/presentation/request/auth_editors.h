@@ -136,7 +136,6 @@ private:
     QCheckBox* base64_;
     QPlainTextEdit* payload_;
     QToolButton* advancedToggle_ = nullptr;
-    QWidget* advanced_ = nullptr;
     QLineEdit* headerName_;
     QLineEdit* prefix_;
     QPointer<QWidget> previewBox_;

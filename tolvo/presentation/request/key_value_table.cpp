@@ -205,6 +205,7 @@ void KeyValueTable::addCells() {
     cells.active = new QCheckBox(controls);
     cells.active->setObjectName(props_.name + QStringLiteral("Active_") + n);
     cells.active->setAccessibleName(QStringLiteral("Enabled"));
+    FocusRing::attach(cells.active, 3);
     controlsLine->addWidget(cells.active);
     controlsLine->addStretch(1);
     cells.keyMark = new GlyphView(glyph::kErrorBadge, 16, cells.row);
@@ -286,6 +287,8 @@ void KeyValueTable::addCells() {
         if (index < static_cast<int>(rows_.size()) && props_.onRemove) props_.onRemove(index);
     });
     layout_->insertWidget(index + 1, cells.row);  // after the lead rows
+    // Tab takes the row where it stands: after the row above it, not after the whole window.
+    placeFocusChainAfter(index > 0 ? cells_.back().row : layout_->parentWidget(), cells.row);
     cells_.push_back(cells);
     paintGrip(index);
 }

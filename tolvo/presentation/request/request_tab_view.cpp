@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionTab>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -132,6 +133,28 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xFF107C10));
         painter.drawEllipse(QRectF(2, 2, 6, 6));
+    }
+};
+
+// The sub-tab bar: the focus is a ring round the whole chosen tab, where the style drew it round
+// a text box of its own reckoning (off the label, with the tab's mark beside it).
+class SubTabBar : public Themed<QTabBar> {
+public:
+    explicit SubTabBar(QWidget* parent) : Themed<QTabBar>(parent) {}
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+        QTabBar::initStyleOption(option, tabIndex);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QTabBar::paintEvent(event);
+        if (!hasFocus() || currentIndex() < 0) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme().accentColor().normal, 2));
+        painter.drawRoundedRect(QRectF(tabRect(currentIndex())).adjusted(1, 1, -1, -1), 4, 4);
     }
 };
 
@@ -552,7 +575,7 @@ QWidget* TabContentWidget::buildEditors() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    subTabs_ = new QTabBar(box);
+    subTabs_ = new SubTabBar(box);
     subTabs_->setObjectName(QStringLiteral("requestSubTabs"));
     subTabs_->setAccessibleName(QStringLiteral("Request sections"));
     subTabs_->setDrawBase(false);
@@ -801,9 +824,9 @@ void TabContentWidget::registerActions() {
 }
 
 // The Auth, Variables and Scripts screens are made anew on each visit (the Auth toggles start
-// hidden again,
-// the scripts panel opens on the pre-request script); the others stay, keeping their editors'
-// state.
+// hidden again, the scripts panel opens on the pre-request script); the others stay, keeping
+// their editors' state. A screen made anew takes its host's place in the Tab order, ahead of the
+// response below it.
 void TabContentWidget::showSubTab(int index) {
     if (authScreen_ && index != kAuthTab) {
         delete authScreen_;
@@ -816,6 +839,7 @@ void TabContentWidget::showSubTab(int index) {
     if (index == kVariablesTab && !variablesScreen_) {
         variablesScreen_ = new RequestVariablesScreen(*tabBloc_, variablesHost_);
         variablesHost_->layout()->addWidget(variablesScreen_);
+        placeFocusChainAfter(variablesHost_, variablesScreen_);
     }
     if (scriptsScreen_ && index != kScriptsTab) {
         delete scriptsScreen_;
@@ -826,6 +850,7 @@ void TabContentWidget::showSubTab(int index) {
             {.theme = services_.inputs.theme, .timers = services_.inputs.timers}, *tabBloc_,
             services_.scripts ? services_.scripts->hierarchicalScripts() : nullptr, scriptsHost_);
         scriptsHost_->layout()->addWidget(scriptsScreen_);
+        placeFocusChainAfter(scriptsHost_, scriptsScreen_);
     }
     if (index == kAuthTab && !authScreen_) {
         authScreen_ = new AuthorizationScreen({.inputs = inputServices(),
@@ -834,6 +859,7 @@ void TabContentWidget::showSubTab(int index) {
                                                .events = services_.tab.events},
                                               *tabBloc_, authHost_);
         authHost_->layout()->addWidget(authScreen_);
+        placeFocusChainAfter(authHost_, authScreen_);
     }
     editors_->setCurrentIndex(index);
 }

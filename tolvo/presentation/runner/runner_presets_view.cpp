@@ -11,6 +11,7 @@
 #include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "services/runner/runner_scheduler.h"
 
 namespace tolvo {
@@ -34,6 +35,7 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     b->setObjectName(name);
     b->setAccessibleName(text);
     b->setAutoRaise(true);
+    FocusRing::attach(b, 4);
     return b;
 }
 
@@ -153,9 +155,11 @@ void PresetScheduleRowView::render() {
     runNow_->setToolTip(runNow_->isEnabled() ? QStringLiteral("Run now") : QStringLiteral("Run in progress"));
     runNow_->setIcon(
         QIcon(glyphPixmap(runner_glyph::kPlay, 12, withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4), dpr)));
+    // A quiet outline at rest: the accent ring is what says it holds the keyboard.
     setStyleSheetOnChange(runNow_,
-                          QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 4px; }")
-                              .arg(withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4).name(QColor::HexArgb)));
+                          QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 4px; }")
+                              .arg(withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4).name(QColor::HexArgb),
+                                   withOpacity(muted, 0.45).name(QColor::HexArgb)));
 
     // The status counts down while the schedule is active; the ticks touch nothing else.
     if (active && !ticker_ && services_.timers)

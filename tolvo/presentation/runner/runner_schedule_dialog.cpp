@@ -13,6 +13,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "services/runner/runner_scheduler.h"
@@ -62,6 +63,7 @@ public:
                                      "QToolButton:pressed { background: %3; }")
                           .arg(error.name(), withOpacity(error, 0.08).name(QColor::HexArgb),
                                withOpacity(error, 0.16).name(QColor::HexArgb)));
+        FocusRing::attach(this, 4);
     }
 };
 

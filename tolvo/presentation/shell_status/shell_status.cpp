@@ -18,6 +18,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -122,6 +123,7 @@ SyncButtonWidget::SyncButtonWidget(SyncBloc& sync, CurrentWorkspaceBloc& workspa
       shown_(sync.state()) {
     named(this, QStringLiteral("syncButton"), QStringLiteral("Sync"));
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, 6);
     setCursor(Qt::PointingHandCursor);
     spin_.setStartValue(0);
     spin_.setEndValue(360);
@@ -831,6 +833,7 @@ NotificationBellWidget::NotificationBellWidget(NotificationBloc& bloc, Notificat
     : PointerControl(parent), bloc_(bloc), actions_(std::move(actions)), clock_(clock), shown_(bloc.state()) {
     named(this, QStringLiteral("notificationBell"), QStringLiteral("Notifications"));
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, 6);
     setCursor(Qt::PointingHandCursor);
     connect(&bloc_, &BlocBase::changed, this, [this] { onState(); });
     setToolTip(tooltipFor(unreadCount()));

@@ -11,6 +11,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "services/sync_coordinator/sync_coordinator.h"
 
@@ -41,6 +42,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(28);
+        FocusRing::attach(this, 4);
         turn_.setDuration(200);
         connect(&turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
@@ -71,7 +73,6 @@ protected:
         p.rotate(angle());
         paintGlyph(p, QRectF(-6, -6, 12, 12), glyph::kChevronDown, style.color);
         p.restore();
-        if (hasFocus()) paintFocusFrame(p, QRectF(left - 4, 2, textWidth + 34, height() - 4));
     }
     void tapped(QMouseEvent*) override { onTap_(); }
     void keyPressEvent(QKeyEvent* event) override {
@@ -451,7 +452,11 @@ void SyncDialog::refreshAutoSync() {
             old->label(), selected, [this, s = autoSyncOptions()[i].seconds] { selectInterval(s); },
             old->parentWidget());
         chip->setObjectName(old->objectName());
+        // The new chip takes the old one's place in the Tab order too, and the keys it held.
+        placeFocusChainAfter(old, chip);
+        const bool focused = old->hasFocus();
         delete old->parentWidget()->layout()->replaceWidget(old, chip);
+        if (focused) chip->setFocus(Qt::TabFocusReason);
         old->deleteLater();
         chips_[i] = chip;
     }

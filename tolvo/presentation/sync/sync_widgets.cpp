@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "presentation/dialogs/dialog_parts.h"
@@ -27,6 +28,62 @@ QColor withAlpha(QColor c, double alpha) {
 QColor borderColor(bool dark) {
     return dark ? QColor(0x50, 0x50, 0x50) : QColor(0xE1, 0xDF, 0xDD);
 }
+
+// A text of at most two lines at the width the layout gives it, the second cut with an ellipsis;
+// the whole text is its tooltip and its accessible description.
+class TwoLineText : public QLabel {
+public:
+    explicit TwoLineText(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Its width is the layout's, never its text's: the lines are cut to it.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+    }
+    void setWholeText(const QString& text) {
+        whole_ = text;
+        setToolTip(text);
+        setAccessibleDescription(text);
+        reflow();
+    }
+    QString wholeText() const { return whole_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        reflow();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) reflow();
+    }
+
+private:
+    void reflow() {
+        const int width = contentsRect().width();
+        QString shown = whole_;
+        if (width > 0 && !whole_.isEmpty()) {
+            const QFontMetrics metrics(font());
+            QTextLayout layout(whole_, font());
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (lines.size() == 1) {
+                    // The second line takes the rest, cut to the width.
+                    lines << metrics.elidedText(whole_.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                    break;
+                }
+                lines << whole_.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            shown = lines.join(QLatin1Char('\n'));
+        }
+        if (shown != text()) QLabel::setText(shown);
+    }
+
+    QString whole_;
+};
 
 }  // namespace
 
@@ -349,10 +406,8 @@ SyncStatusCard::SyncStatusCard(SyncBloc& sync, PendingChangesBloc* pending, cons
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = named(new TextLabel({}, this), QStringLiteral("syncStatusTitle"), {});
-    auto* detail = new QLabel(this);
+    auto* detail = new TwoLineText(this);
     detail->setObjectName(QStringLiteral("syncStatusDetail"));
-    detail->setWordWrap(true);
-    detail->setTextFormat(Qt::PlainText);
     detail_ = detail;
     texts->addWidget(title_);
     texts->addWidget(detail_);
@@ -400,10 +455,9 @@ void SyncStatusCard::refresh() {
     auto titleStyle = AppTextStyles::fluentSubtitle(theme());
     if (content_.tone == StatusTone::error) titleStyle = titleStyle.withColor(color);
     title_->setStyle(titleStyle);
-    auto* detail = static_cast<QLabel*>(detail_);
-    detail->setText(content_.detail);
+    auto* detail = static_cast<TwoLineText*>(detail_);
     restyleLabel(detail, AppTextStyles::fluentCaption(theme()));
-    detail->setMaximumHeight(QFontMetrics(detail->font()).lineSpacing() * 2 + 2);
+    detail->setWholeText(content_.detail);
     const bool failed = std::holds_alternative<SyncError>(state);
     retry_->setVisible(failed);
     const auto& last = syncBase(state).lastSyncTime;

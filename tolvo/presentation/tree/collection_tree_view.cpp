@@ -738,10 +738,17 @@ bool CollectionTreeView::handleKey(QKeyEvent* event) {
         default:
             break;
     }
+    // The Menu key and Shift+F10 open the row's menu, as a right click does.
+    const bool menuKey = key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     const bool known = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                       key == Qt::Key_Space || key == Qt::Key_F2 || key == Qt::Key_Delete;
+                       key == Qt::Key_Space || key == Qt::Key_F2 || key == Qt::Key_Delete || menuKey;
     if (!known) return false;
     if (i < 0) return true;
+    if (menuKey) {
+        const QRect shown = list_->visualRect(list_->model()->index(i, 0));
+        showContextMenu(i, list_->viewport()->mapToGlobal(shown.bottomLeft() + QPoint(24, 0)));
+        return true;
+    }
     const TreeRow row = rows[static_cast<std::size_t>(i)];
     switch (key) {
         case Qt::Key_Left:

@@ -81,9 +81,9 @@ protected:
         if (isChecked())
             p.fillRect(QRectF(8, height() - 2, width + 8 + (dot_ ? 10 : 0), 2), theme().accentColor().normal);
         if (hasFocus()) {
-            p.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
+            p.setPen(QPen(theme().accentColor().normal, 2));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 4.5, -2.5, -4.5), 4, 4);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 4, 4);
         }
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -685,13 +685,6 @@ QWidget* NodeTabContent::buildOverview() {
     // The buttons keep their whole labels and wrap onto further lines when they do not fit.
     auto* row = new WrapLayout(8, 8);
     const bool edit = canEdit();
-    auto* duplicateButton =
-        new ButtonWidget({.text = QStringLiteral("Duplicate ") + kindWord(),
-                          .onPressed = edit ? std::function<void()>([this] { duplicate(); }) : std::function<void()>(),
-                          .variant = ButtonVariant::secondary,
-                          .size = ButtonSize::small,
-                          .icon = glyph::kCopy},
-                         page);
     if (kind_ == NodeType::collection && deps_.exportCollection) {
         auto* exportButton = new ButtonWidget({.text = QStringLiteral("Export Collection"),
                                                .onPressed = [this] { exportCollection(); },
@@ -714,6 +707,14 @@ QWidget* NodeTabContent::buildOverview() {
         readinessButton->setAccessibleName(readinessButton->props().text);
         row->addWidget(readinessButton);
     }
+    // Made in the order they stand, which is the order Tab takes.
+    auto* duplicateButton =
+        new ButtonWidget({.text = QStringLiteral("Duplicate ") + kindWord(),
+                          .onPressed = edit ? std::function<void()>([this] { duplicate(); }) : std::function<void()>(),
+                          .variant = ButtonVariant::secondary,
+                          .size = ButtonSize::small,
+                          .icon = glyph::kCopy},
+                         page);
     duplicateButton->setObjectName(QStringLiteral("overviewDuplicate"));
     duplicateButton->setAccessibleName(duplicateButton->props().text);
     auto* deleteButton = new ButtonWidget(

@@ -9,6 +9,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 #include "repository/collections/collection_repository.h"
 
@@ -144,6 +145,8 @@ void ShareWithAiCard::render() {
             toggle->setEnabled(canEdit_ && !saving_);
             connect(toggle, &QAbstractButton::clicked, this, [this](bool checked) { onToggle(checked); });
             line->addWidget(toggle, 0, Qt::AlignVCenter);
+            // Made after the controls below the card: Tab takes it where it stands, before them.
+            placeFocusChainAfter(this, toggle);
             toggle_ = toggle;
             break;
         }

@@ -1,11 +1,16 @@
 #include "presentation/widgets/focus_ring.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace tolvo {
 namespace {
@@ -14,6 +19,48 @@ constexpr int kRingWidth = 2;
 const char* const kRingProperty = "tolvoFocusRing";
 
 }  // namespace
+
+namespace {
+
+const char* const kOwnFocusProperty = "tolvoShowsOwnFocus";
+
+// Exactly these classes: a subclass of the kit draws its own focus.
+bool isPlainControl(const QObject* object) {
+    static const QSet<QString> plain{
+        QStringLiteral("QPushButton"),  QStringLiteral("QToolButton"), QStringLiteral("QCheckBox"),
+        QStringLiteral("QRadioButton"), QStringLiteral("QLineEdit"),   QStringLiteral("QPlainTextEdit"),
+        QStringLiteral("QTextEdit"),    QStringLiteral("QSpinBox"),    QStringLiteral("QDoubleSpinBox"),
+        QStringLiteral("QComboBox"),    QStringLiteral("QListWidget"), QStringLiteral("QTextBrowser")};
+    return plain.contains(QString::fromLatin1(object->metaObject()->className()));
+}
+
+class PlainControlCover : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || !isPlainControl(watched)) return false;
+        auto* control = static_cast<QWidget*>(watched);
+        if (control->property(kOwnFocusProperty).toBool() || control->focusProxy()) return false;
+        if (!control->property("tolvoFocusRing").value<QObject*>()) {
+            const bool rounded = qobject_cast<QAbstractButton*>(control) != nullptr;
+            FocusRing::attach(control, rounded ? 4 : 3);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void FocusRing::coverPlainControls() {
+    static PlainControlCover* cover = nullptr;
+    if (cover || !qApp) return;
+    cover = new PlainControlCover;
+    cover->setParent(qApp);
+    qApp->installEventFilter(cover);
+}
+
+void FocusRing::showsOwnFocus(QWidget* control) {
+    control->setProperty(kOwnFocusProperty, true);
+}
 
 FocusRing* FocusRing::attach(QWidget* control, qreal radius) {
     if (auto* ring = control->property(kRingProperty).value<QObject*>()) return static_cast<FocusRing*>(ring);
@@ -91,6 +138,12 @@ void FocusRing::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(theme().accentColor().normal, kRingWidth));
     const qreal inset = kRingWidth / 2.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
+    // A thin line inside it in the background's colour keeps it in sight on an accent fill (a
+    // chosen tab, a ticked box).
+    painter.setPen(QPen(isDarkTheme() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white), 1));
+    const qreal inner = kRingWidth + 0.5;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inner, inner, -inner, -inner), std::max<qreal>(0, radius_ - 1),
+                            std::max<qreal>(0, radius_ - 1));
 }
 
 void keepFocusInView(QScrollArea* scroll) {
@@ -117,6 +170,40 @@ void keepFocusInView(QScrollArea* scroll) {
             bar->setValue(bottom - view);
         }
     });
+}
+
+namespace {
+
+bool inside(const QWidget* root, const QWidget* w) {
+    return w == root || root->isAncestorOf(w);
+}
+
+}  // namespace
+
+void placeFocusChainAfter(QWidget* anchor, QWidget* subtree) {
+    if (!anchor || !subtree || anchor == subtree || anchor->window() != subtree->window()) return;
+    QWidget* window = subtree->window();
+    // The stops go after the anchor's last stop, or, when it has none, after the last one before it.
+    QWidget* first = nullptr;
+    std::vector<QWidget*> stops;
+    QWidget* w = window->nextInFocusChain();
+    for (int guard = 0; w && w != window && guard < 100000; ++guard, w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus) continue;
+        if (inside(subtree, w)) {
+            if (!w->focusProxy()) stops.push_back(w);
+        } else if (inside(anchor, w)) {
+            first = w;
+        }
+    }
+    if (!first)
+        for (QWidget* before = anchor; before && before != window; before = before->previousInFocusChain())
+            if (before->focusPolicy() != Qt::NoFocus && !inside(subtree, before)) {
+                first = before;
+                break;
+            }
+    if (!first) return;
+    // Each goes in right after `first`: the last first, so that they end up in their own order.
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it) QWidget::setTabOrder(first, *it);
 }
 
 }  // namespace tolvo

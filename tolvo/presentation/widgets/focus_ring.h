@@ -17,6 +17,12 @@ class FocusRing : public Themed<QWidget> {
 public:
     // The ring of `control`, made on the first call; `radius` rounds its corners.
     static FocusRing* attach(QWidget* control, qreal radius = 4);
+    // From now on the application's plain toolkit controls (push, tool and check buttons, radio
+    // buttons, line, text and number boxes, drop-downs, plain lists), which draw no focus of
+    // their own under its style sheets, get a ring as they first take the focus. A control that
+    // shows its focus itself is marked with `showsOwnFocus`.
+    static void coverPlainControls();
+    static void showsOwnFocus(QWidget* control);
     bool isLit() const { return lit_ && shows(); }
     // For a control that shows its focus itself while `needed` is false (a list on its cursor
     // row): the ring then stays dark. Call `refresh` when what `needed` reads changes.
@@ -48,6 +54,12 @@ private:
 // following works only for the stops passed inside it. It keeps `kFocusViewMargin` pixels of the
 // page on each side of the control in view too.
 void keepFocusInView(QScrollArea* scroll);
+
+// Puts the Tab stops of `subtree` right after those of `anchor`. A control made after the screen
+// around it (a page built on its first visit, a row added later) goes to the end of the window's
+// Tab order; this gives it the place where it stands. Stops that hand the focus on to another
+// (a focus proxy) are left where they are: Tab passes them by.
+void placeFocusChainAfter(QWidget* anchor, QWidget* subtree);
 inline constexpr int kFocusViewMargin = 8;
 
 }  // namespace tolvo

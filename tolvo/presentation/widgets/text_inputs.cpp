@@ -15,6 +15,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/paint_helpers.h"
 
@@ -87,6 +88,7 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         line_->setInputMethodHints(props_.keyboardType);
         line_->setPlaceholderText(props_.placeholder.value_or(QString()));
         line_->installEventFilter(this);
+        FocusRing::showsOwnFocus(line_);  // the box draws it
         connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {
             QString text = typed;
             // The limit counts what the user sees as characters, not UTF-16 units.
@@ -235,6 +237,7 @@ OtpInputField::OtpInputField(std::function<void(const QString&)> onChanged,
         box->setEnabled(!isDisabled);
         box->setInputMethodHints(Qt::ImhDigitsOnly);
         box->installEventFilter(this);
+        FocusRing::showsOwnFocus(box);  // its own border shows it
         connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) { onEdited(i, text); });
         boxes_[i] = box;
         row->addWidget(box);

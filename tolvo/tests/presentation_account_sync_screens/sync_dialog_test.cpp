@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QLabel>
 
 #include "presentation/widgets/selection_controls.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
@@ -116,6 +117,35 @@ TEST_F(SyncDialogTest, TheMainViewShowsStatusThePreviewAndTheLinkToAllChanges) {
     tap(dialog->viewAllLink());
     EXPECT_TRUE(dialog->showsAllChanges());
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Pending Changes"));
+}
+
+// A run that left changes behind says why in at most two lines under the title, the second cut
+// with an ellipsis at the card's width; the whole text is the tooltip.
+TEST_F(SyncDialogTest, TheReasonChangesWereLeftBehindTakesTwoLinesUnderTheTitle) {
+    auto dialog = open(*a);
+    a->bloc->add(SyncCompletedEvent{
+        .downloadedCount = 2, .uploadedCount = 1, .duration = 1200ms, .refusedCount = 1, .heldBackCount = 2});
+    ASSERT_TRUE(until([&] { return a->bloc->idle(); }));
+    settle(*dialog);
+    const QString whole = dialog->statusCard()->content().detail;
+    ASSERT_TRUE(whole.contains(QStringLiteral("encryption key")));
+    auto* title = dialog->statusCard()->findChild<QWidget*>(QStringLiteral("syncStatusTitle"));
+    auto* detail = dialog->statusCard()->findChild<QLabel*>(QStringLiteral("syncStatusDetail"));
+    ASSERT_TRUE(title && detail);
+    for (const int width : {550, 420}) {
+        dialog->resize(width, 500);
+        settle(*dialog);
+        const QStringList lines = detail->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << detail->text().toStdString();
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << detail->text().toStdString();
+        const QFontMetrics metrics(detail->font());
+        for (const auto& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), detail->contentsRect().width());
+        EXPECT_GE(detail->height(), metrics.lineSpacing() * 2) << "the two lines are shown whole";
+        EXPECT_GE(detail->mapTo(dialog.get(), QPoint(0, 0)).y(),
+                  title->mapTo(dialog.get(), QPoint(0, title->height())).y())
+            << "under the title, not over it";
+        EXPECT_EQ(detail->toolTip(), whole);
+    }
 }
 
 // Two instances of the app, one backend: both converge through the dialog's "Sync Now".

@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/environment/environments_list_view.h"
+#include "presentation/tree/collection_tree_menu.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
 
 namespace tolvo {
@@ -57,6 +58,30 @@ TEST_F(KeyboardPaths, TheTreesClipboardAndExpandKeysActOnTheFocusedTreeOnly) {
     press(Qt::Key_Right, Qt::AltModifier);
     ASSERT_TRUE(waitFor([&] { return shown(users) && shown(users)->isExpand && shown(orders)->isExpand; }));
     EXPECT_TRUE(shown(api)->isExpand);
+}
+
+// The Menu key and Shift+F10 open the menu of the tree's cursor row, as a right click does; the
+// arrows and Return choose in it.
+TEST_F(KeyboardPaths, TheTreesMenuOpensOnTheMenuKeyAndOnShiftF10) {
+    start();
+    const auto api = addNode("API", NodeType::collection);
+    const auto users = addNode("Users", NodeType::folder, api);
+    ASSERT_TRUE(waitFor([&] { return shown(users) != nullptr; }));
+    for (const auto& [k, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        ASSERT_NO_FATAL_FAILURE(cursorTo(users));
+        auto* view = CollectionTreeView::current();
+        press(k, modifiers);
+        ASSERT_TRUE(waitFor([&] { return view->contextMenu() != nullptr && !view->contextMenu()->isClosed(); })) << k;
+        auto* menu = view->contextMenu();
+        const int duplicate = static_cast<int>(menu->labels().indexOf(QStringLiteral("Duplicate")));
+        ASSERT_GE(duplicate, 0) << menu->labels().join(QStringLiteral(", ")).toStdString();
+        for (int i = 0; i < menu->labels().size() && menu->currentIndex() != duplicate; ++i) press(Qt::Key_Down);
+        ASSERT_EQ(menu->currentIndex(), duplicate);
+        const auto before = storedChildren(api).size();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return storedChildren(api).size() == before + 1; })) << k;
+    }
 }
 
 TEST_F(KeyboardPaths, CreateNewMakesAFolderInTheSelectedCollectionAndNumberedEnvironments) {

@@ -24,6 +24,7 @@
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
+#include "tab_walk.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {
@@ -109,6 +110,9 @@ TEST_F(KeyboardReach, TheImportDialogIsWorkedByKeysFromItsPickerToItsCurlTab) {
         EXPECT_EQ(picker.opened, 2);
         ASSERT_TRUE(waitFor([&] { return !import->isAnalyzing() && import->analyses().size() == 1; }));
         ASSERT_NO_FATAL_FAILURE(backTo(dialog));
+        // The keys are on Import, which takes the file, not on the close button.
+        EXPECT_EQ(testing::describe(QApplication::focusWidget()).toStdString(),
+                  "import button Import tolvo::ButtonWidget");
 
         // Back to the tabs: Right and Space show the cURL import, and Tab reaches its command.
         auto* tabs = dialog.findChild<ChoiceStrip*>(QStringLiteral("importTabs"));
@@ -134,6 +138,13 @@ TEST_F(KeyboardReach, EverySectionOfTheActivityBarIsReachedByKeysAndTheHelpSaysH
     // From the section's list, Shift+Tab goes back over the search field to the bar.
     press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(waitFor([&] { return CollectionTreeView::hasFocusStatic(); }));
+    // From the sidebar's search field too, and the field is left as it was: no "1" typed in it.
+    auto* search = find<QLineEdit>(QStringLiteral("sidebarSearchField"));
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(tabTo(search, true)) << "Shift+Tab never reached the search field";
+    press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return CollectionTreeView::hasFocusStatic(); })) << "Ctrl+Alt+1 left the search field";
+    EXPECT_EQ(search->text(), QString());
     ASSERT_TRUE(tabTo(bar, true)) << "Shift+Tab never reached the activity bar";
     EXPECT_EQ(bar->keyboardSection(), ActivityBarSection::collection) << "the keys start on the shown section";
 
@@ -166,12 +177,31 @@ TEST_F(KeyboardReach, EverySectionOfTheActivityBarIsReachedByKeysAndTheHelpSaysH
             for (auto* row : help->faqRows(c)) answers += row->answer()->text() + QLatin1Char('\n');
         shortcuts = help->shortcutLabels();
     };
+    // The help is reached by keys too: Tab to the avatar, Return opens its menu, Down and Up go
+    // through the entries with a ring on the one that holds the keys, Return chooses.
     auto* profile = homePage()->findChild<UserProfileWidget*>(QStringLiteral("userProfile"));
     ASSERT_NE(profile, nullptr);
-    profile->openMenu();
+    ASSERT_TRUE(tabTo(profile->avatar(), false, 120)) << "Tab never reached the avatar";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return profile->menu() && profile->menu()->isVisible(); })) << "Return opened no menu";
+    // Keys go where a desktop sends them while a menu is open: to it, or to its entry that holds them.
+    const auto keyInMenu = [](int k) { QTest::keyClick(static_cast<QWidget*>(nullptr), static_cast<Qt::Key>(k)); };
+    const auto lit = [](QWidget* w) { return testing::ringLit(w); };
+    keyInMenu(Qt::Key_Down);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && profile->menu()->isAncestorOf(first)) << "Down took no entry";
+    EXPECT_TRUE(lit(first)) << "the entry that holds the keys shows nothing";
     auto* entry = profile->entry(QStringLiteral("Help & FAQ"));
     ASSERT_NE(entry, nullptr);
-    entry->click();
+    for (int i = 0; i < 8 && QApplication::focusWidget() != entry; ++i) keyInMenu(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), entry);
+    keyInMenu(Qt::Key_Up);
+    EXPECT_NE(QApplication::focusWidget(), entry) << "Up stayed";
+    EXPECT_FALSE(lit(entry));
+    keyInMenu(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), entry);
+    EXPECT_TRUE(lit(entry));
+    keyInMenu(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
     EXPECT_TRUE(answers.contains(QStringLiteral("activity bar"))) << answers.toStdString();
     for (const char* section : {"Collections", "Environment", "History"})

@@ -1,6 +1,7 @@
 // The request editor of the running application against a loopback server: what the URL field,
 // the params and headers tables and the body editor show is what the server receives, and what
 // arrives is what the response panel shows and saves.
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "request_tab_fixture.h"
+#include "tab_walk.h"
 #include "testing/raw_reply_server.h"
 #include "testing/temp_dir.h"
 #include "utils/snowflake_id_generator.h"
@@ -615,6 +617,45 @@ TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeav
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->query, "again=1");
+}
+
+// A row's remove button takes the keys with a ring: Shift+Tab from the next row reaches it through
+// that row's check box, Tab from the last row's value goes on to it, and Space takes its row out
+// of what is sent.
+TEST_F(RequestEditor, AParamRowIsRemovedByKeysWithItsRemoveButton) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo?a=1&b=2&c=3")));
+    ASSERT_TRUE(waitFor([&] {
+        return paramRows(tab) == Rows{"a=1", "b=2", "c=3"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    KeyValueTable* table = tab->paramsTable();
+    const auto focusIs = [](QWidget* w) { return waitFor([w] { return QApplication::focusWidget() == w; }); };
+
+    click(table->keyBox(1)->lineEdit());
+    ASSERT_TRUE(focusIs(table->keyBox(1)->lineEdit()));
+    pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusIs(table->activeBox(1))) << describe(QApplication::focusWidget()).toStdString();
+    pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusIs(table->removeButton(0))) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(ringLit(table->removeButton(0)));
+    pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] {
+        return paramRows(tab) == Rows{"b=2", "c=3"};
+    })) << ::testing::PrintToString(paramRows(tab));
+
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().idle() && table->shownRows() >= 2; }));
+    const int last = table->shownRows() - 1;
+    click(table->valueBox(last)->lineEdit());
+    ASSERT_TRUE(focusIs(table->valueBox(last)->lineEdit()));
+    pressOnFocus(Qt::Key_Tab);
+    ASSERT_TRUE(focusIs(table->removeButton(last))) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(ringLit(table->removeButton(last)));
+
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "b=2&c=3");
+    EXPECT_EQ(fieldText(tab), q(url("/echo?b=2&c=3")));
 }
 
 // Two rows of one name both go out, in row order, and their mark says so; a row that the

@@ -8,6 +8,9 @@
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
+#include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/environment_picker.h"
+#include "presentation/context_selector/picker_parts.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
@@ -92,7 +95,23 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
         // From now on: refused as a backend refuses an account it suspended, whatever the app
         // asks first. Else only the next request.
         backend.respondWith("GET", path, status, body, fromNowOn ? 1000 : 1);
-        clickOn(shownWidget(QStringLiteral("workspace_segment")));
+        // By keys to the workspace segment and Space on it, unless a request of the app's own
+        // got the answer first and its dialog is up already.
+        const auto opened = [&] {
+            auto* shown = window()->findChild<QDialog*>(name);
+            return shown && shown->isVisible();
+        };
+        backToWindow();
+        for (int i = 0; i < 120 && !opened(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) break;
+            if (focus == shownWidget(QStringLiteral("workspace_segment"))) {
+                testing::pressOnFocus(Qt::Key_Space);
+                break;
+            }
+            testing::pressOnFocus(Qt::Key_Tab);
+            drainEvents();
+        }
         // The picker asks the backend only for a list gone stale; the app's own refresh of the
         // lists stands in for its next request, whatever the cache holds.
         if (fromNowOn) app->holders().workspaceList->add(LoadWorkspaces{true});
@@ -126,6 +145,67 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     void backToWindow() {
         window()->activateWindow();
         ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, kLimitMs));
+    }
+    HierarchicalContextSelector* selector() {
+        return dynamic_cast<HierarchicalContextSelector*>(
+            window()->findChild<QWidget*>(QStringLiteral("contextSelector")));
+    }
+    // The picker open in the title bar once it holds the keyboard.
+    ContextListPicker* pickerWithTheKeyboard() {
+        ContextListPicker* picker = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                picker = selector() ? selector()->contextPicker() : nullptr;
+                return picker && picker->hasFocus();
+            },
+            kLimitMs))
+            << "no picker holds the keyboard; the focus is on "
+            << testing::describe(QApplication::focusWidget()).toStdString() << ", over the window "
+            << testing::describe(QApplication::activeModalWidget()).toStdString() << ", popup "
+            << testing::describe(QApplication::activePopupWidget()).toStdString();
+        drainEvents();
+        return picker;
+    }
+    // From the window's keyboard focus, by keys only: Tab to the title bar's `segment`, Space
+    // opens its picker (which an answer that opens a dialog may close before it takes the keys).
+    // A Space that came while the bar took no keys (the switch overlay of a context change still
+    // over the window) is pressed again, as a user would.
+    ContextListPicker* openPickerByKeys(const QString& segment, bool untilItTakesTheKeys = true) {
+        backToWindow();
+        // The bar is drawn anew as the context's state holders change: the segment shown at each step.
+        EXPECT_TRUE(testing::tabTo([&] { return shownWidget(segment); }));
+        if (!QApplication::focusWidget() || QApplication::focusWidget() != shownWidget(segment)) return nullptr;
+        if (!untilItTakesTheKeys) {
+            testing::pressOnFocus(Qt::Key_Space);
+            return nullptr;
+        }
+        const auto pickerWithKeys = [&]() -> ContextListPicker* {
+            auto* picker = selector() ? selector()->contextPicker() : nullptr;
+            return picker && picker->hasFocus() ? picker : nullptr;
+        };
+        for (int attempt = 0; attempt < 10 && !pickerWithKeys(); ++attempt) {
+            // The bar is shut while a context change is under way, and its keys go on to the
+            // next control: Tab brings them back once it is open again.
+            if (QApplication::focusWidget() != shownWidget(segment)) {
+                runEventLoopUntil([&] { return shownWidget(segment) && shownWidget(segment)->isEnabled(); }, 1000);
+                EXPECT_TRUE(testing::tabTo([&] { return shownWidget(segment); }));
+            }
+            if (QApplication::focusWidget() == shownWidget(segment)) testing::pressOnFocus(Qt::Key_Space);
+            runEventLoopUntil([&] { return pickerWithKeys() != nullptr; }, 1000);
+        }
+        return pickerWithTheKeyboard();
+    }
+    // Then Down until the picker's item `item` is the one marked, and Return.
+    void chooseInTitleBar(const QString& segment, const QString& item) {
+        ContextListPicker* picker = openPickerByKeys(segment);
+        ASSERT_TRUE(picker);
+        auto marked = [&] {
+            auto* row = picker->rowOf(picker->focusedIndex());
+            return row ? row->objectName() : QString();
+        };
+        for (int i = 0; i < picker->itemCount() && marked() != item; ++i) testing::pressOnFocus(Qt::Key_Down);
+        ASSERT_EQ(marked(), item);
+        testing::pressOnFocus(Qt::Key_Return);
     }
 };
 
@@ -162,8 +242,7 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
     const auto alpha = std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
 
-    clickOn(shownWidget(QStringLiteral("workspace_segment")));
-    clickOn(shownWidget(QStringLiteral("workspacePickerCreate")));
+    chooseInTitleBar(QStringLiteral("workspace_segment"), QStringLiteral("workspacePickerCreate"));
     walked(QStringLiteral("createWorkspaceDialog"));
     backToWindow();
 
@@ -193,11 +272,81 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
                 testing::expectRound("workspace section " + std::to_string(static_cast<int>(section)));
         }
     };
-    clickOn(shownWidget(QStringLiteral("workspace_segment")));
-    clickOn(shownWidget(QStringLiteral("workspacePickerViewAll")));
+    chooseInTitleBar(QStringLiteral("workspace_segment"), QStringLiteral("workspacePickerViewAll"));
     walked(QStringLiteral("workspaces"));
     walked(QStringLiteral("workspace section 2"));
     EXPECT_TRUE(backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).empty());
+}
+
+// The title bar's levels by keys: each segment a Tab stop with a ring, Left and Right from one
+// picker to the next, Tab onto a row's settings button inside it, Shift+Tab and Escape back out
+// to the segments, and the settings button opening that workspace's details.
+TEST_F(AccountChains, TheTitleBarsPickersAreWorkedByKeys) {
+    ASSERT_NO_FATAL_FAILURE(signInAsAda());
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+
+    ASSERT_TRUE(openPickerByKeys(QStringLiteral("org_segment")));
+    // The bar is drawn anew as the state holders change: its segments as shown at each step.
+    const auto org = [] { return shownWidget(QStringLiteral("org_segment")); };
+    const auto workspace = [] { return shownWidget(QStringLiteral("workspace_segment")); };
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownWidget(QStringLiteral("organizationPickerRow_Acme")); }, kLimitMs));
+    EXPECT_TRUE(shownWidget(QStringLiteral("organizationSettings_Acme"))) << "no settings button on Acme's row";
+
+    testing::pressOnFocus(Qt::Key_Right);
+    auto* picker = pickerWithTheKeyboard();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(shownWidget(QStringLiteral("workspacePickerCreate"))) << "Right did not open the workspaces";
+    testing::pressOnFocus(Qt::Key_Right);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            auto* environments = selector()->environmentPicker();
+            return environments && environments->hasFocus();
+        },
+        kLimitMs))
+        << "Right did not open the environments; the focus is on "
+        << testing::describe(QApplication::focusWidget()).toStdString();
+    testing::pressOnFocus(Qt::Key_Left);
+    picker = pickerWithTheKeyboard();
+    ASSERT_TRUE(picker);
+
+    // Tab goes from the list to Alpha's settings button, which shows that it holds the keys.
+    auto* gear = shownWidget(QStringLiteral("workspaceSettings_Alpha"));
+    ASSERT_TRUE(gear);
+    testing::pressOnFocus(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), gear) << testing::describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(testing::ringLit(gear)) << "the settings button shows no focus";
+    testing::pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), picker);
+
+    // Shift+Tab past the picker's first stop: the flyout closes, the segment before it takes the keys.
+    testing::pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !selector()->openFlyout(); }, kLimitMs)) << "the flyout stayed open";
+    EXPECT_EQ(QApplication::focusWidget(), org()) << testing::describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(testing::ringLit(org())) << "the segment shows no focus";
+    testing::pressOnFocus(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), workspace());
+    testing::pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(pickerWithTheKeyboard()) << "Return on the segment opened nothing";
+    testing::pressOnFocus(Qt::Key_Escape);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !selector()->openFlyout(); }, kLimitMs));
+    EXPECT_EQ(QApplication::focusWidget(), workspace()) << "Escape did not give the keys back to the segment";
+
+    // Space on the settings button: the workspaces' dialog on Alpha.
+    std::optional<std::string> selected;
+    steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
+        selected = dialog.selectedWorkspace() ? dialog.selectedWorkspace()->name : std::string("(none)");
+        d.reject();
+    };
+    walkDialogs();
+    testing::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(pickerWithTheKeyboard());
+    ASSERT_TRUE(testing::tabTo(shownWidget(QStringLiteral("workspaceSettings_Alpha")), 4));
+    testing::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(runEventLoopUntil([&] { return selected.has_value(); }, kLimitMs)) << "no workspaces dialog opened";
+    EXPECT_EQ(*selected, "Alpha");
 }
 
 // A shared workspace's Members page, its Add Member dialog and a member's Change Role.
@@ -214,12 +363,24 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     members.knowUser(81, "Carol New", "carol@example.com");
     syncServer->addWorkspace(team);
     syncServer->addMember(team, ada.id, "owner");
+    // By the pointer: after a switch by Return in the picker, Manage Workspaces at times lists the
+    // personal workspaces though the organization is Acme, which is still to be found.
     clickOn(shownWidget(QStringLiteral("org_segment")));
     clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
-            return loaded && loaded->workspace.id == team;
+            return loaded && loaded->workspace.id == team &&
+                   currentOrganizationIdOf(app->holders().currentOrganization->state()) == acme;
+        },
+        kLimitMs))
+        << "organization " << currentOrganizationIdOf(app->holders().currentOrganization->state()).value_or(-1);
+    // The title bar's list is the organization's once its answer is in, as the picker then shows.
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<WorkspaceListLoaded>(&app->holders().workspaceList->state());
+            return loaded && std::any_of(loaded->workspaces.begin(), loaded->workspaces.end(),
+                                         [&](const Workspace& w) { return w.id == team; });
         },
         kLimitMs));
     backToWindow();
@@ -245,7 +406,14 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     };
     steps[QStringLiteral("manageWorkspacesDialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<ManageWorkspacesDialog&>(d);
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.card(team) && dialog.card(team)->isVisible(); }, kLimitMs))
+            << "view " << static_cast<int>(dialog.view()) << " card " << (dialog.card(team) != nullptr) << " title "
+            << dialog.titleText().toStdString() << " list " << dialog.listBloc().state().index() << " names " << [&] {
+                   std::string names;
+                   if (const auto* loaded = std::get_if<WorkspaceListLoaded>(&dialog.listBloc().state()))
+                       for (const auto& w : loaded->workspaces) names += w.name + ",";
+                   return names;
+               }();
         drainEvents();
         ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(team); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Space);
@@ -286,8 +454,7 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
         clickOn(changeRole);
         walked(QStringLiteral("changeRoleDialog"));
     };
-    clickOn(shownWidget(QStringLiteral("workspace_segment")));
-    clickOn(shownWidget(QStringLiteral("workspacePickerViewAll")));
+    chooseInTitleBar(QStringLiteral("workspace_segment"), QStringLiteral("workspacePickerViewAll"));
     walked(QStringLiteral("members"));
     walked(QStringLiteral("changeRoleDialog"));
     EXPECT_EQ(members.members(team)[1].role, "editor") << "a Change Role left without an answer changes nothing";
@@ -318,6 +485,7 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
     const auto team = orgs.addWorkspace("Team", acme, ada.id, "shared");
     syncServer->addWorkspace(team);
     syncServer->addMember(team, ada.id, "owner");
+    // By the pointer, as in the shared workspace's walk: the switch by Return is still to be mended.
     clickOn(shownWidget(QStringLiteral("org_segment")));
     clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
     ASSERT_TRUE(runEventLoopUntil(
@@ -392,8 +560,7 @@ TEST_F(AccountChains, TheDisableQuestionAndTheAccessRestrictedAlertGoRound) {
         walked(QStringLiteral("Disable Member"));
         walked(QStringLiteral("accessRestrictedDialog"));
     };
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerManage"));
     walked(QStringLiteral("accessRestrictedDialog"));
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/members/81/disable").size(), 1u);
     EXPECT_EQ(orgs.roleOf(acme, 81), "member") << "a refused disable disabled Carol";
@@ -463,8 +630,7 @@ TEST_F(AccountChains, TheFailedInvitationsOfABulkInvitationGoRound) {
         clickOn(warning->findChild<QWidget*>(QStringLiteral("infoBarLink")));
         walked(QStringLiteral("failedInvitationsDialog"));
     };
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerManage"));
     walked(QStringLiteral("failedInvitationsDialog"));
     const auto sent = backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/invitations/bulk");
     ASSERT_EQ(sent.size(), 1u);
@@ -482,8 +648,7 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
     const auto acme = orgs.addOrganization("Acme", ada.id);
     orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
 
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerCreate")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerCreate"));
     walked(QStringLiteral("createOrganizationDialog"));
     backToWindow();
 
@@ -520,8 +685,7 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
             dialog.activateWindow();
         }
     };
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerManage")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerManage"));
     walked(QStringLiteral("organizations"));
     walked(QStringLiteral("organization section 3"));
 }
@@ -590,9 +754,12 @@ TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
 }
 
 // The sync dialog of the title bar's Sync button.
+// The sync dialog, opened by keys from the window with the title bar's Sync button.
 TEST_F(AccountChains, TheSyncDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
-    clickOn(shownWidget(QStringLiteral("syncButton")));
+    backToWindow();
+    ASSERT_TRUE(testing::tabTo([] { return shownWidget(QStringLiteral("syncButton")); }));
+    testing::pressOnFocus(Qt::Key_Space);
     walked(QStringLiteral("syncDialog"));
 }
 

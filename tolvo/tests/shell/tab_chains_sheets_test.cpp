@@ -99,6 +99,15 @@ TEST_F(DialogChains, TheOverviewsNewAndCloseQuestionsGoRound) {
     auto* tab = openNode(collectionWithTwoRequests());
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(waitFor([&] { return tab->findChild<QWidget*>(QStringLiteral("overviewReadiness")); }));
+    // Tab takes the overview's controls in the order they stand: the Share-with-AI switch, then
+    // the actions from left to right.
+    ASSERT_TRUE(waitFor([&] { return tab->findChild<QWidget*>(QStringLiteral("shareAiSwitch")); }));
+    ASSERT_TRUE(testing::tabTo(tab->findChild<QWidget*>(QStringLiteral("shareAiSwitch"))));
+    for (const char* next : {"overviewExport", "overviewReadiness", "overviewDuplicate", "overviewDelete"}) {
+        testing::pressOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(testing::describe(QApplication::focusWidget()).section(QLatin1Char(' '), 0, 0),
+                  QString::fromLatin1(next));
+    }
     for (const char* button : {"overviewReadiness", "overviewDelete"}) {
         ASSERT_TRUE(testing::tabTo(tab->findChild<QWidget*>(QString::fromLatin1(button)))) << button;
         testing::pressOnFocus(Qt::Key_Space);

@@ -8,8 +8,10 @@
 #include <QStyleHints>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/event_loop.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo::testing {
 namespace {
@@ -195,6 +197,75 @@ void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std
 }
 
 }  // namespace
+
+// Whether the difference between a control's look with the focus and without it is one a user
+// sees between two blinks of a caret: a ring (at least a quarter of the control's outline changes:
+// a frame, or an accent bar along a field's long edge) or a fill (at least a fifth of its area
+// changes), each by a clear contrast; or the same round or over one part of it (the item of a bar
+// or the row of a list that holds the keys), a part of at least kPart pixels each way. A caret, a
+// short mark, a tint a few shades off, a pixel or two do not count. `control` is the control's
+// own rectangle within the images, which take in the room around it where a ring may be drawn.
+bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control) {
+    if (focused.size() != plain.size() || focused.isNull() || control.isEmpty()) return false;
+    // A clear contrast: one of the channels at least this far apart (of 255).
+    constexpr int kContrast = 32;
+    // The band across an edge, a ring's width inside and outside.
+    constexpr int kBand = 3;
+    constexpr int kPart = 12;
+    const QRect image = focused.rect();
+    const auto differs = [&](int x, int y) {
+        if (!image.contains(x, y)) return false;
+        const QRgb a = focused.pixel(x, y);
+        const QRgb b = plain.pixel(x, y);
+        return std::abs(qRed(a) - qRed(b)) >= kContrast || std::abs(qGreen(a) - qGreen(b)) >= kContrast ||
+               std::abs(qBlue(a) - qBlue(b)) >= kContrast;
+    };
+    // `round`: the ring must go round, each side changed along at least half of it (a part's
+    // bounds always touch changes on every side).
+    const auto ringedOrFilled = [&](const QRect& box, bool round) {
+        // The outline, place by place along the edge: a place counts when the band across the
+        // edge there changed anywhere.
+        const auto across = [&](int x, int y, bool vertical) {
+            for (int d = -kBand; d <= kBand; ++d)
+                if (vertical ? differs(x, y + d) : differs(x + d, y)) return true;
+            return false;
+        };
+        int top = 0, bottom = 0, left = 0, right = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            top += across(x, box.top(), true);
+            bottom += across(x, box.bottom(), true);
+        }
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            left += across(box.left(), y, false);
+            right += across(box.right(), y, false);
+        }
+        const int w = box.width();
+        const int h = box.height();
+        const bool ringed = round ? 2 * std::min(top, bottom) >= w && 2 * std::min(left, right) >= h
+                                  : (top + bottom + left + right) * 4 >= 2 * (w + h);
+        if (ringed) return true;
+        int filled = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) filled += differs(x, y);
+        return filled * 5 >= w * h;
+    };
+    if (ringedOrFilled(control, false)) return true;
+    // The part that changed: the bounds of every clear change in and around the control.
+    QRect part;
+    const QRect around = control.adjusted(-kBand, -kBand, kBand, kBand).intersected(image);
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (differs(x, y)) part |= QRect(x, y, 1, 1);
+    if (part.width() < kPart || part.height() < kPart) return false;
+    // A ring is drawn round the part, a ring's width inside the changes' bounds.
+    const QRect box = part.adjusted(kBand - 1, kBand - 1, 1 - kBand, 1 - kBand);
+    return box.isValid() && ringedOrFilled(box, true);
+}
+
+bool ringLit(const QWidget* control) {
+    auto* ring = control ? control->property("tolvoFocusRing").value<QObject*>() : nullptr;
+    return ring && static_cast<FocusRing*>(ring)->isLit();
+}
 
 QString describe(const QWidget* widget) {
     if (!widget) return QStringLiteral("(nothing)");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,15 @@ struct TabWalkOptions {
 
 // Walks the Tab chain from QApplication::focusWidget() (which must be set).
 TabWalk walkTabChain(TabWalkOptions options = {});
+
+// What the walk calls a visible focus: between the look of a control with the focus and without
+// it, a ring (at least a quarter of its outline changes) or a fill (a fifth of its area), each by a
+// clear contrast; a caret or a faint tint is none. `control` is the control's rectangle within the
+// images, which may take in some room around it.
+bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control);
+
+// Whether `control` shows the kit's focus ring (presentation/widgets/focus_ring.h) now.
+bool ringLit(const QWidget* control);
 
 // A description of `widget` for messages: object name (or accessible name) and class.
 QString describe(const QWidget* widget);

@@ -284,6 +284,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : Themed<QAbstractButton>(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, 10);
 }
 
 QSize ToggleSwitch::sizeHint() const {
@@ -307,11 +308,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? QColor(Qt::white) : off);
     p.drawEllipse(QRectF(x, track.center().y() - knob / 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(accent, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), 10, 10);
-    }
 }
 
 // ---- SectionInheritanceSelector
