@@ -184,8 +184,12 @@ TEST(SyncEntityFormatTest, APulledAddressIsTheAddressThatWasPushed) {
         ojson data = {{"url", c.url}, {"parameters", SyncEntityFormat::convertToServerFormat(c.params)}};
         ASSERT_TRUE(push.encryptEntity(data, 1));
         const auto sent = data["url"].get<std::string>();
-        EXPECT_EQ(sent.find("abc"), std::string::npos) << sent;
-        EXPECT_EQ(sent.find("pw"), std::string::npos) << sent;
+        // An address sent encrypted is one "ENC:" value (whose random text may hold any letters);
+        // one sent in the open holds neither secret.
+        if (!sent.starts_with("ENC:")) {
+            EXPECT_EQ(sent.find("abc"), std::string::npos) << sent;
+            EXPECT_EQ(sent.find("pw"), std::string::npos) << sent;
+        }
         pull.decryptEntity(data, 1);
         BatchRequestDTO record;
         record.url = data["url"].get<std::string>();
