@@ -41,6 +41,18 @@ bool plainInFlowReadsAlike(std::string_view value) {
     return true;
 }
 
+// Whether the scalar at `from` is a key given with "?": the last character before it is a "?" that
+// stands first on its line, after blanks, "-" or a flow collection's opening (a "?" that ends a
+// comment or a value is none).
+bool explicitKeyBefore(std::string_view text, std::size_t from) {
+    if (from == 0) return false;
+    const std::size_t before = text.find_last_not_of(" \t\r\n", from - 1);
+    if (before == std::string_view::npos || text[before] != '?') return false;
+    const std::size_t newline = text.find_last_of('\n', before);
+    const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+    return text.substr(lineStart, before - lineStart).find_first_not_of(" \t-[{,") == std::string_view::npos;
+}
+
 // Scalars yaml-cpp reads apart from libyaml: a double-quoted one with the escapes \N or \_ (which
 // yaml-cpp writes as a single byte, not as UTF-8), a folded block (whose trailing empty lines and
 // blanks yaml-cpp folds its own way), a literal block at the start of a line (which yaml-cpp reads
@@ -51,8 +63,7 @@ bool readApart(std::string_view text, const yaml_event_t& e, bool inFlow) {
     const std::size_t from = std::min(e.start_mark.index, text.size());
     const std::size_t to = std::min(e.end_mark.index, text.size());
     const std::string_view source = text.substr(from, to > from ? to - from : 0);
-    const std::size_t before = text.find_last_not_of(" \t\r\n", from == 0 ? 0 : from - 1);
-    if (from > 0 && before != std::string_view::npos && text[before] == '?') return true;
+    if (explicitKeyBefore(text, from)) return true;
     // In a flow collection: a scalar over several lines, or a key or value left out.
     if (inFlow && (e.start_mark.line != e.end_mark.line || source.empty())) return true;
     switch (s.style) {
