@@ -30,26 +30,6 @@ HostFunction hmacOf(const char* name, Digest kind) {
 
 using Variables = std::map<std::string, std::string, std::less<>>;
 
-// Length of the white-space character that starts (or, with atEnd, ends) `s`.
-std::size_t spaceLength(std::string_view s, bool atEnd) {
-    if (s.empty()) return 0;
-    const unsigned char c = static_cast<unsigned char>(atEnd ? s.back() : s.front());
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    static constexpr std::string_view kWide[] = {
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-    for (std::string_view w : kWide)
-        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
-    return 0;
-}
-
-std::string_view trimSpace(std::string_view s) {
-    while (std::size_t n = spaceLength(s, false)) s.remove_prefix(n);
-    while (std::size_t n = spaceLength(s, true)) s.remove_suffix(n);
-    return s;
-}
-
 // Every {{name}} the variables hold, its value put in through `form`; the others (built-in
 // functions among them) as written. One pass: a value is not read again.
 std::string resolved(std::string_view text, const Variables& variables, std::string (*form)(const std::string&)) {
@@ -60,7 +40,7 @@ std::string resolved(std::string_view text, const Variables& variables, std::str
         const std::size_t close = text.find('}', i + 2);
         if (close == std::string_view::npos) break;
         if (close == i + 2 || close + 1 >= text.size() || text[close + 1] != '}') continue;
-        const auto found = variables.find(trimSpace(text.substr(i + 2, close - i - 2)));
+        const auto found = variables.find(common::trimUnicodeSpace(text.substr(i + 2, close - i - 2)));
         if (found == variables.end()) continue;
         out.append(text.substr(pos, i - pos));
         out.append(form(found->second));

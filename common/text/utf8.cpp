@@ -197,4 +197,30 @@ std::size_t utf16Length(std::string_view text) {
     return units;
 }
 
+namespace {
+
+// Length of the white-space character that starts (or, with atEnd, ends) `s`.
+std::size_t spaceLength(std::string_view s, bool atEnd) {
+    if (s.empty()) return 0;
+    const unsigned char c = static_cast<unsigned char>(atEnd ? s.back() : s.front());
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    // Multi-byte Unicode white space: U+0085, U+00A0, U+1680, U+2000..U+200A,
+    // U+2028, U+2029, U+202F, U+205F, U+3000.
+    static constexpr std::string_view kWide[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    for (std::string_view w : kWide)
+        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trimUnicodeSpace(std::string_view s) {
+    while (std::size_t n = spaceLength(s, false)) s.remove_prefix(n);
+    while (std::size_t n = spaceLength(s, true)) s.remove_suffix(n);
+    return s;
+}
+
 }  // namespace tolvo::common

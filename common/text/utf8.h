@@ -37,4 +37,9 @@ std::string fromUtf16(std::u16string_view units);
 // The length of toUtf16(text), counted without building it (limits that count UTF-16 units).
 std::size_t utf16Length(std::string_view text);
 
+// `s` without the white space at either end: ASCII blanks and controls \t..\r and the multi-byte
+// Unicode white space (U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000).
+std::string_view trimUnicodeSpace(std::string_view s);
+
 }  // namespace tolvo::common
