@@ -300,6 +300,53 @@ TEST_F(WorkspaceListTest, TheHistoryGoesOnlyOnceTheBackendDeletedTheWorkspace) {
     EXPECT_EQ(historyCount(), 0);
 }
 
+// A stale list's poll, still pending when the user switches to an organization, reads for the
+// context left behind: its answer must not replace the organization's list (it emptied it, and
+// the app then took the open workspace for gone and went back to the personal context). The new
+// context's own poll still comes.
+TEST_F(WorkspaceListTest, APollLeftPendingByASwitchLeavesTheNewContextsListAlone) {
+    orgs.addWorkspace("Mine", std::nullopt, user.id);
+    const auto acme = orgs.addOrganization("Acme", user.id);
+    orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
+    const auto team = orgs.addWorkspace("Team", acme, user.id, "shared");
+    bloc.add(LoadWorkspaces{true});
+    ASSERT_TRUE(probe.waitFor<WorkspaceListLoaded>());
+    ASSERT_EQ(shown(), std::vector<std::string>{"Mine"});
+
+    // Stale: shown at once, refreshed in the background, read again by the poll in 2 s.
+    const auto staleLoad = [&] {
+        clock.advance(121s);
+        backend.clearReceived();
+        bloc.add(LoadWorkspaces{false});
+        ASSERT_TRUE(probe.waitFor<WorkspaceListLoadedRefreshing>());
+        ASSERT_TRUE(probe.waitUntil([&] {
+            const auto status = links.workspaceRepository->getWorkspacesOfflineFirst(std::nullopt, false).syncStatus;
+            return !backend.received().empty() && status != "syncing";
+        })) << "the background refresh did not end";
+    };
+    ASSERT_NO_FATAL_FAILURE(staleLoad());
+
+    openOrganization = acme;
+    bloc.add(LoadWorkspaces{true});
+    ASSERT_TRUE(probe.waitUntil([&] { return shown() == std::vector<std::string>{"Team"}; }));
+    const auto before = probe.states().size();
+    clock.advance(2s);  // the personal list's poll
+    probe.settle();
+    for (auto i = before; i < probe.states().size(); ++i)
+        if (const auto* s = std::get_if<WorkspaceListLoaded>(&probe.states()[i])) {
+            ASSERT_EQ(s->workspaces.size(), 1u) << "a list of another context came in";
+            EXPECT_EQ(s->workspaces[0].id, team);
+        }
+    EXPECT_EQ(shown(), std::vector<std::string>{"Team"});
+
+    // The organization's list gone stale in turn is polled for the organization.
+    ASSERT_NO_FATAL_FAILURE(staleLoad());
+    clock.advance(2s);
+    ASSERT_TRUE(probe.waitUntil([&] {
+        return std::holds_alternative<WorkspaceListLoaded>(probe.last()) && shown() == std::vector<std::string>{"Team"};
+    }));
+}
+
 TEST_F(WorkspaceListTest, RefreshWithNothingShownSaysLoadingAndClearErrorOnlyActsOnAnError) {
     bloc.add(ClearWorkspaceListError{});
     probe.settle();

@@ -94,6 +94,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
                                               const std::string& path = ".*", bool fromNowOn = true) {
         // From now on: refused as a backend refuses an account it suspended, whatever the app
         // asks first. Else only the next request.
+        backend.clearReceived();
         backend.respondWith("GET", path, status, body, fromNowOn ? 1000 : 1);
         // By keys to the workspace segment and Space on it, unless a request of the app's own
         // got the answer first and its dialog is up already.
@@ -113,8 +114,9 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             drainEvents();
         }
         // The picker asks the backend only for a list gone stale; the app's own refresh of the
-        // lists stands in for its next request, whatever the cache holds.
-        if (fromNowOn) app->holders().workspaceList->add(LoadWorkspaces{true});
+        // lists (as on the window's return to the front) stands in for its next request, whatever
+        // the cache holds.
+        app->holders().workspaceList->add(LoadWorkspaces{true});
         QDialog* dialog = nullptr;
         EXPECT_TRUE(runEventLoopUntil(
             [&] {
@@ -122,7 +124,11 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
                 return dialog && dialog->isVisible();
             },
             kLimitMs))
-            << name.toStdString() << " did not open";
+            << name.toStdString() << " did not open" << [&] {
+                   std::string out;
+                   for (const auto& r : backend.received()) out += " " + r.method + " " + r.path + "?" + r.query;
+                   return out;
+               }();
         if (!dialog) return {};
         dialog->activateWindow();
         // The walk starts once the picker's flyout, open when the answer came, has gone and the
@@ -203,6 +209,16 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             auto* row = picker->rowOf(picker->focusedIndex());
             return row ? row->objectName() : QString();
         };
+        // A list that loads as the picker opens shows the item once its answer is in.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                for (int i = 0; i < picker->itemCount(); ++i)
+                    if (auto* row = picker->rowOf(i); row && row->objectName() == item) return true;
+                return false;
+            },
+            kLimitMs))
+            << item.toStdString() << " is not in the picker";
+        drainEvents();
         for (int i = 0; i < picker->itemCount() && marked() != item; ++i) testing::pressOnFocus(Qt::Key_Down);
         ASSERT_EQ(marked(), item);
         testing::pressOnFocus(Qt::Key_Return);
@@ -363,10 +379,7 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
     members.knowUser(81, "Carol New", "carol@example.com");
     syncServer->addWorkspace(team);
     syncServer->addMember(team, ada.id, "owner");
-    // By the pointer: after a switch by Return in the picker, Manage Workspaces at times lists the
-    // personal workspaces though the organization is Acme, which is still to be found.
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerRow_Acme"));
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
@@ -485,9 +498,7 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
     const auto team = orgs.addWorkspace("Team", acme, ada.id, "shared");
     syncServer->addWorkspace(team);
     syncServer->addMember(team, ada.id, "owner");
-    // By the pointer, as in the shared workspace's walk: the switch by Return is still to be mended.
-    clickOn(shownWidget(QStringLiteral("org_segment")));
-    clickOn(shownWidget(QStringLiteral("organizationPickerRow_Acme")));
+    chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerRow_Acme"));
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
@@ -495,10 +506,11 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
         },
         kLimitMs));
     backToWindow();
+    // The organization's workspace list is refused: the user was removed from it.
     walkDialogOpenedByAnswer(
         403,
         {{"success", false}, {"code", "MEMBER_REMOVED"}, {"error", "You have been removed from this organization"}},
-        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/workspaces", false);
+        QStringLiteral("orgAccessRevokedDialog"), "/api/v0/org/[0-9]+/workspaces", false);
 }
 
 // An admin disabled by the owner while the Members page is open disables a member: the question

@@ -58,6 +58,7 @@ void WorkspaceListBloc::on(const LoadWorkspaces& e) {
     const auto orgId = deps_.currentOrganizationId();
     work([repository = deps_.repository, orgId] { return repository->getWorkspacesOfflineFirst(orgId, true); },
          [this, orgId](CachedResult<std::vector<Workspace>> cached) {
+             if (!stillCurrent(orgId)) return;
              if (cached.data.empty()) return performApiLoad();
              if (!cached.isStale && cached.syncStatus != "syncing")
                  return emitState(
@@ -82,9 +83,10 @@ void WorkspaceListBloc::performApiLoad() {
         emitState(WorkspaceListLoadedRefreshing{shown, true, currentLastSyncedAt(), true, "syncing"});
     else
         emitState(WorkspaceListLoading{});
-    work([repository = deps_.repository,
-          orgId = deps_.currentOrganizationId()] { return valueOrThrow(repository->listWorkspaces(orgId, true)); },
-         [this](std::vector<Workspace> fresh) {
+    const auto orgId = deps_.currentOrganizationId();
+    work([repository = deps_.repository, orgId] { return valueOrThrow(repository->listWorkspaces(orgId, true)); },
+         [this, orgId](std::vector<Workspace> fresh) {
+             if (!stillCurrent(orgId)) return;
              emitState(WorkspaceListLoaded{std::move(fresh), false, clock_.now(), false, "idle"});
          },
          [this, shown](std::exception_ptr failure) {
@@ -93,11 +95,20 @@ void WorkspaceListBloc::performApiLoad() {
          });
 }
 
+bool WorkspaceListBloc::stillCurrent(std::optional<std::int64_t> orgId) const {
+    return deps_.currentOrganizationId() == orgId;
+}
+
 void WorkspaceListBloc::schedulePoll(std::optional<std::int64_t> orgId) {
-    if (poll_ && poll_->isActive()) return;
+    // A poll pending for another context gives way to this one.
+    if (poll_ && poll_->isActive() && pollOrgId_ == orgId) return;
+    pollOrgId_ = orgId;
     poll_ = deps_.timers->startSingleShot(kPollInterval, [this, orgId] {
+        if (!stillCurrent(orgId)) return;
         work([repository = deps_.repository, orgId] { return repository->getWorkspacesOfflineFirst(orgId, false); },
              [this, orgId](CachedResult<std::vector<Workspace>> cached) {
+                 // Read for a context left since: its list is not this one's.
+                 if (!stillCurrent(orgId)) return;
                  if (cached.syncStatus == "syncing") return schedulePoll(orgId);
                  const bool failed = cached.syncStatus == "failed";
                  add(BackgroundRefreshWorkspacesCompleted{

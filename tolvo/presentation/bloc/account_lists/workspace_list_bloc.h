@@ -135,6 +135,9 @@ private:
 
     void performApiLoad();
     void schedulePoll(std::optional<std::int64_t> orgId);
+    // Whether the answer of a read made for `orgId` still belongs to the open context: after a
+    // switch, a late answer for the context left behind is dropped.
+    bool stillCurrent(std::optional<std::int64_t> orgId) const;
     std::vector<Workspace> currentWorkspaces() const;
     std::optional<Clock::TimePoint> currentLastSyncedAt() const;
 
@@ -142,6 +145,7 @@ private:
     const Clock& clock_;
     AppLogger log_;
     std::unique_ptr<Timer> poll_;
+    std::optional<std::int64_t> pollOrgId_;  // the context the pending poll reads for
 };
 
 }  // namespace tolvo
