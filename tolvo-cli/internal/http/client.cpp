@@ -447,6 +447,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
     spec.tlsRange = tlsRangeOption(t);
     spec.compression = t.compression;
+    spec.maxResponseSizeMB = t.maxResponseSizeMB;
     if (t.clientCertificate.enabled) {
         const auto& c = t.clientCertificate;
         const std::string format = common::asciiUpper(c.format);
