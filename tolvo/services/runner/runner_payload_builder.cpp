@@ -290,6 +290,7 @@ Json CliRequest::toJson() const {
     out["followRedirects"] = followRedirects;
     out["verifySsl"] = verifySsl;
     if (skipParentScripts) out["skipParentScripts"] = true;
+    for (const auto& [key, value] : transport.items()) out[key] = value;
     return out;
 }
 
@@ -537,6 +538,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.timeout = own.timeoutSeconds;
         out.followRedirects = own.followRedirects;
         out.verifySsl = own.verifySsl;
+        out.transport = own.transport;
         out.skipParentScripts = data.skipParentScripts;
         payload.requests.push_back(std::move(out));
     }
