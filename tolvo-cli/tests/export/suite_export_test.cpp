@@ -256,9 +256,11 @@ TEST(SuiteExport, AnAccessTokenTheAppGotIsNotCommittedAndTheRunGetsItsOwn) {
     payload["runnerPreset"]["selectedRequestIds"] = json::array({501});
     payload["runnerPreset"]["requestOrder"] = json::array({501});
     ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
-        if (entry.is_regular_file())
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) {
             EXPECT_EQ(readFile(entry.path()).find("token-in-the-app"), std::string::npos) << entry.path();
+        }
+    }
 
     testkit::ProcessOptions options;
     options.env = {{"TOLVO_VAR_baseUrl", server.baseUrl()},
