@@ -36,9 +36,10 @@ bool firstTime(std::uint32_t& seen, int place) {
 constexpr std::string_view kRequestKeys[] = {
     "id", "name", "folderId", "folderPath", "variables", "method", "url", "headers", "parameters", "body", "auth",
     "prescript", "postscript", "timeout", "followRedirects", "verifySsl", "skipParentScripts",
-    // The transport settings: a request with any is read by
-    // the decoder (see requestMember).
-    "connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate"};
+    // The transport settings (convert::kTransportKeys): a request with any is read by the decoder
+    // (see requestMember).
+    "connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate", "customHeaders",
+    "overrideDefaultHeaders", "cachePolicy", "compression"};
 enum RequestKey {
     kId,
     kName,

@@ -17,7 +17,10 @@ namespace tolvo::cli::convert {
 //             "networkErrors", "timeoutErrors"} when retries are on;
 //   "proxy": {"type", "host", "port", "username", "password", "bypassList"} when a proxy is set
 //            (a username or password only when the proxy asks for credentials);
-//   "clientCertificate": {"certificatePath", "keyPath", "passphrase", "format"} when one is shown.
+//   "clientCertificate": {"certificatePath", "keyPath", "passphrase", "format"} when one is shown;
+//   "customHeaders": [{"key", "value", "enabled"}] (references resolved when sent) and
+//   "overrideDefaultHeaders" (true: the enabled custom headers are the request's only headers);
+//   "cachePolicy": "noCache" or "onlyCache" ("defaultPolicy"); "compression": false (true).
 struct RetrySettings {
     bool enabled = false;
     int maxRetries = 3;
@@ -50,6 +53,12 @@ struct ClientCertificateSettings {
     bool operator==(const ClientCertificateSettings&) const = default;
 };
 
+struct CustomHeader {
+    std::string key, value;
+    bool enabled = true;
+    bool operator==(const CustomHeader&) const = default;
+};
+
 struct TransportSettings {
     double connectTimeout = 30;  // seconds; 0: none
     int maxRedirects = 10;
@@ -58,6 +67,10 @@ struct TransportSettings {
     RetrySettings retry;
     ProxySettings proxy;
     ClientCertificateSettings clientCertificate;
+    std::vector<CustomHeader> customHeaders;
+    bool overrideDefaultHeaders = false;
+    std::string cachePolicy = "defaultPolicy";  // defaultPolicy, noCache or onlyCache
+    bool compression = true;                    // false: no Accept-Encoding is asked for
     bool operator==(const TransportSettings&) const = default;
 };
 
@@ -159,6 +172,13 @@ TransportSettings readTransport(const J& object) {
         c.passphrase = text(*cert, "passphrase");
         c.format = text(*cert, "format", "PEM");
     }
+    if (const J* list = child(object, "customHeaders"); list && list->is_array())
+        for (const auto& h : *list)
+            if (h.is_object()) t.customHeaders.push_back({text(h, "key"), text(h, "value"), flag(h, "enabled", true)});
+    t.overrideDefaultHeaders = flag(object, "overrideDefaultHeaders", false);
+    if (const std::string policy = text(object, "cachePolicy"); policy == "noCache" || policy == "onlyCache")
+        t.cachePolicy = policy;
+    t.compression = flag(object, "compression", true);
     return t;
 }
 
@@ -208,10 +228,25 @@ void writeTransport(const TransportSettings& t, J& object) {
         cert["format"] = t.clientCertificate.format;
         object["clientCertificate"] = std::move(cert);
     }
+    if (!t.customHeaders.empty()) {
+        J list = J::array();
+        for (const auto& h : t.customHeaders) {
+            J row = J::object();
+            row["key"] = h.key;
+            row["value"] = h.value;
+            row["enabled"] = h.enabled;
+            list.push_back(std::move(row));
+        }
+        object["customHeaders"] = std::move(list);
+    }
+    if (t.overrideDefaultHeaders) object["overrideDefaultHeaders"] = true;
+    if (t.cachePolicy != defaults.cachePolicy) object["cachePolicy"] = t.cachePolicy;
+    if (!t.compression) object["compression"] = false;
 }
 
 // The keys writeTransport writes.
-inline constexpr const char* kTransportKeys[] = {"connectTimeout", "maxRedirects", "tlsVersion",
-                                                 "retry",          "proxy",        "clientCertificate"};
+inline constexpr const char* kTransportKeys[] = {
+    "connectTimeout", "maxRedirects",           "tlsVersion",  "retry",      "proxy", "clientCertificate",
+    "customHeaders",  "overrideDefaultHeaders", "cachePolicy", "compression"};
 
 }  // namespace tolvo::cli::convert

@@ -313,6 +313,22 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
         std::string value = Resolve(h.value, variables);
         if (!key.empty() && !value.empty()) out.headers.add(std::move(key), std::move(value));
     }
+    // The request settings' headers as Send applies them: the enabled custom headers over the
+    // request's own (or in their place), then the cache policy's where the request names none.
+    const convert::TransportSettings& t = request.transport;
+    if (t.overrideDefaultHeaders || !t.customHeaders.empty()) {
+        HeaderMap own = t.overrideDefaultHeaders ? HeaderMap{} : std::move(out.headers);
+        for (const auto& h : t.customHeaders)
+            if (h.enabled) own.set(Resolve(h.key, variables), Resolve(h.value, variables));
+        out.headers = std::move(own);
+    }
+    if (t.cachePolicy == "noCache") {
+        if (out.headers.missing("Cache-Control"))
+            out.headers.set("Cache-Control", "no-cache, no-store, must-revalidate");
+        if (out.headers.missing("Pragma")) out.headers.set("Pragma", "no-cache");
+    } else if (t.cachePolicy == "onlyCache" && out.headers.missing("Cache-Control")) {
+        out.headers.set("Cache-Control", "only-if-cached");
+    }
     setContentType(out.headers, request, *built, variables);
     if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/" + std::string(kVersion));
     if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
@@ -430,6 +446,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.maxRedirects = t.maxRedirects < 1 ? 5 : t.maxRedirects;
     spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
     spec.tlsRange = tlsRangeOption(t);
+    spec.compression = t.compression;
     if (t.clientCertificate.enabled) {
         const auto& c = t.clientCertificate;
         const std::string format = common::asciiUpper(c.format);

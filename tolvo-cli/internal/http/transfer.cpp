@@ -269,7 +269,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     // Every encoding the transfer can decode is asked for, as Send asks, and an answer in one of
     // them is decoded also when the request names its own Accept-Encoding (which then goes out
     // instead), so that scripts and tests read the body and not its compressed bytes.
-    if (const std::string offered = http_wire::offeredContentEncodings(); !offered.empty())
+    if (const std::string offered = http_wire::offeredContentEncodings(); spec.compression && !offered.empty())
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, offered.c_str());
     if (spec.jar) {
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());

@@ -62,6 +62,7 @@ struct TransferSpec {
         std::vector<std::string> bypassList;
     };
     std::optional<Proxy> proxy;
+    bool compression = true;           // false: no encoding is asked for, and none is decoded
     CookieJar* jar = nullptr;          // cookies, DNS answers and TLS sessions of the run
     Connection* connection = nullptr;  // nullptr: a handle of its own, closed after the transfer
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;

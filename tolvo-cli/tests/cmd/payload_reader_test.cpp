@@ -118,7 +118,9 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
                    "networkErrors":false,"timeoutErrors":true},
           "proxy":{"type":"socks5","host":"p","port":1080,"username":"u","password":"{{pw}}","bypassList":["*.x"]},
           "clientCertificate":{"certificatePath":"files/c.pem","keyPath":"files/c.key","passphrase":"{{pp}}",
-                               "format":"P12"}}]})");
+                               "format":"P12"},
+          "customHeaders":[{"key":"X-S","value":"{{v}}","enabled":false},{"key":"X-T","value":"t"}],
+          "overrideDefaultHeaders":true,"cachePolicy":"noCache","compression":false}]})");
     EXPECT_EQ(p.mode, "parallel");
     EXPECT_EQ(p.delay, 0.25);
     EXPECT_EQ(p.parallelLimit, 1);
@@ -165,6 +167,10 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
                                    .keyPath = "files/c.key",
                                    .passphrase = "{{pp}}",
                                    .format = "P12"};
+    transport.customHeaders = {{"X-S", "{{v}}", false}, {"X-T", "t", true}};
+    transport.overrideDefaultHeaders = true;
+    transport.cachePolicy = "noCache";
+    transport.compression = false;
     EXPECT_EQ(r.transport, transport);
     // Left out, each is what a request without it runs with.
     const auto plain = requestsOf(payloadOf(withRequests(kGet))).at(0);

@@ -52,6 +52,18 @@ Json transportOf(const RequestSettingsModel& settings) {
                                         {"keyPath", cert.keyPath},
                                         {"passphrase", cert.passphrase},
                                         {"format", cert.format}};
+    const auto& headers = settings.headerConfiguration;
+    if (!headers.customHeaders.empty()) {
+        Json list = Json::array();
+        for (const auto& h : headers.customHeaders)
+            list.push_back(Json{{"key", h.key}, {"value", h.value}, {"enabled", h.enabled}});
+        out["customHeaders"] = std::move(list);
+    }
+    if (headers.overrideDefaultHeaders) out["overrideDefaultHeaders"] = true;
+    const auto& performance = settings.performanceConfiguration;
+    if (performance.cachePolicy != CachePolicy::defaultPolicy)
+        out["cachePolicy"] = std::string(enumName(performance.cachePolicy));
+    if (!performance.compressionEnabled) out["compression"] = false;
     return out;
 }
 

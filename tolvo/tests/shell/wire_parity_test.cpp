@@ -376,7 +376,26 @@ std::vector<Row> settingRows(int proxyPort, const testkit::TestCertificates& cer
     ranged.secure = true;
     ranged.handshakeFails = true;
     ranged.curl = false;
-    return {chain, retried, proxied, certified, ranged};
+    // The settings' own headers over the request's, the cache policy's headers and no compression.
+    Row headed{"settings-headers", Place::collection, [](RequestData& r) {
+                   r.headers = {header("X-Own", "own"), header("X-Replaced", "request")};
+               }};
+    headed.settings = [](RequestSettingsModel& s) {
+        s.headerConfiguration.customHeaders = {CustomHeader{.key = "X-Replaced", .value = "settings"},
+                                               CustomHeader{.key = "X-From-Settings", .value = "{{envOnly}}"},
+                                               CustomHeader{.key = "X-Off", .value = "x", .enabled = false}};
+        s.performanceConfiguration.cachePolicy = CachePolicy::noCache;
+        s.performanceConfiguration.compressionEnabled = false;
+    };
+    headed.curl = false;
+    // Only the settings' headers go, none of the request's own (its authentication still does).
+    Row only{"settings-headers-only", Place::collection, [](RequestData& r) { r.headers = {header("X-Own", "own")}; }};
+    only.settings = [](RequestSettingsModel& s) {
+        s.headerConfiguration.customHeaders = {CustomHeader{.key = "X-Only", .value = "1"}};
+        s.headerConfiguration.overrideDefaultHeaders = true;
+    };
+    only.curl = false;
+    return {chain, retried, proxied, certified, ranged, headed, only};
 }
 
 // The tests of one request in one program, as "name:passed".
@@ -829,6 +848,14 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     for (const auto& [program, run] : runs) EXPECT_FALSE(run.received.contains("")) << program;
     // A chain longer than the request's limit stopped at the same hop everywhere (compared above).
     EXPECT_EQ(send.received.at("redirect-chain-past-the-limit").target, "/r/redirect-chain-past-the-limit/hop/2");
+    // What the settings' headers rows are held to (every program was compared with Send above).
+    const auto& headed = send.received.at("settings-headers");
+    EXPECT_EQ(headed.headerValues("X-Replaced"), std::vector<std::string>{"settings"});
+    EXPECT_EQ(headed.header("X-From-Settings"), "from-env");
+    EXPECT_EQ(headed.header("Pragma"), "no-cache");
+    EXPECT_EQ(headed.headerValues("Accept-Encoding").size(), 0u);
+    EXPECT_EQ(send.received.at("settings-headers-only").headerValues("X-Own").size(), 0u);
+    EXPECT_EQ(send.received.at("settings-headers-only").header("X-Only"), "1");
     // Every program went through the proxy with its credentials, and only the request that names it.
     EXPECT_EQ(proxy.relayed(), static_cast<int>(runs.size()) + 1);
     EXPECT_EQ(proxy.refused(), 0);
