@@ -115,6 +115,16 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
     return out;
 }
 
+// The auth as the suite's files keep it. An OAuth 2.0 access token that the app got is left out
+// where the run gets its own by the client credentials grant: the suite is committed, and
+// a stored token is a secret that runs out.
+config::AuthConfig committedAuth(config::AuthConfig auth) {
+    const bool ownToken = auth.grantType.empty() || auth.grantType == "client_credentials";
+    if (common::asciiLower(auth.type) == "oauth2" && ownToken && !auth.clientId.empty() && !auth.clientSecret.empty())
+        auth.token.clear();
+    return auth;
+}
+
 // The request with its effective auth as its own: the suite has no auth to inherit.
 // The secrets of a request's transport settings that a suite keeps in its .env: by the name of
 // the reference its request file holds in their place.
@@ -153,7 +163,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
         out.AuthType = "none";
     } else {
         out.AuthType = authType;
-        out.AuthConfigData = exporter::buildAuthConfigJSON(r.auth);
+        out.AuthConfigData = exporter::buildAuthConfigJSON(committedAuth(*r.auth));
     }
     out.IsAuthOverridden = true;
     out.Prescript = r.prescript;

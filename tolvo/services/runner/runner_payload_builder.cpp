@@ -410,7 +410,8 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
         case BodyType::formData: {
             Json fields = Json::array();
             for (const auto& f : body.formData) {
-                if (!f.active || f.key.empty()) continue;
+                // As Send does: a file row with no file chosen yet is left out, not an error of the run.
+                if (!f.active || f.key.empty() || (f.type == "File" && f.value.empty())) continue;
                 if (f.type == "File") {
                     fields.push_back(Json{{"key", f.key},
                                           {"fileName", fileNameOf(f.value)},

@@ -246,6 +246,13 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
              r.body.formData = {BodyFormData{.key = "note", .value = "with file"},
                                 BodyFormData{.key = "up", .type = "File", .value = upload.string()}};
          }},
+        // A file row whose file is not chosen yet (as an import leaves an upload) is left out alike.
+        {"multipart-with-no-file-chosen", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::formData);
+             r.body.formData = {BodyFormData{.key = "file", .type = "File", .value = ""},
+                                BodyFormData{.key = "meta", .value = "{\"kind\":\"doc\"}"}};
+         }},
         {"binary", Place::collection,
          [blob](RequestData& r) {
              post(r, BodyType::binary);
