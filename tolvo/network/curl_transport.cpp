@@ -39,14 +39,6 @@ void initCurlOnce() {
     (void)done;
 }
 
-std::string shortestReal(double value) {
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    std::string text(buffer.data(), end);
-    if (text.find_first_of(".en") == std::string::npos) text += ".0";
-    return text;
-}
-
 // Why a callback stopped the transfer.
 enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, totalTimeout, tooLarge, headTooLarge, capped };
 
@@ -269,8 +261,7 @@ bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypas
 }
 
 std::string responseTooLargeMessage(double sizeMb, std::int64_t limitMb) {
-    return "Response size (" + shortestReal(sizeMb) + " MB) exceeds maximum allowed size (" + std::to_string(limitMb) +
-           " MB)";
+    return http_failure::responseTooLarge(sizeMb, limitMb);
 }
 
 bool hasLineBreakOrNul(const std::string& text) {

@@ -173,6 +173,7 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data) {
             if (member(o, "timeout") && realOf(o, "timeout") > 0) r.Timeout = realOf(o, "timeout");
             if (member(o, "followRedirects")) r.FollowRedirects = boolOf(o, "followRedirects");
             if (member(o, "verifySsl")) r.VerifySsl = boolOf(o, "verifySsl");
+            r.Transport = readTransport(o);
             r.Description = textOf(o, "description"), r.Headers = headers(o, "headers"),
             r.Parameters = headers(o, "parameters");
             r.Variables = variables(o);

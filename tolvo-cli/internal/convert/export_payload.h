@@ -8,9 +8,11 @@
 
 #include "internal/convert/model.h"
 #include "internal/convert/parse_result.h"
+#include "internal/convert/transport_settings.h"
 
 // The desktop application's flat export payload, as export-tolvo and the
 // git export read it.
+
 namespace tolvo::cli::convert {
 
 struct VariableExport {
@@ -59,6 +61,7 @@ struct RequestExport {
     double Timeout = 30;  // seconds
     bool FollowRedirects = true;
     bool VerifySsl = true;
+    TransportSettings Transport{};
     double SortOrder = 0;
     std::string Description{};
     std::vector<HeaderExport> Headers{}, Parameters{};

@@ -180,6 +180,11 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
     if (r.Timeout != 30) doc.add("timeout", YamlNode::real(r.Timeout));
     if (!r.FollowRedirects) doc.add("followRedirects", YamlNode::boolean(false));
     if (!r.VerifySsl) doc.add("verifySsl", YamlNode::boolean(false));
+    {
+        tolvo::common::OrderedJson transport = tolvo::common::OrderedJson::object();
+        convert::writeTransport(r.Transport, transport);
+        for (const auto& [key, value] : transport.items()) doc.add(key, YamlNode::fromJson(value));
+    }
     return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, fileName)};
 }
 

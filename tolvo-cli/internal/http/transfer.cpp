@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
+#include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -52,6 +55,8 @@ struct Exchange {
     TransferResponse response;
     bool statusLineSeen = false;
     bool headComplete = false;
+    std::int64_t limitBytes = 0;  // the request settings' limit; 0: none
+    std::int64_t tooLarge = -1;   // the size that broke the limit
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
@@ -81,6 +86,14 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (ex->limitBytes > 0 && common::equalsIgnoringAsciiCase(line.substr(0, colon), "Content-Length")) {
+        std::int64_t length = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (ec == std::errc() && length > ex->limitBytes) {
+            ex->tooLarge = length;
+            return 0;
+        }
+    }
     ex->response.headers.emplace_back(canonicalHeaderName(line.substr(0, colon)), std::string(value));
     return size * n;
 }
@@ -89,6 +102,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     const std::size_t len = size * n;
     auto& body = ex->response.body;
+    if (ex->limitBytes > 0 && static_cast<std::int64_t>(body.size() + len) > ex->limitBytes) {
+        ex->tooLarge = static_cast<std::int64_t>(body.size() + len);
+        return 0;
+    }
     if (body.size() + len > ex->maxBody) {
         body.append(data, ex->maxBody - body.size());
         ex->response.truncated = true;
@@ -131,8 +148,6 @@ void setMethodAndBody(CURL* h, const TransferSpec& spec) {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
     }
 }
-
-constexpr int kMaxRedirects = 9;  // ten requests in a chain at most
 
 bool hasControlOrSpace(const std::string& url) {
     return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
@@ -219,6 +234,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     char errbuf[CURL_ERROR_SIZE] = {0};
     Exchange ex;
     ex.maxBody = spec.maxBodyBytes;
+    ex.limitBytes = spec.maxResponseSizeMB > 0 ? spec.maxResponseSizeMB * 1048576 : 0;
     ex.start = start;
 
     curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
@@ -237,14 +253,39 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    const std::string proxy = proxyFor(spec.url);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    const std::string noProxy = envAny("NO_PROXY", "no_proxy");
-    if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    if (spec.connectTimeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(spec.connectTimeout.count()));
+    if (spec.tlsRange) curl_easy_setopt(h, CURLOPT_SSLVERSION, spec.tlsRange);
+    if (const auto& cert = spec.clientCertificate) {
+        curl_easy_setopt(h, CURLOPT_SSLCERT, cert->certificatePath.c_str());
+        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, cert->type.c_str());
+        if (!cert->passphrase.empty() && cert->type != "DER")
+            curl_easy_setopt(h, CURLOPT_KEYPASSWD, cert->passphrase.c_str());
+        if (cert->type == "PEM" && !cert->keyPath.empty()) curl_easy_setopt(h, CURLOPT_SSLKEY, cert->keyPath.c_str());
+    }
+    std::string proxy;
+    if (spec.proxy) {
+        // The request's own proxy takes loopback hosts too; only its bypass list goes around it.
+        if (!proxyBypassed(spec.url, spec.proxy->bypassList)) proxy = spec.proxy->address;
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        if (!proxy.empty()) {
+            curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+            if (const auto& c = spec.proxy->credentials) {
+                curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+                curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c->first.c_str());
+                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c->second.c_str());
+            }
+        }
+    } else {
+        proxy = proxyFor(spec.url);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        const std::string noProxy = envAny("NO_PROXY", "no_proxy");
+        if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    }
     // Every encoding the transfer can decode is asked for, as Send asks, and an answer in one of
     // them is decoded also when the request names its own Accept-Encoding (which then goes out
     // instead), so that scripts and tests read the body and not its compressed bytes.
-    if (const std::string offered = http_wire::offeredContentEncodings(); !offered.empty())
+    if (const std::string offered = http_wire::offeredContentEncodings(); spec.compression && !offered.empty())
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, offered.c_str());
     if (spec.jar) {
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
@@ -262,6 +303,12 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     // free it: cleared here, a kept handle leaks nothing however many requests it sends. The jar's
     // cookies stay in the share.
     if (spec.jar) curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
+    // A response over the request settings' limit is refused, as Send refuses it.
+    if (ex.tooLarge >= 0)
+        return std::unexpected(TransferError{
+            Stage::Send,
+            tolvo::http_failure::responseTooLarge(static_cast<double>(ex.tooLarge) / 1048576.0, spec.maxResponseSizeMB),
+            FailureKind::other});
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     ex.response.statusCode = static_cast<int>(status);
@@ -287,6 +334,20 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
 }
 
 }  // namespace
+
+bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
+    if (bypassList.empty()) return false;
+    const auto parts = parseUrl(url);
+    if (!parts) return false;
+    const std::string host = common::asciiLower(parts->hostName());
+    for (const auto& raw : bypassList) {
+        const std::string entry = common::asciiLower(std::string(common::trimUnicodeSpace(raw)));
+        if (entry.empty()) continue;
+        const std::string domain = entry.starts_with("*.") ? entry.substr(2) : entry;
+        if (host == entry || host == domain || host.ends_with("." + domain)) return true;
+    }
+    return false;
+}
 
 std::string proxyFor(const std::string& url) {
     const auto parts = parseUrl(url);
@@ -336,11 +397,8 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         auto answer = performHop(handle, hop, start);
         if (!answer || !spec.followRedirects || !http_redirect::isFollowedStatus(answer->statusCode)) return answer;
         const auto location = headerValue(*answer, "Location");
-        if (!location) return answer;
-        if (redirects == kMaxRedirects) {
-            return std::unexpected(
-                TransferError{Stage::Send, "stopped after " + std::to_string(kMaxRedirects + 1) + " redirects"});
-        }
+        // Past the request's limit the redirect's own answer is the answer, as Send gives it.
+        if (!location || redirects >= spec.maxRedirects) return answer;
         const auto plan = http_redirect::planRedirect(hop.url, hop.method, answer->statusCode, *location);
         if (!plan)
             return std::unexpected(

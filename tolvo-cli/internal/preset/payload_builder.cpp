@@ -168,6 +168,7 @@ config::Request convertStoredRequest(const RequestExport& r) {
     out.timeout = r.Timeout > 0 ? r.Timeout : 30;
     out.followRedirects = r.FollowRedirects;
     out.verifySsl = r.VerifySsl;
+    out.transport = r.Transport;
     out.skipParentScripts = r.SkipParentScripts;
     return out;
 }
