@@ -14,8 +14,8 @@
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
+#include "common/http/transport_rules.h"
 #include "common/text/ascii_case.h"
-#include "common/text/utf8.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -338,15 +338,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
 bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
     if (bypassList.empty()) return false;
     const auto parts = parseUrl(url);
-    if (!parts) return false;
-    const std::string host = common::asciiLower(parts->hostName());
-    for (const auto& raw : bypassList) {
-        const std::string entry = common::asciiLower(std::string(common::trimUnicodeSpace(raw)));
-        if (entry.empty()) continue;
-        const std::string domain = entry.starts_with("*.") ? entry.substr(2) : entry;
-        if (host == entry || host == domain || host.ends_with("." + domain)) return true;
-    }
-    return false;
+    return parts && http_rules::bypassesProxy(common::asciiLower(parts->hostName()), bypassList);
 }
 
 std::string proxyFor(const std::string& url) {
