@@ -16,6 +16,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/shell/request_tab_fixture.h"
 

@@ -33,6 +33,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/comparable_request.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
