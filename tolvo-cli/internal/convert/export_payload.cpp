@@ -292,7 +292,10 @@ IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::
                     item.Key = jsonText(f, "key"), item.Value = jsonText(f, "value");
                     const auto enabled = f.find("isEnabled");
                     item.Enabled = enabled != f.end() && enabled->is_boolean() && enabled->get<bool>();
-                    if (form) item.Type = jsonText(f, "type").empty() ? "text" : jsonText(f, "type");
+                    if (form) {
+                        item.Type = jsonText(f, "type").empty() ? "text" : jsonText(f, "type");
+                        item.ContentType = jsonText(f, "contentType");
+                    }
                     (form ? b.FormData : b.URLEncoded).push_back(std::move(item));
                 }
                 return b;

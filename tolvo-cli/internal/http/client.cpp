@@ -64,11 +64,11 @@ std::expected<std::vector<http_wire::FormPart>, std::string> formParts(const std
         return parts;
     }
     for (const auto& item : items) {
-        http_wire::FormPart part{.name = Resolve(fieldText(item, "key"), variables)};
+        http_wire::FormPart part{.name = Resolve(fieldText(item, "key"), variables),
+                                 .contentType = fieldText(item, "contentType")};
         if (part.name.empty()) continue;
         if (hasField(item, "contentBase64") || hasField(item, "filePath")) {
             part.fileName = fieldText(item, "fileName");
-            if (const std::string type = fieldText(item, "contentType"); !type.empty()) part.contentType = type;
             if (hasField(item, "filePath")) {
                 auto bytes =
                     readRunFile(fieldText(item, "filePath"), "the file of form field \"" + part.name + "\"", filesRoot);

@@ -411,12 +411,15 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
             for (const auto& f : body.formData) {
                 if (!f.active || f.key.empty()) continue;
                 if (f.type == "File") {
-                    fields.push_back(Json{{"key", f.key},
-                                          {"fileName", fileNameOf(f.value)},
-                                          {"contentType", "application/octet-stream"},
-                                          {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
+                    fields.push_back(
+                        Json{{"key", f.key},
+                             {"fileName", fileNameOf(f.value)},
+                             {"contentType", f.contentType.empty() ? "application/octet-stream" : f.contentType},
+                             {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
                 } else {
-                    fields.push_back(Json{{"key", f.key}, {"value", f.value}});
+                    Json field{{"key", f.key}, {"value", f.value}};
+                    if (!f.contentType.empty()) field["contentType"] = f.contentType;
+                    fields.push_back(std::move(field));
                 }
             }
             return CliBody{"formdata", fields.dump(), "multipart/form-data"};

@@ -169,6 +169,16 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     note.body.graphqlVariables = "{\"id\": {{noteId}}}";  // JSON once the reference is resolved
     collections.insertNode("Note", "request", workspaceId(), collection, note.toJson());
 
+    // A form's parts keep their media types (a JSON part, a typed file), and a part without one stays without.
+    RequestData form = json;
+    form.body = Body{};
+    form.body.type = BodyType::formData;
+    form.body.formData = {
+        BodyFormData{.key = "meta", .value = "{\"a\": 1}", .contentType = "application/json"},
+        BodyFormData{.key = "note", .value = "plain"},
+        BodyFormData{.key = "pic", .type = "File", .value = "/tmp/pic.png", .contentType = "image/png"}};
+    collections.insertNode("Form", "request", workspaceId(), collection, form.toJson());
+
     // A secret variable stays a secret, and a disabled one disabled.
     Variable secret = Variable::empty(0);
     secret.key = "apiSecret";
