@@ -47,6 +47,7 @@ constexpr std::string_view kRequestKeys[] = {"id",
                                              "prescript",
                                              "postscript",
                                              "timeout",
+                                             "receiveTimeout",
                                              "followRedirects",
                                              "verifySsl",
                                              "skipParentScripts"};
@@ -65,6 +66,7 @@ enum RequestKey {
     kPrescript,
     kPostscript,
     kTimeout,
+    kReceiveTimeout,
     kFollowRedirects,
     kVerifySsl,
     kSkipParentScripts
@@ -163,6 +165,8 @@ private:
                 return string(r.postscript);
             case kTimeout:
                 return number(r.timeout);
+            case kReceiveTimeout:
+                return number(r.receiveTimeout);
             case kFollowRedirects:
                 return flag(r.followRedirects);
             case kVerifySsl:

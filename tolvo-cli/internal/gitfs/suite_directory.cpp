@@ -142,6 +142,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.Prescript = r.prescript;
     out.Postscript = r.postscript;
     out.Timeout = r.timeout > 0 ? r.timeout : 30;
+    out.ReceiveTimeout = r.receiveTimeout > 0 ? r.receiveTimeout : 0;
     out.FollowRedirects = r.followRedirects;
     out.VerifySsl = r.verifySsl;
     out.SkipParentScripts = r.skipParentScripts;

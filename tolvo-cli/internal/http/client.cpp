@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "common/http/failure_names.h"
@@ -218,6 +219,18 @@ void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, 
 
 }  // namespace
 
+namespace {
+
+// Seconds of a time-out as the transfer takes them: none for 0 or below, and at most a year (a
+// larger figure would not fit the transfer's clock).
+std::chrono::nanoseconds durationOf(double seconds) {
+    constexpr double kYear = 365.0 * 86400.0;
+    if (!(seconds > 0)) return std::chrono::nanoseconds::zero();
+    return std::chrono::nanoseconds(static_cast<long long>(std::min(seconds, kYear) * 1e9));
+}
+
+}  // namespace
+
 std::string FailureName(FailureKind kind) {
     using F = http_failure::Failure;
     const auto failure = [kind] {
@@ -231,6 +244,8 @@ std::string FailureName(FailureKind kind) {
             case FailureKind::responseTimeout:
                 // A run's time-out bounds the whole exchange, as the request tab's total time-out does.
                 return F::totalTimeout;
+            case FailureKind::receiveTimeout:
+                return F::receiveTimeout;
             case FailureKind::certificate:
                 return F::certificate;
             case FailureKind::tls:
@@ -341,7 +356,8 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.url = out.url;
     spec.headers = std::move(out.headers);
     spec.body = std::move(out.body);
-    spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
+    spec.timeout = durationOf(options_.timeoutSeconds);
+    spec.receiveTimeout = durationOf(options_.receiveTimeoutSeconds);
     spec.followRedirects = options_.followRedirects;
     spec.verifyPeer = options_.verifyPeer;
     spec.jar = options_.jar;

@@ -12,6 +12,7 @@
 #include "internal/gitfs/entity_reader.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
+#include "testing/slow_server.h"
 #include "testing/temp_dir.h"
 #include "tolvo-cli/tests/convert/cli_run.h"
 
@@ -334,6 +335,57 @@ TEST(SuiteExport, TheExportedPresetSendsWhatItsPayloadSendsAndCountsTheSame) {
     EXPECT_EQ(directory.exitCode, 1) << directory.err;
     EXPECT_EQ(received(server), appSent);
     EXPECT_EQ(summaryOf(directory.out), summaryOf(fromApp.out));
+}
+
+// A request's receive time-out goes with it into the suite: against a server that never answers,
+// the suite's preset and its directory end each request as the payload's run does, and name the
+// wait that ran out as the request tab names it.
+TEST(SuiteExport, ARequestsReceiveTimeOutEndsItsWaitInTheSuiteAsInThePayloadsRun) {
+    testkit::SlowServer silent;
+    const json payload = json::parse(R"({
+      "version": "1.0", "mode": "sequential", "variables": {"base": ")" +
+                                     silent.baseUrl() + R"("},
+      "requests": [
+        {"id": "1", "name": "Receive", "method": "GET", "url": "{{base}}/slow", "timeout": 20.0, "receiveTimeout": 1.0},
+        {"id": "2", "name": "Total", "method": "GET", "url": "{{base}}/slow", "timeout": 1.0, "receiveTimeout": 0},
+        {"id": "3", "name": "Both", "method": "GET", "url": "{{base}}/slow", "timeout": 1.0, "receiveTimeout": 1.0}
+      ],
+      "preset": {"name": "Stalls", "executionMode": "sequential", "delayBetweenRequests": 0, "parallelLimit": 5},
+      "collectionName": "Stalls", "collectionId": 9,
+      "runnerPreset": {"id": 5, "name": "Stalls", "collectionId": 9, "executionMode": "sequential",
+                       "delayBetweenRequests": 0, "parallelLimit": 5, "isDefault": false,
+                       "selectedRequestIds": [1, 2, 3], "requestOrder": [], "sortOrder": 0, "version": 1}
+    })");
+    // The failure each request was named by, in the run's order, and how long the longest took.
+    const auto named = [](const std::string& out) {
+        std::vector<std::string> names;
+        int longest = 0;
+        for (const auto& r : convert_tests::linesOfType(convert_tests::streamLines(out), "result")) {
+            names.push_back(r.value("name", "") + ": " + r.value("errorName", ""));
+            longest = std::max(longest, r.value("responseTime", 0));
+        }
+        return std::pair{names, longest};
+    };
+    const std::vector<std::string> expected{"Receive: Receive Timeout", "Total: Total Timeout", "Both: Total Timeout"};
+
+    const auto direct = cli({"--format", "ndjson"}, payload.dump());
+    EXPECT_EQ(direct.exitCode, 1) << direct.err;
+    EXPECT_EQ(named(direct.out).first, expected) << direct.out;
+    EXPECT_LT(named(direct.out).second, 15000) << "a wait ran to the whole time-out of 20 s";
+
+    TempDir dir;
+    const auto exported = cli({"export", "--output", dir.path().string(), "--force"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto preset = cli({"run", "--preset", dir.file("runners/stalls.runner.yaml").string(), "--dir",
+                             dir.path().string(), "--format", "ndjson"});
+    EXPECT_EQ(preset.exitCode, 1) << preset.err;
+    EXPECT_EQ(named(preset.out).first, expected) << preset.out;
+    EXPECT_LT(named(preset.out).second, 15000);
+    const auto directory = cli({"--format", "ndjson", dir.path().string()});
+    EXPECT_EQ(directory.exitCode, 1) << directory.err;
+    EXPECT_EQ(named(directory.out).first, expected) << directory.out;
+    EXPECT_LT(named(directory.out).second, 15000);
+    silent.release();
 }
 
 // The suite carries the environments it reads: `tolvo-cli --env <name> DIR` and the preset run

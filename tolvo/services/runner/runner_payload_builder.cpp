@@ -287,6 +287,7 @@ Json CliRequest::toJson() const {
     if (prescript) out["prescript"] = *prescript;
     if (postscript) out["postscript"] = *postscript;
     out["timeout"] = timeout;
+    out["receiveTimeout"] = receiveTimeout;
     out["followRedirects"] = followRedirects;
     out["verifySsl"] = verifySsl;
     if (skipParentScripts) out["skipParentScripts"] = true;
@@ -538,6 +539,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.postscript = scriptOrNone(data.postscript);
         const RequestRunSettings own = settings.forRequest(r.id, workspaceId);
         out.timeout = own.timeoutSeconds;
+        out.receiveTimeout = own.receiveTimeoutSeconds;
         out.followRedirects = own.followRedirects;
         out.verifySsl = own.verifySsl;
         out.skipParentScripts = data.skipParentScripts;
