@@ -151,9 +151,20 @@ struct ImportEntries : testing::RunningApplication {
             },
             kLimitMs);
     }
+    // The tab strip, whichever tab it shows.
+    TabViewWidget* tabStrip() {
+        TabViewWidget* found = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                found = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                return found != nullptr;
+            },
+            10000));
+        return found;
+    }
     // Opens the stored request's tab as the tree opens it and presses Send.
     void sendFromItsTab(const db::Node& request, const std::string& method = "GET") {
-        auto* tabs = strip();
+        auto* tabs = tabStrip();
         ASSERT_NE(tabs, nullptr);
         const std::size_t before = tabs->headers().size();
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
@@ -175,7 +186,7 @@ struct ImportEntries : testing::RunningApplication {
     // gives the finished run's progress.
     std::optional<RunnerProgress> runFromTheRunnerPage(const db::Node& collection) {
         std::optional<RunnerProgress> finished;
-        auto* tabs = strip();
+        auto* tabs = tabStrip();
         EXPECT_NE(tabs, nullptr);
         if (!tabs) return finished;
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
