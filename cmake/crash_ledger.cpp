@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +127,9 @@ struct Install {
             const char* slash = std::strrchr(self, '/');
             base = slash ? slash + 1 : self;
         }
-        std::strncpy(programName, base, sizeof programName - 1);
+        const std::size_t length = std::min(std::strlen(base), sizeof programName - 1);
+        std::memcpy(programName, base, length);
+        programName[length] = '\0';
         // The unwinder is loaded now, not first in the handler.
         void* frame[1];
         backtrace(frame, 1);

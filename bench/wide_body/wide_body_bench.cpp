@@ -4,8 +4,9 @@
 // whole body in it (`first_frame_ms`), and the longest stall of the UI loop in that time and the
 // second after it (`ui_stall_ms`; the longest single event beside it). Each figure is the worst of
 // the runs. Goals: the first frame within 500 ms and no stall over 100 ms, so that the window
-// keeps painting while the body shows. Its colouring once cost the square of the line's length
-// and held the window for minutes.
+// keeps painting while the body shows. Beside them, the longest stall while the tab opens, from
+// the tab's opening until it has settled (`open_stall_ms`), where the body's editor is made. Its colouring once cost
+// the square of the line's length and held the window for minutes.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
     auto& collections = *running.app->services().collections;
     const auto collection = collections.insertNode("Collection", "collection", running.workspaceId(), std::nullopt);
     auto* timed = TimedApplication::instance();
-    double worstFrame = 0, worstStall = 0, worstEvent = 0;
+    double worstFrame = 0, worstStall = 0, worstEvent = 0, worstOpenStall = 0;
     QByteArray worstEventWhat, worstStallWhat;
     int round = 0;
     for (auto _ : state) {
@@ -78,6 +79,9 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
         const std::string name = "Wide " + std::to_string(++round);
         const auto node = collections.createRequestInCollection(name, collection, request, running.workspaceId());
         const std::size_t before = strip->headers().size();
+        QElapsedTimer openClock;
+        openClock.start();
+        StallWatch openStall(openClock);
         running.app->holders().tabs->add(AddTabEvent{.workspaceId = running.workspaceId(),
                                                      .tabName = name,
                                                      .tabType = TabType::apiRequest,
@@ -96,6 +100,8 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
             return;
         }
         drainEvents();
+        openStall.note();
+        worstOpenStall = std::max(worstOpenStall, static_cast<double>(openStall.longest));
         QTabBar* bar = tab->subTabs();
         const QPoint at = bar->tabRect(TabContentWidget::kBodyTab).center();
         QTest::mouseMove(bar, at);
@@ -146,15 +152,17 @@ void BM_AMinifiedBodyShownInItsTab(benchmark::State& state) {
     state.counters["first_frame_ms"] = worstFrame;
     state.counters["ui_stall_ms"] = worstStall;
     state.counters["ui_event_ms"] = worstEvent;
+    state.counters["open_stall_ms"] = worstOpenStall;
     std::fprintf(stderr, "longest event: %s\nlongest stall's heaviest event: %s\n", worstEventWhat.constData(),
                  worstStallWhat.constData());
     std::printf(
         "A minified body of %d members in its tab's Body, worst of %d:\n"
         "  click to first frame: %7.0f ms (goal 500 ms: %s)\n"
         "  longest UI stall:     %7.0f ms (goal 100 ms: %s)\n"
-        "  longest single event: %7.0f ms\n",
+        "  longest single event: %7.0f ms\n"
+        "  longest UI stall while the tab opens: %7.0f ms\n",
         kMembers, round, worstFrame, worstFrame <= 500 ? "met" : "not met", worstStall,
-        worstStall <= 100 ? "met" : "not met", worstEvent);
+        worstStall <= 100 ? "met" : "not met", worstEvent, worstOpenStall);
 }
 
 BENCHMARK(BM_AMinifiedBodyShownInItsTab)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

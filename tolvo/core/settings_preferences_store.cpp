@@ -10,6 +10,23 @@ QString toQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Whether the file, holding `stored`, holds `value` already: the same value, or the same text
+// where the file gave back a text (an INI file keeps every scalar as its text).
+bool holdsAlready(const QVariant& stored, const QVariant& value) {
+    if (stored.typeId() == value.typeId()) return stored == value;
+    if (stored.typeId() != QMetaType::QString) return false;
+    const QString text = stored.toString();
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return text == (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return text == QString::number(value.toLongLong());
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 SettingsPreferencesStore::SettingsPreferencesStore() : settings_(std::make_unique<QSettings>()) {}
@@ -26,7 +43,12 @@ std::optional<QVariant> SettingsPreferencesStore::value(const std::string& key) 
 
 void SettingsPreferencesStore::setValue(const std::string& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
-    settings_->setValue(toQ(key), value);
+    const QString k = toQ(key);
+    // Any change rewrites the whole file, on the UI loop, and a file holding values of megabytes
+    // took half a second for each: a value the file holds already is not written again (a start
+    // writes back flags that are most often what they were).
+    if (settings_->contains(k) && holdsAlready(settings_->value(k), value)) return;
+    settings_->setValue(k, value);
 }
 
 std::optional<std::string> SettingsPreferencesStore::getString(const std::string& key) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
+#include "internal/convert/transport_settings.h"
 
 namespace tolvo::cli::config::jsondecode {
 
@@ -168,6 +169,7 @@ Request readRequest(const json& o) {
     readFlag(o, "followRedirects", r.followRedirects);
     readFlag(o, "verifySsl", r.verifySsl);
     readFlag(o, "skipParentScripts", r.skipParentScripts);
+    r.transport = convert::readTransport(o);
     // After every type error, which the reader tells before any rule a request breaks.
     if (const json* b = member(o, "body")) checkBodyFields(*b);
     return r;

@@ -10,6 +10,10 @@
 #include <limits>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
+#include "common/json/bounded_json.h"
+
 namespace tolvo::cli::config {
 
 namespace {
@@ -177,6 +181,11 @@ void packRequest(const PackedRequest& p, std::string& out) {
     out += r.followRedirects ? '1' : '0';
     out += r.verifySsl ? '1' : '0';
     out += r.skipParentScripts ? '1' : '0';
+    {
+        nlohmann::json transport = nlohmann::json::object();
+        convert::writeTransport(r.transport, transport);
+        putText(transport.empty() ? std::string() : transport.dump(), out);
+    }
     putText(p.authType, out);
     putText(p.authConfigData, out);
     out += p.authOverridden ? '1' : '0';
@@ -210,6 +219,11 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     r.followRedirects = in.flag();
     r.verifySsl = in.flag();
     r.skipParentScripts = in.flag();
+    if (const std::string transport = in.text(); !transport.empty()) {
+        const auto parsed = common::tryParseJson(transport);
+        if (!parsed) return std::nullopt;
+        r.transport = convert::readTransport(*parsed);
+    }
     p.authType = in.text();
     p.authConfigData = in.text();
     p.authOverridden = in.flag();

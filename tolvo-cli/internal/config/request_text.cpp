@@ -33,24 +33,13 @@ bool firstTime(std::uint32_t& seen, int place) {
     return true;
 }
 
-constexpr std::string_view kRequestKeys[] = {"id",
-                                             "name",
-                                             "folderId",
-                                             "folderPath",
-                                             "variables",
-                                             "method",
-                                             "url",
-                                             "headers",
-                                             "parameters",
-                                             "body",
-                                             "auth",
-                                             "prescript",
-                                             "postscript",
-                                             "timeout",
-                                             "receiveTimeout",
-                                             "followRedirects",
-                                             "verifySsl",
-                                             "skipParentScripts"};
+constexpr std::string_view kRequestKeys[] = {
+    "id", "name", "folderId", "folderPath", "variables", "method", "url", "headers", "parameters", "body", "auth",
+    "prescript", "postscript", "timeout", "receiveTimeout", "followRedirects", "verifySsl", "skipParentScripts",
+    // The transport settings (convert::kTransportKeys): a request with any is read by the decoder
+    // (see requestMember).
+    "connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate", "customHeaders",
+    "overrideDefaultHeaders", "cachePolicy", "compression"};
 enum RequestKey {
     kId,
     kName,
@@ -69,7 +58,8 @@ enum RequestKey {
     kReceiveTimeout,
     kFollowRedirects,
     kVerifySsl,
-    kSkipParentScripts
+    kSkipParentScripts,
+    kFirstTransportKey
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
@@ -173,7 +163,7 @@ private:
                 return flag(r.verifySsl);
             case kSkipParentScripts:
                 return flag(r.skipParentScripts);
-            default:
+            default:  // kFirstTransportKey and after: few requests have such settings
                 return false;
         }
     }

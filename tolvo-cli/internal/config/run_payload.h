@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "internal/convert/transport_settings.h"
+
 namespace tolvo::cli::config {
 
 // One header or query parameter of a run request.
@@ -135,6 +137,8 @@ struct Request {
     bool verifySsl = true;  // false: any server certificate is taken
     // The request runs only its own scripts: none of its collection's or folders'.
     bool skipParentScripts = false;
+    // Connect time-out, redirect limit, TLS range, retries, proxy and client certificate.
+    convert::TransportSettings transport{};
     bool operator==(const Request&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include <yaml-cpp/yaml.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/http/request_wire.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
@@ -20,6 +23,7 @@
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
 #include "internal/convert/node_budget.h"
+#include "internal/convert/transport_settings.h"
 #include "internal/convert/yaml_tree.h"
 #include "internal/export/suite_layout.h"
 
@@ -281,6 +285,7 @@ struct YamlRequest {
     bool followRedirects = true;
     bool verifySsl = true;
     bool skipParentScripts = false;
+    convert::TransportSettings transport;
 };
 
 // What the walk keeps of a request file it read and checked: where the file is and where its
@@ -430,6 +435,12 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     r.followRedirects = flag(d, {"followRedirects"}, true);
     r.verifySsl = flag(d, {"verifySsl"}, true);
     r.skipParentScripts = flag(d, {"skipParentScripts"});
+    nlohmann::json transport = nlohmann::json::object();
+    for (const char* key : convert::kTransportKeys)
+        if (const Node* n = field(d, {key})) {
+            if (auto value = common::tryParseJson(jsonText(*n))) transport[key] = std::move(*value);
+        }
+    r.transport = convert::readTransport(transport);
     return r;
 }
 
@@ -508,6 +519,7 @@ std::string packYamlRequest(YamlRequest y) {
     p.request.followRedirects = y.followRedirects;
     p.request.verifySsl = y.verifySsl;
     p.request.skipParentScripts = y.skipParentScripts;
+    p.request.transport = y.transport;
     p.authType = std::move(y.auth.type);
     p.authConfigData = std::move(y.auth.config);
     p.authOverridden = y.authOverridden;
@@ -535,6 +547,7 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.followRedirects = p->request.followRedirects;
     y.verifySsl = p->request.verifySsl;
     y.skipParentScripts = p->request.skipParentScripts;
+    y.transport = p->request.transport;
     y.auth = {std::move(p->authType), std::move(p->authConfigData)};
     y.authOverridden = p->authOverridden;
     return y;
@@ -887,6 +900,7 @@ Request buildYAMLRequest(const std::vector<std::string>& folderPath, const std::
     r.followRedirects = y.followRedirects;
     r.verifySsl = y.verifySsl;
     r.skipParentScripts = y.skipParentScripts;
+    r.transport = y.transport;
     return r;
 }
 

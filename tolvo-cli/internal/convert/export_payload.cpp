@@ -175,6 +175,7 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data) {
             if (member(o, "receiveTimeout")) r.ReceiveTimeout = std::max(0.0, realOf(o, "receiveTimeout"));
             if (member(o, "followRedirects")) r.FollowRedirects = boolOf(o, "followRedirects");
             if (member(o, "verifySsl")) r.VerifySsl = boolOf(o, "verifySsl");
+            r.Transport = readTransport(o);
             r.Description = textOf(o, "description"), r.Headers = headers(o, "headers"),
             r.Parameters = headers(o, "parameters");
             r.Variables = variables(o);

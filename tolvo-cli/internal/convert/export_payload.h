@@ -8,9 +8,11 @@
 
 #include "internal/convert/model.h"
 #include "internal/convert/parse_result.h"
+#include "internal/convert/transport_settings.h"
 
 // The desktop application's flat export payload, as export-tolvo and the
 // git export read it.
+
 namespace tolvo::cli::convert {
 
 struct VariableExport {
@@ -60,6 +62,7 @@ struct RequestExport {
     double ReceiveTimeout = 30;  // seconds the response may keep still once the request is sent; 0: none
     bool FollowRedirects = true;
     bool VerifySsl = true;
+    TransportSettings Transport{};
     double SortOrder = 0;
     std::string Description{};
     std::vector<HeaderExport> Headers{}, Parameters{};

@@ -257,6 +257,14 @@ std::string getExampleValue(const Context& ctx, const Json& param) {
     return {};
 }
 
+// An OAuth endpoint may be written relative to the server ("/oauth/token"): it then goes to the
+// server the requests go to, so it keeps working when the environment switches servers.
+std::string endpointUrl(const Json* owner, const char* key) {
+    std::string url = text(owner, key);
+    if (url.empty() || url.find("://") != std::string::npos || url.starts_with("{{")) return url;
+    return url.starts_with('/') ? "{{baseUrl}}" + url : "{{baseUrl}}/" + url;
+}
+
 std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
     const std::string type = text(&scheme, "type");
     IntermediateAuth a;
@@ -285,7 +293,7 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
         a.Type = "oauth2";
         AuthOAuth2 o;
         const std::string flow = text(&scheme, "flow");
-        o.AuthURL = text(&scheme, "authorizationUrl"), o.TokenURL = text(&scheme, "tokenUrl");
+        o.AuthURL = endpointUrl(&scheme, "authorizationUrl"), o.TokenURL = endpointUrl(&scheme, "tokenUrl");
         if (flow == "accessCode") o.GrantType = "authorization_code";
         if (flow == "application") o.GrantType = "client_credentials";
         if (flow == "password") o.GrantType = "password";
@@ -297,12 +305,12 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
         AuthOAuth2 o;
         const Json* flows = field(&scheme, "flows");
         if (const Json* code = field(flows, "authorizationCode")) {
-            o.AuthURL = text(code, "authorizationUrl"), o.TokenURL = text(code, "tokenUrl"),
+            o.AuthURL = endpointUrl(code, "authorizationUrl"), o.TokenURL = endpointUrl(code, "tokenUrl"),
             o.GrantType = "authorization_code";
         } else if (const Json* cc = field(flows, "clientCredentials")) {
-            o.TokenURL = text(cc, "tokenUrl"), o.GrantType = "client_credentials";
+            o.TokenURL = endpointUrl(cc, "tokenUrl"), o.GrantType = "client_credentials";
         } else if (const Json* pw = field(flows, "password")) {
-            o.TokenURL = text(pw, "tokenUrl"), o.GrantType = "password";
+            o.TokenURL = endpointUrl(pw, "tokenUrl"), o.GrantType = "password";
         }
         a.OAuth2 = o;
         return a;

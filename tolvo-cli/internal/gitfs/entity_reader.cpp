@@ -223,6 +223,10 @@ void fillRequest(const Node& doc, RequestRecord& out) {
     if (!convert::yamlMember(doc, "followRedirects").IsNull())
         r.FollowRedirects = convert::yamlBool(doc, "followRedirects");
     if (!convert::yamlMember(doc, "verifySsl").IsNull()) r.VerifySsl = convert::yamlBool(doc, "verifySsl");
+    convert::Json transport = convert::Json::object();
+    for (const char* key : convert::kTransportKeys)
+        if (const auto n = convert::yamlMember(doc, key); !n.IsNull()) transport[key] = convert::yamlToJson(n);
+    r.Transport = convert::readTransport(transport);
 }
 
 }  // namespace

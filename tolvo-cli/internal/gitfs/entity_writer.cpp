@@ -181,6 +181,11 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
     if (r.ReceiveTimeout != 30) doc.add("receiveTimeout", YamlNode::real(r.ReceiveTimeout));
     if (!r.FollowRedirects) doc.add("followRedirects", YamlNode::boolean(false));
     if (!r.VerifySsl) doc.add("verifySsl", YamlNode::boolean(false));
+    {
+        tolvo::common::OrderedJson transport = tolvo::common::OrderedJson::object();
+        convert::writeTransport(r.Transport, transport);
+        for (const auto& [key, value] : transport.items()) doc.add(key, YamlNode::fromJson(value));
+    }
     return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, fileName)};
 }
 

@@ -298,11 +298,22 @@ private:
             }
             auto kept = withFilesInside(r, *dir);
             if (!kept) return std::unexpected(kept.error());
+            const std::string collection = dir->substr(0, dir->find('/'));
+            // A proxy password and a certificate's passphrase go to the git-ignored .env; the
+            // request's file names them by a reference the run fills from there.
+            const auto moveSecret = [&](std::string& value, const char* name) {
+                if (value.empty() || value.find("{{") != std::string::npos) return;
+                const std::string variable = std::string(name) + "_" + std::to_string(r.ID);
+                scopeSecrets_.push_back({collection, variable, value});
+                value = "{{" + variable + "}}";
+            };
+            if (kept->Transport.proxy.authenticate) moveSecret(kept->Transport.proxy.password, "proxyPassword");
+            if (kept->Transport.clientCertificate.enabled)
+                moveSecret(kept->Transport.clientCertificate.passphrase, "certificatePassphrase");
             if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), *kept), r.ID, "request", "request", r.Name); !w)
                 return w;
             ids_.requests.push_back(r.ID);
             noteScopeSecrets(*dir, r.Variables);
-            const std::string collection = dir->substr(0, dir->find('/'));
             for (const auto& h : r.Headers)
                 if (movesSecretHeaderValue(h))
                     scopeSecrets_.push_back({collection, secretHeaderVariable(h.Key, r.ID), h.Value});

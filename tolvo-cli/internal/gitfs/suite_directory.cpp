@@ -1,6 +1,7 @@
 #include "internal/gitfs/suite_directory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -114,7 +115,33 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
     return out;
 }
 
+// The auth as the suite's files keep it. An OAuth 2.0 access token that the app got is left out
+// where the run gets its own by the client credentials grant: the suite is committed, and
+// a stored token is a secret that runs out.
+config::AuthConfig committedAuth(config::AuthConfig auth) {
+    const bool ownToken = auth.grantType.empty() || auth.grantType == "client_credentials";
+    if (common::asciiLower(auth.type) == "oauth2" && ownToken && !auth.clientId.empty() && !auth.clientSecret.empty())
+        auth.token.clear();
+    return auth;
+}
+
 // The request with its effective auth as its own: the suite has no auth to inherit.
+// The secrets of a request's transport settings that a suite keeps in its .env: by the name of
+// the reference its request file holds in their place.
+std::vector<std::pair<std::string, std::string>> transportSecrets(const config::Request& r) {
+    std::string tag;
+    for (const char c : r.id) tag += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    if (tag.empty() || tag.size() > 40) tag = common::sha256Hex(r.id).substr(0, 12);
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto add = [&](const std::string& value, const char* kind) {
+        if (!value.empty() && value.find("{{") == std::string::npos) out.emplace_back(kind + ("_" + tag), value);
+    };
+    const auto& t = r.transport;
+    if (t.proxy.enabled && t.proxy.authenticate) add(t.proxy.password, "proxyPassword");
+    if (t.clientCertificate.enabled) add(t.clientCertificate.passphrase, "certificatePassphrase");
+    return out;
+}
+
 convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, std::optional<std::int64_t> folder,
                                      std::int64_t collectionId, double sortOrder) {
     convert::RequestExport out;
@@ -136,7 +163,7 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
         out.AuthType = "none";
     } else {
         out.AuthType = authType;
-        out.AuthConfigData = exporter::buildAuthConfigJSON(r.auth);
+        out.AuthConfigData = exporter::buildAuthConfigJSON(committedAuth(*r.auth));
     }
     out.IsAuthOverridden = true;
     out.Prescript = r.prescript;
@@ -145,6 +172,12 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.ReceiveTimeout = r.receiveTimeout > 0 ? r.receiveTimeout : 0;
     out.FollowRedirects = r.followRedirects;
     out.VerifySsl = r.verifySsl;
+    out.Transport = r.transport;
+    for (const auto& [name, value] : transportSecrets(r)) {
+        std::string& field =
+            name.starts_with("proxy") ? out.Transport.proxy.password : out.Transport.clientCertificate.passphrase;
+        field = "{{" + name + "}}";
+    }
     out.SkipParentScripts = r.skipParentScripts;
     out.SortOrder = sortOrder;
     out.Headers = pairs(r.headers);
@@ -297,6 +330,9 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
             if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
         written.push_back(e.Name);
     }
+    // A proxy password or a certificate's passphrase stays out of the committed request files too.
+    for (const auto& r : p.run.requests)
+        for (const auto& [name, value] : transportSecrets(r)) secrets.push_back({"", name, value});
     if (!secrets.empty())
         if (auto r = WriteEnvFile(outputDir, secretsFileEntries(secrets)); !r)
             return convert::fail("write .env: " + r.error());

@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "common/http/failure_names.h"
 #include "common/http/request_body.h"
@@ -325,10 +328,101 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
         std::string value = Resolve(h.value, variables);
         if (!key.empty() && !value.empty()) out.headers.add(std::move(key), std::move(value));
     }
+    // The request settings' headers as Send applies them: the enabled custom headers over the
+    // request's own (or in their place), then the cache policy's where the request names none.
+    const convert::TransportSettings& t = request.transport;
+    if (t.overrideDefaultHeaders || !t.customHeaders.empty()) {
+        HeaderMap own = t.overrideDefaultHeaders ? HeaderMap{} : std::move(out.headers);
+        for (const auto& h : t.customHeaders)
+            if (h.enabled) own.set(Resolve(h.key, variables), Resolve(h.value, variables));
+        out.headers = std::move(own);
+    }
+    if (t.cachePolicy == "noCache") {
+        if (out.headers.missing("Cache-Control"))
+            out.headers.set("Cache-Control", "no-cache, no-store, must-revalidate");
+        if (out.headers.missing("Pragma")) out.headers.set("Pragma", "no-cache");
+    } else if (t.cachePolicy == "onlyCache" && out.headers.missing("Cache-Control")) {
+        out.headers.set("Cache-Control", "only-if-cached");
+    }
     setContentType(out.headers, request, *built, variables);
     if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/" + std::string(kVersion));
     if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
     return out;
+}
+
+namespace {
+
+// CURLOPT_SSLVERSION's words for a range of "tls12" / "tls13".
+long tlsRangeOption(const convert::TransportSettings& t) {
+    const long lowest = t.tlsMinimum == "tls13" ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
+    const long highest = t.tlsMaximum == "tls12" ? CURL_SSLVERSION_MAX_TLSv1_2 : CURL_SSLVERSION_MAX_TLSv1_3;
+    return lowest | highest;
+}
+
+std::string proxyAddress(const convert::ProxySettings& p) {
+    const char* scheme = p.type == "https" ? "https://" : p.type == "socks5" ? "socks5h://" : "http://";
+    return scheme + p.host + ":" + std::to_string(p.port);
+}
+
+// A path a committed file names relative to its directory is read from there.
+std::string runPath(const std::string& path, const std::string& filesRoot) {
+    if (path.empty() || filesRoot.empty() || std::filesystem::path(path).is_absolute()) return path;
+    return (std::filesystem::path(filesRoot) / path).string();
+}
+
+// Whether an attempt's outcome is one the request's retry settings send again: a failure of the
+// kinds they name, or an answer whose status is in their list (a status Send's check accepts,
+// 2xx, never is; with Digest every status is the handshake's own).
+bool retried(const std::expected<TransferResponse, TransferError>& outcome, const convert::RetrySettings& retry,
+             bool statusesAccepted) {
+    if (outcome) {
+        const int status = outcome->statusCode;
+        if (statusesAccepted || (status >= 200 && status < 300)) return false;
+        return std::find(retry.statusCodes.begin(), retry.statusCodes.end(), status) != retry.statusCodes.end();
+    }
+    switch (outcome.error().kind) {
+        case FailureKind::connection:
+        case FailureKind::tls:
+        case FailureKind::malformedResponse:
+        case FailureKind::incompleteBody:
+        case FailureKind::other:
+            return retry.networkErrors && outcome.error().stage != TransferError::Stage::Create;
+        case FailureKind::connectTimeout:
+        case FailureKind::responseTimeout:
+        case FailureKind::receiveTimeout:
+            return retry.timeoutErrors;
+        case FailureKind::refused:
+        case FailureKind::certificate:
+            return false;
+    }
+    return false;
+}
+
+bool accepted(const std::expected<TransferResponse, TransferError>& outcome) {
+    return outcome && outcome->statusCode >= 200 && outcome->statusCode < 300;
+}
+
+}  // namespace
+
+std::int64_t RetryDelayMs(std::int64_t attempt, std::int64_t intervalMs, const std::string& strategy) {
+    constexpr std::int64_t kMax = 300'000;  // five minutes, as Send waits at most
+    const std::int64_t n = std::max<std::int64_t>(0, attempt);
+    const auto product = [&](std::int64_t factor) -> std::int64_t {
+        if (intervalMs <= 0 || factor <= 0) return 0;
+        if (factor > kMax / intervalMs + 1) return kMax;
+        return std::min(intervalMs * factor, kMax);
+    };
+    if (strategy == "linear") return product(n >= kMax ? kMax : n + 1);
+    if (strategy == "fibonacci") {
+        std::int64_t a = 1, b = 1;  // F(1), F(2)
+        for (std::int64_t i = 1; i < n + 1 && a <= kMax; ++i) {
+            const std::int64_t next = a + b;
+            a = b;
+            b = next;
+        }
+        return product(a);
+    }
+    return product(n >= 40 ? kMax + 1 : std::int64_t{1} << n);
 }
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {
@@ -365,7 +459,43 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.maxBodyBytes = options_.maxBodyBytes;
     spec.credentialHeaders = std::move(out.credentialHeaders);
     spec.digest = std::move(out.digest);
+    const convert::TransportSettings& t = options_.transport;
+    spec.maxRedirects = t.maxRedirects < 1 ? 5 : t.maxRedirects;
+    spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
+    spec.tlsRange = tlsRangeOption(t);
+    spec.compression = t.compression;
+    if (t.clientCertificate.enabled) {
+        const auto& c = t.clientCertificate;
+        const std::string format = common::asciiUpper(c.format);
+        spec.clientCertificate =
+            TransferSpec::ClientCertificate{runPath(Resolve(c.certificatePath, variables), options_.filesRoot),
+                                            runPath(Resolve(c.keyPath, variables), options_.filesRoot),
+                                            Resolve(c.passphrase, variables), format == "PFX" ? "P12" : format};
+    }
+    if (t.proxy.enabled && t.proxy.type != "system") {
+        TransferSpec::Proxy proxy{proxyAddress(t.proxy), std::nullopt, t.proxy.bypassList};
+        if (t.proxy.authenticate)
+            proxy.credentials.emplace(Resolve(t.proxy.username, variables), Resolve(t.proxy.password, variables));
+        spec.proxy = std::move(proxy);
+    }
     auto sent = perform(spec);
+    // Retries as Send makes them: each after its wait, until one is answered with a status Send
+    // takes; when none is, the first attempt's outcome stands.
+    if (t.retry.enabled && !accepted(sent)) {
+        std::optional<std::expected<TransferResponse, TransferError>> latest;
+        for (int attempt = 0; attempt < t.retry.maxRetries; ++attempt) {
+            if (!retried(latest ? *latest : sent, t.retry, spec.digest.has_value())) break;
+            const auto wait = RetryDelayMs(attempt, t.retry.retryIntervalMs, t.retry.backoffStrategy);
+            if (debug)
+                log.Debug("Retrying request", {logger::Int("attempt", attempt + 1), logger::Int("delayMs", wait)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            latest = perform(spec);
+            if (accepted(*latest)) {
+                sent = std::move(*latest);
+                break;
+            }
+        }
+    }
     if (!sent) {
         using Stage = TransferError::Stage;
         const auto& e = sent.error();

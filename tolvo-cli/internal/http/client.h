@@ -47,6 +47,9 @@ struct ClientOptions {
     double receiveTimeoutSeconds = 0;
     bool followRedirects = true;
     bool verifyPeer = true;  // false: any server certificate is taken, as the request's settings allow
+    // The request's connect time-out, redirect limit, TLS range, retries, proxy and client
+    // certificate; references in the proxy's credentials and the certificate's fields are resolved.
+    convert::TransportSettings transport{};
     CookieJar* jar = nullptr;
     Connection* connection = nullptr;  // the sending thread's kept-alive connections
     std::shared_ptr<logger::Logger> log;
@@ -72,6 +75,10 @@ std::vector<std::string> UnresolvedReferences(const config::Request& request, co
 std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Variables& variables,
                                                          const config::Request& request,
                                                          const std::string& filesRoot = {});
+
+// The wait before retry `attempt` (counted from 0) of `intervalMs` by `strategy` ("linear",
+// "exponential", "fibonacci"), as Send waits; at most five minutes.
+std::int64_t RetryDelayMs(std::int64_t attempt, std::int64_t intervalMs, const std::string& strategy);
 
 // Sends one run request. Made per request by the runner.
 class Client {

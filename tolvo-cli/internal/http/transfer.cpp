@@ -14,6 +14,8 @@
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
+#include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -159,8 +161,6 @@ void setMethodAndBody(CURL* h, const TransferSpec& spec) {
     }
 }
 
-constexpr int kMaxRedirects = 9;  // ten requests in a chain at most
-
 bool hasControlOrSpace(const std::string& url) {
     return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
 }
@@ -274,14 +274,39 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    const std::string proxy = proxyFor(spec.url);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    const std::string noProxy = envAny("NO_PROXY", "no_proxy");
-    if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    if (spec.connectTimeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(spec.connectTimeout.count()));
+    if (spec.tlsRange) curl_easy_setopt(h, CURLOPT_SSLVERSION, spec.tlsRange);
+    if (const auto& cert = spec.clientCertificate) {
+        curl_easy_setopt(h, CURLOPT_SSLCERT, cert->certificatePath.c_str());
+        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, cert->type.c_str());
+        if (!cert->passphrase.empty() && cert->type != "DER")
+            curl_easy_setopt(h, CURLOPT_KEYPASSWD, cert->passphrase.c_str());
+        if (cert->type == "PEM" && !cert->keyPath.empty()) curl_easy_setopt(h, CURLOPT_SSLKEY, cert->keyPath.c_str());
+    }
+    std::string proxy;
+    if (spec.proxy) {
+        // The request's own proxy takes loopback hosts too; only its bypass list goes around it.
+        if (!proxyBypassed(spec.url, spec.proxy->bypassList)) proxy = spec.proxy->address;
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        if (!proxy.empty()) {
+            curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+            if (const auto& c = spec.proxy->credentials) {
+                curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+                curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c->first.c_str());
+                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c->second.c_str());
+            }
+        }
+    } else {
+        proxy = proxyFor(spec.url);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        const std::string noProxy = envAny("NO_PROXY", "no_proxy");
+        if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    }
     // Every encoding the transfer can decode is asked for, as Send asks, and an answer in one of
     // them is decoded also when the request names its own Accept-Encoding (which then goes out
     // instead), so that scripts and tests read the body and not its compressed bytes.
-    if (const std::string offered = http_wire::offeredContentEncodings(); !offered.empty())
+    if (const std::string offered = http_wire::offeredContentEncodings(); spec.compression && !offered.empty())
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, offered.c_str());
     if (spec.jar) {
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
@@ -334,6 +359,20 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
 
 }  // namespace
 
+bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
+    if (bypassList.empty()) return false;
+    const auto parts = parseUrl(url);
+    if (!parts) return false;
+    const std::string host = common::asciiLower(parts->hostName());
+    for (const auto& raw : bypassList) {
+        const std::string entry = common::asciiLower(std::string(common::trimUnicodeSpace(raw)));
+        if (entry.empty()) continue;
+        const std::string domain = entry.starts_with("*.") ? entry.substr(2) : entry;
+        if (host == entry || host == domain || host.ends_with("." + domain)) return true;
+    }
+    return false;
+}
+
 std::string proxyFor(const std::string& url) {
     const auto parts = parseUrl(url);
     if (!parts || isLoopbackHost(parts->hostName())) return "";
@@ -382,11 +421,8 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         auto answer = performHop(handle, hop, start);
         if (!answer || !spec.followRedirects || !http_redirect::isFollowedStatus(answer->statusCode)) return answer;
         const auto location = headerValue(*answer, "Location");
-        if (!location) return answer;
-        if (redirects == kMaxRedirects) {
-            return std::unexpected(
-                TransferError{Stage::Send, "stopped after " + std::to_string(kMaxRedirects + 1) + " redirects"});
-        }
+        // Past the request's limit the redirect's own answer is the answer, as Send gives it.
+        if (!location || redirects >= spec.maxRedirects) return answer;
         const auto plan = http_redirect::planRedirect(hop.url, hop.method, answer->statusCode, *location);
         if (!plan)
             return std::unexpected(

@@ -47,8 +47,25 @@ struct TransferSpec {
     // How long the response may keep still once the request has been sent: no byte of it for this
     // long ends the exchange (the request tab's "Request Timeout"). 0: no such limit.
     std::chrono::nanoseconds receiveTimeout{0};
-    bool followRedirects = false;      // at most 9 redirects when set
-    bool verifyPeer = true;            // false: the server's certificate and name are not checked
+    bool followRedirects = false;         // at most maxRedirects redirects when set
+    // Hops followed at most; the answer of the last one is the exchange's answer, as on Send.
+    int maxRedirects = 9;
+    bool verifyPeer = true;                       // false: the server's certificate and name are not checked
+    std::chrono::milliseconds connectTimeout{0};  // 0: libcurl's own
+    // CURLOPT_SSLVERSION's lowest and highest versions; 0: libcurl's own range.
+    long tlsRange = 0;
+    struct ClientCertificate {
+        std::string certificatePath, keyPath, passphrase, type;  // type: PEM, DER or P12
+    };
+    std::optional<ClientCertificate> clientCertificate;
+    // The request's own proxy, over the environment's; its bypass list as the request settings have it.
+    struct Proxy {
+        std::string address;  // "http://host:port", "socks5h://host:port", ...
+        std::optional<std::pair<std::string, std::string>> credentials;
+        std::vector<std::string> bypassList;
+    };
+    std::optional<Proxy> proxy;
+    bool compression = true;           // false: no encoding is asked for, and none is decoded
     CookieJar* jar = nullptr;          // cookies, DNS answers and TLS sessions of the run
     Connection* connection = nullptr;  // nullptr: a handle of its own, closed after the transfer
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
@@ -102,5 +119,9 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
 
 // The proxy for a URL by the environment; the empty text for none.
 std::string proxyFor(const std::string& url);
+
+// Whether a request settings' bypass list sends `url` past its proxy: an entry is a host, which
+// also covers its sub-domains, or "*." and a domain, which covers the domain and its sub-domains.
+bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList);
 
 }  // namespace tolvo::cli::http

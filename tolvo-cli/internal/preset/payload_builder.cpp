@@ -169,6 +169,7 @@ config::Request convertStoredRequest(const RequestExport& r) {
     out.receiveTimeout = r.ReceiveTimeout > 0 ? r.ReceiveTimeout : 0;
     out.followRedirects = r.FollowRedirects;
     out.verifySsl = r.VerifySsl;
+    out.transport = r.Transport;
     out.skipParentScripts = r.SkipParentScripts;
     return out;
 }

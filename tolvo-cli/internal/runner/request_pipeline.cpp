@@ -178,6 +178,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.receiveTimeoutSeconds = request.receiveTimeout;
     options.followRedirects = request.followRedirects;
     options.verifyPeer = request.verifySsl;
+    options.transport = request.transport;
     options.jar = env.jar;
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;

@@ -114,7 +114,15 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
           "headers":[{"key":"h","value":"v","enabled":true}],"parameters":[{"key":"q","value":"w","enabled":true}],
           "body":{"type":"raw","content":"c","contentType":"text/plain"},"auth":{"type":"bearer","token":"t"},
           "prescript":"a","postscript":"b","timeout":3,"receiveTimeout":1.5,"followRedirects":true,"verifySsl":false,
-          "skipParentScripts":true}]})");
+          "skipParentScripts":true,"connectTimeout":4,"maxRedirects":2,
+          "tlsVersion":{"minimum":"tls11","maximum":"tls12"},
+          "retry":{"maxRetries":2,"retryInterval":5,"backoffStrategy":"linear","statusCodes":[503,"x"],
+                   "networkErrors":false,"timeoutErrors":true},
+          "proxy":{"type":"socks5","host":"p","port":1080,"username":"u","password":"{{pw}}","bypassList":["*.x"]},
+          "clientCertificate":{"certificatePath":"files/c.pem","keyPath":"files/c.key","passphrase":"{{pp}}",
+                               "format":"P12"},
+          "customHeaders":[{"key":"X-S","value":"{{v}}","enabled":false},{"key":"X-T","value":"t"}],
+          "overrideDefaultHeaders":true,"cachePolicy":"noCache","compression":false}]})");
     EXPECT_EQ(p.mode, "parallel");
     EXPECT_EQ(p.delay, 0.25);
     EXPECT_EQ(p.parallelLimit, 1);
@@ -137,11 +145,42 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_TRUE(r.followRedirects);
     EXPECT_FALSE(r.verifySsl);
     EXPECT_TRUE(r.skipParentScripts);
+    convert::TransportSettings transport;
+    transport.connectTimeout = 4;
+    transport.maxRedirects = 2;
+    transport.tlsMinimum = "tls12";  // TLS 1.1 is not offered
+    transport.tlsMaximum = "tls12";
+    transport.retry = {.enabled = true,
+                       .maxRetries = 2,
+                       .retryIntervalMs = 5,
+                       .backoffStrategy = "linear",
+                       .statusCodes = {503},
+                       .networkErrors = false,
+                       .timeoutErrors = true};
+    transport.proxy = {.enabled = true,
+                       .type = "socks5",
+                       .host = "p",
+                       .port = 1080,
+                       .authenticate = true,
+                       .username = "u",
+                       .password = "{{pw}}",
+                       .bypassList = {"*.x"}};
+    transport.clientCertificate = {.enabled = true,
+                                   .certificatePath = "files/c.pem",
+                                   .keyPath = "files/c.key",
+                                   .passphrase = "{{pp}}",
+                                   .format = "P12"};
+    transport.customHeaders = {{"X-S", "{{v}}", false}, {"X-T", "t", true}};
+    transport.overrideDefaultHeaders = true;
+    transport.cachePolicy = "noCache";
+    transport.compression = false;
+    EXPECT_EQ(r.transport, transport);
     // Left out, each is what a request without it runs with.
     const auto plain = requestsOf(payloadOf(withRequests(kGet))).at(0);
     EXPECT_TRUE(plain.verifySsl);
     EXPECT_FALSE(plain.skipParentScripts);
     EXPECT_EQ(plain.receiveTimeout, 0);
+    EXPECT_EQ(plain.transport, convert::TransportSettings{});
 }
 
 // A long payload's requests are kept aside as they are read and each comes back whole, in its

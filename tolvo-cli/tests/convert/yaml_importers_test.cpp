@@ -188,6 +188,31 @@ TEST(OpenAPI, EachServerIsAnEnvironmentHoldingItsBaseUrl) {
                                         "dev (2) = https://api.example.com", "Server 4 = /relative"}));
 }
 
+// OAuth endpoints written relative to the server go where the requests go: the token button
+// then posts to the selected environment's server, not to a text that is no address.
+TEST(OpenAPI, ARelativeOAuthEndpointGoesToTheServerOfTheRequests) {
+    struct Case {
+        std::string flows, token, authorization;
+    };
+    const std::vector<Case> cases{
+        {R"({"clientCredentials":{"tokenUrl":"/oauth/token","scopes":{}}})", "{{baseUrl}}/oauth/token", ""},
+        {R"({"password":{"tokenUrl":"oauth/token","scopes":{}}})", "{{baseUrl}}/oauth/token", ""},
+        {R"({"authorizationCode":{"authorizationUrl":"/authorize","tokenUrl":"https://id.example.com/t","scopes":{}}})",
+         "https://id.example.com/t", "{{baseUrl}}/authorize"},
+        {R"({"clientCredentials":{"tokenUrl":"{{tokenUrl}}","scopes":{}}})", "{{tokenUrl}}", ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = OpenAPIParser().Parse(R"({"openapi":"3.0.3","info":{"title":"t","version":"1"},
+            "servers":[{"url":"http://127.0.0.1:8001","description":"dev"}],
+            "components":{"securitySchemes":{"oauth":{"type":"oauth2","flows":)" +
+                                             c.flows + R"(}}},"security":[{"oauth":[]}],"paths":{}})");
+        ASSERT_TRUE(r.has_value()) << r.error();
+        ASSERT_TRUE(r->Collection->Auth && r->Collection->Auth->OAuth2) << c.flows;
+        EXPECT_EQ(r->Collection->Auth->OAuth2->TokenURL, c.token) << c.flows;
+        EXPECT_EQ(r->Collection->Auth->OAuth2->AuthURL, c.authorization) << c.flows;
+    }
+}
+
 TEST(OpenAPI, SwaggerDocumentsAndFailures) {
     const auto r = parseFile(OpenAPIParser(true), "swagger2.json");
     EXPECT_EQ(r.Collection->Name, "Legacy Orders");

@@ -10,6 +10,7 @@
 #include "internal/export/dependencies.h"
 #include "internal/export/suite_validation.h"
 #include "internal/gitfs/entity_reader.h"
+#include "testing/fake_oauth_server.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/slow_server.h"
@@ -228,6 +229,50 @@ TEST(SuiteExport, TheExportedSuiteRunsAndValidates) {
     EXPECT_EQ(server.requests().size(), 4u);  // runners/ holds no request
     const auto validate = cli({"validate", dir.path().string()});
     EXPECT_EQ(validate.exitCode, 0) << validate.out << validate.err;
+}
+
+// A suite is committed: the access token the app got by its OAuth 2.0 button stays out of its
+// files, and the suite's run gets a token of its own from the token URL by the client's
+// credentials, which the CI job supplies.
+TEST(SuiteExport, AnAccessTokenTheAppGotIsNotCommittedAndTheRunGetsItsOwn) {
+    testkit::FakeOAuthServer tokens;
+    tokens.answer(200, {{"access_token", "fresh-token"}, {"token_type", "Bearer"}});
+    tokens.start();
+    testkit::EchoServer server;
+    server.start();
+    TempDir dir;
+    json payload = suitePayload();
+    payload["requests"] = json::array({{{"id", "501"},
+                                        {"name", "Items"},
+                                        {"folderId", ""},
+                                        {"method", "GET"},
+                                        {"url", "{{baseUrl}}/items"},
+                                        {"auth",
+                                         {{"type", "oauth2"},
+                                          {"grantType", "client_credentials"},
+                                          {"token", "token-in-the-app"},
+                                          {"tokenUrl", "{{tokenUrl}}"},
+                                          {"clientId", "{{clientId}}"},
+                                          {"clientSecret", "{{clientSecret}}"}}}}});
+    payload["runnerPreset"]["selectedRequestIds"] = json::array({501});
+    payload["runnerPreset"]["requestOrder"] = json::array({501});
+    ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readFile(entry.path()).find("token-in-the-app"), std::string::npos) << entry.path();
+        }
+    }
+
+    testkit::ProcessOptions options;
+    options.env = {{"TOLVO_VAR_baseUrl", server.baseUrl()},
+                   {"TOLVO_VAR_tokenUrl", tokens.tokenUrl()},
+                   {"TOLVO_VAR_clientId", "ci"},
+                   {"TOLVO_VAR_clientSecret", "s"}};
+    const auto run = testkit::runProcess({testkit::programPath("tolvo-cli").string(), dir.path().string()}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(tokens.tokenRequests(), 1);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer fresh-token");
 }
 
 // What a server receives from one run, request by request, in order.

@@ -5,7 +5,9 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 
 #include "common/http/content_coding.h"
 #include "common/text/ascii_case.h"
@@ -331,9 +333,14 @@ TEST_F(ClientTest, RedirectsFollowedOrReturned) {
     EXPECT_EQ(r->StatusCode, 200);
     EXPECT_EQ(r->Body, "done");
 
+    // Past the limit (10 hops without settings, as Send's) the last redirect's answer is the answer.
     r = client().Execute({}, get(scenario.baseUrl() + "/redirect/10"));
-    ASSERT_FALSE(r);
-    EXPECT_THAT(r.error(), StartsWith("request failed: "));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->StatusCode, 200);
+    r = client().Execute({}, get(scenario.baseUrl() + "/redirect/11"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->StatusCode, 302);
+    EXPECT_EQ(r->Headers["Location"], "/redirect/0");
 }
 
 TEST_F(ClientTest, FailuresCarryTheirStagePrefix) {
@@ -461,6 +468,72 @@ TEST_F(ClientTest, ProxiesFromTheEnvironmentExceptForLoopback) {
     EXPECT_FALSE(r.has_value());
     ::unsetenv("HTTP_PROXY");
     ::unsetenv("no_proxy");
+}
+
+// A request's own redirect limit and retries, as Send counts them: past the limit the last
+// redirect's answer is the answer; a status of the retry list is sent again after its wait, and
+// when no attempt is answered with a status Send takes, the first attempt's answer stands.
+TEST(ClientTransport, RedirectLimitAndRetriesCountAsOnSend) {
+    tolvo::testkit::LoopbackServer server;
+    std::atomic<int> unavailable{0};
+    server.http().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/hop/" + std::to_string(std::stoi(req.matches[1]) + 1));
+        res.set_content(req.matches[1].str(), "text/plain");
+    });
+    server.http().Get("/busy", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content(std::to_string(++unavailable), "text/plain");
+    });
+    server.http().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.start();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void(convert::TransportSettings&)> settings;
+        int requests;  // that reached the server
+        int status;
+        std::string body;
+    };
+    const auto retries = [](int max) {
+        return [max](convert::TransportSettings& t) {
+            t.retry.enabled = true;
+            t.retry.maxRetries = max;
+            t.retry.retryIntervalMs = 5;
+            t.retry.backoffStrategy = "linear";
+        };
+    };
+    const Case cases[] = {
+        {"limit of 3", "/hop/0", [](convert::TransportSettings& t) { t.maxRedirects = 3; }, 4, 302, "3"},
+        {"limit below 1 is 5", "/hop/0", [](convert::TransportSettings& t) { t.maxRedirects = 0; }, 6, 302, "5"},
+        {"no retries", "/busy", [](convert::TransportSettings&) {}, 1, 503, "1"},
+        {"two retries, the first answer stands", "/busy", retries(2), 3, 503, "2"},
+        {"retries on, no retry of a status off the list", "/missing", retries(2), 1, 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        ClientOptions o;
+        o.timeoutSeconds = 10;
+        c.settings(o.transport);
+        const auto answer = Client(o).Execute({}, get(server.baseUrl() + c.path));
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(static_cast<int>(server.requests().size()), c.requests);
+        EXPECT_EQ(answer->StatusCode, c.status);
+        if (c.status != 404) {
+            EXPECT_EQ(answer->Body, c.body);
+        }
+    }
+    // The waits between attempts, as Send waits them (interval 1000 ms, attempts 0 to 4).
+    const std::pair<const char*, std::vector<std::int64_t>> waits[] = {
+        {"linear", {1000, 2000, 3000, 4000, 5000}},
+        {"exponential", {1000, 2000, 4000, 8000, 16000}},
+        {"fibonacci", {1000, 1000, 2000, 3000, 5000}},
+    };
+    for (const auto& [strategy, expected] : waits)
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            EXPECT_EQ(http::RetryDelayMs(static_cast<std::int64_t>(n), 1000, strategy), expected[n]) << strategy << n;
+    EXPECT_EQ(http::RetryDelayMs(70, 1000, "exponential"), 300000) << "at most five minutes";
 }
 
 }  // namespace

@@ -315,6 +315,10 @@ RunnerPresetsView::RunnerPresetsView(RunnerPresetsViewActions actions, RunnerPre
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->addStretch(1);
     scroll->setWidget(list_);
+    // setWidget fills the list with the window colour: below the cards the page shows through.
+    list_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
     body_->addWidget(scroll, 1);
     list_->setProperty("scroll", QVariant::fromValue<QObject*>(scroll));
 

@@ -72,9 +72,11 @@ inline QString themedControlsCss(bool dark, const QString& accent) {
                "QCheckBox::indicator, QAbstractItemView::indicator { width: 14px; height: 14px; "
                "border: 1px solid %6; border-radius: 3px; background: %4; }"
                "QCheckBox::indicator:hover, QAbstractItemView::indicator:hover { border-color: %7; }"
-               "QCheckBox::indicator:checked, QAbstractItemView::indicator:checked, "
-               "QCheckBox::indicator:indeterminate, QAbstractItemView::indicator:indeterminate "
+               "QCheckBox::indicator:checked, QAbstractItemView::indicator:checked "
                "{ background: %7; border-color: %7; image: url(:/tolvo/glyphs/check_box_mark.svg); }"
+               // Some of the rows ticked: a bar, not the tick of all of them.
+               "QCheckBox::indicator:indeterminate, QAbstractItemView::indicator:indeterminate "
+               "{ background: %7; border-color: %7; image: url(:/tolvo/glyphs/check_box_part.svg); }"
                "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled "
                "{ border-color: %5; background: %8; }"
                "QMenu { color: %1; background: %3; border: 1px solid %5; border-radius: 6px; padding: 4px; }"

@@ -6,6 +6,69 @@
 
 namespace tolvo {
 
+namespace {
+
+// TLS 1.0 and 1.1 are not offered: Send starts (or ends) such a range at TLS 1.2.
+std::string_view offeredTls(TLSVersion version) {
+    return enumName(version == TLSVersion::tls13 ? TLSVersion::tls13 : TLSVersion::tls12);
+}
+
+Json transportOf(const RequestSettingsModel& settings) {
+    Json out = Json::object();
+    const auto& http = settings.httpConfiguration;
+    // Send connects within 5 seconds when connections are not kept alive.
+    const std::int64_t connect =
+        settings.performanceConfiguration.keepAlive ? std::clamp<std::int64_t>(http.connectionTimeout, 0, 86400) : 5;
+    if (connect != 30) out["connectTimeout"] = connect;
+    if (http.maxRedirects != 10) out["maxRedirects"] = std::clamp<std::int64_t>(http.maxRedirects, 0, 1000);
+    const auto& security = settings.securityConfiguration;
+    const std::string_view lowest = offeredTls(security.tlsVersion.minimum);
+    const std::string_view highest = offeredTls(security.tlsVersion.maximum);
+    if (lowest != "tls12" || highest != "tls13")
+        out["tlsVersion"] = Json{{"minimum", std::string(lowest)}, {"maximum", std::string(highest)}};
+    if (const auto& retry = settings.retryConfiguration; retry.enabled) {
+        Json codes = Json::array();
+        for (const auto code : retry.retryConditions.statusCodes) codes.push_back(code);
+        out["retry"] = Json{{"maxRetries", retry.maxRetries},
+                            {"retryInterval", retry.retryInterval},
+                            {"backoffStrategy", std::string(enumName(retry.backoffStrategy))},
+                            {"statusCodes", std::move(codes)},
+                            {"networkErrors", retry.retryConditions.networkErrors},
+                            {"timeoutErrors", retry.retryConditions.timeoutErrors}};
+    }
+    if (const auto& proxy = settings.proxyConfiguration; proxy.enabled) {
+        Json p{{"type", std::string(enumName(proxy.type))}, {"host", proxy.host}, {"port", proxy.port}};
+        if (proxy.authentication.enabled) {
+            p["username"] = proxy.authentication.username;
+            p["password"] = proxy.authentication.password;
+        }
+        Json bypass = Json::array();
+        for (const auto& entry : proxy.bypassList) bypass.push_back(entry);
+        p["bypassList"] = std::move(bypass);
+        out["proxy"] = std::move(p);
+    }
+    if (const auto& cert = security.clientCertificate; cert.enabled && !cert.certificatePath.empty())
+        out["clientCertificate"] = Json{{"certificatePath", cert.certificatePath},
+                                        {"keyPath", cert.keyPath},
+                                        {"passphrase", cert.passphrase},
+                                        {"format", cert.format}};
+    const auto& headers = settings.headerConfiguration;
+    if (!headers.customHeaders.empty()) {
+        Json list = Json::array();
+        for (const auto& h : headers.customHeaders)
+            list.push_back(Json{{"key", h.key}, {"value", h.value}, {"enabled", h.enabled}});
+        out["customHeaders"] = std::move(list);
+    }
+    if (headers.overrideDefaultHeaders) out["overrideDefaultHeaders"] = true;
+    const auto& performance = settings.performanceConfiguration;
+    if (performance.cachePolicy != CachePolicy::defaultPolicy)
+        out["cachePolicy"] = std::string(enumName(performance.cachePolicy));
+    if (!performance.compressionEnabled) out["compression"] = false;
+    return out;
+}
+
+}  // namespace
+
 RequestRunSettings RequestRunSettings::of(const RequestSettingsModel& settings) {
     constexpr std::int64_t kDay = 86400;
     const auto& http = settings.httpConfiguration;
@@ -14,6 +77,7 @@ RequestRunSettings RequestRunSettings::of(const RequestSettingsModel& settings) 
     out.receiveTimeoutSeconds = static_cast<double>(http.requestTimeout > 0 ? std::min(http.requestTimeout, kDay) : 0);
     out.followRedirects = http.followRedirects;
     out.verifySsl = settings.securityConfiguration.sslVerification;
+    out.transport = transportOf(settings);
     return out;
 }
 

@@ -20,6 +20,12 @@ struct RequestRunSettings {
     double receiveTimeoutSeconds = 30.0;
     bool followRedirects = true;
     bool verifySsl = true;
+    // The connect time-out, redirect limit, TLS range, retries, proxy, client certificate, the
+    // settings' own headers, cache policy and compression, as the members a run request carries
+    // ("connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate",
+    // "customHeaders", "overrideDefaultHeaders", "cachePolicy", "compression"), each only where it
+    // differs from what a run assumes.
+    Json transport = Json::object();
     bool operator==(const RequestRunSettings&) const = default;
 
     static RequestRunSettings of(const RequestSettingsModel& settings);

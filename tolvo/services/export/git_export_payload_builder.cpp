@@ -353,6 +353,7 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         e["receiveTimeout"] = own.receiveTimeoutSeconds;
         e["followRedirects"] = own.followRedirects;
         e["verifySsl"] = own.verifySsl;
+        for (const auto& [key, value] : own.transport.items()) e[key] = value;
         e["sortOrder"] = r->sortOrder;
         e["description"] = r->description.value_or("");
         // A row with neither name nor value (the tables' own empty last row) is no part of the

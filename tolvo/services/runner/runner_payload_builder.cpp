@@ -291,6 +291,7 @@ Json CliRequest::toJson() const {
     out["followRedirects"] = followRedirects;
     out["verifySsl"] = verifySsl;
     if (skipParentScripts) out["skipParentScripts"] = true;
+    for (const auto& [key, value] : transport.items()) out[key] = value;
     return out;
 }
 
@@ -410,7 +411,8 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
         case BodyType::formData: {
             Json fields = Json::array();
             for (const auto& f : body.formData) {
-                if (!f.active || f.key.empty()) continue;
+                // As Send does: a file row with no file chosen yet is left out, not an error of the run.
+                if (!f.active || f.key.empty() || (f.type == "File" && f.value.empty())) continue;
                 if (f.type == "File") {
                     fields.push_back(
                         Json{{"key", f.key},
@@ -542,6 +544,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.receiveTimeout = own.receiveTimeoutSeconds;
         out.followRedirects = own.followRedirects;
         out.verifySsl = own.verifySsl;
+        out.transport = own.transport;
         out.skipParentScripts = data.skipParentScripts;
         payload.requests.push_back(std::move(out));
     }

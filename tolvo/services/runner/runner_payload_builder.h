@@ -84,7 +84,8 @@ struct CliRequest {
     double receiveTimeout = 30.0;  // how long the response may keep still once sent; 0: no limit
     bool followRedirects = true;
     bool verifySsl = true;
-    bool skipParentScripts = false;  // its collection's and folders' scripts are not run for it
+    bool skipParentScripts = false;   // its collection's and folders' scripts are not run for it
+    Json transport = Json::object();  // RequestRunSettings::transport: members of the request as they are
     bool operator==(const CliRequest&) const = default;
     Json toJson() const;
 };

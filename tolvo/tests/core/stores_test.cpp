@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/credential_store.h"
 #include "core/event_loop.h"
@@ -55,6 +60,64 @@ TEST(PreferencesStoreTest, SettingsStoreReadsTypedValuesBackFromItsFile) {
     reopened.remove("DebugSettings.apiEnvironment");
     reopened.remove("name");
     EXPECT_FALSE(reopened.contains("name"));
+}
+
+// The file is written anew (a new file put in its place) at each change; a value it holds
+// already, as read from it or as set in this run, leaves it as it is, and a changed one does not.
+TEST(PreferencesStoreTest, SettingsStoreWritesItsFileOnlyWhenAValueChanges) {
+    testkit::TempDir dir;
+    const std::string file = dir.file("prefs.ini").string();
+    const QString path = QString::fromStdString(file);
+    {
+        SettingsPreferencesStore store(path);
+        writeSamples(store);
+        store.setString("flag_text", "false");
+        store.sync();
+    }
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PreferencesStore&)> set;
+        bool rewrites;
+    };
+    const std::vector<Case> cases = {
+        {"the same text", [](PreferencesStore& s) { s.setString("name", "Ada"); }, false},
+        {"the same flag", [](PreferencesStore& s) { s.setBool("auto_update_enabled", false); }, false},
+        {"a flag as the text it is kept as", [](PreferencesStore& s) { s.setBool("flag_text", false); }, false},
+        {"the same number", [](PreferencesStore& s) { s.setInt("count", -42); }, false},
+        {"the same list",
+         [](PreferencesStore& s) {
+             s.setStringList("recent", {"a", "b,c"});
+         },
+         false},
+        {"another text", [](PreferencesStore& s) { s.setString("name", "Grace"); }, true},
+        {"another flag", [](PreferencesStore& s) { s.setBool("auto_update_enabled", true); }, true},
+        {"a text where a flag was", [](PreferencesStore& s) { s.setString("flag_text", "no"); }, true},
+        {"another number", [](PreferencesStore& s) { s.setInt("count", 42); }, true},
+        {"a whole number in place of a fraction", [](PreferencesStore& s) { s.setInt("ratio", 0); }, true},
+        {"a new key", [](PreferencesStore& s) { s.setString("fresh", ""); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = inode();
+        {
+            SettingsPreferencesStore store(path);
+            c.set(store);
+            store.sync();
+        }
+        EXPECT_EQ(inode() != before, c.rewrites);
+    }
+    SettingsPreferencesStore reopened(path);
+    EXPECT_EQ(reopened.getString("name"), "Grace");
+    EXPECT_EQ(reopened.getBool("auto_update_enabled"), true);
+    EXPECT_EQ(reopened.getString("flag_text"), "no");
+    EXPECT_EQ(reopened.getInt("count"), 42);
+    EXPECT_EQ(reopened.getInt("ratio"), 0);
+    EXPECT_EQ(reopened.getString("fresh"), "");
+    EXPECT_EQ(reopened.getStringList("recent"), (std::vector<std::string>{"a", "b,c"}));
 }
 
 TEST(CredentialStoreTest, InMemoryStoreReadsWritesRemovesAndFailsOnRequest) {

@@ -101,6 +101,29 @@ TEST_F(CodeForgeEditorTest, TypingIsReportedAndContentFromTheParentIsNot) {
     EXPECT_EQ(reported.size(), count);
 }
 
+// Text from the parent is shown from its start, wherever the old text had been scrolled to.
+TEST_F(CodeForgeEditorTest, NewContentFromTheParentIsShownFromItsStart) {
+    const auto wideLines = [](const char* word) {
+        QString text;
+        for (int line = 0; line < 200; ++line) text += QString::fromLatin1(word).repeated(60) + QStringLiteral("\n");
+        return text;
+    };
+    make("JSON", wideLines("first "));
+    auto* c = editor->control();
+    editor->setCaretOffset(static_cast<int>(editor->text().size()) - 2);
+    drainEvents();
+    ASSERT_GT(c->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0);
+    ASSERT_GT(c->SendScintilla(Sci::SCI_GETXOFFSET), 0);
+
+    editor->setContent(wideLines("second "));
+    drainEvents();
+    EXPECT_EQ(editor->text(), wideLines("second "));
+    EXPECT_EQ(editor->caretOffset(), 0);
+    EXPECT_EQ(editor->anchorOffset(), 0);
+    EXPECT_EQ(c->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0);
+    EXPECT_EQ(c->SendScintilla(Sci::SCI_GETXOFFSET), 0);
+}
+
 // A minified body of megabytes on one line is shown plain (colouring it would hold the window);
 // the lines after it are coloured from where they start.
 TEST_F(CodeForgeEditorTest, ALineOfAMinifiedBodyStaysPlainAndTheLinesAfterItAreColoured) {

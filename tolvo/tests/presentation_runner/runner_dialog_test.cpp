@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 
@@ -220,9 +221,12 @@ TEST(RunnerDialogTest, ADelayThatCannotRunOrCannotFinishIsRefusedInWordsAndTheSe
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("1 of 2 requests selected"); }));
     EXPECT_EQ(dialog->selectAll()->checkState(), Qt::PartiallyChecked);
+    // Some rows ticked is drawn as such, not as the tick of all of them.
+    const QImage partial = dialog->selectAll()->grab().toImage();
     dialog->selectAll()->click();
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("2 of 2 requests selected"); }));
+    EXPECT_NE(dialog->selectAll()->grab().toImage(), partial);
     dialog->selectAll()->click();
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("0 of 2 requests selected"); }));

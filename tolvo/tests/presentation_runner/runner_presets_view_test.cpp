@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QThreadPool>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "presentation/runner/runner_progress_view.h"
@@ -123,6 +125,28 @@ TEST(RunnerPresetsViewTest, ListsPresetsThatAppearFromAnyWriterAndCarriesOutTheR
     menuEntry(view->moreButton(1), QStringLiteral("delete"))->trigger();
     ASSERT_TRUE(p.until([&] { return view->rowCount() == 1; }));
     EXPECT_FALSE(p.presets->getPresetById(smoke.id + 1));
+}
+
+// Below its cards the list lets the page it stands on show, not a block of the window colour.
+TEST(RunnerPresetsViewTest, BelowItsCardsTheListShowsThePageItStandsOn) {
+    PresetsWorld p;
+    QWidget window;
+    window.setObjectName(QStringLiteral("page"));
+    window.setAttribute(Qt::WA_StyledBackground);
+    window.setStyleSheet(QStringLiteral("QWidget#page { background: #123456; }"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new RunnerPresetsView({}, p.services(), &window);
+    layout->addWidget(view);
+    window.resize(800, 600);
+    window.show();
+    p.add("Smoke");
+    p.load();
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->row(0)->isVisible(); }));
+    drainEvents();
+    const QImage shown = window.grab().toImage();
+    const QPoint below(window.width() / 2, window.height() - 40);
+    ASSERT_GT(below.y(), view->row(0)->mapTo(&window, QPoint(0, view->row(0)->height())).y());
+    EXPECT_EQ(shown.pixelColor(below), QColor(0x12, 0x34, 0x56)) << shown.pixelColor(below).name().toStdString();
 }
 
 TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSchedule) {

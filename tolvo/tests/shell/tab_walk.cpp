@@ -4,6 +4,8 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QStyleHints>
 #include <QTest>
@@ -83,10 +85,22 @@ QString hiddenFault(QWidget* widget) {
 // Events run in between, and a screen may draw its controls anew then (a list that reloads): the
 // stop is held by a guarded pointer, and one that is gone is said to be.
 enum class Look { Focused, Plain, Gone };
+
+// A screen that fades in when it is first shown (the welcome page) draws its controls faintly,
+// or not at all, until the fade is over and its effect goes.
+bool fadingIn(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget->graphicsEffect() && widget->graphicsEffect()->isEnabled()) return true;
+    return false;
+}
+
 Look lookWithFocus(QWidget* widget) {
     const QPointer<QWidget> stop(widget);
     // A layout still pending (a form that just changed its rows) moves the control first.
     drainEvents();
+    // The look is taken of the screen the user sees once it has settled, as a loaded machine
+    // may show the fade for longer than it lasts.
+    for (QDeadlineTimer settled(10000); stop && fadingIn(stop) && !settled.hasExpired();) QTest::qWait(20);
     if (!stop) return Look::Gone;
     QWidget* window = stop->window();
     const QRect area = areaInWindow(stop);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,11 +33,13 @@
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/dialogs.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/auth_proxy_server.h"
 #include "testing/comparable_request.h"
 #include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "testing/tls_loopback_server.h"
 
 namespace tolvo {
 namespace {
@@ -68,6 +71,22 @@ struct WireServer : testkit::LoopbackServer {
         http().Get("/landed", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(json{{"row", "landed"}}.dump(), "application/json");
         });
+        // A chain of redirects longer than any request's limit: hop n names its row and sends on to n + 1.
+        http().Get(R"(/r/(redirect-chain[^/]*)/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int hop = std::stoi(req.matches[2]);
+            res.set_content(json{{"row", req.matches[1]}, {"hop", hop}}.dump(), "application/json");
+            res.status = 302;
+            res.set_header("Location", "/r/" + std::string(req.matches[1]) + "/hop/" + std::to_string(hop + 1));
+        });
+        // Unavailable twice, then answered: each program that retries as its settings say gets the answer.
+        http().Get("/r/retried-until-answered", [this](const httplib::Request& req, httplib::Response& res) {
+            if (++retried_ % 3 != 0) {
+                res.status = 503;
+                res.set_content(json{{"row", "unavailable"}}.dump(), "application/json");
+                return;
+            }
+            res.set_content(json{{"row", rowOf(req.path)}, {"method", req.method}}.dump(), "application/json");
+        });
         http().Get("/r/.*", answer);
         http().Post("/r/.*", answer);
         http().Put("/r/.*", answer);
@@ -85,6 +104,15 @@ struct WireServer : testkit::LoopbackServer {
         for (auto& r : requests()) out[rowOf(r.path)] = r;
         return out;
     }
+    // How many requests of each row arrived.
+    std::map<std::string, int> countsByRow() const {
+        std::map<std::string, int> out;
+        for (auto& r : requests()) ++out[rowOf(r.path)];
+        return out;
+    }
+
+private:
+    std::atomic<int> retried_{0};
 };
 
 // Where a row's request lies: in the collection (whose bearer token it inherits), in a folder
@@ -99,8 +127,16 @@ struct Row {
     // References without a value: a run sends nothing and names them; Send and curl send them empty.
     std::string unresolved{};
     bool failsItsTest = false;  // its test expects another answer: every program says it failed
-    // The HTTP section of the request's own settings, set over the system's when given.
-    std::function<void(HttpConfiguration&)> http{};
+    // The request's own settings, every section of them over the system's, when given.
+    std::function<void(RequestSettingsModel&)> settings{};
+    int sends = 1;  // requests the server gets from each program: redirect hops and retries count
+    // Whether the exported cURL command carries what the row tests (it has no retries or proxy settings).
+    bool curl = true;
+    // Sent to the TLS server, which asks for a client certificate and speaks TLS 1.2 at most, and
+    // answers "secure"; with `handshakeFails` no program gets that far.
+    bool secure = false;
+    bool handshakeFails = false;
+    bool relayed = false;  // goes through the loopback proxy
 };
 
 Header header(std::string key, std::string value, bool active = true) {
@@ -216,6 +252,13 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
                  BodyFormData{.key = "plain", .value = "no type"},
                  BodyFormData{.key = "doc", .type = "File", .value = upload.string(), .contentType = "text/markdown"}};
          }},
+        // A file row whose file is not chosen yet (as an import leaves an upload) is left out alike.
+        {"multipart-with-no-file-chosen", Place::collection,
+         [](RequestData& r) {
+             post(r, BodyType::formData);
+             r.body.formData = {BodyFormData{.key = "file", .type = "File", .value = ""},
+                                BodyFormData{.key = "meta", .value = "{\"kind\":\"doc\"}"}};
+         }},
         {"binary", Place::collection,
          [blob](RequestData& r) {
              post(r, BodyType::binary);
@@ -290,8 +333,81 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
          {},
          {},
          false,
-         [](HttpConfiguration& http) { http.followRedirects = false; }},
+         [](RequestSettingsModel& s) { s.httpConfiguration.followRedirects = false; }},
     };
+}
+
+// Rows whose own settings decide how the request travels. `proxyPort`: a proxy that asks for
+// "proxyuser" / "proxypass"; `certs`: the TLS server's, with the client certificate it accepts.
+std::vector<Row> settingRows(int proxyPort, const testkit::TestCertificates& certs) {
+    const auto clientCertificate = [&certs](SecurityConfiguration& s) {
+        s.sslVerification = false;  // the server's certificate is its own
+        s.clientCertificate = ClientCertificateConfig{.enabled = true,
+                                                      .certificatePath = certs.clientCert.string(),
+                                                      .keyPath = certs.clientKey.string(),
+                                                      .passphrase = "",
+                                                      .format = "PEM"};
+    };
+    // The limit stops the chain at its third request; the redirect's own answer is the answer.
+    Row chain{"redirect-chain-past-the-limit", Place::collection, [](RequestData& r) { r.url += "/hop/0"; }};
+    chain.settings = [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 2; };
+    chain.sends = 3;
+    chain.curl = false;
+    Row retried{"retried-until-answered"};
+    retried.settings = [](RequestSettingsModel& s) {
+        s.retryConfiguration.enabled = true;
+        s.retryConfiguration.maxRetries = 3;
+        s.retryConfiguration.retryInterval = 20;
+        s.retryConfiguration.backoffStrategy = BackoffStrategy::linear;
+    };
+    retried.sends = 3;
+    retried.curl = false;
+    Row proxied{"through-a-proxy"};
+    proxied.settings = [proxyPort](RequestSettingsModel& s) {
+        s.proxyConfiguration = ProxyConfiguration{
+            .enabled = true,
+            .type = ProxyType::http,
+            .host = "127.0.0.1",
+            .port = proxyPort,
+            .authentication = ProxyAuthentication{.enabled = true, .username = "proxyuser", .password = "proxypass"},
+            .bypassList = {}};
+    };
+    proxied.curl = false;
+    proxied.relayed = true;
+    Row certified{"client-certificate"};
+    certified.settings = [clientCertificate](RequestSettingsModel& s) { clientCertificate(s.securityConfiguration); };
+    certified.secure = true;
+    certified.curl = false;
+    // The server speaks TLS 1.2 at most: a range from TLS 1.3 leaves no version to agree on.
+    Row ranged{"tls-range-above-the-server"};
+    ranged.settings = [clientCertificate](RequestSettingsModel& s) {
+        clientCertificate(s.securityConfiguration);
+        s.securityConfiguration.tlsVersion =
+            TLSVersionRange{.minimum = TLSVersion::tls13, .maximum = TLSVersion::tls13};
+    };
+    ranged.secure = true;
+    ranged.handshakeFails = true;
+    ranged.curl = false;
+    // The settings' own headers over the request's, the cache policy's headers and no compression.
+    Row headed{"settings-headers", Place::collection, [](RequestData& r) {
+                   r.headers = {header("X-Own", "own"), header("X-Replaced", "request")};
+               }};
+    headed.settings = [](RequestSettingsModel& s) {
+        s.headerConfiguration.customHeaders = {CustomHeader{.key = "X-Replaced", .value = "settings"},
+                                               CustomHeader{.key = "X-From-Settings", .value = "{{envOnly}}"},
+                                               CustomHeader{.key = "X-Off", .value = "x", .enabled = false}};
+        s.performanceConfiguration.cachePolicy = CachePolicy::noCache;
+        s.performanceConfiguration.compressionEnabled = false;
+    };
+    headed.curl = false;
+    // Only the settings' headers go, none of the request's own (its authentication still does).
+    Row only{"settings-headers-only", Place::collection, [](RequestData& r) { r.headers = {header("X-Own", "own")}; }};
+    only.settings = [](RequestSettingsModel& s) {
+        s.headerConfiguration.customHeaders = {CustomHeader{.key = "X-Only", .value = "1"}};
+        s.headerConfiguration.overrideDefaultHeaders = true;
+    };
+    only.curl = false;
+    return {chain, retried, proxied, certified, ranged, headed, only};
 }
 
 // The tests of one request in one program, as "name:passed".
@@ -310,7 +426,9 @@ struct Outcome {
     std::map<std::string, RecordedRequest> received;
     std::map<std::string, Verdict> verdicts;
     std::map<std::string, std::string> errors;
-    std::string report;  // what the program printed, for a failure to quote
+    std::map<std::string, int> counts;  // requests the recording server got, by row
+    int secureRequests = 0;             // requests the TLS server answered
+    std::string report;                 // what the program printed, for a failure to quote
 };
 
 // The run events of tolvo-cli's NDJSON output, by request name.
@@ -332,6 +450,8 @@ void readRunEvents(const std::string& out, Outcome& outcome) {
 
 struct WireParity : testing::RunningApplication {
     WireServer server;
+    testkit::AuthProxyServer proxy;
+    testkit::TlsLoopbackServer tls{/*requireClientCertificate=*/true, /*highestTls12=*/true};
     testkit::TempDir out;                                      // the git directory and the CI suite are written here
     std::map<QString, std::function<void(QDialog&)>> answers;  // by the dialog's name
     std::function<void(QDialog&)> curlAnswer;
@@ -411,7 +531,8 @@ struct WireParity : testing::RunningApplication {
                                                                                          {"unicode", "Zo\u00eb"},
                                                                                          {"apiKey", "k-1"},
                                                                                          {"user", "ann"},
-                                                                                         {"pass", "s3 cret"}}) {
+                                                                                         {"pass", "s3 cret"},
+                                                                                         {"tlsBase", tls.baseUrl()}}) {
             auto row = db::EnvironmentVariablesCompanion::insert(dev, order++);
             row.variableKey = std::optional<std::string>(key);
             row.initialValue = std::optional<std::string>(value);
@@ -431,21 +552,26 @@ struct WireParity : testing::RunningApplication {
         out.write("own/up.txt", kUploaded);
         out.write("own/blob.bin", kBlob);
         table = rows(out.path() / "own/up.txt", out.path() / "own/blob.bin");
+        for (auto& row : settingRows(proxy.port(), tls.certificates())) table.push_back(std::move(row));
         for (const auto& row : table) {
             RequestData r;
             r.method = "GET";
-            r.url = "{{base}}/r/" + row.name;
+            r.url = (row.secure ? "{{tlsBase}}/r/" : "{{base}}/r/") + row.name;
             r.auth.type = AuthType::inheritFromParent;
             if (row.make) row.make(r);
-            r.postscript = "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
-                           (row.failsItsTest ? std::string("another") : row.name) + "'));";
+            r.postscript = row.secure ? "lumo.test('answer', () => lumo.expect(lumo.response.text()).toBe('secure'));"
+                                      : "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
+                                            (row.failsItsTest ? std::string("another") : row.name) + "'));";
             nodes[row.name] = tree.createRequestInCollection(row.name, places[row.place], r, workspaceId());
-            if (row.http) {
+            if (row.settings) {
                 RequestSettingsModel own;
                 own.requestId = nodes[row.name];
                 own.inheritanceMode = InheritanceMode::override;
-                own.sectionModes.httpMode = InheritanceMode::override;
-                row.http(own.httpConfiguration);
+                for (auto* mode :
+                     {&own.sectionModes.httpMode, &own.sectionModes.securityMode, &own.sectionModes.proxyMode,
+                      &own.sectionModes.headersMode, &own.sectionModes.retryMode, &own.sectionModes.performanceMode})
+                    *mode = InheritanceMode::override;
+                row.settings(own);
                 app->services().requestSettings->saveRequestSettings(nodes[row.name], own);
             }
         }
@@ -471,15 +597,22 @@ struct WireParity : testing::RunningApplication {
             TabContentWidget* tab = openTab(row.name);
             ASSERT_NE(tab, nullptr) << row.name;
             const std::size_t before = server.requests().size();
+            const int secureBefore = tls.requestCount();
             click(tab->sendButton());
             ASSERT_TRUE(waitFor([&] {
                 return std::holds_alternative<LoadRequestResponse>(tab->executionBloc().state()) ||
                        std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state());
             })) << row.name;
-            ASSERT_EQ(server.requests().size(), before + 1) << row.name;
-            send.received[row.name] = server.requests().back();
             if (const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state()))
                 send.verdicts[row.name] = verdictOf(shown->testResults);
+            if (row.secure) {
+                send.secureRequests += tls.requestCount() - secureBefore;
+                continue;
+            }
+            ASSERT_EQ(server.requests().size(), before + row.sends) << row.name;
+            send.counts[row.name] = row.sends;
+            send.received[row.name] = server.requests().back();
+            if (!row.curl) continue;
 
             std::string command;
             curlAnswer = [&](QDialog& dialog) {
@@ -536,8 +669,11 @@ struct WireParity : testing::RunningApplication {
             progress = std::get<RunnerCompleted>(dialog.bloc().state()).progress;
             QTest::keyClick(&dialog, Qt::Key_Escape);
         };
+        const int secureBefore = tls.requestCount();
         click(create);
         runner.received = server.byRow();
+        runner.counts = server.countsByRow();
+        runner.secureRequests = tls.requestCount() - secureBefore;
         for (const auto& r : progress.results) {
             runner.verdicts[r.requestName] = verdictOf(r.testResults);
             if (r.error) runner.errors[r.requestName] = *r.error;
@@ -593,6 +729,7 @@ struct WireParity : testing::RunningApplication {
     // A command line of tolvo-cli as a CI job runs it, with its NDJSON report.
     Outcome runTolvoCli(const std::string& commandLine) {
         Outcome outcome;
+        const int secureBefore = tls.requestCount();
         testkit::ProcessOptions shell;
         shell.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
         const auto job = testkit::runProcess({"/bin/sh", "-c", commandLine + " --format ndjson"}, shell);
@@ -600,6 +737,8 @@ struct WireParity : testing::RunningApplication {
         readRunEvents(job.out, outcome);
         outcome.report = job.out + job.err;
         outcome.received = server.byRow();
+        outcome.counts = server.countsByRow();
+        outcome.secureRequests = tls.requestCount() - secureBefore;
         server.clearRequests();
         return outcome;
     }
@@ -622,6 +761,12 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             EXPECT_EQ(testkit::readFile(entry.path()).find(out.path().string()), std::string::npos) << entry.path();
         }
     }
+    // Neither the git directory nor the CI suite commits the proxy's password: their .env holds it.
+    for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+        if (entry.path().extension() == ".yaml") {
+            EXPECT_EQ(testkit::readFile(entry.path()).find("proxypass"), std::string::npos) << entry.path();
+        }
+    }
     // Checked out on another machine: in another place, and this computer's files gone.
     fs::create_directories(movedDir().parent_path());
     fs::rename(gitDir(), movedDir());
@@ -642,11 +787,34 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
 
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
+        if (row.secure) {
+            // Answered where the client certificate and the TLS range let the handshake through,
+            // by every program alike; else no program's request reached the server (the counts
+            // below), no test passed and every run names a failure.
+            const auto passed = [](const std::map<std::string, Verdict>& verdicts, const std::string& name) {
+                return verdicts.count(name) && verdicts.at(name) == Verdict{"answer:passed"};
+            };
+            EXPECT_EQ(passed(send.verdicts, row.name), !row.handshakeFails) << "Send";
+            for (const auto& [program, run] : runs) {
+                EXPECT_EQ(passed(run.verdicts, row.name), !row.handshakeFails) << program;
+                EXPECT_EQ(run.errors.contains(row.name), row.handshakeFails)
+                    << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+            }
+            continue;
+        }
         ASSERT_TRUE(send.received.contains(row.name));
-        const auto sent = testkit::comparable(send.received.at(row.name), Sender::app);
+        // The proxy's own client puts in a User-Agent and an Accept where the request has none
+        // (Send sends neither): those two are left out of what a relayed request is held to.
+        const auto held = [&row](testkit::ComparableRequest r) {
+            if (row.relayed)
+                std::erase_if(r.headers,
+                              [](const std::string& h) { return h.starts_with("user-agent: ") || h == "accept: */*"; });
+            return r;
+        };
+        const auto sent = held(testkit::comparable(send.received.at(row.name), Sender::app));
         // The exported command keeps a reference without a value as written, for the user to
         // see and fill in; Send sends it empty. A command runs no folder script.
-        if (row.unresolved.empty() && row.place != Place::scripted) {
+        if (row.unresolved.empty() && row.place != Place::scripted && row.curl) {
             EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
         }
         const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
@@ -662,7 +830,8 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             ASSERT_TRUE(run.received.contains(row.name))
                 << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "") << "\n"
                 << run.report;
-            EXPECT_EQ(testkit::comparable(run.received.at(row.name), Sender::tolvoCli), sent) << program;
+            EXPECT_EQ(held(testkit::comparable(run.received.at(row.name), Sender::tolvoCli)), sent) << program;
+            EXPECT_EQ(run.counts.count(row.name) ? run.counts.at(row.name) : 0, row.sends) << program;
             EXPECT_EQ(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{}, expected) << program;
         }
     }
@@ -697,6 +866,23 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     EXPECT_EQ(send.received.at("parent-scripts-skipped").headerValues("X-Parent").size(), 0u);
     // A redirect the request's settings do not follow was followed by no program.
     for (const auto& [program, run] : runs) EXPECT_FALSE(run.received.contains("")) << program;
+    // A chain longer than the request's limit stopped at the same hop everywhere (compared above).
+    EXPECT_EQ(send.received.at("redirect-chain-past-the-limit").target, "/r/redirect-chain-past-the-limit/hop/2");
+    // What the settings' headers rows are held to (every program was compared with Send above).
+    const auto& headed = send.received.at("settings-headers");
+    EXPECT_EQ(headed.headerValues("X-Replaced"), std::vector<std::string>{"settings"});
+    EXPECT_EQ(headed.header("X-From-Settings"), "from-env");
+    EXPECT_EQ(headed.header("Pragma"), "no-cache");
+    EXPECT_EQ(headed.headerValues("Accept-Encoding").size(), 0u);
+    EXPECT_EQ(send.received.at("settings-headers-only").headerValues("X-Own").size(), 0u);
+    EXPECT_EQ(send.received.at("settings-headers-only").header("X-Only"), "1");
+    // Every program went through the proxy with its credentials, and only the request that names it.
+    EXPECT_EQ(proxy.relayed(), static_cast<int>(runs.size()) + 1);
+    EXPECT_EQ(proxy.refused(), 0);
+    // Only the request with the client certificate and a range the server speaks was answered.
+    EXPECT_EQ(send.secureRequests, 1);
+    for (const auto& [program, run] : runs) EXPECT_EQ(run.secureRequests, 1) << program;
+    EXPECT_EQ(tls.lastVersion(), "TLSv1.2");
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ CodeForgeEditor::CodeForgeEditor(CodeForgeEditorServices services, CodeForgeEdit
     if (!options_.initialContent.isEmpty()) {
         syncing_ = true;
         setControlText(options_.initialContent, false);
-        setCaretOffset(0);
+        showFromStart();
         syncing_ = false;
     }
     lastKnownLength_ = positions_->utf16Length();
@@ -362,7 +362,7 @@ void CodeForgeEditor::setContent(const QString& content) {
     if (text() == content) return;
     syncing_ = true;
     setControlText(content, false);
-    setCaretOffset(0);
+    showFromStart();
     lastKnownText_ = content;
     lastKnownLength_ = positions_->utf16Length();
     syncing_ = false;
@@ -423,6 +423,16 @@ void CodeForgeEditor::setControlText(const QString& text, bool undoable) {
     control_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     control_->setReadOnly(readOnly);
+}
+
+void CodeForgeEditor::showFromStart() {
+    // The caret at the start and the view at the top left, which is where the caret is: moving
+    // it there with SCI_GOTOPOS would first lay out the whole first line to find the caret's
+    // place, and for a minified body of megabytes on one line that alone held the window for a
+    // second. The line is laid out once, when it is first painted.
+    control_->SendScintilla(Sci::SCI_SETEMPTYSELECTION, 0UL);
+    control_->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 0UL);
+    control_->SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
 }
 
 QString CodeForgeEditor::lineAt(int offset, int* lineStart) const {
