@@ -47,7 +47,7 @@ struct TransferSpec {
     // How long the response may keep still once the request has been sent: no byte of it for this
     // long ends the exchange (the request tab's "Request Timeout"). 0: no such limit.
     std::chrono::nanoseconds receiveTimeout{0};
-    bool followRedirects = false;         // at most maxRedirects redirects when set
+    bool followRedirects = false;  // at most maxRedirects redirects when set
     // Hops followed at most; the answer of the last one is the exchange's answer, as on Send.
     int maxRedirects = 9;
     bool verifyPeer = true;                       // false: the server's certificate and name are not checked
