@@ -1,6 +1,9 @@
 #include "common/http/failure_names.h"
 
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <system_error>
 
 #include "common/text/ascii_case.h"
 
@@ -81,6 +84,14 @@ std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std
                " was refused: no server accepts connections there (check the host and port, and that the server "
                "is running)";
     return std::nullopt;
+}
+
+std::string responseTooLarge(double sizeMb, std::int64_t limitMb) {
+    std::array<char, 64> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), sizeMb);
+    std::string size(buffer.data(), ec == std::errc() ? end : buffer.data());
+    if (size.find_first_of(".en") == std::string::npos) size += ".0";
+    return "Response size (" + size + " MB) exceeds maximum allowed size (" + std::to_string(limitMb) + " MB)";
 }
 
 }  // namespace tolvo::http_failure

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,9 @@ std::string_view agentKind(Failure failure);
 // a port where nothing listens, a host name that does not resolve. None otherwise, and none for
 // a transfer through a proxy (whose own failure the code may be).
 std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std::string_view url, bool viaProxy);
+
+// Why a response larger than the request settings' limit was refused: "Response size (1.5 MB)
+// exceeds maximum allowed size (1 MB)", the size as the shortest real that reads back exactly.
+std::string responseTooLarge(double sizeMb, std::int64_t limitMb);
 
 }  // namespace tolvo::http_failure

@@ -18,6 +18,7 @@
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
+#include "common/http/transport_rules.h"
 #include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
 #include "core/stopped_transfers.h"
@@ -37,14 +38,6 @@ void initCurlOnce() {
         return true;
     }();
     (void)done;
-}
-
-std::string shortestReal(double value) {
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    std::string text(buffer.data(), end);
-    if (text.find_first_of(".en") == std::string::npos) text += ".0";
-    return text;
 }
 
 // Why a callback stopped the transfer.
@@ -239,10 +232,6 @@ std::string environmentValue(std::initializer_list<const char*> names) {
     return {};
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 std::optional<SystemProxy> systemProxyFor(const std::string& url) {
@@ -256,21 +245,11 @@ std::optional<SystemProxy> systemProxyFor(const std::string& url) {
 }
 
 bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
-    if (bypassList.empty()) return false;
-    const std::string host = hostOf(url);
-    for (const auto& raw : bypassList) {
-        const std::string entry = common::asciiLower(trimmed(raw));
-        if (entry.empty()) continue;
-        if (host == entry) return true;
-        const std::string domain = entry.rfind("*.", 0) == 0 ? entry.substr(2) : entry;
-        if (host == domain || endsWith(host, "." + domain)) return true;
-    }
-    return false;
+    return !bypassList.empty() && http_rules::bypassesProxy(hostOf(url), bypassList);
 }
 
 std::string responseTooLargeMessage(double sizeMb, std::int64_t limitMb) {
-    return "Response size (" + shortestReal(sizeMb) + " MB) exceeds maximum allowed size (" + std::to_string(limitMb) +
-           " MB)";
+    return http_failure::responseTooLarge(sizeMb, limitMb);
 }
 
 bool hasLineBreakOrNul(const std::string& text) {

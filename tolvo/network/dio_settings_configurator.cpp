@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 
+#include "common/http/transport_rules.h"
 #include "common/text/ascii_case.h"
 #include "core/validation/settings_validator.h"
 #include "network/curl_transport.h"
@@ -18,13 +19,7 @@
 namespace tolvo {
 namespace {
 
-constexpr std::int64_t kMaxDelay = DioSettingsConfigurator::maxRetryDelayMs;
-
-std::int64_t cappedProduct(std::int64_t interval, std::int64_t factor) {
-    if (interval <= 0 || factor <= 0) return 0;
-    if (factor > kMaxDelay / interval + 1) return kMaxDelay;
-    return std::min(interval * factor, kMaxDelay);
-}
+static_assert(DioSettingsConfigurator::maxRetryDelayMs == http_rules::kMaxRetryDelayMs);
 
 std::chrono::milliseconds seconds(std::int64_t s) {
     return std::chrono::milliseconds(s > 0 ? std::min<std::int64_t>(s, 86400) * 1000 : 0);
@@ -158,23 +153,11 @@ bool DioSettingsConfigurator::shouldRetry(const HttpError& error, const RetryCon
 
 std::int64_t DioSettingsConfigurator::calculateRetryDelay(std::int64_t attempt, std::int64_t interval,
                                                           BackoffStrategy strategy) {
-    const std::int64_t n = std::max<std::int64_t>(0, attempt);
-    switch (strategy) {
-        case BackoffStrategy::linear:
-            return cappedProduct(interval, n >= kMaxDelay ? kMaxDelay : n + 1);
-        case BackoffStrategy::exponential:
-            return cappedProduct(interval, n >= 40 ? kMaxDelay + 1 : std::int64_t{1} << n);
-        case BackoffStrategy::fibonacci: {
-            std::int64_t a = 1, b = 1;  // F(1), F(2)
-            for (std::int64_t i = 1; i < n + 1 && a <= kMaxDelay; ++i) {
-                const std::int64_t next = a + b;
-                a = b;
-                b = next;
-            }
-            return cappedProduct(interval, a);
-        }
-    }
-    return 0;
+    using http_rules::Backoff;
+    const Backoff backoff = strategy == BackoffStrategy::linear      ? Backoff::linear
+                            : strategy == BackoffStrategy::fibonacci ? Backoff::fibonacci
+                                                                     : Backoff::exponential;
+    return http_rules::retryDelayMs(attempt, interval, backoff);
 }
 
 std::string DioSettingsConfigurator::buildProxyUrl(const ProxyConfiguration& proxy) {

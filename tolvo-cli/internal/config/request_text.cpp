@@ -39,7 +39,7 @@ constexpr std::string_view kRequestKeys[] = {
     // The transport settings (convert::kTransportKeys): a request with any is read by the decoder
     // (see requestMember).
     "connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate", "customHeaders",
-    "overrideDefaultHeaders", "cachePolicy", "compression"};
+    "overrideDefaultHeaders", "cachePolicy", "compression", "maxResponseSizeMB"};
 enum RequestKey {
     kId,
     kName,

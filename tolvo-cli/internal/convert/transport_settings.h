@@ -20,7 +20,8 @@ namespace tolvo::cli::convert {
 //   "clientCertificate": {"certificatePath", "keyPath", "passphrase", "format"} when one is shown;
 //   "customHeaders": [{"key", "value", "enabled"}] (references resolved when sent) and
 //   "overrideDefaultHeaders" (true: the enabled custom headers are the request's only headers);
-//   "cachePolicy": "noCache" or "onlyCache" ("defaultPolicy"); "compression": false (true).
+//   "cachePolicy": "noCache" or "onlyCache" ("defaultPolicy"); "compression": false (true);
+//   "maxResponseSizeMB": a larger response is refused (0: no limit).
 struct RetrySettings {
     bool enabled = false;
     int maxRetries = 3;
@@ -71,6 +72,7 @@ struct TransportSettings {
     bool overrideDefaultHeaders = false;
     std::string cachePolicy = "defaultPolicy";  // defaultPolicy, noCache or onlyCache
     bool compression = true;                    // false: no Accept-Encoding is asked for
+    std::int64_t maxResponseSizeMB = 0;
     bool operator==(const TransportSettings&) const = default;
 };
 
@@ -179,6 +181,7 @@ TransportSettings readTransport(const J& object) {
     if (const std::string policy = text(object, "cachePolicy"); policy == "noCache" || policy == "onlyCache")
         t.cachePolicy = policy;
     t.compression = flag(object, "compression", true);
+    t.maxResponseSizeMB = whole(object, "maxResponseSizeMB", 0, 0, 1 << 20);
     return t;
 }
 
@@ -242,11 +245,13 @@ void writeTransport(const TransportSettings& t, J& object) {
     if (t.overrideDefaultHeaders) object["overrideDefaultHeaders"] = true;
     if (t.cachePolicy != defaults.cachePolicy) object["cachePolicy"] = t.cachePolicy;
     if (!t.compression) object["compression"] = false;
+    if (t.maxResponseSizeMB > 0) object["maxResponseSizeMB"] = t.maxResponseSizeMB;
 }
 
 // The keys writeTransport writes.
 inline constexpr const char* kTransportKeys[] = {
-    "connectTimeout", "maxRedirects",           "tlsVersion",  "retry",      "proxy", "clientCertificate",
-    "customHeaders",  "overrideDefaultHeaders", "cachePolicy", "compression"};
+    "connectTimeout", "maxRedirects",      "tlsVersion",       "retry",
+    "proxy",          "clientCertificate", "customHeaders",    "overrideDefaultHeaders",
+    "cachePolicy",    "compression",       "maxResponseSizeMB"};
 
 }  // namespace tolvo::cli::convert

@@ -12,6 +12,7 @@
 #include "common/http/failure_names.h"
 #include "common/http/request_body.h"
 #include "common/http/request_wire.h"
+#include "common/http/transport_rules.h"
 #include "common/http/uploadable_file.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
@@ -405,24 +406,11 @@ bool accepted(const std::expected<TransferResponse, TransferError>& outcome) {
 }  // namespace
 
 std::int64_t RetryDelayMs(std::int64_t attempt, std::int64_t intervalMs, const std::string& strategy) {
-    constexpr std::int64_t kMax = 300'000;  // five minutes, as Send waits at most
-    const std::int64_t n = std::max<std::int64_t>(0, attempt);
-    const auto product = [&](std::int64_t factor) -> std::int64_t {
-        if (intervalMs <= 0 || factor <= 0) return 0;
-        if (factor > kMax / intervalMs + 1) return kMax;
-        return std::min(intervalMs * factor, kMax);
-    };
-    if (strategy == "linear") return product(n >= kMax ? kMax : n + 1);
-    if (strategy == "fibonacci") {
-        std::int64_t a = 1, b = 1;  // F(1), F(2)
-        for (std::int64_t i = 1; i < n + 1 && a <= kMax; ++i) {
-            const std::int64_t next = a + b;
-            a = b;
-            b = next;
-        }
-        return product(a);
-    }
-    return product(n >= 40 ? kMax + 1 : std::int64_t{1} << n);
+    using http_rules::Backoff;
+    const Backoff backoff = strategy == "linear"      ? Backoff::linear
+                            : strategy == "fibonacci" ? Backoff::fibonacci
+                                                      : Backoff::exponential;
+    return http_rules::retryDelayMs(attempt, intervalMs, backoff);
 }
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {
@@ -464,6 +452,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
     spec.tlsRange = tlsRangeOption(t);
     spec.compression = t.compression;
+    spec.maxResponseSizeMB = t.maxResponseSizeMB;
     if (t.clientCertificate.enabled) {
         const auto& c = t.clientCertificate;
         const std::string format = common::asciiUpper(c.format);

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,8 +15,8 @@
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
+#include "common/http/transport_rules.h"
 #include "common/text/ascii_case.h"
-#include "common/text/utf8.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -62,6 +63,8 @@ struct Exchange {
     std::optional<Clock::time_point> lastActivity;
     curl_off_t lastDownloaded = -1;
     bool receiveTimedOut = false;
+    std::int64_t limitBytes = 0;  // the request settings' limit; 0: none
+    std::int64_t tooLarge = -1;   // the size that broke the limit
 };
 
 // Ends the exchange when the response has kept still for the receive time-out once the request
@@ -110,6 +113,14 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (ex->limitBytes > 0 && common::equalsIgnoringAsciiCase(line.substr(0, colon), "Content-Length")) {
+        std::int64_t length = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (ec == std::errc() && length > ex->limitBytes) {
+            ex->tooLarge = length;
+            return 0;
+        }
+    }
     ex->response.headers.emplace_back(canonicalHeaderName(line.substr(0, colon)), std::string(value));
     return size * n;
 }
@@ -118,6 +129,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     const std::size_t len = size * n;
     auto& body = ex->response.body;
+    if (ex->limitBytes > 0 && static_cast<std::int64_t>(body.size() + len) > ex->limitBytes) {
+        ex->tooLarge = static_cast<std::int64_t>(body.size() + len);
+        return 0;
+    }
     if (body.size() + len > ex->maxBody) {
         body.append(data, ex->maxBody - body.size());
         ex->response.truncated = true;
@@ -247,6 +262,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     char errbuf[CURL_ERROR_SIZE] = {0};
     Exchange ex;
     ex.maxBody = spec.maxBodyBytes;
+    ex.limitBytes = spec.maxResponseSizeMB > 0 ? spec.maxResponseSizeMB * 1048576 : 0;
     ex.start = start;
 
     curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
@@ -324,6 +340,12 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     // free it: cleared here, a kept handle leaks nothing however many requests it sends. The jar's
     // cookies stay in the share.
     if (spec.jar) curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
+    // A response over the request settings' limit is refused, as Send refuses it.
+    if (ex.tooLarge >= 0)
+        return std::unexpected(TransferError{
+            Stage::Send,
+            tolvo::http_failure::responseTooLarge(static_cast<double>(ex.tooLarge) / 1048576.0, spec.maxResponseSizeMB),
+            FailureKind::other});
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     ex.response.statusCode = static_cast<int>(status);
@@ -362,15 +384,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
 bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
     if (bypassList.empty()) return false;
     const auto parts = parseUrl(url);
-    if (!parts) return false;
-    const std::string host = common::asciiLower(parts->hostName());
-    for (const auto& raw : bypassList) {
-        const std::string entry = common::asciiLower(std::string(common::trimUnicodeSpace(raw)));
-        if (entry.empty()) continue;
-        const std::string domain = entry.starts_with("*.") ? entry.substr(2) : entry;
-        if (host == entry || host == domain || host.ends_with("." + domain)) return true;
-    }
-    return false;
+    return parts && http_rules::bypassesProxy(common::asciiLower(parts->hostName()), bypassList);
 }
 
 std::string proxyFor(const std::string& url) {

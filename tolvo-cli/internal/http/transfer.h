@@ -65,9 +65,10 @@ struct TransferSpec {
         std::vector<std::string> bypassList;
     };
     std::optional<Proxy> proxy;
-    bool compression = true;           // false: no encoding is asked for, and none is decoded
-    CookieJar* jar = nullptr;          // cookies, DNS answers and TLS sessions of the run
-    Connection* connection = nullptr;  // nullptr: a handle of its own, closed after the transfer
+    bool compression = true;             // false: no encoding is asked for, and none is decoded
+    std::int64_t maxResponseSizeMB = 0;  // a response announcing or bringing more is refused; 0: none
+    CookieJar* jar = nullptr;            // cookies, DNS answers and TLS sessions of the run
+    Connection* connection = nullptr;    // nullptr: a handle of its own, closed after the transfer
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     // Headers the auth scheme filled with credentials (an API key's own name), which stay behind,
     // as Authorization, Cookie and the like do, when a redirect leaves the origin.

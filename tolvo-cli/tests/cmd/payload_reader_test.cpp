@@ -122,7 +122,8 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
           "clientCertificate":{"certificatePath":"files/c.pem","keyPath":"files/c.key","passphrase":"{{pp}}",
                                "format":"P12"},
           "customHeaders":[{"key":"X-S","value":"{{v}}","enabled":false},{"key":"X-T","value":"t"}],
-          "overrideDefaultHeaders":true,"cachePolicy":"noCache","compression":false}]})");
+          "overrideDefaultHeaders":true,"cachePolicy":"noCache","compression":false,
+          "maxResponseSizeMB":3}]})");
     EXPECT_EQ(p.mode, "parallel");
     EXPECT_EQ(p.delay, 0.25);
     EXPECT_EQ(p.parallelLimit, 1);
@@ -174,6 +175,7 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     transport.overrideDefaultHeaders = true;
     transport.cachePolicy = "noCache";
     transport.compression = false;
+    transport.maxResponseSizeMB = 3;
     EXPECT_EQ(r.transport, transport);
     // Left out, each is what a request without it runs with.
     const auto plain = requestsOf(payloadOf(withRequests(kGet))).at(0);

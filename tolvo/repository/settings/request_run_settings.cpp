@@ -64,6 +64,7 @@ Json transportOf(const RequestSettingsModel& settings) {
     if (performance.cachePolicy != CachePolicy::defaultPolicy)
         out["cachePolicy"] = std::string(enumName(performance.cachePolicy));
     if (!performance.compressionEnabled) out["compression"] = false;
+    if (security.maxResponseSizeMB > 0) out["maxResponseSizeMB"] = security.maxResponseSizeMB;
     return out;
 }
 

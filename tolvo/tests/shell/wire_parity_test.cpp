@@ -87,6 +87,11 @@ struct WireServer : testkit::LoopbackServer {
             }
             res.set_content(json{{"row", rowOf(req.path)}, {"method", req.method}}.dump(), "application/json");
         });
+        // Two megabytes, over a limit of one.
+        http().Get("/r/answer-over-its-size-limit", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json{{"row", rowOf(req.path)}, {"pad", std::string(2 * 1048576, 'x')}}.dump(),
+                            "application/json");
+        });
         http().Get("/r/.*", answer);
         http().Post("/r/.*", answer);
         http().Put("/r/.*", answer);
@@ -136,7 +141,8 @@ struct Row {
     // answers "secure"; with `handshakeFails` no program gets that far.
     bool secure = false;
     bool handshakeFails = false;
-    bool relayed = false;  // goes through the loopback proxy
+    bool relayed = false;       // goes through the loopback proxy
+    std::string refusedWith{};  // the answer is refused: what every run's error says
 };
 
 Header header(std::string key, std::string value, bool active = true) {
@@ -407,7 +413,11 @@ std::vector<Row> settingRows(int proxyPort, const testkit::TestCertificates& cer
         s.headerConfiguration.overrideDefaultHeaders = true;
     };
     only.curl = false;
-    return {chain, retried, proxied, certified, ranged, headed, only};
+    Row limited{"answer-over-its-size-limit"};
+    limited.settings = [](RequestSettingsModel& s) { s.securityConfiguration.maxResponseSizeMB = 1; };
+    limited.refusedWith = "exceeds maximum allowed size (1 MB)";
+    limited.curl = false;
+    return {chain, retried, proxied, certified, ranged, headed, only, limited};
 }
 
 // The tests of one request in one program, as "name:passed".
@@ -818,6 +828,22 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
         }
         const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
+        if (!row.refusedWith.empty()) {
+            // Sent alike, then refused by every program: no test passed on it.
+            EXPECT_NE(send.verdicts[row.name], Verdict{"answer:passed"}) << "Send";
+            for (const auto& [program, run] : runs) {
+                ASSERT_TRUE(run.received.contains(row.name)) << program;
+                EXPECT_EQ(held(testkit::comparable(run.received.at(row.name), Sender::tolvoCli)), sent) << program;
+                EXPECT_NE(run.verdicts.count(row.name) ? run.verdicts.at(row.name) : Verdict{},
+                          Verdict{"answer:passed"})
+                    << program;
+                EXPECT_NE(
+                    run.errors.count(row.name) ? run.errors.at(row.name).find(row.refusedWith) : std::string::npos,
+                    std::string::npos)
+                    << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+            }
+            continue;
+        }
         EXPECT_EQ(send.verdicts[row.name], expected) << "Send";
         for (const auto& [program, run] : runs) {
             if (!row.unresolved.empty()) {
