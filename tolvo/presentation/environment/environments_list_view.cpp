@@ -69,9 +69,10 @@ protected:
             p.drawRoundedRect(box, 4, 4);
         }
         if (cursor_()) {
-            p.setPen(QPen(accent, 1));
+            // The cursor is there while the list holds the keys: the kit's focus indicator, 2 pixels.
+            p.setPen(QPen(accent, 2));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
         }
     }
     void mousePressEvent(QMouseEvent* e) override {

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 
 #include "presentation/theme/colors.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 namespace {
@@ -146,6 +147,8 @@ CurlSyntaxText::CurlSyntaxText(QWidget* parent) : Themed<QTextEdit>(parent) {
     setFrameShape(QFrame::NoFrame);
     setObjectName(QStringLiteral("curlCommandText"));
     setAccessibleName(QStringLiteral("Generated cURL command"));
+    // Read-only, it shows no caret: the ring is what says it holds the keys.
+    FocusRing::attach(this);
     render();
 }
 

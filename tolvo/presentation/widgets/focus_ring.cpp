@@ -84,6 +84,11 @@ void FocusRing::onlyWhile(std::function<bool()> needed) {
     refresh();
 }
 
+void FocusRing::setInset(const QMargins& inset) {
+    inset_ = inset;
+    setGeometry(control_->rect().marginsRemoved(inset_));
+}
+
 void FocusRing::refresh() {
     light(lit_);
 }
@@ -92,7 +97,7 @@ void FocusRing::light(bool lit) {
     lit_ = lit;
     setVisible(lit && shows());
     if (isVisible()) {
-        setGeometry(control_->rect());
+        setGeometry(control_->rect().marginsRemoved(inset_));
         raise();
     }
 }
@@ -118,7 +123,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
         case QEvent::Resize:
-            setGeometry(control_->rect());
+            setGeometry(control_->rect().marginsRemoved(inset_));
             break;
         case QEvent::ChildAdded:
         case QEvent::Show:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class QScrollArea;
@@ -27,6 +28,9 @@ public:
     // For a control that shows its focus itself while `needed` is false (a list on its cursor
     // row): the ring then stays dark. Call `refresh` when what `needed` reads changes.
     void onlyWhile(std::function<bool()> needed);
+    // Draws the ring `inset` inside the control's edge (round the part of a tab its label and
+    // mark take, away from a bar along its edge).
+    void setInset(const QMargins& inset);
     void refresh();
 
 protected:
@@ -40,6 +44,7 @@ private:
 
     QWidget* control_;
     qreal radius_;
+    QMargins inset_;
     bool lit_ = false;
     // Lit when the focus went to a popup of the control (a drop-down's list), to light again when
     // it comes back.

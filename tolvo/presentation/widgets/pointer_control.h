@@ -30,14 +30,15 @@ protected:
     virtual bool activated() { return false; }
     void clearHover() { hovered_ = false; }
 
-    // The dotted frame of a focused control, around `area`: in the accent colour, or in `color`
-    // where the control is filled with the accent.
+    // The frame of a focused control, inside `area`: a solid ring 2 pixels wide, as the kit's
+    // `FocusRing` draws, in the accent colour, or in `color` where the control is filled with the
+    // accent. A dotted hairline was lost between the dots on a small control or a tinted row.
     void paintFocusFrame(QPainter& painter, const QRectF& area, const QColor& color = {}) const {
         painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color.isValid() ? color : theme().accentColor().normal, 1, Qt::DotLine));
-        painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(QPen(color.isValid() ? color : theme().accentColor().normal, 2));
+        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 4, 4);
         painter.restore();
     }
 

@@ -89,6 +89,9 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         line_->setPlaceholderText(props_.placeholder.value_or(QString()));
         line_->installEventFilter(this);
         FocusRing::showsOwnFocus(line_);  // the box draws it
+        // As tall as its row (beside a visibility toggle too): the box's focus bar lies along its
+        // lower edge, where a user looks for the focus of the box's text.
+        line_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {
             QString text = typed;
             // The limit counts what the user sees as characters, not UTF-16 units.

@@ -112,7 +112,10 @@ Look lookWithFocus(QWidget* widget) {
     stop->setFocus(Qt::TabFocusReason);
     drainEvents();
     if (!stop) return Look::Gone;
-    return focused != plain ? Look::Focused : Look::Plain;
+    // The control's own rectangle within the two looks, which take in the room round it.
+    const QRect own =
+        QRect(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size()).intersected(QRect({}, area.size()));
+    return showsFocus(focused, plain, own) ? Look::Focused : Look::Plain;
 }
 
 // No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
@@ -152,7 +155,7 @@ void checkStop(TabWalk& walk, const TabWalkOptions& options, QWidget* widget, in
             walk.faults << stop + QStringLiteral("is gone while the walk looks at it");
             return;
         }
-        if (look == Look::Plain) walk.faults << stop + QStringLiteral("shows no focus");
+        if (look == Look::Plain) walk.faults << stop + QStringLiteral("shows no focus a user sees (no ring, no fill)");
     }
     if (held && spokenName(held).isEmpty())
         walk.faults << stop + QStringLiteral("has no name a screen reader could say");
@@ -234,8 +237,8 @@ bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control
         return std::abs(qRed(a) - qRed(b)) >= kContrast || std::abs(qGreen(a) - qGreen(b)) >= kContrast ||
                std::abs(qBlue(a) - qBlue(b)) >= kContrast;
     };
-    // `round`: the ring must go round, each side changed along at least half of it (a part's
-    // bounds always touch changes on every side).
+    // `round`: the ring must go round, three of its sides changed along at least half of each (a
+    // part's bounds always touch changes on every side).
     const auto ringedOrFilled = [&](const QRect& box, bool round) {
         // The outline, place by place along the edge: a place counts when the band across the
         // edge there changed anywhere.
@@ -255,8 +258,10 @@ bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control
         }
         const int w = box.width();
         const int h = box.height();
-        const bool ringed = round ? 2 * std::min(top, bottom) >= w && 2 * std::min(left, right) >= h
-                                  : (top + bottom + left + right) * 4 >= 2 * (w + h);
+        // Round a part, three sides do: the fourth may lie on a bar already drawn in the same
+        // colour (a chosen row's accent bar, a chosen tab's underline).
+        const int sides = (2 * top >= w) + (2 * bottom >= w) + (2 * left >= h) + (2 * right >= h);
+        const bool ringed = round ? sides >= 3 : (top + bottom + left + right) * 4 >= 2 * (w + h);
         if (ringed) return true;
         int filled = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)

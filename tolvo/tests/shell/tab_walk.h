@@ -16,9 +16,9 @@ namespace tolvo::testing {
 // One walk of a window's Tab chain by keys, from the control that holds the keyboard focus: Tab
 // pressed on whatever holds it until the focus comes back to where it started, then Shift+Tab the
 // same way round. At every stop the walk checks what a user sees: the control shows (it is not
-// hidden, empty or scrolled away) and it looks different while it holds the focus (a ring, a
-// caret, a highlight). It stops at the first trap (a stop that Tab does not leave, a round that
-// does not come back, a focus that leaves the window or goes nowhere).
+// hidden, empty or scrolled away) and it shows the focus as `showsFocus` means it (a ring or a
+// fill; a caret or a faint tint is not enough). It stops at the first trap (a stop that Tab does not leave, a round
+// that does not come back, a focus that leaves the window or goes nowhere).
 struct TabWalk {
     struct Stop {
         QPointer<QWidget> widget;  // null once its dialog is gone

@@ -12,7 +12,7 @@ namespace tolvo {
 namespace {
 
 TEST(TabWalkLooks, ARingABarOrAFillCountsACaretATintOrAMarkDoesNot) {
-    const QRect control(3, 3, 60, 24);  // in an image with the room for a ring around it
+    const QRect control(3, 3, 240, 32);  // in an image with the room for a ring around it
     const QColor accent(0x00, 0x78, 0xD4);
     struct Case {
         const char* look;
@@ -61,6 +61,21 @@ TEST(TabWalkLooks, ARingABarOrAFillCountsACaretATintOrAMarkDoesNot) {
          true},
         {"a fill of one item of it",
          [&](QPainter& p) { p.fillRect(QRect(control.left() + 4, control.top() + 3, 20, 18), accent); }, true},
+        {"a ring round a row, its left side on the row's accent bar already there",
+         [&](QPainter& p) {
+             const QRect item(control.left() + 4, control.top() + 4, 200, 24);
+             p.fillRect(QRect(item.left(), item.top(), item.width(), 1), accent);
+             p.fillRect(QRect(item.left(), item.bottom(), item.width(), 1), accent);
+             p.fillRect(QRect(item.right(), item.top(), 1, item.height()), accent);
+         },
+         true},
+        {"two sides of a row (a corner)",
+         [&](QPainter& p) {
+             const QRect item(control.left() + 4, control.top() + 4, 200, 24);
+             p.fillRect(QRect(item.left(), item.bottom(), item.width(), 1), accent);
+             p.fillRect(QRect(item.right(), item.top(), 1, item.height()), accent);
+         },
+         false},
         {"a dot beside its text",
          [&](QPainter& p) {
              p.setPen(Qt::NoPen);

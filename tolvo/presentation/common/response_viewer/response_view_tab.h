@@ -6,12 +6,13 @@
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 
 // One view tab of the header row: its label (with a count above 0), underlined in the accent
-// colour while selected, tinted while the pointer is over it.
+// colour while selected, tinted while the pointer is over it, ringed while it holds the keys.
 class ResponseViewTab : public PointerControl {
 public:
     ResponseViewTab(QString label, std::function<void()> onTap, QWidget* parent)
@@ -19,6 +20,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAccessibleName(label_);
+        // Round the label and the hover box, clear of the selected tab's bar.
+        FocusRing::attach(this, 4)->setInset({2, 4, 2, 4});
     }
     // `alert`: a red mark after the label (a script of the response threw).
     void set(int count, bool selected, bool alert = false) {
@@ -62,7 +65,6 @@ protected:
         }
         style().paint(p, textArea, text_, Qt::AlignCenter, false);
         if (selected_) p.fillRect(QRectF(8, height() - 2.5, width() - 16, 2), theme().accentColor().normal);
-        if (hasFocus()) paintFocusFrame(p, QRectF(rect()).adjusted(2, 4, -2, -4));
     }
     void tapped(QMouseEvent*) override {
         if (onTap_) onTap_();

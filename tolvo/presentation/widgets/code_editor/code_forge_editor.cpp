@@ -25,6 +25,7 @@
 #include "presentation/widgets/code_editor/language_grammars.h"
 #include "presentation/widgets/code_editor/mode_lexer.h"
 #include "presentation/widgets/code_editor/text_offsets.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/info_bar_notice.h"
 
 namespace tolvo {
@@ -120,6 +121,8 @@ CodeEditorControl::CodeEditorControl(QWidget* parent) : QsciScintilla(parent) {
     setObjectName(QStringLiteral("codeEditorControl"));
     setAccessibleName(QStringLiteral("Code editor"));
     setAccessibleDescription(tabHint());
+    // Its caret blinks and a read-only one has none: the kit's ring shows that it holds the keys.
+    FocusRing::attach(this, 4);
     for (QsciCommand* command : standardCommands()->commands()) {
         for (const QKeySequence& key : shellShortcutKeys()) {
             const int combined = key[0].toCombined();
