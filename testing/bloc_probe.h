@@ -6,6 +6,7 @@
 
 #include "core/broadcast_channel.h"
 #include "core/event_loop.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 

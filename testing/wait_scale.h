@@ -8,7 +8,7 @@ namespace tolvo::testkit {
 // How many times longer than written a test's waits on other threads and processes may take: 4
 // in a build with AddressSanitizer (several times slower than a plain one, and more so with many
 // tests at once), 1 otherwise; TOLVO_TEST_WAIT_SCALE (1 to 100) sets another. The event loop's
-// waits (runEventLoopUntil, tolvo/core/event_loop.cpp) take the same scale.
+// waits (runEventLoopUntil, testing/event_loop_wait.h) take the same scale.
 inline double waitScale() {
     static const double scale = [] {
 #ifdef __SANITIZE_ADDRESS__

@@ -13,6 +13,7 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/event_loop_wait.h"
 #include "windows_os_app.h"
 
 namespace tolvo::bench {

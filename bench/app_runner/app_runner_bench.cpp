@@ -21,6 +21,7 @@
 #include "model/request_data.h"
 #include "services/runner/runner_execution_service.h"
 #include "services/runner/runner_payload_builder.h"
+#include "testing/event_loop_wait.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "services/context/workspace_context_manager.h"
 #include "services/local_mode/local_mode_service.h"
 #include "services/sync_apply/auto_commit_service.h"
+#include "testing/event_loop_wait.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/event_loop_wait.h"
 #include "windows_os_app.h"
 
 namespace {

@@ -43,6 +43,7 @@
 #include "repository/cookies/cookie_repository.h"
 #include "repository/cookies/workspace_cookie_table.h"
 #include "repository/requests/request_repository.h"
+#include "testing/event_loop_wait.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace tolvo {

@@ -29,6 +29,7 @@
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/code_editor/find_bar.h"
+#include "testing/event_loop_wait.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/theme/enhanced_theme_manager.h"
+#include "testing/event_loop_wait.h"
 
 namespace {
 

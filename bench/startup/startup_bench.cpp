@@ -28,6 +28,7 @@
 #include "core/event_loop.h"
 #include "data/workspace_database.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "testing/event_loop_wait.h"
 
 extern char** environ;
 

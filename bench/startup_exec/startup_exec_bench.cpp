@@ -42,6 +42,7 @@
 #include "core/settings_preferences_store.h"
 #include "data/workspace_database.h"
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/event_loop_wait.h"
 
 extern char** environ;
 

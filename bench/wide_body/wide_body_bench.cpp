@@ -29,6 +29,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "repository/collections/collection_repository.h"
+#include "testing/event_loop_wait.h"
 
 namespace {
 

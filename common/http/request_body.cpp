@@ -108,11 +108,22 @@ std::string multipartContentType(std::string_view boundary) {
     return "multipart/form-data; boundary=" + std::string(boundary);
 }
 
+std::string partMediaType(std::string_view contentType) {
+    std::string type;
+    for (const char c : contentType)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) type += c;
+    const auto first = type.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return type.substr(first, type.find_last_not_of(" \t") - first + 1);
+}
+
 std::string multipartPartHead(std::string_view boundary, const FormPart& part) {
     std::string head =
         "--" + std::string(boundary) + "\r\ncontent-disposition: form-data; name=\"" + quotedFormName(part.name) + "\"";
-    if (part.fileName)
-        head += "; filename=\"" + quotedFormName(*part.fileName) + "\"\r\ncontent-type: " + part.contentType;
+    if (part.fileName) head += "; filename=\"" + quotedFormName(*part.fileName) + "\"";
+    std::string type = partMediaType(part.contentType);
+    if (type.empty() && part.fileName) type = "application/octet-stream";
+    if (!type.empty()) head += "\r\ncontent-type: " + type;
     return head + "\r\n\r\n";
 }
 

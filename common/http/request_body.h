@@ -20,10 +20,16 @@ std::string formEncode(const FormPairs& rows);
 // One part of a multipart form: a text field, or a file with its name and bytes.
 struct FormPart {
     std::string name{};
-    std::string value{};                                   // the text, or the file's bytes
-    std::optional<std::string> fileName{};                 // set for a file
-    std::string contentType = "application/octet-stream";  // of a file
+    std::string value{};                    // the text, or the file's bytes
+    std::optional<std::string> fileName{};  // set for a file
+    // The part's media type; empty: a text part goes without one, a file as
+    // application/octet-stream.
+    std::string contentType{};
 };
+
+// A part's media type as it is written: without control characters (a line break would end the
+// part's header early) or blanks at either end.
+std::string partMediaType(std::string_view contentType);
 
 // A fresh random boundary.
 std::string multipartBoundary();

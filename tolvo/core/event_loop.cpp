@@ -64,48 +64,12 @@ void drainEvents(int rounds) {
 
 }  // namespace tolvo
 
-#include <QDeadlineTimer>
 #include <QThreadPool>
-#include <cstdlib>
 
 namespace tolvo {
 
-namespace {
-
-// The limit of runEventLoopUntil (the tests' safety net) is multiplied by the tests' wait scale:
-// 4 in a build with AddressSanitizer, which runs several times slower, 1 otherwise;
-// TOLVO_TEST_WAIT_SCALE (1 to 100) sets another. testing/wait_scale.h gives the tests' waits on
-// threads and processes the same scale.
-double waitScale() {
-    static const double scale = [] {
-#ifdef __SANITIZE_ADDRESS__
-        double value = 4.0;
-#else
-        double value = 1.0;
-#endif
-        if (const char* text = std::getenv("TOLVO_TEST_WAIT_SCALE")) {
-            const double given = std::strtod(text, nullptr);
-            if (given >= 1.0 && given <= 100.0) value = given;
-        }
-        return value;
-    }();
-    return scale;
-}
-
-}  // namespace
-
 void runEventLoopUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-bool runEventLoopUntil(const std::function<bool()>& done, int limitMs) {
-    QDeadlineTimer deadline(static_cast<qint64>(limitMs * waitScale()));
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
-    }
-    return true;
 }
 
 void startOnThreadPool(std::function<void()> task) {

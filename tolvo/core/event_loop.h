@@ -27,8 +27,6 @@ namespace tolvo {
 
 // Processes events on the current (event loop) thread until `done` is true.
 void runEventLoopUntil(const std::function<bool()>& done);
-// The same with a real-time limit (a safety net for tests); false when it ran out.
-bool runEventLoopUntil(const std::function<bool()>& done, int limitMs);
 
 // Runs `task` on a worker of the shared thread pool.
 void startOnThreadPool(std::function<void()> task);

@@ -40,6 +40,7 @@ std::string formDataFieldsDocument(const std::vector<BodyFormData>& rows) {
     for (const auto& r : rows) {
         Json f = field(r.key, r.value, r.active);
         f["type"] = common::asciiLower(r.type) == "file" ? "file" : "text";
+        if (!r.contentType.empty()) f["contentType"] = r.contentType;
         fields.push_back(std::move(f));
     }
     return Json{{"formDataFields", std::move(fields)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -63,6 +64,7 @@ std::optional<std::vector<BodyFormData>> formDataRowsOfDocument(const std::strin
         row.value = textOf(f, "value");
         row.type = common::asciiLower(textOf(f, "type")) == "file" ? "File" : "Text";
         row.active = enabledOf(f);
+        row.contentType = textOf(f, "contentType");
         rows.push_back(std::move(row));
     }
     return rows;

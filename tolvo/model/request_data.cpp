@@ -45,7 +45,8 @@ bool sameHeaders(const Header& a, const Header& b) {
 }
 
 bool sameFormRows(const BodyFormData& a, const BodyFormData& b) {
-    return a.key == b.key && a.value == b.value && a.type == b.type && a.active == b.active;
+    return a.key == b.key && a.value == b.value && a.type == b.type && a.active == b.active &&
+           a.contentType == b.contentType;
 }
 
 bool sameUrlEncodedRows(const URLEncoded& a, const URLEncoded& b) {

@@ -70,7 +70,10 @@ Header Header::makeAuto(std::string autoType, std::string key, std::string value
 }
 
 Json BodyFormData::toMap() const {
-    return Json{{"id", id}, {"key", key}, {"type", type}, {"value", value}, {"active", active}};
+    Json map{{"id", id}, {"key", key}, {"type", type}, {"value", value}, {"active", active}};
+    // Written only when set: a row without it is stored as before.
+    if (!contentType.empty()) map["contentType"] = contentType;
+    return map;
 }
 
 BodyFormData BodyFormData::fromMap(const Json& map) {
@@ -80,6 +83,7 @@ BodyFormData BodyFormData::fromMap(const Json& map) {
     row.type = json_read::requiredText(map, "type");
     row.value = json_read::requiredText(map, "value");
     row.active = json_read::requiredFlag(map, "active");
+    row.contentType = json_read::text(map, "contentType");
     return row;
 }
 

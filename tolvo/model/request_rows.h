@@ -51,6 +51,9 @@ struct BodyFormData {
     std::string type = "Text";  // "Text", or "File" when `value` is a file path
     std::string value{};
     bool active = true;
+    // The part's own media type (an import keeps it: a JSON part, an image file); empty: a text
+    // part goes without one and a file as application/octet-stream.
+    std::string contentType{};
 
     bool operator==(const BodyFormData&) const = default;
     Json toMap() const;

@@ -179,6 +179,7 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
             row.type = f.type;
             row.value = f.type == "File" ? f.value : r(f.value);
             row.active = f.active;
+            row.contentType = f.contentType;
             b.formData.push_back(std::move(row));
         }
         for (const auto& u : request.body.urlEncoded) {

@@ -62,7 +62,7 @@ Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFile
         // A text row is sent with an empty value too; a file row needs its file.
         const bool file = row.type == "File";
         if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
-        http_wire::FormPart part{.name = row.key};
+        http_wire::FormPart part{.name = row.key, .contentType = row.contentType};
         if (file) {
             const auto slash = row.value.rfind('/');
             part.fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);

@@ -165,6 +165,7 @@ Request readRequest(const json& o) {
     readText(o, "prescript", r.prescript);
     readText(o, "postscript", r.postscript);
     readNumber(o, "timeout", r.timeout);
+    readNumber(o, "receiveTimeout", r.receiveTimeout);
     readFlag(o, "followRedirects", r.followRedirects);
     readFlag(o, "verifySsl", r.verifySsl);
     readFlag(o, "skipParentScripts", r.skipParentScripts);

@@ -173,9 +173,11 @@ void packRequest(const PackedRequest& p, std::string& out) {
     }
     putText(r.prescript, out);
     putText(r.postscript, out);
-    char timeout[sizeof r.timeout];
-    std::memcpy(timeout, &r.timeout, sizeof timeout);
-    out.append(timeout, sizeof timeout);
+    for (const double seconds : {r.timeout, r.receiveTimeout}) {
+        char bytes[sizeof seconds];
+        std::memcpy(bytes, &seconds, sizeof bytes);
+        out.append(bytes, sizeof bytes);
+    }
     out += r.followRedirects ? '1' : '0';
     out += r.verifySsl ? '1' : '0';
     out += r.skipParentScripts ? '1' : '0';
@@ -213,6 +215,7 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     r.prescript = in.text();
     r.postscript = in.text();
     const std::string timeout = in.bytes(sizeof r.timeout);
+    const std::string receiveTimeout = in.bytes(sizeof r.receiveTimeout);
     r.followRedirects = in.flag();
     r.verifySsl = in.flag();
     r.skipParentScripts = in.flag();
@@ -226,6 +229,7 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     p.authOverridden = in.flag();
     if (!in.ok() || !in.atEnd()) return std::nullopt;
     std::memcpy(&r.timeout, timeout.data(), sizeof r.timeout);
+    std::memcpy(&r.receiveTimeout, receiveTimeout.data(), sizeof r.receiveTimeout);
     return p;
 }
 

@@ -477,6 +477,7 @@ std::optional<std::string> RequestProblem(const Request& r) {
     if (!httpMethods().contains(common::asciiUpper(r.method))) return "invalid HTTP method '" + r.method + "'";
     if (r.url.empty()) return "'url' is required";
     if (r.timeout < 0) return formatted("%s'timeout' must be >= 0, got %f", "", r.timeout);
+    if (r.receiveTimeout < 0) return formatted("%s'receiveTimeout' must be >= 0, got %f", "", r.receiveTimeout);
     if (auto e = AuthProblem(r.auth)) return e;
     if (r.body && !bodyTypes().contains(r.body->type)) return "invalid body type '" + r.body->type + "'";
     if (auto e = emptyEnabledKey(r.headers, "header")) return e;

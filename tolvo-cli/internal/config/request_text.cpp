@@ -35,7 +35,7 @@ bool firstTime(std::uint32_t& seen, int place) {
 
 constexpr std::string_view kRequestKeys[] = {
     "id", "name", "folderId", "folderPath", "variables", "method", "url", "headers", "parameters", "body", "auth",
-    "prescript", "postscript", "timeout", "followRedirects", "verifySsl", "skipParentScripts",
+    "prescript", "postscript", "timeout", "receiveTimeout", "followRedirects", "verifySsl", "skipParentScripts",
     // The transport settings (convert::kTransportKeys): a request with any is read by the decoder
     // (see requestMember).
     "connectTimeout", "maxRedirects", "tlsVersion", "retry", "proxy", "clientCertificate", "customHeaders",
@@ -55,6 +55,7 @@ enum RequestKey {
     kPrescript,
     kPostscript,
     kTimeout,
+    kReceiveTimeout,
     kFollowRedirects,
     kVerifySsl,
     kSkipParentScripts,
@@ -154,6 +155,8 @@ private:
                 return string(r.postscript);
             case kTimeout:
                 return number(r.timeout);
+            case kReceiveTimeout:
+                return number(r.receiveTimeout);
             case kFollowRedirects:
                 return flag(r.followRedirects);
             case kVerifySsl:

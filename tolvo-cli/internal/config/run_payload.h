@@ -130,6 +130,9 @@ struct Request {
     std::string prescript{};
     std::string postscript{};
     double timeout = 0;  // seconds; the payload reader turns 0 into 30
+    // Seconds the response may keep still once the request is sent ("Request Timeout" of the
+    // request's settings); 0: no such limit.
+    double receiveTimeout = 0;
     bool followRedirects = false;
     bool verifySsl = true;  // false: any server certificate is taken
     // The request runs only its own scripts: none of its collection's or folders'.

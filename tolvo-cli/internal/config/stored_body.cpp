@@ -58,10 +58,10 @@ std::optional<std::string> formDataContent(const json& doc) {
         for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // As on Send: a row needs its key, a file row its file.
         if (key.empty() || (type == "file" && value.empty())) continue;
-        if (type == "file")
-            fields.push_back({{"key", key}, {"fileName", fileNameOf(value)}, {"filePath", value}});
-        else
-            fields.push_back({{"key", key}, {"value", value}});
+        json field = type == "file" ? json{{"key", key}, {"fileName", fileNameOf(value)}, {"filePath", value}}
+                                    : json{{"key", key}, {"value", value}};
+        if (const std::string media = textAt(f, "contentType"); !media.empty()) field["contentType"] = media;
+        fields.push_back(std::move(field));
     }
     return fields.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -280,7 +280,8 @@ struct YamlRequest {
     std::vector<Parameter> parameters;
     VarMap variables;
     // The request's settings; written only where they differ from these defaults.
-    double timeout = 30;  // seconds
+    double timeout = 30;         // seconds
+    double receiveTimeout = 30;  // seconds; 0: none
     bool followRedirects = true;
     bool verifySsl = true;
     bool skipParentScripts = false;
@@ -430,6 +431,7 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     flagsFromUrl(r.url, r.parameters, flagged);
     r.variables = variablesOf(d);
     if (const double timeout = number<double>(d, "timeout", "float64"); timeout > 0) r.timeout = timeout;
+    if (field(d, {"receiveTimeout"})) r.receiveTimeout = std::max(0.0, number<double>(d, "receiveTimeout", "float64"));
     r.followRedirects = flag(d, {"followRedirects"}, true);
     r.verifySsl = flag(d, {"verifySsl"}, true);
     r.skipParentScripts = flag(d, {"skipParentScripts"});
@@ -513,6 +515,7 @@ std::string packYamlRequest(YamlRequest y) {
     p.request.postscript = std::move(y.postScript);
     p.request.variables = std::move(y.variables);
     p.request.timeout = y.timeout;
+    p.request.receiveTimeout = y.receiveTimeout;
     p.request.followRedirects = y.followRedirects;
     p.request.verifySsl = y.verifySsl;
     p.request.skipParentScripts = y.skipParentScripts;
@@ -540,6 +543,7 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.postScript = std::move(p->request.postscript);
     y.variables = std::move(p->request.variables);
     y.timeout = p->request.timeout;
+    y.receiveTimeout = p->request.receiveTimeout;
     y.followRedirects = p->request.followRedirects;
     y.verifySsl = p->request.verifySsl;
     y.skipParentScripts = p->request.skipParentScripts;
@@ -892,6 +896,7 @@ Request buildYAMLRequest(const std::vector<std::string>& folderPath, const std::
     r.prescript = std::move(y.preScript);
     r.postscript = std::move(y.postScript);
     r.timeout = y.timeout;
+    r.receiveTimeout = y.receiveTimeout;
     r.followRedirects = y.followRedirects;
     r.verifySsl = y.verifySsl;
     r.skipParentScripts = y.skipParentScripts;

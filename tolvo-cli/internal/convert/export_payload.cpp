@@ -1,5 +1,6 @@
 #include "internal/convert/export_payload.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -171,6 +172,7 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data) {
             r.Postscript = textOf(o, "postscript");
             r.SkipParentScripts = boolOf(o, "skipParentScripts"), r.SortOrder = realOf(o, "sortOrder");
             if (member(o, "timeout") && realOf(o, "timeout") > 0) r.Timeout = realOf(o, "timeout");
+            if (member(o, "receiveTimeout")) r.ReceiveTimeout = std::max(0.0, realOf(o, "receiveTimeout"));
             if (member(o, "followRedirects")) r.FollowRedirects = boolOf(o, "followRedirects");
             if (member(o, "verifySsl")) r.VerifySsl = boolOf(o, "verifySsl");
             r.Transport = readTransport(o);
@@ -293,7 +295,10 @@ IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::
                     item.Key = jsonText(f, "key"), item.Value = jsonText(f, "value");
                     const auto enabled = f.find("isEnabled");
                     item.Enabled = enabled != f.end() && enabled->is_boolean() && enabled->get<bool>();
-                    if (form) item.Type = jsonText(f, "type").empty() ? "text" : jsonText(f, "type");
+                    if (form) {
+                        item.Type = jsonText(f, "type").empty() ? "text" : jsonText(f, "type");
+                        item.ContentType = jsonText(f, "contentType");
+                    }
                     (form ? b.FormData : b.URLEncoded).push_back(std::move(item));
                 }
                 return b;

@@ -58,7 +58,8 @@ struct RequestExport {
     std::string AuthConfigData{}, Prescript{}, Postscript{};
     bool SkipParentScripts = false;
     // The request's effective settings as a run honours them.
-    double Timeout = 30;  // seconds
+    double Timeout = 30;         // seconds
+    double ReceiveTimeout = 30;  // seconds the response may keep still once the request is sent; 0: none
     bool FollowRedirects = true;
     bool VerifySsl = true;
     TransportSettings Transport{};

@@ -205,8 +205,8 @@ std::vector<IntermediateFormItem> formItems(const Json* list, bool full) {
         item.Value = textOf(f, "value");
         item.Enabled = boolOf(f, "enabled");
         const std::string type = textOf(f, "type"), src = textOf(f, "src"), description = textOf(f, "description");
-        textOf(f, "content_type");
-        if (full) item.Type = type, item.Src = src, item.Description = description;
+        const std::string contentType = textOf(f, "content_type");
+        if (full) item.Type = type, item.Src = src, item.Description = description, item.ContentType = contentType;
         out.push_back(std::move(item));
     }
     return out;

@@ -218,6 +218,8 @@ void fillRequest(const Node& doc, RequestRecord& out) {
     r.SkipParentScripts = convert::yamlBool(doc, "skipParentScripts");
     r.Variables = readVariables(doc);
     if (const double timeout = realField(doc, "timeout"); timeout > 0) r.Timeout = timeout;
+    if (!convert::yamlMember(doc, "receiveTimeout").IsNull())
+        r.ReceiveTimeout = std::max(0.0, realField(doc, "receiveTimeout"));
     if (!convert::yamlMember(doc, "followRedirects").IsNull())
         r.FollowRedirects = convert::yamlBool(doc, "followRedirects");
     if (!convert::yamlMember(doc, "verifySsl").IsNull()) r.VerifySsl = convert::yamlBool(doc, "verifySsl");

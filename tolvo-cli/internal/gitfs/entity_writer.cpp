@@ -178,6 +178,7 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
     // Settings only where they differ from what a run assumes, so that requests with none keep
     // their files as they were.
     if (r.Timeout != 30) doc.add("timeout", YamlNode::real(r.Timeout));
+    if (r.ReceiveTimeout != 30) doc.add("receiveTimeout", YamlNode::real(r.ReceiveTimeout));
     if (!r.FollowRedirects) doc.add("followRedirects", YamlNode::boolean(false));
     if (!r.VerifySsl) doc.add("verifySsl", YamlNode::boolean(false));
     {

@@ -126,22 +126,6 @@ config::AuthConfig committedAuth(config::AuthConfig auth) {
 }
 
 // The request with its effective auth as its own: the suite has no auth to inherit.
-// The secrets of a request's transport settings that a suite keeps in its .env: by the name of
-// the reference its request file holds in their place.
-std::vector<std::pair<std::string, std::string>> transportSecrets(const config::Request& r) {
-    std::string tag;
-    for (const char c : r.id) tag += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    if (tag.empty() || tag.size() > 40) tag = common::sha256Hex(r.id).substr(0, 12);
-    std::vector<std::pair<std::string, std::string>> out;
-    const auto add = [&](const std::string& value, const char* kind) {
-        if (!value.empty() && value.find("{{") == std::string::npos) out.emplace_back(kind + ("_" + tag), value);
-    };
-    const auto& t = r.transport;
-    if (t.proxy.enabled && t.proxy.authenticate) add(t.proxy.password, "proxyPassword");
-    if (t.clientCertificate.enabled) add(t.clientCertificate.passphrase, "certificatePassphrase");
-    return out;
-}
-
 convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, std::optional<std::int64_t> folder,
                                      std::int64_t collectionId, double sortOrder) {
     convert::RequestExport out;
@@ -169,10 +153,11 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.Prescript = r.prescript;
     out.Postscript = r.postscript;
     out.Timeout = r.timeout > 0 ? r.timeout : 30;
+    out.ReceiveTimeout = r.receiveTimeout > 0 ? r.receiveTimeout : 0;
     out.FollowRedirects = r.followRedirects;
     out.VerifySsl = r.verifySsl;
     out.Transport = r.transport;
-    for (const auto& [name, value] : transportSecrets(r)) {
+    for (const auto& [name, value] : exporter::TransportSecrets(r)) {
         std::string& field =
             name.starts_with("proxy") ? out.Transport.proxy.password : out.Transport.clientCertificate.passphrase;
         field = "{{" + name + "}}";
@@ -331,7 +316,7 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
     }
     // A proxy password or a certificate's passphrase stays out of the committed request files too.
     for (const auto& r : p.run.requests)
-        for (const auto& [name, value] : transportSecrets(r)) secrets.push_back({"", name, value});
+        for (const auto& [name, value] : exporter::TransportSecrets(r)) secrets.push_back({"", name, value});
     if (!secrets.empty())
         if (auto r = WriteEnvFile(outputDir, secretsFileEntries(secrets)); !r)
             return convert::fail("write .env: " + r.error());

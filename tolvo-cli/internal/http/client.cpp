@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -68,11 +69,11 @@ std::expected<std::vector<http_wire::FormPart>, std::string> formParts(const std
         return parts;
     }
     for (const auto& item : items) {
-        http_wire::FormPart part{.name = Resolve(fieldText(item, "key"), variables)};
+        http_wire::FormPart part{.name = Resolve(fieldText(item, "key"), variables),
+                                 .contentType = fieldText(item, "contentType")};
         if (part.name.empty()) continue;
         if (hasField(item, "contentBase64") || hasField(item, "filePath")) {
             part.fileName = fieldText(item, "fileName");
-            if (const std::string type = fieldText(item, "contentType"); !type.empty()) part.contentType = type;
             if (hasField(item, "filePath")) {
                 auto bytes =
                     readRunFile(fieldText(item, "filePath"), "the file of form field \"" + part.name + "\"", filesRoot);
@@ -222,6 +223,18 @@ void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, 
 
 }  // namespace
 
+namespace {
+
+// Seconds of a time-out as the transfer takes them: none for 0 or below, and at most a year (a
+// larger figure would not fit the transfer's clock).
+std::chrono::nanoseconds durationOf(double seconds) {
+    constexpr double kYear = 365.0 * 86400.0;
+    if (!(seconds > 0)) return std::chrono::nanoseconds::zero();
+    return std::chrono::nanoseconds(static_cast<long long>(std::min(seconds, kYear) * 1e9));
+}
+
+}  // namespace
+
 std::string FailureName(FailureKind kind) {
     using F = http_failure::Failure;
     const auto failure = [kind] {
@@ -235,6 +248,8 @@ std::string FailureName(FailureKind kind) {
             case FailureKind::responseTimeout:
                 // A run's time-out bounds the whole exchange, as the request tab's total time-out does.
                 return F::totalTimeout;
+            case FailureKind::receiveTimeout:
+                return F::receiveTimeout;
             case FailureKind::certificate:
                 return F::certificate;
             case FailureKind::tls:
@@ -375,6 +390,7 @@ bool retried(const std::expected<TransferResponse, TransferError>& outcome, cons
             return retry.networkErrors && outcome.error().stage != TransferError::Stage::Create;
         case FailureKind::connectTimeout:
         case FailureKind::responseTimeout:
+        case FailureKind::receiveTimeout:
             return retry.timeoutErrors;
         case FailureKind::refused:
         case FailureKind::certificate:
@@ -422,7 +438,8 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.url = out.url;
     spec.headers = std::move(out.headers);
     spec.body = std::move(out.body);
-    spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
+    spec.timeout = durationOf(options_.timeoutSeconds);
+    spec.receiveTimeout = durationOf(options_.receiveTimeoutSeconds);
     spec.followRedirects = options_.followRedirects;
     spec.verifyPeer = options_.verifyPeer;
     spec.jar = options_.jar;

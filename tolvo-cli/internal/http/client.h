@@ -43,6 +43,8 @@ std::string FailureName(FailureKind kind);
 
 struct ClientOptions {
     double timeoutSeconds = 30;  // 0 or below: no time-out
+    // How long the response may keep still once the request is sent; 0 or below: no such limit.
+    double receiveTimeoutSeconds = 0;
     bool followRedirects = true;
     bool verifyPeer = true;  // false: any server certificate is taken, as the request's settings allow
     // The request's connect time-out, redirect limit, TLS range, retries, proxy and client

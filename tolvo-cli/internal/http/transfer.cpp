@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "common/http/content_coding.h"
@@ -55,9 +56,35 @@ struct Exchange {
     TransferResponse response;
     bool statusLineSeen = false;
     bool headComplete = false;
+    // The receive time-out: when the response last moved (from the moment the request was all sent).
+    CURL* handle = nullptr;
+    std::chrono::nanoseconds receiveTimeout{0};
+    std::optional<Clock::time_point> deadline;  // of the whole exchange: its time-out names it then
+    std::optional<Clock::time_point> lastActivity;
+    curl_off_t lastDownloaded = -1;
+    bool receiveTimedOut = false;
     std::int64_t limitBytes = 0;  // the request settings' limit; 0: none
     std::int64_t tooLarge = -1;   // the size that broke the limit
 };
+
+// Ends the exchange when the response has kept still for the receive time-out once the request
+// went out whole; the connect and the send are bounded by the whole exchange's time-out.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
+    auto& ex = *static_cast<Exchange*>(user);
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(ex.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer <= 0 || (uploadTotal > 0 && uploaded < uploadTotal)) return 0;
+    const auto now = Clock::now();
+    if (ex.deadline && now >= *ex.deadline) return 0;
+    if (!ex.lastActivity || downloaded != ex.lastDownloaded) {
+        ex.lastActivity = now;
+        ex.lastDownloaded = downloaded;
+        return 0;
+    }
+    if (now - *ex.lastActivity <= ex.receiveTimeout) return 0;
+    ex.receiveTimedOut = true;
+    return 1;
+}
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     auto* ex = static_cast<Exchange*>(user);
@@ -180,6 +207,7 @@ bool isTlsFailure(CURLcode code) {
 
 // What a failed transfer ran into, from libcurl's code and what had arrived of the response.
 FailureKind failureKind(CURLcode rc, CURL* h, const Exchange& ex) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ex.receiveTimedOut) return FailureKind::receiveTimeout;
     if (rc == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
@@ -247,6 +275,15 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
     if (const auto left = remainingMillis(spec.timeout, start)) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *left);
+    if (spec.receiveTimeout > std::chrono::nanoseconds::zero()) {
+        ex.handle = h;
+        ex.receiveTimeout = spec.receiveTimeout;
+        if (spec.timeout > std::chrono::nanoseconds::zero())
+            ex.deadline = start + std::chrono::duration_cast<Clock::duration>(spec.timeout);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     if (!spec.verifyPeer) {
@@ -318,6 +355,15 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
         return std::unexpected(
             TransferError{Stage::Send, std::string(tolvo::http_head::kIncomplete), FailureKind::malformedResponse});
     if (finished) return std::move(ex.response);
+    if (ex.receiveTimedOut) {
+        const auto seconds = std::chrono::duration<double>(spec.receiveTimeout).count();
+        std::ostringstream limit;
+        limit << seconds;
+        return std::unexpected(
+            TransferError{ex.headComplete && status > 0 ? Stage::ReadBody : Stage::Send,
+                          "the server sent nothing for " + limit.str() + " s after the request was sent",
+                          FailureKind::receiveTimeout});
+    }
     const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     // A failure after the head arrived happened while reading the body.
     const bool bodyStarted = ex.headComplete && status > 0;

@@ -44,7 +44,10 @@ struct TransferSpec {
     HeaderMap headers;
     std::optional<std::string> body;
     std::chrono::nanoseconds timeout{0};  // 0: none
-    bool followRedirects = false;         // at most maxRedirects redirects when set
+    // How long the response may keep still once the request has been sent: no byte of it for this
+    // long ends the exchange (the request tab's "Request Timeout"). 0: no such limit.
+    std::chrono::nanoseconds receiveTimeout{0};
+    bool followRedirects = false;  // at most maxRedirects redirects when set
     // Hops followed at most; the answer of the last one is the exchange's answer, as on Send.
     int maxRedirects = 9;
     bool verifyPeer = true;                       // false: the server's certificate and name are not checked
@@ -91,6 +94,7 @@ enum class FailureKind {
     connection,         // no connection: refused, unreachable, a name not resolved, reset
     connectTimeout,     // the time-out ran out before the connection stood
     responseTimeout,    // the time-out ran out once the connection stood
+    receiveTimeout,     // the response kept still longer than the receive time-out allows
     certificate,        // the server's certificate was not trusted
     tls,                // another failure of the TLS handshake
     malformedResponse,  // the response head was cut off or had no end, or the answer is no HTTP

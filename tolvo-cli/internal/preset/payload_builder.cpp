@@ -166,6 +166,7 @@ config::Request convertStoredRequest(const RequestExport& r) {
         if (v.Enabled && !v.Key.empty()) out.variables[v.Key] = v.Value;
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
     out.timeout = r.Timeout > 0 ? r.Timeout : 30;
+    out.receiveTimeout = r.ReceiveTimeout > 0 ? r.ReceiveTimeout : 0;
     out.followRedirects = r.FollowRedirects;
     out.verifySsl = r.VerifySsl;
     out.transport = r.Transport;

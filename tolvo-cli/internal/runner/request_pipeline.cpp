@@ -175,6 +175,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
 
     http::ClientOptions options;
     options.timeoutSeconds = request.timeout;
+    options.receiveTimeoutSeconds = request.receiveTimeout;
     options.followRedirects = request.followRedirects;
     options.verifyPeer = request.verifySsl;
     options.transport = request.transport;

@@ -59,6 +59,10 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         // Named and told as Send tells it.
         {request("no status line", noStatusLine.baseUrl() + "/a"), "Malformed Response", false,
          "request failed: malformed HTTP response: it has no status line"},
+        // Its own receive time-out ends the wait long before its whole time-out, named as the tab names it.
+        {request("silent past its receive time-out", silent.baseUrl() + "/slow",
+                 {{"timeout", 20.0}, {"receiveTimeout", 1.0}}),
+         "Receive Timeout", false, "request failed: the server sent nothing for 1 s after the request was sent"},
         // A request whose settings take any certificate is answered by the same server.
         {request("self-signed, not verified", selfSigned.baseUrl() + "/a", {{"verifySsl", false}}), nullptr, false,
          nullptr},
@@ -105,11 +109,13 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     // are taken apart, so whole milliseconds may read one less); one that never left took nothing.
     EXPECT_GE(results[4]["responseTime"].get<int>(), 999);
     EXPECT_EQ(results[6]["responseTime"], 0);
+    EXPECT_GE(results[9]["responseTime"].get<int>(), 999);
+    EXPECT_LT(results[9]["responseTime"].get<int>(), 15000) << "ended by its receive time-out, not the whole one";
 
     const auto summary = convert_tests::linesOfType(lines, "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0]["success"], 2);
-    EXPECT_EQ(summary[0]["failure"], 9);
+    EXPECT_EQ(summary[0]["failure"], 10);
     EXPECT_EQ(summary[0]["notSent"], 2);
 }
 

@@ -67,6 +67,8 @@ TEST(PayloadReader, ReportsTheFirstBrokenRule) {
         {withRequests(kGet + R"(,{"method":"GET"})"), "request[1]: 'url' is required"},
         {withRequests(R"({"method":"GET","url":"u","timeout":-1})"),
          "request[0]: 'timeout' must be >= 0, got -1.000000"},
+        {withRequests(R"({"method":"GET","url":"u","receiveTimeout":-2})"),
+         "request[0]: 'receiveTimeout' must be >= 0, got -2.000000"},
         {withRequests(R"({"method":"GET","url":"u","auth":{"type":"Bearer"}})"),
          "request[0]: invalid auth type 'Bearer'"},
         {withRequests(R"({"method":"GET","url":"u","body":{"type":"xml"}})"), "request[0]: invalid body type 'xml'"},
@@ -111,7 +113,7 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
         "requests":[{"id":"r","name":"n","folderId":"f","method":"POST","url":"u",
           "headers":[{"key":"h","value":"v","enabled":true}],"parameters":[{"key":"q","value":"w","enabled":true}],
           "body":{"type":"raw","content":"c","contentType":"text/plain"},"auth":{"type":"bearer","token":"t"},
-          "prescript":"a","postscript":"b","timeout":3,"followRedirects":true,"verifySsl":false,
+          "prescript":"a","postscript":"b","timeout":3,"receiveTimeout":1.5,"followRedirects":true,"verifySsl":false,
           "skipParentScripts":true,"connectTimeout":4,"maxRedirects":2,
           "tlsVersion":{"minimum":"tls11","maximum":"tls12"},
           "retry":{"maxRetries":2,"retryInterval":5,"backoffStrategy":"linear","statusCodes":[503,"x"],
@@ -140,6 +142,7 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(r.auth->token, "t");
     EXPECT_EQ(r.postscript, "b");
     EXPECT_EQ(r.timeout, 3);
+    EXPECT_EQ(r.receiveTimeout, 1.5);
     EXPECT_TRUE(r.followRedirects);
     EXPECT_FALSE(r.verifySsl);
     EXPECT_TRUE(r.skipParentScripts);
@@ -178,6 +181,7 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     const auto plain = requestsOf(payloadOf(withRequests(kGet))).at(0);
     EXPECT_TRUE(plain.verifySsl);
     EXPECT_FALSE(plain.skipParentScripts);
+    EXPECT_EQ(plain.receiveTimeout, 0);
     EXPECT_EQ(plain.transport, convert::TransportSettings{});
 }
 

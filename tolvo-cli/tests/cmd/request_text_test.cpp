@@ -50,7 +50,7 @@ TEST(RequestText, ReadsTheWritersShapesAsTheDecoderDoes) {
             "parameters":[{"key":"q","value":"","enabled":true,"flag":true}],
             "body":{"type":"raw","content":"c","contentType":"text/plain"},
             "auth":{"type":"aws_v4","accessKey":"a","secretKey":"s","region":"r","service":"x","sessionToken":"t"},
-            "prescript":"a","postscript":"b","timeout":2.5,"followRedirects":true})",
+            "prescript":"a","postscript":"b","timeout":2.5,"receiveTimeout":1.5,"followRedirects":true})",
         R"({"name":"esc \"q\" \\ \/ \b\f\n\r\t \u00e9 \ud834\udd1e \u0000 é€𝄞","method":"GET","url":"u"})",
         R"( { "method" : "GET" , "url" : "u" , "body" : null , "auth" : null , "timeout" : null } )",
         R"({"method":"GET","url":"u","extra":{"deep":[1,2.5e3,-0,true,false,null,"s",{"k":[]}]},"x":"y"})",

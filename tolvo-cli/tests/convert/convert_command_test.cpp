@@ -255,6 +255,14 @@ paths:
     ASSERT_EQ(parts.size(), 2u) << r.out;
     EXPECT_EQ(parts[1]["content_type"], "application/json");
     EXPECT_FALSE(parts[0].contains("content_type"));
+    // Read back, the exchange file gives the part its type again.
+    r = cli({"convert", dir.write("upload.tolvo.json", r.out).string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto fields = json::parse(
+        linesOfType(streamLines(r.out), "request").at(0)["data"]["bodyData"].get<std::string>())["formDataFields"];
+    ASSERT_EQ(fields.size(), 2u) << r.out;
+    EXPECT_EQ(fields[1]["contentType"], "application/json");
+    EXPECT_FALSE(fields[0].contains("contentType"));
 }
 
 TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {

@@ -73,11 +73,9 @@ Json transportOf(const RequestSettingsModel& settings) {
 RequestRunSettings RequestRunSettings::of(const RequestSettingsModel& settings) {
     constexpr std::int64_t kDay = 86400;
     const auto& http = settings.httpConfiguration;
-    std::int64_t limit = 0;
-    for (const std::int64_t s : {http.requestTimeout, http.totalTimeout})
-        if (s > 0) limit = limit ? std::min(limit, s) : s;
     RequestRunSettings out;
-    out.timeoutSeconds = static_cast<double>(limit > 0 ? std::min(limit, kDay) : kDay);
+    out.timeoutSeconds = static_cast<double>(http.totalTimeout > 0 ? std::min(http.totalTimeout, kDay) : kDay);
+    out.receiveTimeoutSeconds = static_cast<double>(http.requestTimeout > 0 ? std::min(http.requestTimeout, kDay) : 0);
     out.followRedirects = http.followRedirects;
     out.verifySsl = settings.securityConfiguration.sslVerification;
     out.transport = transportOf(settings);

@@ -13,9 +13,11 @@ class WorkspaceDatabase;
 // What of a stored request's effective settings (its own over its collection's over the
 // system's) a run outside the request tab carries, so that it sends as Send sends.
 struct RequestRunSettings {
-    // Seconds the whole exchange may take: the shorter of the request and total time-outs that
-    // are set; a day when neither is.
+    // Seconds the whole exchange may take: the total time-out; a day when it is not set.
     double timeoutSeconds = 30.0;
+    // Seconds the response may keep still once the request is sent: the request time-out, which
+    // Send names "Receive Timeout" when it runs out; 0 when it is not set.
+    double receiveTimeoutSeconds = 30.0;
     bool followRedirects = true;
     bool verifySsl = true;
     // The connect time-out, redirect limit, TLS range, retries, proxy, client certificate, the

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/http/request_body.h"
 #include "common/text/ascii_case.h"
 #include "model/method_type.h"
 #include "network/cookies/cookie_interceptor.h"
@@ -344,12 +345,17 @@ void addBody(const RequestData& resolved, Writer& w) {
             break;
         case BodyType::formData:
             // The rows the send puts in the form, in order; a file as the send sends it, its bytes
-            // under the path's last segment (as curl names it) with the application's one type.
+            // under the path's last segment (as curl names it), each part with the type the send
+            // gives it. A quoted text is taken as written, whatever it holds.
             for (const auto& row : body.formData) {
                 const bool file = row.type == "File";
                 if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
+                const std::string type = http_wire::partMediaType(row.contentType);
                 if (file)
-                    w.flag("-F", row.key + "=@" + formQuoted(row.value) + ";type=application/octet-stream");
+                    w.flag("-F", row.key + "=@" + formQuoted(row.value) +
+                                     ";type=" + (type.empty() ? "application/octet-stream" : type));
+                else if (!type.empty())
+                    w.flag("-F", row.key + "=" + formQuoted(row.value) + ";type=" + type);
                 else if (formTextNeedsLiteral(row.value))
                     w.flag("--form-string", row.key + "=" + row.value);
                 else

@@ -350,6 +350,7 @@ Json GitExportPayloadBuilder::build(std::optional<std::int64_t> collectionId, st
         e["skipParentScripts"] = record.skipParentScripts;
         const RequestRunSettings own = runSettings.forRequest(r->id, workspaceId);
         e["timeout"] = own.timeoutSeconds;
+        e["receiveTimeout"] = own.receiveTimeoutSeconds;
         e["followRedirects"] = own.followRedirects;
         e["verifySsl"] = own.verifySsl;
         for (const auto& [key, value] : own.transport.items()) e[key] = value;

@@ -287,6 +287,7 @@ Json CliRequest::toJson() const {
     if (prescript) out["prescript"] = *prescript;
     if (postscript) out["postscript"] = *postscript;
     out["timeout"] = timeout;
+    out["receiveTimeout"] = receiveTimeout;
     out["followRedirects"] = followRedirects;
     out["verifySsl"] = verifySsl;
     if (skipParentScripts) out["skipParentScripts"] = true;
@@ -413,12 +414,15 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
                 // As Send does: a file row with no file chosen yet is left out, not an error of the run.
                 if (!f.active || f.key.empty() || (f.type == "File" && f.value.empty())) continue;
                 if (f.type == "File") {
-                    fields.push_back(Json{{"key", f.key},
-                                          {"fileName", fileNameOf(f.value)},
-                                          {"contentType", "application/octet-stream"},
-                                          {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
+                    fields.push_back(
+                        Json{{"key", f.key},
+                             {"fileName", fileNameOf(f.value)},
+                             {"contentType", f.contentType.empty() ? "application/octet-stream" : f.contentType},
+                             {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
                 } else {
-                    fields.push_back(Json{{"key", f.key}, {"value", f.value}});
+                    Json field{{"key", f.key}, {"value", f.value}};
+                    if (!f.contentType.empty()) field["contentType"] = f.contentType;
+                    fields.push_back(std::move(field));
                 }
             }
             return CliBody{"formdata", fields.dump(), "multipart/form-data"};
@@ -537,6 +541,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
         out.postscript = scriptOrNone(data.postscript);
         const RequestRunSettings own = settings.forRequest(r.id, workspaceId);
         out.timeout = own.timeoutSeconds;
+        out.receiveTimeout = own.receiveTimeoutSeconds;
         out.followRedirects = own.followRedirects;
         out.verifySsl = own.verifySsl;
         out.transport = own.transport;

@@ -81,6 +81,7 @@ struct CliRequest {
     std::optional<std::string> postscript{};
     // The request's effective settings, as Send applies them (RequestRunSettings).
     double timeout = 30.0;
+    double receiveTimeout = 30.0;  // how long the response may keep still once sent; 0: no limit
     bool followRedirects = true;
     bool verifySsl = true;
     bool skipParentScripts = false;   // its collection's and folders' scripts are not run for it

@@ -86,6 +86,9 @@ ojson wrapRows(const nlohmann::json& body, const char* listKey, bool withType) {
         auto active = row.find("active");
         out["isEnabled"] = active != row.end() && active->is_boolean() && active->get<bool>();
         out["isSecret"] = false;
+        if (withType) {
+            if (std::string type = textOr(row, "contentType", ""); !type.empty()) out["contentType"] = std::move(type);
+        }
         rows.push_back(std::move(out));
     }
     return rows;
@@ -154,6 +157,9 @@ ojson localRow(const ojson& row, bool withType) {
         out["type"] = type;
     }
     out["active"] = enabledFlag(row);
+    if (withType) {
+        if (std::string type = textOrEmpty(row, "contentType"); !type.empty()) out["contentType"] = std::move(type);
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "jar_fixture.h"
 #include "presentation/cookies/cookie_dialog_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 #include <gmock/gmock.h>

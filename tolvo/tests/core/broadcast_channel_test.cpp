@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/event_loop.h"
+#include "testing/event_loop_wait.h"
 #include "testing_log_destination.h"
 
 namespace tolvo {

@@ -10,6 +10,7 @@
 #include "core/keychain_credential_store.h"
 #include "core/preferences_store.h"
 #include "core/settings_preferences_store.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/event_loop.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

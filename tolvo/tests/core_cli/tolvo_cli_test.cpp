@@ -15,6 +15,7 @@
 #include "core/cli/cli_child.h"
 #include "core/cli/cli_installation.h"
 #include "core/event_loop.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 

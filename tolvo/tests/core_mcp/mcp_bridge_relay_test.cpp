@@ -4,6 +4,7 @@
 #include "core/mcp/sampling/sampling_service.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
+#include "testing/event_loop_wait.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 

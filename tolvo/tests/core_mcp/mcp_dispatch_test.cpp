@@ -4,6 +4,7 @@
 
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

@@ -10,6 +10,7 @@
 #include "common/text/utf8.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
+#include "testing/event_loop_wait.h"
 #include "testing/process.h"
 
 namespace tolvo::mcp {

@@ -8,6 +8,7 @@
 #include "core/mcp/sampling/sampling_service.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

@@ -17,6 +17,7 @@
 #include "core/event_loop.h"
 #include "core/future.h"
 #include "core/mcp/mcp_server.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 

@@ -4,6 +4,7 @@
 #include "core/event_loop.h"
 #include "core/responses/response_cleanup_service.h"
 #include "core/responses/response_file_manager.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include "common/json/ordered_json.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
+#include "testing/event_loop_wait.h"
 #include "tests/core/testing_log_destination.h"
 
 namespace tolvo {

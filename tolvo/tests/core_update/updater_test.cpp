@@ -8,6 +8,7 @@
 #include "core/update/appcast_updater.h"
 #include "core/update/auto_update_service.h"
 #include "core/update/debug_settings.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"

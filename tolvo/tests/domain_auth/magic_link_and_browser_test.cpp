@@ -4,6 +4,7 @@
 #include "core/auth/local_link_source.h"
 #include "network/backend/curl_backend_transport.h"
 #include "sign_in_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

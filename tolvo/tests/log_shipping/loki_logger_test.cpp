@@ -7,6 +7,7 @@
 #include "core/this_platform.h"
 #include "log_shipping/logging_context.h"
 #include "shipper_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

@@ -2,6 +2,7 @@
 #include "log_shipping/background_retry_service.h"
 #include "log_shipping/file_based_log_queue.h"
 #include "shipper_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

@@ -11,6 +11,7 @@
 #include "log_shipping/log_entry.h"
 #include "log_shipping/loki_client.h"
 #include "log_shipping/loki_config.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_loki_server.h"
 

@@ -6,6 +6,7 @@
 #include "core/events/org_access_event_bus.h"
 #include "network/backend/app_token_interceptor.h"
 #include "network/backend/token_refresh_call.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_clock.h"
 

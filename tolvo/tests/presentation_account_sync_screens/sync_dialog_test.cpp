@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "presentation/widgets/selection_controls.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_sync/sync_stack.h"
 

@@ -12,6 +12,7 @@
 #include "presentation/auth/workos_screens.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "presentation/widgets/dialogs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"

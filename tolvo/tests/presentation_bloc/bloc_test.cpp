@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

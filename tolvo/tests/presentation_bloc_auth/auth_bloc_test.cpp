@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "repository/auth/auth_token_model.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

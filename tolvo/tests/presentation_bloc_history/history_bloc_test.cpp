@@ -5,6 +5,7 @@
 #include "core/event_loop.h"
 #include "model/date_time.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_bloc_sync/sync_stack.h"
 
 namespace tolvo::testing {

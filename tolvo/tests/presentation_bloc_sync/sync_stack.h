@@ -8,6 +8,7 @@
 #include "services/sync_coordinator/batch_pull_use_case.h"
 #include "services/sync_coordinator/batch_sync_use_case.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_account_context_store.h"
 #include "tests/services_sync_batch/sync_batch_fixture.h"
 #include "tests/services_sync_coordinator/coordinator_harness.h"

@@ -13,6 +13,7 @@
 #include "presentation/widgets/code_editor/mode_lexer.h"
 #include "presentation/widgets/code_editor/variable_reference.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 

@@ -3,6 +3,7 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/variable_option_row.h"
 #include "presentation/widgets/code_editor/variable_reference.h"
+#include "testing/event_loop_wait.h"
 #include "variable_input_fixture.h"
 
 namespace tolvo {

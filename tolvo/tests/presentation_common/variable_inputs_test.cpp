@@ -5,6 +5,7 @@
 #include "presentation/common/variable_option_row.h"
 #include "presentation/common/variable_scope_provider.h"
 #include "repository/common/workspace_database_getter.h"
+#include "testing/event_loop_wait.h"
 #include "tests/features_scripts/scripts_workspace_fixture.h"
 #include "variable_input_fixture.h"
 

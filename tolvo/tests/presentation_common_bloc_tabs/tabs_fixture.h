@@ -12,6 +12,7 @@
 #include "core/responses/response_file_manager.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/pool_wait.h"
 #include "testing/temp_dir.h"

@@ -13,6 +13,7 @@
 #include "presentation/context_selector/workspace_picker.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/pool_wait.h"
 #include "testing/temp_dir.h"

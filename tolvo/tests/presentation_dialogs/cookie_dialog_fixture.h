@@ -14,6 +14,7 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/cookies/workspace_cookie_table.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"

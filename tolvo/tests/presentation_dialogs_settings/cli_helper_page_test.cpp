@@ -22,6 +22,7 @@
 #include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
 #include "presentation/widgets/text_inputs.h"
 #include "settings_world.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::testing {

@@ -11,6 +11,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/settings/cli_smoke_test_dialog.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 

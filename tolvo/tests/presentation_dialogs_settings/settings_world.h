@@ -17,6 +17,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "repository/requests/request_repository.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/pool_wait.h"
 #include "tests/data/workspace_fixture.h"

@@ -6,6 +6,7 @@
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_environment/environment_fixture.h"
 
 namespace tolvo::testing {

@@ -13,6 +13,7 @@
 #include "presentation/auth/workos_screens.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_workspace_member_routes.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 

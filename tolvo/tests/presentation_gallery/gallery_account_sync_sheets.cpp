@@ -19,6 +19,7 @@
 #include "presentation/sync/sync_dialog.h"
 #include "repository/notifications/notification_repository.h"
 #include "services/sync_coordinator/sync_coordinator.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_account_context_store.h"
 #include "testing/temp_dir.h"
 

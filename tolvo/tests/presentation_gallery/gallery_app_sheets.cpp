@@ -26,6 +26,7 @@
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
 #include "windows_os_app.h"

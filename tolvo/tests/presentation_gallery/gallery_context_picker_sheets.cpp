@@ -8,6 +8,7 @@
 #include "presentation/auth/user_profile_widget.h"
 #include "presentation/context_selector/organization_picker.h"
 #include "presentation/context_selector/workspace_picker.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "presentation/context_selector/environment_picker.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {

@@ -14,6 +14,7 @@
 #include "presentation/dialogs/paste_cookie_dialog.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "repository/cookies/cookie_repository.h"
+#include "testing/event_loop_wait.h"
 #include "tests/cookies/memory_cookie_table.h"
 
 namespace tolvo::gallery {

@@ -22,6 +22,7 @@
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "repository/environments/environment_repository.h"
+#include "testing/event_loop_wait.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace tolvo::gallery {

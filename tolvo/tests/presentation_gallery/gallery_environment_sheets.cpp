@@ -9,6 +9,7 @@
 #include "presentation/environment/environments_list_view.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "services/environment_sync/environment_sync_repository.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {

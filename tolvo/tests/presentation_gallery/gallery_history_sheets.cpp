@@ -6,6 +6,7 @@
 #include "gallery.h"
 #include "model/date_time.h"
 #include "presentation/history/history_view.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {

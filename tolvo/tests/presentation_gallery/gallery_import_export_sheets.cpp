@@ -15,6 +15,7 @@
 #include "presentation/export_dialogs/export_dialog.h"
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::gallery {
 namespace {

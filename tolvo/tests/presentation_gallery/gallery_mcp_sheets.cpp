@@ -13,6 +13,7 @@
 #include "presentation/mcp/mcp_confirm_dialog.h"
 #include "presentation/mcp/readiness_charts.h"
 #include "presentation/mcp/readiness_report_detail_view.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"

@@ -7,6 +7,7 @@
 #include "gallery.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_invitation_routes.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 

@@ -36,6 +36,7 @@
 #include "presentation/scripts/console_output_view.h"
 #include "presentation/widgets/buttons.h"
 #include "repository/common/workspace_database_getter.h"
+#include "testing/event_loop_wait.h"
 #include "testing/graphql_server.h"
 #include "testing/loopback_server.h"
 #include "utils/snowflake_id_generator.h"

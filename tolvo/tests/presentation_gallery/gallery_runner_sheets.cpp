@@ -17,6 +17,7 @@
 #include "presentation/runner/runner_tray.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_reply_server.h"
 #include "testing/tls_loopback_server.h"

@@ -30,6 +30,7 @@
 #include "presentation/widgets/settings/script_settings_page.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"

@@ -5,6 +5,7 @@
 #include "gallery.h"
 #include "presentation/home/home_page.h"
 #include "presentation/home/loading_screens.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo::gallery {

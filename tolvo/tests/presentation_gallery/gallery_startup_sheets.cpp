@@ -10,6 +10,7 @@
 #include "presentation/auth/account_screens.h"
 #include "presentation/auth/account_state_dialogs.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_invitation_routes.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 

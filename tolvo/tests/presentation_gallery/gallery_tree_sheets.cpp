@@ -11,6 +11,7 @@
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "presentation/widgets/common_views.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo {

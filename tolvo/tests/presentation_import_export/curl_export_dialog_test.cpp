@@ -16,6 +16,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/selection_controls.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 
 namespace tolvo::testing {

@@ -20,6 +20,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "services/export/yaml_export_folder.h"
 #include "services/import/curl_request_translator.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 

@@ -8,6 +8,7 @@
 #include "core/event_loop.h"
 #include "presentation/mcp/audit_sanitization_diff_view.h"
 #include "presentation/mcp/mcp_audit_log_view.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/modal_open.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 
 namespace tolvo {

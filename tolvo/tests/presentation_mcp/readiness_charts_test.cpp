@@ -6,6 +6,7 @@
 
 #include "core/event_loop.h"
 #include "presentation/mcp/readiness_charts.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

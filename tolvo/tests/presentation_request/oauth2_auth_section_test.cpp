@@ -15,6 +15,7 @@
 #include "network/oauth2_token_service.h"
 #include "presentation/request/oauth2_auth_section.h"
 #include "presentation/widgets/buttons.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_authorization_server.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_oauth_server.h"

@@ -13,6 +13,7 @@
 #include "presentation/request/request_tab_bloc.h"
 #include "repository/requests/request_repository.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/slow_server.h"
 #include "tests/data/workspace_fixture.h"

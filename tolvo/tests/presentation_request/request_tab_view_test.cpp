@@ -35,6 +35,7 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/cookies/workspace_cookie_table.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_oauth_server.h"
 #include "testing/graphql_server.h"
 #include "tests/presentation_request/request_fixture.h"

@@ -2,6 +2,7 @@
 #include <QWebEngineView>
 
 #include "presentation/common/response_viewer/html_preview.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "repository/common/workspace_database_getter.h"
 #include "services/environment_sync/environment_sync_exception.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 #include "tests/data/workspace_fixture.h"

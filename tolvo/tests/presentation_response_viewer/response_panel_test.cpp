@@ -16,6 +16,7 @@
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "presentation/widgets/code_editor/text_offsets.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/network/send_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"

@@ -6,6 +6,7 @@
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/slow_server.h"
 #include "tests/services_runner/runner_world.h"

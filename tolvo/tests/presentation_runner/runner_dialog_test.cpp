@@ -12,6 +12,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "services/runner/runner_execution_queue.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/slow_server.h"
 #include "tests/services_runner/runner_world.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/services_runner/runner_world.h"
 

@@ -15,6 +15,7 @@
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_runner/runner_world.h"
 
 namespace tolvo::testing {

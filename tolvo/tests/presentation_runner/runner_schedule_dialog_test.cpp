@@ -9,6 +9,7 @@
 #include "presentation/widgets/layout_controls.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "tests/services_runner/runner_world.h"
 

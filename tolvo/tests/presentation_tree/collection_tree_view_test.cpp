@@ -13,6 +13,7 @@
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 #include "utils/collection_utils.h"
 

@@ -30,6 +30,7 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/mcp_audit/mcp_audit_repository.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_oauth_server.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 

@@ -9,6 +9,7 @@
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
 #include "testing/bloc_probe.h"
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 #include "utils/fractional_index.h"
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "testing/event_loop_wait.h"
 #include "tests/presentation_widgets_new_item_dialog/workspace_roles_fixture.h"
 
 namespace tolvo {

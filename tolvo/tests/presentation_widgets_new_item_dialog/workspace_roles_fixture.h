@@ -4,6 +4,7 @@
 
 #include "core/event_loop.h"
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo::testing {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "testing/event_loop_wait.h"
 #include "tests/services_context/context_fixture.h"
 
 namespace tolvo {

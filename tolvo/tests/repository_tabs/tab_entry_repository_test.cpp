@@ -5,6 +5,7 @@
 
 #include "core/event_loop.h"
 #include "repository/tabs/tab_entry_repository.h"
+#include "testing/event_loop_wait.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

@@ -9,6 +9,7 @@
 #include "presentation/bloc/export/export_bloc.h"
 #include "services/export/git_export_payload_builder.h"
 #include "services/import/git_import_processor.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "import_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::testing {

@@ -9,6 +9,7 @@
 
 #include "import_fixture.h"
 #include "model/request_data.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "services/import/git_import_processor.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 

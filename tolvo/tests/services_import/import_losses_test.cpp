@@ -8,6 +8,7 @@
 #include "network/dio_request_data_source.h"
 #include "services/import/curl_request_translator.h"
 #include "testing/comparable_request.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"

@@ -3,6 +3,7 @@
 
 #include "services/mcp/mcp_access_control.h"
 #include "services_mcp_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "services_mcp_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

@@ -17,6 +17,7 @@
 #include "repository/mcp_audit/mcp_audit_repository.h"
 #include "services/mcp/mcp_lifecycle.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"

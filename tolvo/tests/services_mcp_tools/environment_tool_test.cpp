@@ -5,6 +5,7 @@
 #include "mcp_tools_fixture.h"
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "repository/environments/environment_offline_repository.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

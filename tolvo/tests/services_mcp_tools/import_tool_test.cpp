@@ -6,6 +6,7 @@
 
 #include "mcp_tools_fixture.h"
 #include "services/mcp_tools/import_tool.h"
+#include "testing/event_loop_wait.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo::mcp {

@@ -19,6 +19,7 @@
 #include "services/mcp_tools/app_tools.h"
 #include "services/mcp_tools/runner_run_store.h"
 #include "services/runner/runner_execution_queue.h"
+#include "testing/event_loop_wait.h"
 #include "testing/pool_wait.h"
 #include "testing/process.h"
 #include "tests/services_mcp/services_mcp_fixture.h"

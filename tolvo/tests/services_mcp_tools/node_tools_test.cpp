@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "mcp_tools_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo::mcp {

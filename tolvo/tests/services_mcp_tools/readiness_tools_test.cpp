@@ -6,6 +6,7 @@
 #include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/mcp/readiness_report_detail_view.h"
 #include "repository/agent_readiness/agent_readiness_repository.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

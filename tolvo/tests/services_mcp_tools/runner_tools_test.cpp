@@ -7,6 +7,7 @@
 #include "features/runner/data/repositories/runner_schedule_repository.h"
 #include "mcp_tools_fixture.h"
 #include "repository/common/entity_ids.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_reply_server.h"
 

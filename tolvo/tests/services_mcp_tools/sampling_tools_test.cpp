@@ -6,6 +6,7 @@
 #include "common/json/ordered_json.h"
 #include "core/responses/response_file_manager.h"
 #include "mcp_tools_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp {
 namespace {

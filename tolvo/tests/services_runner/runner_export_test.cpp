@@ -6,6 +6,7 @@
 
 #include "services/runner/runner_execution_service.h"
 #include "services/runner/runner_export_service.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/services_runner/runner_world.h"
 

@@ -13,6 +13,7 @@
 #include "services/runner/runner_failure_text.h"
 #include "services/runner/runner_payload_builder.h"
 #include "testing/auth_challenge_server.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/slow_server.h"

@@ -5,6 +5,7 @@
 #include "features/runner/data/repositories/runner_schedule_repository.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/slow_server.h"
 #include "tests/services_runner/runner_world.h"

@@ -1,6 +1,7 @@
 #include "services/sync_batch/batch_push_use_case.h"
 
 #include "sync_batch_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 namespace {

@@ -1,4 +1,5 @@
 #include "sync_batch_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "data/database_error.h"
 #include "sync_batch_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 namespace {

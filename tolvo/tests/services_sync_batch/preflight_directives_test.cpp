@@ -1,6 +1,7 @@
 #include "services/sync_batch/preflight_directives.h"
 
 #include "sync_batch_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/events/org_access_event_bus.h"
 #include "network/backend/app_dio_client.h"
 #include "services/sync_batch/batch_sync_api_service.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_sync_routes.h"
 #include "testing/fake_clock.h"

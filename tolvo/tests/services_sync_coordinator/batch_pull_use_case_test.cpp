@@ -6,6 +6,7 @@
 
 #include "repository/common/workspace_database_getter.h"
 #include "services/sync_coordinator/batch_pull_use_case.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_sync_batch/sync_batch_fixture.h"
 
 namespace tolvo::testing {

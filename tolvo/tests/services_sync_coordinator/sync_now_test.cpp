@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "testing/event_loop_wait.h"
 #include "tests/services_sync_coordinator/coordinator_harness.h"
 
 namespace tolvo {

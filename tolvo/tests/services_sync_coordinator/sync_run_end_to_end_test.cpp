@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/sync_coordinator/batch_sync_use_case.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_sync_batch/sync_batch_fixture.h"
 #include "tests/services_sync_coordinator/coordinator_harness.h"
 

@@ -8,6 +8,7 @@
 
 #include "core/encryption/client_secret_service.h"
 #include "services/sync_keys/workspace_key_wiring.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_sync_keys/key_path_fixture.h"
 
 namespace tolvo {

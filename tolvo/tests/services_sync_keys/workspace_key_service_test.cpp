@@ -4,6 +4,7 @@
 #include <future>
 
 #include "core/future.h"
+#include "testing/event_loop_wait.h"
 #include "tests/services_sync_keys/key_path_fixture.h"
 
 namespace tolvo {

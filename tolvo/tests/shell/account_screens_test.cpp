@@ -13,6 +13,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "sign_in_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
 #include "testing/fake_backend_invitation_routes.h"

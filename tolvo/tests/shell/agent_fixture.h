@@ -17,6 +17,7 @@
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "tests/shell/app_fixture.h"

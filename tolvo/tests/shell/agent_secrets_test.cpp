@@ -18,6 +18,7 @@
 #include "repository/common/entity_ids.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/history/response_history_repository.h"
+#include "testing/event_loop_wait.h"
 #include "testing/raw_reply_server.h"
 #include "tests/shell/agent_fixture.h"
 

@@ -21,6 +21,7 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "testing/wait_scale.h"

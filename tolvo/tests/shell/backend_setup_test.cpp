@@ -4,6 +4,7 @@
 #include "presentation/auth/workos_screens.h"
 #include "presentation/widgets/buttons.h"
 #include "sign_in_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
 #include "testing/fake_backend_org_routes.h"

@@ -16,6 +16,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/shell/request_tab_fixture.h"
 
@@ -167,6 +168,16 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     RequestData note = graphql;
     note.body.graphqlVariables = "{\"id\": {{noteId}}}";  // JSON once the reference is resolved
     collections.insertNode("Note", "request", workspaceId(), collection, note.toJson());
+
+    // A form's parts keep their media types (a JSON part, a typed file), and a part without one stays without.
+    RequestData form = json;
+    form.body = Body{};
+    form.body.type = BodyType::formData;
+    form.body.formData = {
+        BodyFormData{.key = "meta", .value = "{\"a\": 1}", .contentType = "application/json"},
+        BodyFormData{.key = "note", .value = "plain"},
+        BodyFormData{.key = "pic", .type = "File", .value = "/tmp/pic.png", .contentType = "image/png"}};
+    collections.insertNode("Form", "request", workspaceId(), collection, form.toJson());
 
     // A secret variable stays a secret, and a disabled one disabled.
     Variable secret = Variable::empty(0);

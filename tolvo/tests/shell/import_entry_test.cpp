@@ -26,6 +26,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -149,6 +150,85 @@ struct ImportEntries : testing::RunningApplication {
                 return std::all_of(titles.begin(), titles.end(), [&](const QString& t) { return seen.contains(t); });
             },
             kLimitMs);
+    }
+    // The tab strip, whichever tab it shows.
+    TabViewWidget* tabStrip() {
+        TabViewWidget* found = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                found = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                return found != nullptr;
+            },
+            10000));
+        return found;
+    }
+    // Opens the stored request's tab as the tree opens it and presses Send.
+    void sendFromItsTab(const db::Node& request, const std::string& method = "GET") {
+        auto* tabs = tabStrip();
+        ASSERT_NE(tabs, nullptr);
+        const std::size_t before = tabs->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = request.name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = request.id,
+                                             .method = method});
+        TabContentWidget* tab = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                tab = tabs->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(tabs->shownContent())
+                                                           : nullptr;
+                return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+            },
+            kLimitMs));
+        click(tab->sendButton());
+    }
+    // Runs the collection from its tab's Runner page (the app hands the run to tolvo-cli) and
+    // gives the finished run's progress.
+    std::optional<RunnerProgress> runFromTheRunnerPage(const db::Node& collection) {
+        std::optional<RunnerProgress> finished;
+        auto* tabs = tabStrip();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs) return finished;
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = collection.name,
+                                             .tabType = TabType::collection,
+                                             .sourceId = collection.id});
+        NodeTabContent* node = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                // The node tab has no meta-object of its own: findChild cannot tell it from other widgets.
+                node = nullptr;
+                if (QWidget* shown = tabs->shownContent()) {
+                    node = dynamic_cast<NodeTabContent*>(shown);
+                    for (QWidget* child : shown->findChildren<QWidget*>())
+                        if (!node) node = dynamic_cast<NodeTabContent*>(child);
+                }
+                return node && node->subTabButton(NodeTabContent::runner);
+            },
+            kLimitMs));
+        if (!node) return finished;
+        click(node->subTabButton(NodeTabContent::runner));
+        QWidget* run = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                run = node->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+                return run && run->isVisible();
+            },
+            kLimitMs));
+        if (!run) return finished;
+        inOther = [&](QDialog& d) {
+            auto* dialog = dynamic_cast<RunnerDialog*>(&d);
+            ASSERT_NE(dialog, nullptr) << d.objectName().toStdString();
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("configuring"); }, kLimitMs));
+            click(dialog->action(QStringLiteral("Run")));
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); }, kLimitMs));
+            finished = std::get<RunnerCompleted>(dialog->bloc().state()).progress;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        };
+        click(run);
+        inOther = nullptr;
+        return finished;
     }
     QString seenText() const {
         QStringList all;
@@ -463,70 +543,77 @@ TEST_F(ImportEntries, AnImportedOpenApiRequestSendsItsExamplePathOnSendAndInARun
         QStringLiteral("The environment \"%1\" is now active.").arg(QString::fromStdString(serverEnvironment->name)));
 
     // Send, in the request's tab as the tree opens it.
-    auto* tabs = strip();
-    ASSERT_NE(tabs, nullptr);
-    const std::size_t before = tabs->headers().size();
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Get item",
-                                         .tabType = TabType::apiRequest,
-                                         .sourceId = item->id,
-                                         .method = "GET"});
-    TabContentWidget* tab = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            tab =
-                tabs->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(tabs->shownContent()) : nullptr;
-            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
-        },
-        kLimitMs));
-    click(tab->sendButton());
+    ASSERT_NO_FATAL_FAILURE(sendFromItsTab(*item));
     ASSERT_TRUE(runEventLoopUntil([&] { return !server.requests().empty(); }, kLimitMs));
     EXPECT_EQ(server.requests().front().path, "/items/3");
     server.clearRequests();
 
     // A run of the collection from its tab's Runner page: the app hands it to tolvo-cli.
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Items API",
-                                         .tabType = TabType::collection,
-                                         .sourceId = collection->id});
-    NodeTabContent* node = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            // The node tab has no meta-object of its own: findChild cannot tell it from other widgets.
-            node = nullptr;
-            if (QWidget* shown = tabs->shownContent()) {
-                node = dynamic_cast<NodeTabContent*>(shown);
-                for (QWidget* child : shown->findChildren<QWidget*>())
-                    if (!node) node = dynamic_cast<NodeTabContent*>(child);
-            }
-            return node && node->subTabButton(NodeTabContent::runner);
-        },
-        kLimitMs));
-    click(node->subTabButton(NodeTabContent::runner));
-    QWidget* run = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            run = node->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
-            return run && run->isVisible();
-        },
-        kLimitMs));
-    std::optional<RunnerProgress> finished;
-    inOther = [&](QDialog& d) {
-        auto* dialog = dynamic_cast<RunnerDialog*>(&d);
-        ASSERT_NE(dialog, nullptr) << d.objectName().toStdString();
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("configuring"); }, kLimitMs));
-        click(dialog->action(QStringLiteral("Run")));
-        ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
-                                      kLimitMs));
-        finished = std::get<RunnerCompleted>(dialog->bloc().state()).progress;
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    };
-    click(run);
+    const auto finished = runFromTheRunnerPage(*collection);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->passedRequests, 2);
     std::vector<std::string> paths;
     for (const auto& r : server.requests()) paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/orders/7", "/items/3"}));
+}
+
+// A multipart part whose media type the document gives (a JSON part) goes with it: on Send and in
+// the app's run (tolvo-cli), each as the import kept it; a part without one goes without.
+TEST_F(ImportEntries, AnImportedMultipartRequestSendsEachPartWithItsMediaTypeOnSendAndInARun) {
+    testkit::LoopbackServer server;
+    server.http().Post(
+        "/upload", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    const auto document = files.write("upload.yaml",
+                                      "openapi: 3.0.3\ninfo: {title: Upload API, version: \"1\"}\n"
+                                      "servers: [{url: \"" +
+                                          server.baseUrl() +
+                                          "\"}]\npaths:\n"
+                                          "  /upload:\n    post:\n      summary: Upload\n"
+                                          "      requestBody:\n        content:\n"
+                                          "          multipart/form-data:\n"
+                                          "            schema:\n              type: object\n"
+                                          "              properties:\n"
+                                          "                meta: {type: object, example: {kind: note}}\n"
+                                          "                note: {type: string, example: hello}\n"
+                                          "            encoding:\n"
+                                          "              meta: {contentType: application/json}\n"
+                                          "      responses: {\"200\": {description: ok}}\n");
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {document});
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    auto db = app->services().workspaceDatabase();
+    ASSERT_TRUE(db);
+    std::optional<db::Node> collection, upload;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            collection = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Upload API'"});
+            upload = db->nodes().selectFirst({.where = "type = 'request' AND name = 'Upload'"});
+            return collection && upload && app->holders().environments->activeEnvironmentId().has_value();
+        },
+        kLimitMs));
+
+    const auto partsOf = [](const testkit::RecordedRequest& r) {
+        std::map<std::string, std::pair<std::string, std::string>> parts;  // name: type, content
+        for (const auto& [name, part] : r.parts) parts[name] = {part.content_type, part.content};
+        return parts;
+    };
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {"meta", {"application/json", R"({"kind":"note"})"}}, {"note", {"", "hello"}}};
+    ASSERT_NO_FATAL_FAILURE(sendFromItsTab(*upload, "POST"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !server.requests().empty(); }, kLimitMs));
+    EXPECT_EQ(partsOf(server.requests().front()), expected) << "Send";
+    server.clearRequests();
+
+    const auto finished = runFromTheRunnerPage(*collection);
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(partsOf(server.requests().front()), expected) << "the app's run";
 }
 
 // The user's own choice of environment stands: an OpenAPI import into a workspace with an active

@@ -10,6 +10,7 @@
 #include "core/this_platform.h"
 #include "log_shipping/loki_config.h"
 #include "log_shipping/loki_logger.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_loki_server.h"
 
 namespace tolvo {

@@ -16,6 +16,7 @@
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo {

@@ -8,6 +8,7 @@
 #include "core/mcp/mcp_server.h"
 #include "repository/collections/collection_repository.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/event_loop_wait.h"
 #include "testing/process.h"
 #include "testing/raw_reply_server.h"
 #include "tests/core_mcp/mcp_test_support.h"

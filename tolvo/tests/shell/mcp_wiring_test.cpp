@@ -12,6 +12,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "services/mcp/mcp_settings.h"
+#include "testing/event_loop_wait.h"
 #include "tests/core_mcp/mcp_test_support.h"
 #include "tests/shell/app_fixture.h"
 

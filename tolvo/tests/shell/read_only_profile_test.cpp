@@ -17,6 +17,7 @@
 #include "presentation/auth/account_screens.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/widgets/buttons.h"
+#include "testing/event_loop_wait.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 #include "tests/shell/app_fixture.h"

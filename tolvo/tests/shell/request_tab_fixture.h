@@ -23,6 +23,7 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo::testing {

@@ -27,6 +27,8 @@
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/dialogs.h"
+#include "repository/settings/request_settings_repository.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/raw_reply_server.h"
@@ -555,7 +557,8 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     testkit::EchoServer echo;
     echo.start();
     start();
-    // The silent server holds its answer for ten seconds; the run and the tab give up after one.
+    // The silent server holds its answer for ten seconds; the run and the tab give up after one:
+    // the total time-out of the system's settings, or a request's own receive time-out.
     auto defaults = app->services().requestSettings->readGlobalSettingsOrThrow();
     defaults.httpConfiguration.totalTimeout = 1;
     app->services().requestSettings->saveGlobalSettings(defaults);
@@ -567,6 +570,8 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         const char* name;
         std::string url;
         QString status;  // the Status column
+        // The request's own time-outs (receive, total), over the system's.
+        std::optional<std::pair<int, int>> timeouts{};
     } rows[] = {
         {"Cut head", cutHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Endless head", endlessHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
@@ -575,6 +580,8 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
         {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
         {"Stalled", silent.baseUrl() + "/slow", QStringLiteral("Total Timeout")},
+        {"Stalled past its receive time-out", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
+         std::pair{1, 20}},
         {"Refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/a", QStringLiteral("Connection Error")},
         {"Answered", echo.baseUrl() + "/items?page=2", QStringLiteral("200")},
     };
@@ -589,6 +596,15 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             request.url = r.url.substr(0, q);
         }
         ids.push_back(nodes.createRequestInCollection(r.name, collection, request, workspaceId()));
+        if (r.timeouts) {
+            RequestSettingsModel own;
+            own.requestId = ids.back();
+            own.inheritanceMode = InheritanceMode::override;
+            own.sectionModes.httpMode = InheritanceMode::override;
+            own.httpConfiguration.requestTimeout = r.timeouts->first;
+            own.httpConfiguration.totalTimeout = r.timeouts->second;
+            app->services().requestSettings->saveRequestSettings(ids.back(), own);
+        }
     }
 
     const auto [tab, create] = openRunnerPage(strip);
@@ -652,13 +668,13 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     }
     // Each request is in one card, and the line under them says how they add up.
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("7"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("8"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
-    EXPECT_EQ(totals, QStringLiteral("9 requests: 1 succeeded, 7 failed, 1 not sent"));
-    // The average is of the eight requests that left.
+    EXPECT_EQ(totals, QStringLiteral("10 requests: 1 succeeded, 8 failed, 1 not sent"));
+    // The average is of the nine requests that left.
     std::chrono::milliseconds sent{0};
     for (const auto& r : ran.results) sent += r.notSent ? std::chrono::milliseconds(0) : r.duration;
-    const auto average = sent / 8;
+    const auto average = sent / 9;
     EXPECT_EQ(summary[QStringLiteral("Avg Time")],
               average.count() == 0 ? QStringLiteral("<1ms") : QString::fromStdString(formatRunnerDuration(average)));
     // What the servers received: every request but the unsent one reached its server.
@@ -669,7 +685,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     ASSERT_EQ(echo.requests().size(), 1u);
     EXPECT_EQ(echo.requests()[0].target, "/items?page=2");
 
-    ASSERT_TRUE(silent.waitForSlowRequests(1));
+    ASSERT_TRUE(silent.waitForSlowRequests(2));
 
     // The same requests sent from their tabs: the response panel names each failure as the
     // runner's row does.
@@ -700,7 +716,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             EXPECT_TRUE(notice->message().contains(QStringLiteral("{{nowhere}}"))) << notice->message().toStdString();
         }
     }
-    EXPECT_TRUE(silent.waitForSlowRequests(2)) << "the tab sent the stalled request once more";
+    EXPECT_TRUE(silent.waitForSlowRequests(4)) << "the tabs sent the stalled requests once more";
     silent.release();
 }
 

@@ -27,6 +27,7 @@
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/settings/script_settings_page.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo {

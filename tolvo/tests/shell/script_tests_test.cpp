@@ -9,6 +9,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo {

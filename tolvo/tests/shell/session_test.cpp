@@ -17,6 +17,7 @@
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/widgets/buttons.h"
 #include "repository/auth/auth_token_model.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_env_routes.h"
 #include "testing/fake_backend_org_routes.h"

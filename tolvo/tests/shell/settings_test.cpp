@@ -35,6 +35,7 @@
 #include "repository/settings/request_settings_repository.h"
 #include "tab_walk.h"
 #include "testing/auth_proxy_server.h"
+#include "testing/event_loop_wait.h"
 #include "testing/scoped_env.h"
 #include "testing/slow_server.h"
 #include "testing/tls_loopback_server.h"

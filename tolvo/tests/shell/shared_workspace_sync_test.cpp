@@ -27,6 +27,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/selection_controls.h"
 #include "sign_in_fixture.h"
+#include "testing/event_loop_wait.h"
 #include "testing/interactive_process.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "presentation/theme/app_text_styles.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

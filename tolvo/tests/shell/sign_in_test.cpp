@@ -20,6 +20,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
 #include "testing/fake_backend_org_routes.h"

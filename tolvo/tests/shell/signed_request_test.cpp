@@ -9,6 +9,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/node_tab_content.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo {

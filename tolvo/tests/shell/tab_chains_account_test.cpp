@@ -18,6 +18,7 @@
 #include "presentation/widgets/layout_controls.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_invitation_routes.h"
 #include "testing/fake_backend_sync_routes.h"
 #include "testing/fake_backend_workspace_member_routes.h"

@@ -15,6 +15,7 @@
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "sign_in_fixture.h"
 #include "tab_walk.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_sync_routes.h"
 
 namespace tolvo {

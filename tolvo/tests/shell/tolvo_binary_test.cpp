@@ -18,6 +18,7 @@
 #include "core/auth/single_instance.h"
 #include "data/database_key_service.h"
 #include "data/workspace_files.h"
+#include "testing/event_loop_wait.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"

@@ -23,6 +23,7 @@
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/widgets/layout_controls.h"
 #include "request_tab_fixture.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo {
 namespace {

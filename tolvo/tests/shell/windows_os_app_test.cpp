@@ -10,6 +10,7 @@
 #include "core/credential_store.h"
 #include "core/preferences_store.h"
 #include "presentation/home/home_page.h"
+#include "testing/event_loop_wait.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

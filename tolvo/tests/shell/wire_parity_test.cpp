@@ -35,6 +35,7 @@
 #include "repository/settings/request_settings_repository.h"
 #include "testing/auth_proxy_server.h"
 #include "testing/comparable_request.h"
+#include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -245,6 +246,17 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
              post(r, BodyType::formData);
              r.body.formData = {BodyFormData{.key = "note", .value = "with file"},
                                 BodyFormData{.key = "up", .type = "File", .value = upload.string()}};
+         }},
+        // Parts with their own media types, as an import keeps them: a JSON part and a typed file.
+        {"multipart-with-typed-parts", Place::collection,
+         [upload](RequestData& r) {
+             post(r, BodyType::formData);
+             r.body.formData = {
+                 BodyFormData{.key = "meta",
+                              .value = R"({"who": "{{envOnly}}", "s": "a;b"})",
+                              .contentType = "application/json"},
+                 BodyFormData{.key = "plain", .value = "no type"},
+                 BodyFormData{.key = "doc", .type = "File", .value = upload.string(), .contentType = "text/markdown"}};
          }},
         // A file row whose file is not chosen yet (as an import leaves an upload) is left out alike.
         {"multipart-with-no-file-chosen", Place::collection,
@@ -867,6 +879,14 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             EXPECT_EQ(parts.find("up")->second.filename, "up.txt");
         }
     }
+    // Each part went with its own media type: the JSON part, the file's, and none for a text part without.
+    const auto& typed = send.received.at("multipart-with-typed-parts").parts;
+    ASSERT_EQ(typed.count("meta"), 1u);
+    EXPECT_EQ(typed.find("meta")->second.content_type, "application/json");
+    EXPECT_EQ(typed.find("meta")->second.content, R"({"who": "from-env", "s": "a;b"})");
+    EXPECT_EQ(typed.find("plain")->second.content_type, "");
+    EXPECT_EQ(typed.find("doc")->second.content_type, "text/markdown");
+    EXPECT_EQ(typed.find("doc")->second.content, kUploaded);
     // The folder's script ran before the one request and not before the one that skips it.
     EXPECT_EQ(send.received.at("parent-scripts-run").header("X-Parent"), "folder");
     EXPECT_EQ(send.received.at("parent-scripts-skipped").headerValues("X-Parent").size(), 0u);

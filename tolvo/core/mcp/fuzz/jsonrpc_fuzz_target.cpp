@@ -12,6 +12,7 @@
 #include "common/text/utf8.h"
 #include "core/event_loop.h"
 #include "core/mcp/mcp_server.h"
+#include "testing/event_loop_wait.h"
 
 namespace tolvo::mcp::fuzz {
 namespace {

@@ -21,6 +21,7 @@
 #include "data/database_log.h"
 #include "data/workspace_database.h"
 #include "services/import/git_import_processor.h"
+#include "testing/event_loop_wait.h"
 
 using namespace tolvo;
 
