@@ -109,7 +109,11 @@ void CheckboxWidget::paintEvent(QPaintEvent*) {
         paintGlyph(painter, QRectF(box.center().x() - g / 2, box.center().y() - g / 2, g, g), *l.glyph, l.glyphColor);
     }
     if (!props_.label) {
-        if (hasFocus()) paintFocusFrame(painter, box.adjusted(-2, -2, 2, 2));
+        // Right round the box: on a ticked (accent) box the ring takes the text's colour.
+        const bool filled = props_.value || props_.isIndeterminate;
+        if (hasFocus())
+            paintFocusFrame(painter, box.adjusted(-2, -2, 2, 2),
+                            filled ? pick(isDarkTheme(), 0xFFFFFFFF, 0xFF1A1A1A) : QColor());
         return;
     }
     const bool dark = isDarkTheme();

@@ -14,6 +14,8 @@
 #include "core/timer.h"
 #include "gallery.h"
 #include "presentation/auth/auth_frame.h"
+#include "presentation/common/response_viewer/response_view_tab.h"
+#include "presentation/export_dialogs/curl_syntax_highlighter.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/sync/sync_widgets.h"
 #include "presentation/theme/field_controls_css.h"
@@ -21,6 +23,7 @@
 #include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/selection_controls.h"
+#include "presentation/widgets/text_inputs.h"
 
 namespace tolvo::gallery {
 namespace {
@@ -85,6 +88,36 @@ HollowDotSlider* fontSlider() {
     return new HollowDotSlider(std::move(props));
 }
 
+CheckboxWidget* bareCheckbox() {
+    CheckboxProps props;
+    props.value = true;
+    props.onChanged = [](bool) {};
+    return new CheckboxWidget(std::move(props));
+}
+
+TextFieldWidget* passwordField() {
+    TextFieldProps props;
+    props.placeholder = QStringLiteral("Password");
+    props.obscureText = true;
+    props.showVisibilityToggle = true;
+    auto* field = new TextFieldWidget(std::move(props));
+    field->setText(QStringLiteral("secret"));
+    return field;
+}
+
+ResponseViewTab* responseTab(bool selected) {
+    auto* tab = new ResponseViewTab(
+        QStringLiteral("Headers"), [] {}, nullptr);
+    tab->set(4, selected);
+    return tab;
+}
+
+CurlSyntaxText* curlText() {
+    auto* text = new CurlSyntaxText;
+    text->setCommand(QStringLiteral("curl -X GET 'https://api.example.com/pets' \\\n  -H 'Accept: application/json'"));
+    return text;
+}
+
 // Offered: a button without an action is disabled and takes no focus.
 SocialLoginButton* googleButton() {
     auto* button = new SocialLoginButton(OAuthProvider::google);
@@ -111,7 +144,17 @@ Sheet focusRingsSheet() {
                      {QStringLiteral("Sync: an interval chip"),
                       focusedPicture(new ChipButton(QStringLiteral("4 min"), false, [] {}), {90, 46})},
                      {QStringLiteral("Sync: the chosen interval, ringed in white"),
-                      focusedPicture(new ChipButton(QStringLiteral("Manual"), true, [] {}), {90, 46})}},
+                      focusedPicture(new ChipButton(QStringLiteral("Manual"), true, [] {}), {90, 46})},
+                     {QStringLiteral("Check box without a label"), focusedPicture(bareCheckbox(), {60, 44})},
+                     {QStringLiteral("Password: the bar along the box"),
+                      [] {
+                          auto* field = passwordField();
+                          return focusedPicture(field, {320, 56}, field->lineEdit());
+                      }()},
+                     {QStringLiteral("Response panel: a view tab, and the chosen one"),
+                      focusedPicture(responseTab(false), {140, 52})},
+                     {QStringLiteral(" "), focusedPicture(responseTab(true), {140, 52})},
+                     {QStringLiteral("cURL export: the command"), focusedPicture(curlText(), {420, 90})}},
                     520);
             }};
 }
