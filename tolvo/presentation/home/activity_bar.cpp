@@ -104,12 +104,13 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         paintGlyph(p, QRectF(11, 11, 18, 18), sectionGlyph(section_), glyph_.current());
         if (bar_->hasFocus() && bar_->keyboardSection() == section_) {
-            // Two rings, so that the frame shows on the accent fill of the active item too.
+            // Two rings, so that the frame shows on the accent fill of the active item too: there the
+            // accent ring melts into the fill, and the inner one, as wide, is what the eye sees.
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(this->theme().accentColor().normal, 2));
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-            p.setPen(QPen(isDarkTheme() ? QColor(Qt::black) : QColor(Qt::white), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 4.5, 4.5);
+            p.setPen(QPen(isDarkTheme() ? QColor(Qt::black) : QColor(Qt::white), 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 4, 4);
         }
     }
 

@@ -101,21 +101,28 @@ Look lookWithFocus(QWidget* widget) {
     // The look is taken of the screen the user sees once it has settled, as a loaded machine
     // may show the fade for longer than it lasts.
     for (QDeadlineTimer settled(10000); stop && fadingIn(stop) && !settled.hasExpired();) QTest::qWait(20);
-    if (!stop) return Look::Gone;
-    QWidget* window = stop->window();
-    const QRect area = areaInWindow(stop);
-    const QImage focused = lookOf(window, area);
-    stop->clearFocus();
-    drainEvents();
-    if (!stop) return Look::Gone;
-    const QImage plain = lookOf(stop->window(), area);
-    stop->setFocus(Qt::TabFocusReason);
-    drainEvents();
-    if (!stop) return Look::Gone;
-    // The control's own rectangle within the two looks, which take in the room round it.
-    const QRect own =
-        QRect(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size()).intersected(QRect({}, area.size()));
-    return showsFocus(focused, plain, own) ? Look::Focused : Look::Plain;
+    // A control whose colours are still moving (an item's fill fading to its new state) differs
+    // between the two looks by more than its focus: a look that shows none is taken once more,
+    // after such a fade has had the time to end.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) QTest::qWait(400);
+        if (!stop) return Look::Gone;
+        QWidget* window = stop->window();
+        const QRect area = areaInWindow(stop);
+        const QImage focused = lookOf(window, area);
+        stop->clearFocus();
+        drainEvents();
+        if (!stop) return Look::Gone;
+        const QImage plain = lookOf(stop->window(), area);
+        stop->setFocus(Qt::TabFocusReason);
+        drainEvents();
+        if (!stop) return Look::Gone;
+        // The control's own rectangle within the two looks, which take in the room round it.
+        const QRect own =
+            QRect(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size()).intersected(QRect({}, area.size()));
+        if (showsFocus(focused, plain, own)) return Look::Focused;
+    }
+    return Look::Plain;
 }
 
 // No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
