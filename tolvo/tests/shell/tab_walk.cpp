@@ -383,12 +383,17 @@ TabWalk walkTabChain(TabWalkOptions options) {
     walkRound(walk, options, true, back);
     std::vector<QPointer<QWidget>> expected{forward.front()};
     expected.insert(expected.end(), forward.rbegin(), forward.rend() - 1);
-    if (walk.faults.isEmpty() && back != expected) {
+    // The stops are compared as the user meets them, by what they are: a list that draws its rows
+    // anew between the two rounds (a reload of the environment's variables) gives the same stops
+    // in new widgets, and the way back is still the way Tab came.
+    const auto described = [](const std::vector<QPointer<QWidget>>& stops) {
         QStringList names;
-        for (const auto& w : back) names << describe(w);
+        for (const auto& w : stops) names << describe(w);
+        return names;
+    };
+    if (walk.faults.isEmpty() && described(back) != described(expected))
         walk.faults << QStringLiteral("Shift+Tab does not go back the way Tab came: ") +
-                           names.join(QStringLiteral(" <- "));
-    }
+                           described(back).join(QStringLiteral(" <- "));
     return walk;
 }
 
