@@ -198,7 +198,7 @@ AccountStateDialog::AccountStateDialog(const Parts& parts, QWidget* parent) : Co
     inner->addLayout(buttons);
     column->addWidget(body);
     setContent(content);
-    panel()->setFixedWidth(400);
+    setPanelWidths(400, 400);
 }
 
 QString AccountStateDialog::titleText() const {

@@ -48,7 +48,7 @@ SaveNoticeDialog::SaveNoticeDialog(Kind kind, const QString& title, const QStrin
     : ContentDialog(title, parent) {
     setObjectName(QStringLiteral("saveNoticeDialog"));
     setAccessibleName(title);
-    panel()->setMaximumWidth(368);
+    setPanelWidths(340, 368);
     // The title line carries the notice's icon: the kit's plain title is replaced by a row.
     if (auto* plain = findChild<QLabel*>(QStringLiteral("dialogTitle"))) plain->hide();
     const bool dark = isDarkTheme();

@@ -149,12 +149,20 @@ void ContentDialog::setPanelSize(const QSize& size) {
     fitPanel();
 }
 
+void ContentDialog::setPanelWidths(int minimum, int maximum) {
+    panelWidths_ = std::pair{minimum, std::max(minimum, maximum)};
+    fitPanel();
+}
+
 void ContentDialog::fitPanel() {
     // The sizes are those of text at its first size: a zoomed-in text takes the panel with it.
     const auto zoomed = [this](int length) { return zoomedLength(theme(), length); };
     if (!panelSize_) {
-        panel_->setMinimumWidth(zoomed(kMinDialogWidth));
-        panel_->setMaximumWidth(zoomed(kMaxDialogWidth));
+        const auto [minimum, maximum] = panelWidths_.value_or(std::pair{kMinDialogWidth, kMaxDialogWidth});
+        int least = zoomed(minimum);
+        if (coversWindow_) least = std::min(least, std::max(0, width() - 2 * kShadowMargin));
+        panel_->setMinimumWidth(least);
+        panel_->setMaximumWidth(std::max(least, zoomed(maximum)));
         return;
     }
     QSize size(zoomed(panelSize_->width()), zoomed(panelSize_->height()));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/buttons.h"
@@ -41,6 +42,9 @@ public:
     bool barrierDismissible() const { return barrierDismissible_; }
     // Larger dialogs: the panel takes `size`, less where the window is smaller.
     void setPanelSize(const QSize& size);
+    // A panel as tall as its content but with its own width range (at the first zoom) in place of
+    // the kit's; narrower where the window is.
+    void setPanelWidths(int minimum, int maximum);
     // For dialogs that draw their own title bar and action row: no title line, no padding.
     void useOwnTitleBar();
 
@@ -58,6 +62,7 @@ private:
     QWidget* actions_;
     bool coversWindow_ = false;
     std::optional<QSize> panelSize_;
+    std::optional<std::pair<int, int>> panelWidths_;
     std::optional<bool> answer_;
     bool barrierDismissible_ = false;
 };

@@ -237,6 +237,10 @@ TEST_F(TabViewTest, CloseAllAsksWhenUnsavedRequestsWouldBeLost) {
         EXPECT_EQ(
             messageOf(dialog),
             QStringLiteral("Some tabs contain 2 unsaved requests. Closing them will delete these requests. Continue?"));
+        // The wide question is as wide as it says: its title stands on one line.
+        const auto* title = dialog.findChild<QLabel*>(QStringLiteral("dialogTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
         pressing(QStringLiteral("cancelButton"))(dialog);
     });
     rightClick(header("A"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -101,6 +102,13 @@ TEST_F(GlobalFind, CaptionsForNoQueryAndNoResults) {
     type(QStringLiteral("zzz"));
     EXPECT_EQ(dialog->caption()->text(), QStringLiteral("No results found"));
     EXPECT_FALSE(dialog->list()->isVisible());
+}
+
+TEST_F(GlobalFind, TheSearchHintShowsWhole) {
+    ASSERT_TRUE(select(kOwned));
+    open();
+    QLineEdit* field = dialog->searchBox();
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()) + 16);
 }
 
 TEST_F(GlobalFind, ArrowsWrapDownwardsAndUpFromTheFirstRemovesTheHighlight) {

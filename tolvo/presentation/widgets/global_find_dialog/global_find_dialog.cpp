@@ -92,8 +92,8 @@ GlobalFindDialog::GlobalFindDialog(GlobalFindDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("Global Find"));
     setBarrierDismissible(true);
     useOwnTitleBar();
-    panel()->setMinimumWidth(kWidth);
-    panel()->setMaximumSize(kWidth, 500);
+    setPanelWidths(kWidth, kWidth);
+    panel()->setMaximumHeight(500);
 
     TextFieldProps props;
     props.placeholder = QStringLiteral("Search collections, folders, requests, environments...");

@@ -13,6 +13,7 @@ constexpr int kWideDialog = 550;
 constexpr int kNarrowDialog = 400;
 constexpr int kMaxHeight = 500;
 constexpr int kWideMinimum = 460;
+constexpr int kNarrowMinimum = 340;
 
 QString titleOf(UnsavedChangesPrompt::Kind kind) {
     switch (kind) {
@@ -49,9 +50,12 @@ UnsavedChangesPrompt::UnsavedChangesPrompt(Kind kind, QWidget* parent, int count
             text = UnsavedChangesDialog::closeAllMessage(count);
             break;
     }
-    panel()->setMaximumSize(kind == Kind::viewer ? kNarrowDialog : kWideDialog, kMaxHeight);
+    panel()->setMaximumHeight(kMaxHeight);
     // The wide questions read better on fewer lines (the window is at least 800 wide).
-    if (kind != Kind::viewer) panel()->setMinimumWidth(kWideMinimum);
+    if (kind == Kind::viewer)
+        setPanelWidths(kNarrowMinimum, kNarrowDialog);
+    else
+        setPanelWidths(kWideMinimum, kWideDialog);
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("dialogMessage"));
     label->setWordWrap(true);
