@@ -385,7 +385,11 @@ DropdownControl::DropdownControl(QStringList captions, QString currentCaption, i
 }
 
 QSize DropdownControl::sizeHint() const {
-    double widest = AppTextStyles::fluentBody(theme()).withWeight(500).measure(caption_).width();
+    // As wide as its widest choice: a choice made does not resize it, and drop-downs of one list
+    // stacked in a column line up whatever each shows.
+    const TextStyle style = AppTextStyles::fluentBody(theme()).withWeight(500);
+    double widest = style.measure(caption_).width();
+    for (const QString& caption : captions_) widest = std::max(widest, style.measure(caption).width());
     return QSize(qCeil(widest) + 8 + 8 + 16 + 8, 32);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -716,6 +717,14 @@ TEST_F(ManageOrganizationsTest, TheCreateInvitationDialogCountsAddressesAndChoos
     EXPECT_EQ(dialog.roleForEmail(QStringLiteral("b@x.io")), MemberRole::admin);
     EXPECT_EQ(dialog.roleDropdown(2)->caption(), QStringLiteral("Admin"));  // the repeat shows the same role
     EXPECT_EQ(dialog.roleForEmail(QStringLiteral("a@x.io")), MemberRole::member);
+    // The rows' drop-downs stand in one column whichever role each shows.
+    QApplication::processEvents();
+    const auto box = [&](int row) {
+        QWidget* d = dialog.roleDropdown(row);
+        return QRect(d->mapTo(&dialog, QPoint(0, 0)), d->size());
+    };
+    EXPECT_EQ(box(0).left(), box(1).left());
+    EXPECT_EQ(box(0).width(), box(1).width());
     tap(dialog.uniformChip());
     EXPECT_FALSE(dialog.isCustomMode());
     EXPECT_EQ(dialog.roleForEmail(QStringLiteral("b@x.io")), MemberRole::member);  // custom roles forgotten
