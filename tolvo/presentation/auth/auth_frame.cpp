@@ -454,7 +454,13 @@ AuthFormCard::AuthFormCard(AuthFormCardProps props, QWidget* content, QWidget* p
     }
     scroll->setWidget(inner);
     outer->addWidget(scroll);
+    inner->installEventFilter(this);
     restyle();
+}
+
+bool AuthFormCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inner_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return Themed<QWidget>::eventFilter(watched, event);
 }
 
 void AuthFormCard::setTexts(const QString& title, const QString& subtitle) {

@@ -133,6 +133,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void onThemeChanged() override;
+    // What the card holds grows (a message shown above the form): the card asks for the room.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();

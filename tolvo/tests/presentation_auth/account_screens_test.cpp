@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "presentation/auth/account_screens.h"
@@ -15,6 +17,7 @@
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/event_loop_wait.h"
 #include "testing/fake_backend_invitation_routes.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
@@ -136,6 +139,9 @@ TEST_F(AccountScreensTest, AWrongCodeShowsTheBannerAndANoticeEachTimeAndTheRight
         EXPECT_TRUE(screen.errorBanner()->isVisible());
         EXPECT_EQ(screen.errorBanner()->title(), QStringLiteral("Verification failed"));
         EXPECT_EQ(bars(&screen).size(), static_cast<qsizetype>(attempt)) << "each attempt announces its failure";
+        // The card grows with the banner in a window that has the room: nothing scrolls.
+        const QScrollBar* bar = screen.card()->findChild<QScrollArea*>()->verticalScrollBar();
+        EXPECT_TRUE(runEventLoopUntil([&] { return !bar->isVisible(); }, 1000)) << "the card scrolls";
     }
     EXPECT_EQ(screen.codeInput()->code(), QStringLiteral("111111")) << "the typed code stays";
 
