@@ -13,6 +13,7 @@
 #include "presentation/request/inherited_auth_view.h"
 #include "presentation/request/oauth2_auth_section.h"
 #include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/focus_ring.h"
 
@@ -93,6 +94,7 @@ NodeAuthPage::NodeAuthPage(std::int64_t nodeId, NodeAuthPageDependencies deps, Q
         scroll->setWidget(body);
     }
     outer->addWidget(scroll);
+    onThemeChanged();
 
     saver_ = DebouncedAsyncSaver::createForTextField(
         [this](SaverValues) {
@@ -108,6 +110,12 @@ NodeAuthPage::NodeAuthPage(std::int64_t nodeId, NodeAuthPageDependencies deps, Q
         deps_.holder->load(nodeId_);
         rebuild();
     }
+}
+
+void NodeAuthPage::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    const QString sheet = themedControlsCss(isDarkTheme(), theme().accentColor().normal.name());
+    if (styleSheet() != sheet) setStyleSheet(sheet);
 }
 
 // What was typed in the last moments is stored now, ahead of the holder going with the tab.

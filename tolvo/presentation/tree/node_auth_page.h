@@ -60,6 +60,11 @@ public:
     // The record the page's values give for the selected scheme.
     Auth build() const;
 
+protected:
+    // The scheme selector and the editors' drop-downs and check boxes in the theme's colours (the
+    // platform draws them light in either theme).
+    void onThemeChanged() override;
+
 private:
     void adopt(const Auth& auth);
     void choose(AuthType type);

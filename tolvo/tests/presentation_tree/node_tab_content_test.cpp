@@ -412,6 +412,24 @@ TEST_F(NodeAuthTabTest, ACollectionWithItsOwnAuthOpensOnItAndEachSchemeKeepsWhat
     EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
 }
 
+TEST_F(NodeAuthTabTest, TheSchemeSelectorIsDrawnInTheThemesColours) {
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(authSettled([&] { return tab->page() == NodeTabContent::authentication; }));
+    auto& themes = EnhancedThemeManager::instance();
+    const auto before = themes.config().themeMode;
+    for (const auto mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        themes.setThemeMode(mode);
+        drainEvents();
+        const bool dark = mode == AppThemeMode::dark;
+        QComboBox* picker = page()->typePicker();
+        const QImage picture = picker->grab().toImage();
+        // Just inside the box's left edge, below its caption.
+        const QColor fill = picture.pixelColor(QPoint(3, picture.height() - 4) * qRound(picture.devicePixelRatio()));
+        EXPECT_EQ(fill.lightness() > 128, !dark) << fill.name().toStdString() << (dark ? " in dark" : " in light");
+    }
+    themes.setThemeMode(before);
+}
+
 // The tab opens on its own auth only while the user has not picked a page: a page picked before the
 // node was read stays, with what it shows.
 TEST_F(NodeAuthTabTest, APagePickedBeforeTheNodeIsReadStays) {
