@@ -20,6 +20,7 @@
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
@@ -427,10 +428,14 @@ void ConsoleOutputView::onThemeChanged() {
     const QString textColor = normalText(dark).name();
     const QString border = pick(dark, 0xFF3A3A3A, 0xFFE0E0E0).name();
     const QString background = pick(dark, 0xFF1E1E1E, 0xFFFAFAFA).name();
-    setStyleSheet(QStringLiteral("#consoleHeader { border-bottom: 1px solid %2; }"
+    // The level filter, the menu and the scroll bars in the theme's colours (the platform's are
+    // light boxes with arrows); the "more" button is its icon alone, with no menu arrow under it.
+    setStyleSheet(themedControlsCss(dark, theme().accentColor().normal.name()) +
+                  QStringLiteral("#consoleHeader { border-bottom: 1px solid %2; }"
                                  "#consoleDivider { background: %2; }"
                                  "#consoleLines { background: %3; color: %1; }"
-                                 "#consoleFilteredText { color: %1; }")
+                                 "#consoleFilteredText { color: %1; }"
+                                 "QToolButton#consoleOverflow::menu-indicator { image: none; width: 0; }")
                       .arg(textColor, border, background));
     icon_->setColor(mutedText(dark));
     titleText_->setStyle(AppTextStyles::fluentBodyStrong(theme()));

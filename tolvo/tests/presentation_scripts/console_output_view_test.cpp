@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -155,6 +157,44 @@ TEST_F(ConsoleOutputViewTest, TheHeaderFollowsItsWidth) {
     view->overflowMenu()->actions()[2]->trigger();
     EXPECT_TRUE(view->wraps());
     EXPECT_EQ(view->lines()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(ConsoleOutputViewTest, InTheDarkItsScrollBarsAndItsMoreButtonAreTheThemes) {
+    dark();
+    make(numbered(60), 140);
+    QApplication::processEvents();
+    QScrollBar* bar = view->lines()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const auto part = [&](QStyle::SubControl control) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+    EXPECT_TRUE(part(QStyle::SC_ScrollBarAddLine).isEmpty()) << "an arrow box";
+    EXPECT_TRUE(part(QStyle::SC_ScrollBarSubLine).isEmpty()) << "an arrow box";
+    // The groove away from the handle shows the console's dark ground.
+    const QRect handle = part(QStyle::SC_ScrollBarSlider);
+    const QPoint groove(bar->width() / 2, handle.top() > bar->height() / 2 ? 4 : bar->height() - 4);
+    const QImage picture = bar->grab().toImage();
+    const QColor ground = picture.pixelColor(groove * qRound(picture.devicePixelRatio()));
+    EXPECT_LT(ground.lightness(), 80) << ground.name().toStdString();
+
+    // The narrow header's "more" button draws its icon alone: as it would without a menu.
+    QToolButton* more = view->overflowButton();
+    ASSERT_TRUE(more->isVisible());
+    const QImage withMenu = more->grab().toImage();
+    QMenu* menu = more->menu();
+    more->setMenu(nullptr);
+    const QImage bare = more->grab().toImage();
+    more->setMenu(menu);
+    EXPECT_TRUE(withMenu == bare) << "a menu arrow beside the dots";
 }
 
 TEST_F(ConsoleOutputViewTest, CopyConfirmsFor1500MsAfterEachCopy) {
