@@ -160,7 +160,9 @@ AgentReadinessReportDialog::AgentReadinessReportDialog(std::int64_t collectionId
     setPanelSize(QSize(800, 600));
     bloc_ = new AgentReadinessReportBloc(std::move(repository), this);
 
+    // The title bar and the page fill the panel from its top to its bottom edge.
     auto* frame = new QWidget(this);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* column = columnOf(frame, 0);
     auto* title = new DialogTitleBar(
         windowTitle(), [this] { closeWith(false); }, nullptr, frame);
@@ -168,7 +170,7 @@ AgentReadinessReportDialog::AgentReadinessReportDialog(std::int64_t collectionId
     column->addWidget(title);
     body_ = new QWidget(frame);
     body_->setObjectName(QStringLiteral("readinessBody"));
-    body_->setFixedHeight(520);
+    body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     columnOf(body_, 0);
     column->addWidget(body_, 1);
     setContent(frame);

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -269,7 +269,25 @@ ReadinessTrendSparkline::ReadinessTrendSparkline(std::vector<ReadinessTrendPoint
     : Themed<QWidget>(parent), points_(std::move(points)), highlighted_(highlighted) {
     setObjectName(QStringLiteral("readinessTrendSparkline"));
     setAccessibleName(QStringLiteral("Score trend over %1 reports").arg(points_.size()));
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(sizeHint());
+}
+
+namespace {
+QString oneReportHint() {
+    return QStringLiteral("Trend emerges after 2+ reports");
+}
+constexpr int kHintLeft = 16;
+}  // namespace
+
+QSize ReadinessTrendSparkline::sizeHint() const {
+    if (points_.size() != 1) return {kWidth, kHeight};
+    const double hint = AppTextStyles::fluentCaption(theme(), QColor()).measure(oneReportHint()).width();
+    return {std::max(kWidth, kHintLeft + qCeil(hint) + 2), kHeight};
+}
+
+void ReadinessTrendSparkline::onThemeChanged() {
+    setFixedSize(sizeHint());
+    Themed<QWidget>::onThemeChanged();
 }
 
 double ReadinessTrendSparkline::referenceMaximum() const {
@@ -297,7 +315,7 @@ void ReadinessTrendSparkline::paintEvent(QPaintEvent*) {
         p.setBrush(accent);
         p.drawEllipse(QRectF(0, kHeight / 2.0 - 4, 8, 8));
         const auto style = AppTextStyles::fluentCaption(theme(), withAlpha(secondaryColor(theme()), 0.8));
-        style.paint(p, QRectF(16, 0, kWidth - 16, kHeight), QStringLiteral("Trend emerges after 2+ reports"));
+        style.paint(p, QRectF(kHintLeft, 0, width() - kHintLeft, kHeight), oneReportHint());
         return;
     }
     const double bottom = kHeight - 4.0;

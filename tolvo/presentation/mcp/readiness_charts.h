@@ -111,10 +111,12 @@ public:
     const std::vector<ReadinessTrendPoint>& points() const { return points_; }
     // Where point `i` is drawn (the drawing is inset by 4 on every side).
     QPointF pointAt(std::size_t i) const;
-    QSize sizeHint() const override { return QSize(kWidth, kHeight); }
+    // One report: as wide as its hint needs, at least `kWidth`.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void onThemeChanged() override;
 
 private:
     double referenceMaximum() const;

@@ -11,6 +11,7 @@
 #include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/mcp/readiness_charts.h"
 #include "presentation/mcp/readiness_report_detail_view.h"
+#include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -190,6 +191,27 @@ TEST_F(ReadinessDialogTest, TheNewestIsShownWithItsTrendAndComparedWithTheOneBef
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring->gradeText(), QStringLiteral("Grade F"));
     EXPECT_EQ(ring->targetFraction(), 0.0);
+}
+
+TEST_F(ReadinessDialogTest, AFirstReportsTrendHintShowsWholeAndThePageFillsThePanel) {
+    report(48, 5);
+    open();
+    auto* sparkline = find<ReadinessTrendSparkline>(QStringLiteral("readinessTrendSparkline"));
+    ASSERT_TRUE(sparkline);
+    ASSERT_EQ(sparkline->points().size(), 1u);
+    const double hint = AppTextStyles::fluentCaption(sparkline->theme(), QColor())
+                            .measure(QStringLiteral("Trend emerges after 2+ reports"))
+                            .width();
+    EXPECT_GE(sparkline->width(), 16 + hint) << "the hint beside the dot is cut";
+
+    // The title bar at the panel's top and the page down to its bottom: no strip of the panel
+    // shows above or below them.
+    QWidget* panel = dialog->panel();
+    QWidget* title = find(QStringLiteral("readinessTitleBar"));
+    QWidget* body = find(QStringLiteral("readinessBody"));
+    ASSERT_TRUE(title && body);
+    EXPECT_EQ(title->mapTo(panel, QPoint(0, 0)).y(), 0);
+    EXPECT_EQ(body->mapTo(panel, QPoint(0, body->height())).y(), panel->height());
 }
 
 TEST_F(ReadinessDialogTest, OnlyTheFiftyNewestAreListed) {
