@@ -45,6 +45,8 @@ ButtonWidget* button(ButtonProps props, const QString& name, QWidget* parent) {
 QLabel* sectionHeader(const QString& text, const QString& name, QWidget* parent) {
     auto* l = textLine(text, name, parent);
     l->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 13px; padding-top: 8px;"));
+    // A styled label indents its text by half an "x": the header stands at the column's left edge.
+    l->setIndent(0);
     return l;
 }
 

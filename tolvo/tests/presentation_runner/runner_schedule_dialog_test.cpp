@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QWidgetAction>
+#include <cstdlib>
 
 #include "presentation/runner/runner_tray.h"
 #include "presentation/widgets/layout_controls.h"
@@ -77,6 +80,32 @@ void click(QWidget* w) {
 void choose(DropdownControl* dropdown, int index) {
     dropdown->openMenu();
     click(static_cast<QWidgetAction*>(dropdown->menu()->actions().at(index))->defaultWidget());
+}
+
+// Where a label's text begins, in `in`'s coordinates: its first column drawn unlike its ground.
+int inkLeft(QLabel* label, QWidget* in) {
+    const QImage picture = label->grab().toImage();
+    const QColor ground = picture.pixelColor(0, 0);
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.lightness() - ground.lightness()) > 60)
+                return label->mapTo(in, QPoint(qRound(x / picture.devicePixelRatio()), 0)).x();
+        }
+    return -1;
+}
+
+TEST(RunnerScheduleDialogTest, TheSectionHeadersStandInTheColumnOfTheFieldsBelowThem) {
+    ScheduleWorld s;
+    auto dialog = s.open();
+    auto* header = dialog->findChild<QLabel*>(QStringLiteral("schedule_section_schedule"));
+    auto* notifications = dialog->findChild<QLabel*>(QStringLiteral("schedule_section_notifications"));
+    auto* frequency = dialog->findChild<QLabel*>(QStringLiteral("schedule_frequency_label"));
+    ASSERT_TRUE(header && notifications && frequency);
+    const int column = inkLeft(frequency, dialog.get());
+    ASSERT_GE(column, 0);
+    EXPECT_LE(std::abs(inkLeft(header, dialog.get()) - column), 1);
+    EXPECT_LE(std::abs(inkLeft(notifications, dialog.get()) - column), 1);
 }
 
 TEST(RunnerScheduleDialogTest, APresetWithoutScheduleGetsOneFromTheFormAndNothingIsWrittenBeforeSchedule) {
