@@ -128,6 +128,11 @@ TEST(SettingsDialog, OpensOnTheAskedPageAndSwitchesPages) {
     QTest::mouseClick(dialog.sideItem(SettingsCategory::requestDefaults), Qt::LeftButton);
     EXPECT_EQ(dialog.selected(), SettingsCategory::requestDefaults);
     EXPECT_NE(dynamic_cast<RequestSettingsContent*>(dialog.page()), nullptr);
+    // Its Save row does not sit on the dialog's bottom edge.
+    drainEvents();
+    auto* save = dialog.page()->findChild<QWidget*>(QStringLiteral("saveSettingsButton"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_GE(dialog.panel()->height() - save->mapTo(dialog.panel(), QPoint(0, save->height())).y(), 16);
     QTest::mouseClick(dialog.sideItem(SettingsCategory::about), Qt::LeftButton);
     EXPECT_NE(dialog.page()->findChild<QLabel*>(QStringLiteral("aboutVersion")), nullptr);
 }

@@ -254,8 +254,8 @@ QWidget* SettingsDialog::buildPage(SettingsCategory category) {
     switch (category) {
         case SettingsCategory::theme:
             return new ThemeSettingsPanel;
-        case SettingsCategory::requestDefaults:
-            return new RequestSettingsContent(
+        case SettingsCategory::requestDefaults: {
+            auto* page = new RequestSettingsContent(
                 {.repository = services_.requestSettings,
                  .level = SettingsLevel::global,
                  .showHeader = true,
@@ -267,6 +267,11 @@ QWidget* SettingsDialog::buildPage(SettingsCategory category) {
                                         std::chrono::seconds(3), *services_.timers);
                      },
                  .timers = services_.timers});
+            // The pages scroll to the dialog's bottom edge; this one ends in its Save row, which keeps
+            // the margin the other sides have.
+            page->layout()->setContentsMargins(0, 0, 0, 20);
+            return page;
+        }
         case SettingsCategory::shortcuts:
             return new KeyboardShortcutsContent(*services_.shortcuts);
         case SettingsCategory::scripts:
