@@ -16,6 +16,7 @@
 
 #include "app_fixture.h"
 #include "core/validation/url_param_utils.h"
+#include "jwt_shown.h"
 #include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -216,6 +217,157 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return !tab->hasDot(NodeTabContent::runner); })) << ::testing::PrintToString(dialogs);
+}
+
+// What a server received for each request: its target and the headers an auth puts there (a JWT
+// as its claims and whether the typed secret signed it).
+std::vector<std::string> authSent(const testkit::LoopbackServer& server) {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests())
+        out.push_back(r.method + " " + r.target + " auth=" +
+                      testing::jwtShown(r.header("Authorization"), "jwt-secret-5") + " key=" + r.header("X-Key"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Secrets typed as they are into the requests' auth (a Basic password, a bearer token, an API key
+// value in a header and in the query, a JWT secret) are in no file of the suite the Runner exports
+// for CI: the request files refer to variables of their own, whose values are in the suite's
+// git-ignored .env and whose names the sheet asks a CI job for. Run as its README says, from its
+// folder with that .env, the suite sends each request as the request's tab sends it.
+TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSendSends) {
+    testkit::EchoServer server;
+    server.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+
+    struct Kind {
+        const char* name;
+        Auth auth;
+        std::string secret;
+    };
+    const auto auth = [](AuthType type, std::function<void(Auth&)> fill) {
+        Auth a;
+        a.type = type;
+        fill(a);
+        return a;
+    };
+    const std::vector<Kind> kinds = {
+        {"Login", auth(AuthType::basic, [](Auth& a) { a.username = "ann", a.password = "pw-basic-1"; }), "pw-basic-1"},
+        {"Items", auth(AuthType::bearer, [](Auth& a) { a.token = "tok-bearer-2"; }), "tok-bearer-2"},
+        {"Key header", auth(AuthType::apiKey, [](Auth& a) { a.apiKey = "X-Key", a.apiValue = "key-header-3"; }),
+         "key-header-3"},
+        {"Key query",
+         auth(AuthType::apiKey, [](Auth& a) { a.apiKey = "k", a.apiValue = "key-query-4", a.apiIn = "query"; }),
+         "key-query-4"},
+        {"Signed",
+         auth(AuthType::jwt, [](Auth& a) { a.jwtSecret = "jwt-secret-5", a.jwtPayload = R"({"sub":"ci","iat":1})"; }),
+         "jwt-secret-5"},
+    };
+    auto& nodes = *app->services().collections;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        RequestData r;
+        r.method = "GET";
+        r.url = server.baseUrl() + "/r" + std::to_string(i);
+        r.auth = kinds[i].auth;
+        ids.push_back(nodes.createRequestInCollection(kinds[i].name, collection, r, workspaceId()));
+    }
+
+    // A preset of the five, exported for CI into a folder picked in the platform's dialog.
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    answers[QStringLiteral("save_preset_dialog")] = [](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("save_preset_name"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("CI Auth"));
+        click(dialog.findChild<QWidget*>(QStringLiteral("save_preset_confirm")));
+    };
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        click(dialog.action(QStringLiteral("Save")));
+        ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    RunnerPresetsView* view = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        view = findWidget<RunnerPresetsView>(tab);
+        return view && view->rowCount() == 1;
+    }));
+    testkit::TempDir out;
+    QStringList sections;
+    bool exported = false;
+    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+        auto& sheet = static_cast<RunnerExportSheet&>(d);
+        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+        sections = sheet.sections();
+        exported = true;
+        click(sheet.button(QStringLiteral("export_close")));
+    };
+    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+        d.accept();
+    };
+    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
+    drainEvents();
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(sections.contains(QStringLiteral("Variables to set in CI"))) << sections.join(u',').toStdString();
+
+    const auto suite = out.path() / "ci-auth";
+    std::string dotEnv;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(suite)) {
+        if (!file.is_regular_file()) continue;
+        const std::string text = testkit::readFile(file.path());
+        if (file.path().filename() == ".env") {
+            dotEnv = text;
+            continue;
+        }
+        for (const auto& kind : kinds)
+            EXPECT_EQ(text.find(kind.secret), std::string::npos) << kind.secret << " in " << file.path();
+    }
+    for (const auto& kind : kinds) EXPECT_NE(dotEnv.find(kind.secret), std::string::npos) << dotEnv;
+    const std::string sample = testkit::readFile(suite / ".env.sample");
+    for (const char* name :
+         {"login_password=", "items_token=", "key_header_apiKey=", "key_query_apiKey=", "signed_secret="})
+        EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
+
+    // Each request sent from its own tab.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = kinds[i].name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = ids[i],
+                                             .method = "GET"});
+        TabContentWidget* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                        : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        }));
+        click(tab->sendButton());
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == i + 1; })) << kinds[i].name;
+    }
+    const auto sentBySend = authSent(server);
+    server.clearRequests();
+
+    // The README's run, from the suite's folder, with nothing set from outside.
+    const std::string readme = testkit::readFile(suite / "README.md");
+    const auto local = readme.substr(readme.find("## Run Locally"));
+    const auto begin = local.find("\ntolvo-cli ") + 1;
+    const std::string command = local.substr(begin, local.find('\n', begin) - begin);
+    testkit::ProcessOptions ci;
+    ci.workingDirectory = suite;
+    ci.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto job = testkit::runProcess({"/bin/sh", "-c", command}, ci);
+    EXPECT_EQ(job.exitCode, 0) << command << "\n" << job.out << job.err;
+    EXPECT_EQ(authSent(server), sentBySend);
 }
 
 // A small JSON API of the user's own: a login that hands out a token, items behind that bearer
