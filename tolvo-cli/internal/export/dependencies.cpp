@@ -226,11 +226,6 @@ UsedVariables FindUsedVariables(const std::vector<config::Request>& requests, co
 
 std::vector<SuiteSecret> SuiteSecrets(const std::vector<config::Request>& requests,
                                       const std::set<std::string>& takenNames) {
-    std::set<std::string> taken;
-    for (const auto& name : takenNames) taken.insert(common::asciiLower(name));
-    for (const auto& [name, places] : FindUsedVariables(requests)) taken.insert(common::asciiLower(name));
-    for (const auto& r : requests)
-        for (const auto& [name, value] : r.variables) taken.insert(common::asciiLower(name));
     std::vector<SuiteSecret> out;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto& r = requests[i];
@@ -238,13 +233,24 @@ std::vector<SuiteSecret> SuiteSecrets(const std::vector<config::Request>& reques
         if (r.auth) auth = CommittedAuth(*r.auth);
         for (const SecretSetting setting : kSecretSettings) {
             const std::string* value = settingOf(setting, auth ? &*auth : nullptr, r.transport);
-            if (!value || value->empty() || value->find("{{") != std::string::npos) continue;
-            const std::string base = nameStem(r.name) + "_" + settingName(setting);
-            std::string name = base;
-            for (int n = 2; taken.contains(common::asciiLower(name)); ++n) name = base + "_" + std::to_string(n);
-            taken.insert(common::asciiLower(name));
-            out.push_back({i, setting, name, *value});
+            if (value && !value->empty() && value->find("{{") == std::string::npos)
+                out.push_back({i, setting, "", *value});
         }
+    }
+    if (out.empty()) return out;
+    // Names are given once the requests are known to hold a secret: reading every text for the
+    // names it refers to is the costly part.
+    std::set<std::string> taken;
+    for (const auto& name : takenNames) taken.insert(common::asciiLower(name));
+    for (const auto& [name, places] : FindUsedVariables(requests)) taken.insert(common::asciiLower(name));
+    for (const auto& r : requests)
+        for (const auto& [name, value] : r.variables) taken.insert(common::asciiLower(name));
+    for (auto& secret : out) {
+        const std::string base = nameStem(requests[secret.request].name) + "_" + settingName(secret.setting);
+        std::string name = base;
+        for (int n = 2; taken.contains(common::asciiLower(name)); ++n) name = base + "_" + std::to_string(n);
+        taken.insert(common::asciiLower(name));
+        secret.name = std::move(name);
     }
     return out;
 }
