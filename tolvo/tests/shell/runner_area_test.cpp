@@ -234,7 +234,8 @@ std::vector<std::string> authSent(const testkit::LoopbackServer& server) {
 // value in a header and in the query, a JWT secret) are in no file of the suite the Runner exports
 // for CI: the request files refer to variables of their own, whose values are in the suite's
 // git-ignored .env and whose names the sheet asks a CI job for. Run as its README says, from its
-// folder with that .env, the suite sends each request as the request's tab sends it.
+// folder with that .env, the suite sends each request as the request's tab sends it; so does the
+// job of the workflow the export wrote, from a checkout without .env, given the secrets it names.
 TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSendSends) {
     testkit::EchoServer server;
     server.start();
@@ -367,6 +368,32 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
     ci.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
     const auto job = testkit::runProcess({"/bin/sh", "-c", command}, ci);
     EXPECT_EQ(job.exitCode, 0) << command << "\n" << job.out << job.err;
+    EXPECT_EQ(authSent(server), sentBySend);
+
+    // The CI job of the workflow the export wrote: a checkout has no .env (git ignores it), and
+    // the job passes each secret from the CI store by the name the workflow gives it.
+    std::map<std::string, std::string> store;  // CI secret name -> value
+    for (std::size_t at = 0; at < dotEnv.size();) {
+        const auto end = std::min(dotEnv.find('\n', at), dotEnv.size());
+        const std::string entry = dotEnv.substr(at, end - at);
+        if (const auto eq = entry.find('='); eq != std::string::npos)
+            store[QString::fromStdString(entry.substr(0, eq)).toUpper().toStdString()] = entry.substr(eq + 1);
+        at = end + 1;
+    }
+    ASSERT_EQ(store.size(), kinds.size()) << dotEnv;
+    std::string step = testkit::readFile(suite / ".github/workflows/tolvo-api-tests.yml");
+    step = step.substr(step.find("tolvo-cli run"));
+    step = step.substr(0, step.find("\n\n"));
+    for (const auto& [name, value] : store)
+        EXPECT_NE(step.find("=${{ secrets." + name + " }}"), std::string::npos) << name << "\n" << step;
+    for (auto at = step.find("${{ secrets."); at != std::string::npos; at = step.find("${{ secrets.")) {
+        const auto end = step.find(" }}", at);
+        step.replace(at, end + 3 - at, store[step.substr(at + 12, end - at - 12)]);
+    }
+    std::filesystem::remove(suite / ".env");
+    server.clearRequests();
+    const auto ciJob = testkit::runProcess({"/bin/sh", "-c", step}, ci);
+    EXPECT_EQ(ciJob.exitCode, 0) << step << "\n" << ciJob.out << ciJob.err;
     EXPECT_EQ(authSent(server), sentBySend);
 }
 
