@@ -319,6 +319,8 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     delayLayout->addWidget(delayLabel);
     delayLayout->addWidget(delay_);
     delayLayout->addWidget(sec);
+    // The label, its field and the unit stay together at the row's start, however wide the row.
+    delayLayout->addStretch(1);
     connect(delay_, &QLineEdit::textChanged, this, [this](const QString& value) {
         const auto* s = std::get_if<RunnerConfiguring>(&bloc_->state());
         if (!s) return;
@@ -340,6 +342,7 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     concurrency_->setText(QString::number(args_.preset ? args_.preset->parallelLimit : 5));
     concurrencyLayout->addWidget(concurrencyLabel);
     concurrencyLayout->addWidget(concurrency_);
+    concurrencyLayout->addStretch(1);
     // The fields keep their place at the top of the row when a message beside them wraps.
     settings->addWidget(delayRow_, 0, Qt::AlignTop);
     settings->addWidget(concurrencyRow_, 0, Qt::AlignTop);

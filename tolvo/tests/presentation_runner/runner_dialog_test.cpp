@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
@@ -213,6 +214,12 @@ TEST(RunnerDialogTest, ADelayThatCannotRunOrCannotFinishIsRefusedInWordsAndTheSe
         return std::get<RunnerConfiguring>(dialog->bloc().state()).config.delaySeconds == 0.0 &&
                !dialog->problemLabel()->isVisible();
     }));
+    // With no problem beside them, "Delay:" and its field stand side by side.
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("runner_delay_label"));
+    ASSERT_TRUE(label);
+    const int textEnd =
+        label->mapTo(dialog.get(), QPoint(0, 0)).x() + label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_LE(dialog->delayField()->mapTo(dialog.get(), QPoint(0, 0)).x() - textEnd, 16);
 
     // A click on a row toggles it; the header box goes partial, then selects all again.
     auto* table = dialog->requestTable();
