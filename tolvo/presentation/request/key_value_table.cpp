@@ -101,7 +101,8 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
                 theme().accentColor().normal, this);
             add_->setObjectName(props_.name + QStringLiteral("Add"));
             add_->setAccessibleName(props_.addLabel);
-            header->addWidget(add_);
+            // Its own height, whatever the height of a widget added beside the title.
+            header->addWidget(add_, 0, Qt::AlignVCenter);
         }
         column->addLayout(header);
     }

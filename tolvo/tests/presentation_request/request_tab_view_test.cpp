@@ -519,6 +519,10 @@ TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingAndClashingKeysAreMa
     ASSERT_TRUE(toggle->isVisibleTo(view));
     EXPECT_EQ(toggle->props().text, QStringLiteral("Show auto headers (%1)").arg(automatic().size()));
     EXPECT_TRUE(table->leadRows().empty()) << "hidden until asked for";
+    // The taller toggle beside it does not stretch the add action.
+    auto* add = table->findChild<QWidget*>(QStringLiteral("headerAdd"));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->height(), add->sizeHint().height());
 
     // What becomes of each row: the authentication writes over "authorization"; both trace rows
     // go out; "Z" has no value and the own Host replaces the automatic one, so neither is marked.
