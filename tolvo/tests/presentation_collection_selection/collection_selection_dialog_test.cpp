@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <atomic>
+#include <cstdlib>
 
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
@@ -113,6 +116,26 @@ TEST_F(PickerTest, WalksDownToAFolderAndSavesThere) {
                                                        .selectedParentType = NodeType::folder,
                                                        .requestName = "Get users",
                                                        .breadcrumb = "C / F"}));
+}
+
+TEST_F(PickerTest, TheNameFieldKeepsItsTextOffItsBorder) {
+    auto d = open(QStringLiteral("List invoices"));
+    QLineEdit* field = d->nameField();
+    field->setCursorPosition(0);
+    field->clearFocus();
+    drainEvents();
+    // The first column drawn darker than the field's fill: the text's first letter.
+    const QImage picture = field->grab().toImage();
+    const QColor fill = picture.pixelColor(picture.width() / 2, 3);
+    int first = -1;
+    for (int x = 2; x < picture.width() && first < 0; ++x)
+        for (int y = 3; y < picture.height() - 3; ++y)
+            if (std::abs(picture.pixelColor(x, y).lightness() - fill.lightness()) > 80) {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first / picture.devicePixelRatio(), 7) << "the text touches the field's border";
 }
 
 TEST_F(PickerTest, MakesFoldersInPlaceWithTrimmedNamesAndStaysWhereItWas) {

@@ -241,7 +241,14 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
     inner->addLayout(footer);
     v->addLayout(inner, 1);
     setContent(body);
-    body->setStyleSheet(settingsStyleSheet(theme()));
+    // The name field in the look of the other text fields: padded, in the theme's fill and border.
+    const bool dark = isDarkTheme();
+    body->setStyleSheet(settingsStyleSheet(theme()) +
+                        QStringLiteral("QLineEdit#requestNameField { color: %1; background: %2; border: 1px solid %3; "
+                                       "border-radius: 4px; padding: 5px 8px; }")
+                            .arg(dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#1A1A1A"),
+                                 dark ? QStringLiteral("#2D2D2D") : QStringLiteral("#FFFFFF"),
+                                 dark ? QStringLiteral("#505050") : QStringLiteral("#E1DFDD")));
 
     subscription_ = bloc_->listen([this](const CollectionSelectionState& state) { onState(state); });
     render();
