@@ -224,6 +224,8 @@ TEST_F(TabChains, CollectionAndFolderTabsGoRoundOnEveryPage) {
             // A page that reads its content first (the runner's presets, the variables, the AI
             // activity) says it is loading and then draws its controls in its place ("Create
             // your first preset" on an empty runner): a user waits for them before going round.
+            // The page just made shows once the events run.
+            drainEvents();
             ASSERT_TRUE(waitFor([&] { return !loadingShown(tab); })) << page;
             drainEvents();
             testing::expectRound((id == api ? "collection page " : "folder page ") + std::to_string(page));
