@@ -26,6 +26,7 @@ constexpr Entry kTable[] = {
     {Failure::totalTimeout, "Total Timeout", "totalTimeout"},
     {Failure::certificate, "SSL Certificate Error", "badCertificate"},
     {Failure::tls, "SSL/TLS Error", "unknown"},
+    {Failure::clientCertificate, "Client Certificate Error", "unknown"},
     {Failure::connection, "Connection Error", "connectionError"},
     {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
     {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
@@ -84,6 +85,16 @@ std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std
                " was refused: no server accepts connections there (check the host and port, and that the server "
                "is running)";
     return std::nullopt;
+}
+
+std::string connectTimedOutClause(std::string_view url, double seconds, bool viaProxy) {
+    std::array<char, 32> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
+    const std::string limit(buffer.data(), ec == std::errc() ? end : buffer.data());
+    const std::string to = viaProxy ? std::string("the proxy") : hostPortOf(url);
+    return "the connection to " + to + " was not made within " + limit +
+           " s, the request's connect time-out: " + (viaProxy ? "the proxy" : "the host") +
+           " did not answer (check the host and port, and the Connection Timeout in Request Settings)";
 }
 
 std::string responseTooLarge(double sizeMb, std::int64_t limitMb) {

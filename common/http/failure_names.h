@@ -21,7 +21,8 @@ enum class Failure {
     totalTimeout,
     certificate,
     tls,
-    connection,  // refused, unreachable, a name not resolved, reset
+    clientCertificate,  // the request's own certificate cannot be shown: it is not sent
+    connection,         // refused, unreachable, a name not resolved, reset
     malformedResponse,
     incompleteBody,
     cancelled,
@@ -42,6 +43,11 @@ std::string_view agentKind(Failure failure);
 // a port where nothing listens, a host name that does not resolve. None otherwise, and none for
 // a transfer through a proxy (whose own failure the code may be).
 std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std::string_view url, bool viaProxy);
+
+// What a connection that was not made within the connect time-out ran into, as a clause
+// ("the connection to 127.0.0.1:8080 was not made within 2 s, the request's connect time-out: ..."):
+// to the URL's host, or to the proxy the transfer goes through.
+std::string connectTimedOutClause(std::string_view url, double seconds, bool viaProxy);
 
 // Why a response larger than the request settings' limit was refused: "Response size (1.5 MB)
 // exceeds maximum allowed size (1 MB)", the size as the shortest real that reads back exactly.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/http/client_certificate.h"
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
@@ -380,8 +381,7 @@ struct HeaderList {
 
 void applyClientCertificate(CURL* easy, const TransferOptions& o) {
     const auto& cert = *o.clientCertificate;
-    const std::string format = common::asciiUpper(cert.format);
-    const std::string type = format == "PFX" ? "P12" : format;
+    const std::string type = http_failure::clientCertificateType(cert.format).value_or(common::asciiUpper(cert.format));
     curl_easy_setopt(easy, CURLOPT_SSLCERT, cert.certificatePath.c_str());
     curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, type.c_str());
     if (!cert.passphrase.empty() && type != "DER") curl_easy_setopt(easy, CURLOPT_KEYPASSWD, cert.passphrase.c_str());
@@ -517,8 +517,17 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
         case AbortReason::capped:
             break;
     }
-    if (code == CURLE_OPERATION_TIMEDOUT)
-        return transferError(HttpError::Kind::connectionTimeout, "Connecting timed out", text, request);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        // The limit the transfer was given (keep-alive off connects within five seconds), else libcurl's own.
+        double limit = 300;
+        if (ex.options && !ex.options->keepAlive)
+            limit = 5;
+        else if (ex.options && ex.options->connectTimeout.count() > 0)
+            limit = static_cast<double>(ex.options->connectTimeout.count()) / 1000.0;
+        return transferError(HttpError::Kind::connectionTimeout,
+                             http_failure::connectTimedOutClause(request.url, limit, ex.options && ex.options->proxy),
+                             text, request);
+    }
     if (code == CURLE_PEER_FAILED_VERIFICATION)
         return transferError(HttpError::Kind::badCertificate, "The server's certificate was refused", text, request);
     if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/http/client_certificate.h"
 #include "common/http/failure_names.h"
 #include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
@@ -260,6 +261,14 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
                                                                 settings->proxyConfiguration, *settingsHeaders))
             return sentTo(failureRecord(0, "Invalid Settings", *problem));
+        // The certificate the user set is shown or the request is not sent: never sent without it.
+        if (const auto& cert = settings->securityConfiguration.clientCertificate;
+            cert.enabled && !cert.certificatePath.empty())
+            if (auto problem = http_failure::clientCertificateProblem(
+                    {cert.certificatePath, cert.keyPath, cert.passphrase, cert.format}))
+                return sentTo(
+                    failureRecord(0, std::string(http_failure::name(http_failure::Failure::clientCertificate)),
+                                  "The request was not sent: " + *problem + " (Request Settings, Security tab)."));
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
     options.bodyCapBytes = bodyCapBytes_;
@@ -352,7 +361,10 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     switch (error.kind) {
         case K::connectionTimeout:
             return failureRecord(durationMs, name(F::connectTimeout),
-                                 "Connection timeout. Please check your internet connection and try again.");
+                                 error.message.empty()
+                                     ? std::string("Connection timeout: the connection was not made within the "
+                                                   "request's connect time-out.")
+                                     : "Connection timeout: " + error.message + ".");
         case K::sendTimeout:
             return failureRecord(durationMs, name(F::sendTimeout),
                                  "Request send timeout. The request took too long to send.");

@@ -200,7 +200,7 @@ bool DioSettingsConfigurator::loadClientCertificate(const ClientCertificateConfi
             readable = pemCertificateReadable(certificate.certificatePath, certificate.passphrase);
             if (!certificate.keyPath.empty() && !std::filesystem::exists(certificate.keyPath))
                 logger_.warning("Key file not found", {.function = "_loadClientCertificate"});
-        } else if (format == "P12" || format == "PFX") {
+        } else if (format == "P12" || format == "PFX" || format == "PKCS12") {
             readable = pkcs12Readable(certificate.certificatePath, certificate.passphrase);
         } else if (format == "DER") {
             readable = derReadable(certificate.certificatePath);

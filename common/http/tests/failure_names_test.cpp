@@ -18,6 +18,7 @@ TEST(FailureNames, EachNameReadsBackAsItsFailureAndAnAgentKnowsItsKind) {
         {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},
         {Failure::totalTimeout, "Total Timeout", "totalTimeout"},
         {Failure::certificate, "SSL Certificate Error", "badCertificate"},
+        {Failure::clientCertificate, "Client Certificate Error", "unknown"},
         {Failure::connection, "Connection Error", "connectionError"},
         {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
         {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
@@ -63,6 +64,13 @@ TEST(FailureNames, AConnectionThatCouldNotBeMadeSaysWhatItRanInto) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(connectFailureClause(c.code, c.osErrno, c.url, c.viaProxy), c.clause);
     }
+    // A connection that was not made in time names where it went and the limit, as written.
+    EXPECT_EQ(connectTimedOutClause("https://api.test/x", 1.5, false),
+              "the connection to api.test:443 was not made within 1.5 s, the request's connect time-out: the host "
+              "did not answer (check the host and port, and the Connection Timeout in Request Settings)");
+    EXPECT_EQ(connectTimedOutClause("http://api.test:8080/", 30, true),
+              "the connection to the proxy was not made within 30 s, the request's connect time-out: the proxy did "
+              "not answer (check the host and port, and the Connection Timeout in Request Settings)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "internal/cmd/commands.h"
 #include "internal/config/version.h"
 #include "internal/export/dependencies.h"
+#include "internal/export/suite_export.h"
 #include "internal/gitfs/commands.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/initci/init_ci.h"
@@ -96,7 +97,8 @@ std::optional<exporter::VariableLists> inspectedLists(const std::string& output,
     const auto* result = std::get_if<inspect::InspectResult>(&inspected);
     if (!result) return std::nullopt;
 
-    const exporter::UsedVariables used = exporter::FindUsedVariables(payload.run.requests);
+    const exporter::UsedVariables used =
+        exporter::FindUsedVariables(payload.run.requests, exporter::PayloadSecrets(payload));
     exporter::VariableLists lists;
     std::set<std::string> needed;
     for (const auto& name : result->ciSecrets) {

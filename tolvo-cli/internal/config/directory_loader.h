@@ -35,8 +35,9 @@ std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const
                                                    const std::vector<std::string>& secrets = {});
 
 // The directory a git export of a whole workspace writes above its collections, when `dir` is
-// one of them: it holds the workspace's environments/ and .env. None when `dir` has an
-// environments/ of its own, or nothing above it has one.
+// one of them: it holds the workspace's environments/ (when it has any), .env and the .tolvo/
+// documents. None when `dir` has an environments/ or .tolvo/ of its own, or the directory above
+// it has neither.
 std::optional<std::filesystem::path> exportRootAbove(const std::filesystem::path& dir);
 
 PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);

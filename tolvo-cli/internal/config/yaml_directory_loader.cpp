@@ -993,9 +993,14 @@ std::optional<fs::path> exportRootAbove(const fs::path& dir) {
     std::error_code ec;
     fs::path self = fs::absolute(dir, ec).lexically_normal();
     if (self.filename().empty()) self = self.parent_path();
-    if (fs::is_directory(dir / "environments", ec)) return std::nullopt;
+    // The export writes its documents into .tolvo/ at the top, also when it has no environments
+    // (its .env may still hold the secrets of the collections' auth and variables).
+    const auto isRoot = [&ec](const fs::path& d) {
+        return fs::is_directory(d / "environments", ec) || fs::is_directory(d / ".tolvo", ec);
+    };
+    if (isRoot(dir)) return std::nullopt;
     const fs::path parent = self.parent_path();
-    if (parent != self && fs::is_directory(parent / "environments", ec)) return parent;
+    if (parent != self && isRoot(parent)) return parent;
     return std::nullopt;
 }
 

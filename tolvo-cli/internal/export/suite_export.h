@@ -37,6 +37,9 @@ struct VariableLists {
 // export command takes them from the inspection of the written suite instead, whenever it has
 // a preset.
 VariableLists PayloadVariableLists(const ExportPayload& payload);
+// The secrets the suite keeps in its .env (see SuiteSecrets), their names unique among the names
+// the payload's scopes define too.
+std::vector<SuiteSecret> PayloadSecrets(const ExportPayload& payload);
 
 // What follows the suite's entity files (written by gitfs::WriteSuiteDirectory in the git sync
 // format): the support files, the warnings, the check of the written directory and the counts.

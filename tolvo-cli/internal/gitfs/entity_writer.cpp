@@ -155,6 +155,73 @@ bool movesSecretHeaderValue(const HeaderExport& header) {
     return header.IsSecret && !header.Value.empty() && header.Value.find("{{") == std::string::npos;
 }
 
+namespace {
+
+// The settings of the auth schemes whose values the app masks, in the forms the app and other
+// writers store them.
+bool isSecretAuthSetting(const std::string& scheme, const std::string& key) {
+    static const std::set<std::string> secret = {
+        "token",        "bearerToken", "password",     "basicPassword",  "value",        "apiKeyValue",
+        "secret",       "jwtSecret",   "clientSecret", "accessToken",    "refreshToken", "secretKey",
+        "sessionToken", "hawkKey",     "privateKey",   "consumerSecret", "tokenSecret",  "passphrase"};
+    if (scheme == "oauth1" && key == "token") return false;  // OAuth 1.0's token is no secret of its own
+    return secret.contains(key);
+}
+
+std::string authSecretVariable(const std::string& scheme, const std::string& key, std::int64_t id) {
+    return (scheme.empty() ? key : scheme + "_" + key) + "_" + std::to_string(id);
+}
+
+// Calls `visit(scheme, key, value)` for each secret setting of the document that holds text:
+// its top-level members (scheme "") and those of its top-level objects.
+template <class Visit>
+void eachSecretSetting(convert::Json& doc, Visit visit) {
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string() && isSecretAuthSetting("", key)) {
+            visit(std::string(), key, value);
+        } else if (value.is_object()) {
+            for (auto& [inner, text] : value.items())
+                if (text.is_string() && isSecretAuthSetting(key, inner)) visit(key, inner, text);
+        }
+    }
+}
+
+}  // namespace
+
+std::string authWithSecretReferences(const std::string& authConfig, std::int64_t id,
+                                     std::vector<std::pair<std::string, std::string>>& moved) {
+    if (authConfig.find('{') == std::string::npos) return authConfig;
+    auto doc = convert::parseJson(authConfig);
+    if (!doc || !doc->is_object()) return authConfig;
+    bool changed = false;
+    eachSecretSetting(*doc, [&](const std::string& scheme, const std::string& key, convert::Json& value) {
+        const std::string text = value.get<std::string>();
+        if (text.empty() || text.find("{{") != std::string::npos) return;
+        const std::string name = authSecretVariable(scheme, key, id);
+        moved.emplace_back(name, text);
+        value = "{{" + name + "}}";
+        changed = true;
+    });
+    return changed ? doc->dump(-1, ' ', false, convert::Json::error_handler_t::replace) : authConfig;
+}
+
+std::string authWithSecretValues(const std::string& authConfig, std::int64_t id,
+                                 const std::function<const std::string*(const std::string&)>& valueOf) {
+    if (authConfig.find("{{") == std::string::npos) return authConfig;
+    auto doc = convert::parseJson(authConfig);
+    if (!doc || !doc->is_object()) return authConfig;
+    bool changed = false;
+    eachSecretSetting(*doc, [&](const std::string& scheme, const std::string& key, convert::Json& value) {
+        const std::string name = authSecretVariable(scheme, key, id);
+        if (value.get<std::string>() != "{{" + name + "}}") return;
+        if (const std::string* found = valueOf(name)) {
+            value = *found;
+            changed = true;
+        }
+    });
+    return changed ? doc->dump(-1, ' ', false, convert::Json::error_handler_t::replace) : authConfig;
+}
+
 MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r) {
     return MarshalRequest(dir, exporter::GenerateFilenameUnique(r.Method, r.Name, taken), r);
 }

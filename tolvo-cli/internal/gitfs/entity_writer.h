@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/gitfs/entity_reader.h"
 
@@ -40,6 +43,20 @@ const char* rawBodyKey(const std::string& contentType);
 // is the variable's, kept as such).
 std::string secretHeaderVariable(const std::string& key, std::int64_t requestId);
 bool movesSecretHeaderValue(const HeaderExport& header);
+
+// The auth settings of a collection, folder or request as a committed file holds them: each
+// secret written as it is (a password, a token, an API key's value, a client, consumer, token or
+// JWT secret, an AWS secret key or session token, a Hawk key; at the top level or under its
+// scheme's name, as in {"oauth2": {...}}) becomes the reference to a variable of its own,
+// "<setting>_<id>" or "<scheme>_<setting>_<id>" ("basicPassword_301", "oauth2_clientSecret_12"),
+// and `moved` gets each name with its value, for the git-ignored .env. A setting that holds a
+// {{reference}} stays as written; text that is no JSON object is returned as it is.
+std::string authWithSecretReferences(const std::string& authConfig, std::int64_t id,
+                                     std::vector<std::pair<std::string, std::string>>& moved);
+// The reverse, for an import: a setting that holds exactly the reference to its own variable
+// gets the value `valueOf` gives for that name; without one it keeps the reference.
+std::string authWithSecretValues(const std::string& authConfig, std::int64_t id,
+                                 const std::function<const std::string*(const std::string&)>& valueOf);
 
 // Path parts joined by "/", empty parts left out.
 std::string joinPath(const std::string& a, const std::string& b);

@@ -123,8 +123,10 @@ private:
             [](const convert::CollectionExport& c) { return exporter::GenerateSlug(c.Name); },
             [&](const std::string& base) { return exporter::uniqueName(base, taken); });
         std::size_t position = 0;
-        for (const auto& c : collections) {
-            const std::string& dir = dirs.at(&c);
+        for (const auto& given : collections) {
+            const std::string& dir = dirs.at(&given);
+            convert::CollectionExport c = given;
+            c.AuthConfigData = committedAuth(dir, c.AuthConfigData, c.ID);
             if (auto r = writeEntity(MarshalCollection(dir, c), c.ID, "collection", "collection", c.Name); !r) return r;
             if (auto r = makeEntityDir(dir); !r) return r;
             collectionDir_[c.ID] = dir;
@@ -173,16 +175,18 @@ private:
                     [](const convert::FolderExport& f) { return exporter::GenerateSlug(f.Name); },
                     [&](const std::string& base) { return exporter::uniqueName(base, taken); }));
             }
-            for (const auto& [f, parent] : placed) {
-                const std::string& name = names.at(f);
-                if (auto r = writeEntity(MarshalFolder(parent, *f, name), f->ID, "folder", "folder", f->Name); !r)
-                    return r;
+            for (const auto& [given, parent] : placed) {
+                const std::string& name = names.at(given);
                 const std::string dir = joinPath(parent, name);
+                convert::FolderExport f = *given;
+                f.AuthConfigData = committedAuth(dir, f.AuthConfigData, f.ID);
+                if (auto r = writeEntity(MarshalFolder(parent, f, name), f.ID, "folder", "folder", f.Name); !r)
+                    return r;
                 if (auto r = makeEntityDir(dir); !r) return r;
-                folderDir_[f->ID] = dir;
-                noteScopeSecrets(dir, f->Variables);
-                ids_.folders.push_back(f->ID);
-                authWarning("folder", f->Name, f->AuthType, f->AuthConfigData);
+                folderDir_[f.ID] = dir;
+                noteScopeSecrets(dir, f.Variables);
+                ids_.folders.push_back(f.ID);
+                authWarning("folder", f.Name, f.AuthType, f.AuthConfigData);
             }
             if (next.size() == pending.size()) break;  // no pass can place more
             pending = std::move(next);
@@ -310,6 +314,7 @@ private:
             if (kept->Transport.proxy.authenticate) moveSecret(kept->Transport.proxy.password, "proxyPassword");
             if (kept->Transport.clientCertificate.enabled)
                 moveSecret(kept->Transport.clientCertificate.passphrase, "certificatePassphrase");
+            kept->AuthConfigData = committedAuth(*dir, kept->AuthConfigData, r.ID);
             if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), *kept), r.ID, "request", "request", r.Name); !w)
                 return w;
             ids_.requests.push_back(r.ID);
@@ -317,7 +322,7 @@ private:
             for (const auto& h : r.Headers)
                 if (movesSecretHeaderValue(h))
                     scopeSecrets_.push_back({collection, secretHeaderVariable(h.Key, r.ID), h.Value});
-            authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
+            authWarning("request", r.Name, r.AuthType, kept->AuthConfigData);
         }
         plainLog("[DEBUG] Processed " + std::to_string(ids_.requests.size()) + " requests");
         return {};
@@ -339,6 +344,17 @@ private:
         secrets_ = secretsFileEntries(secrets);
         plainLog("[DEBUG] Collected " + std::to_string(secrets_.size()) + " secret keys for .env");
         return {};
+    }
+
+    // The auth settings of an entity in `dir` as its file holds them: the secrets written in
+    // them go to .env (qualified like the secret variables where names clash), the file refers
+    // to them.
+    std::string committedAuth(const std::string& dir, const std::string& authConfig, std::int64_t id) {
+        std::vector<std::pair<std::string, std::string>> moved;
+        std::string committed = authWithSecretReferences(authConfig, id, moved);
+        const std::string collection = dir.substr(0, dir.find('/'));
+        for (auto& [name, value] : moved) scopeSecrets_.push_back({collection, std::move(name), std::move(value)});
+        return committed;
     }
 
     // The secret variables of a collection, folder or request: their values go to .env, each

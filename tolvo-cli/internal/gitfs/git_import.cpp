@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "internal/gitfs/directory_walk.h"
@@ -143,17 +144,23 @@ private:
             auto c = ReadCollection(f.Path);
             if (!c) return std::unexpected(c.error());
             mergeScopeSecrets(c->Variables, f.RelPath);
+            c->AuthConfigData = authWithSecretValues(c->AuthConfigData, c->ID, secretsOf(f.RelPath));
             out = {c->ID, c->Name, collectionToMap(*c), {}, validateCollection(*c, f.RelPath)};
         } else if (f.Type == "folder") {
             auto d = ReadFolder(f.Path);
             if (!d) return std::unexpected(d.error());
             mergeScopeSecrets(d->Variables, f.RelPath);
+            d->AuthConfigData = authWithSecretValues(d->AuthConfigData, d->ID, secretsOf(f.RelPath));
             out = {d->ID, d->Name, folderToMap(*d), {}, validateFolder(*d, f.RelPath)};
         } else if (f.Type == "request") {
             auto r = ReadRequest(f.Path);
             if (!r) return std::unexpected(r.error());
             mergeScopeSecrets(r->request.Variables, f.RelPath);
             mergeHeaderSecrets(r->request, f.RelPath);
+            // Without .env (a fresh checkout) an auth secret keeps its reference, which names the
+            // variable a run or Send fills it from.
+            r->request.AuthConfigData =
+                authWithSecretValues(r->request.AuthConfigData, r->request.ID, secretsOf(f.RelPath));
             out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings,
                    validateRequest(r->request, f.RelPath)};
         } else if (f.Type == "environment") {
@@ -188,6 +195,14 @@ private:
             if (h.Value != "{{" + name + "}}") continue;
             if (const std::string* value = secretFor(secrets_, collection, name)) h.Value = *value;
         }
+    }
+
+    // What .env keeps for the entity file at `relPath`, by name (plain or qualified with the
+    // file's collection directory).
+    std::function<const std::string*(const std::string&)> secretsOf(const std::string& relPath) const {
+        return [this, collection = relPath.substr(0, relPath.find('/'))](const std::string& name) {
+            return secretFor(secrets_, collection, name);
+        };
     }
 
     void mergeSecrets(EnvironmentExport& e, const std::string& relPath) {

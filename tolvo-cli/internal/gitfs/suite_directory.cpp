@@ -115,19 +115,21 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
     return out;
 }
 
-// The auth as the suite's files keep it. An OAuth 2.0 access token that the app got is left out
-// where the run gets its own by the client credentials grant: the suite is committed, and
-// a stored token is a secret that runs out.
-config::AuthConfig committedAuth(config::AuthConfig auth) {
-    const bool ownToken = auth.grantType.empty() || auth.grantType == "client_credentials";
-    if (common::asciiLower(auth.type) == "oauth2" && ownToken && !auth.clientId.empty() && !auth.clientSecret.empty())
-        auth.token.clear();
-    return auth;
-}
+// What a request file is written from.
+struct SuiteContext {
+    const ExportPayload& payload;
+    const std::vector<exporter::SuiteSecret>& secrets;
+    SuiteIds& ids;
+    std::int64_t collectionId = 0;
+};
 
-// The request with its effective auth as its own: the suite has no auth to inherit.
-convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, std::optional<std::int64_t> folder,
-                                     std::int64_t collectionId, double sortOrder) {
+// The request with its effective auth as its own: the suite has no auth to inherit. The secrets
+// it holds itself stay in .env; its file refers to them.
+convert::RequestExport storedRequest(const config::Request& r, const SuiteContext& suite,
+                                     std::optional<std::int64_t> folder, double sortOrder) {
+    auto& ids = suite.ids;
+    const std::int64_t collectionId = suite.collectionId;
+    const auto index = static_cast<std::size_t>(&r - suite.payload.run.requests.data());
     convert::RequestExport out;
     out.ID = ids.of(r.id);
     out.Name = r.name;
@@ -142,12 +144,16 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.BodyType = body.type;
     out.BodyContentType = body.contentType;
     out.BodyData = body.data;
+    out.Transport = r.transport;
+    exporter::PutSecretReferences(index, suite.secrets, nullptr, out.Transport);
     const std::string authType = r.auth ? r.auth->type : std::string();
     if (authType.empty() || authType == "none" || authType == "inherit") {
         out.AuthType = "none";
     } else {
         out.AuthType = authType;
-        out.AuthConfigData = exporter::buildAuthConfigJSON(committedAuth(*r.auth));
+        config::AuthConfig committed = exporter::CommittedAuth(*r.auth);
+        exporter::PutSecretReferences(index, suite.secrets, &committed, out.Transport);
+        out.AuthConfigData = exporter::buildAuthConfigJSON(committed);
     }
     out.IsAuthOverridden = true;
     out.Prescript = r.prescript;
@@ -156,12 +162,6 @@ convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, st
     out.ReceiveTimeout = r.receiveTimeout > 0 ? r.receiveTimeout : 0;
     out.FollowRedirects = r.followRedirects;
     out.VerifySsl = r.verifySsl;
-    out.Transport = r.transport;
-    for (const auto& [name, value] : exporter::TransportSecrets(r)) {
-        std::string& field =
-            name.starts_with("proxy") ? out.Transport.proxy.password : out.Transport.clientCertificate.passphrase;
-        field = "{{" + name + "}}";
-    }
     out.SkipParentScripts = r.skipParentScripts;
     out.SortOrder = sortOrder;
     out.Headers = pairs(r.headers);
@@ -208,11 +208,11 @@ convert::Result<void> writeFile(const std::string& root, const MarshaledFile& fi
 // exporter::GenerateFilenameUnique): a suite is checked out on file systems that do not tell
 // "GET_a.yaml" from "get_a.yaml".
 convert::Result<void> writeRequests(const std::string& root, const std::string& dirName,
-                                    const std::vector<const config::Request*>& requests, SuiteIds& ids,
-                                    std::optional<std::int64_t> folderId, std::int64_t collectionId) {
+                                    const std::vector<const config::Request*>& requests, const SuiteContext& suite,
+                                    std::optional<std::int64_t> folderId) {
     std::set<std::string> taken;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        const auto stored = storedRequest(*requests[i], ids, folderId, collectionId, static_cast<double>(i));
+        const auto stored = storedRequest(*requests[i], suite, folderId, static_cast<double>(i));
         if (auto r = writeFile(root, MarshalRequest(dirName, taken, stored)); !r) return r;
     }
     return {};
@@ -235,6 +235,8 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         collection.Postscript = p.run.collectionScripts->postscript;
     }
     if (auto r = writeFile(outputDir, MarshalCollection("", collection)); !r) return r;
+    const auto secrets = exporter::PayloadSecrets(p);
+    const SuiteContext suite{p, secrets, ids, collectionId};
 
     std::vector<const config::Request*> topLevel;
     std::vector<std::pair<std::string, std::vector<const config::Request*>>> groups;  // in order of first appearance
@@ -285,14 +287,15 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
             return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
         if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;
-        if (auto r = writeRequests(outputDir, dirName, requests, ids, folder.ID, collectionId); !r) return r;
+        if (auto r = writeRequests(outputDir, dirName, requests, suite, folder.ID); !r) return r;
     }
-    return writeRequests(outputDir, "", topLevel, ids, std::nullopt, collectionId);
+    return writeRequests(outputDir, "", topLevel, suite, std::nullopt);
 }
 
 convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir, const ExportPayload& p) {
     std::set<std::string> used;
-    for (const auto& [name, places] : exporter::FindUsedVariables(p.run.requests)) used.insert(name);
+    const auto kept = exporter::PayloadSecrets(p);
+    for (const auto& [name, places] : exporter::FindUsedVariables(p.run.requests, kept)) used.insert(name);
     std::vector<std::string> written;
     std::set<std::string> taken;
     std::vector<EnvironmentSecret> secrets;
@@ -314,9 +317,9 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
             if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
         written.push_back(e.Name);
     }
-    // A proxy password or a certificate's passphrase stays out of the committed request files too.
-    for (const auto& r : p.run.requests)
-        for (const auto& [name, value] : exporter::TransportSecrets(r)) secrets.push_back({"", name, value});
+    // The secrets a request holds itself (its auth's, its proxy password, its certificate's
+    // passphrase) stay out of the committed request files too.
+    for (const auto& secret : kept) secrets.push_back({"", secret.name, secret.value});
     if (!secrets.empty())
         if (auto r = WriteEnvFile(outputDir, secretsFileEntries(secrets)); !r)
             return convert::fail("write .env: " + r.error());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/http/client_certificate.h"
 #include "common/http/failure_names.h"
 #include "common/http/request_body.h"
 #include "common/http/request_wire.h"
@@ -254,6 +255,8 @@ std::string FailureName(FailureKind kind) {
                 return F::certificate;
             case FailureKind::tls:
                 return F::tls;
+            case FailureKind::clientCertificate:
+                return F::clientCertificate;
             case FailureKind::malformedResponse:
                 return F::malformedResponse;
             case FailureKind::incompleteBody:
@@ -394,6 +397,7 @@ bool retried(const std::expected<TransferResponse, TransferError>& outcome, cons
             return retry.timeoutErrors;
         case FailureKind::refused:
         case FailureKind::certificate:
+        case FailureKind::clientCertificate:
             return false;
     }
     return false;
@@ -456,10 +460,10 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     if (t.clientCertificate.enabled) {
         const auto& c = t.clientCertificate;
         const std::string format = common::asciiUpper(c.format);
-        spec.clientCertificate =
-            TransferSpec::ClientCertificate{runPath(Resolve(c.certificatePath, variables), options_.filesRoot),
-                                            runPath(Resolve(c.keyPath, variables), options_.filesRoot),
-                                            Resolve(c.passphrase, variables), format == "PFX" ? "P12" : format};
+        spec.clientCertificate = TransferSpec::ClientCertificate{
+            runPath(Resolve(c.certificatePath, variables), options_.filesRoot),
+            runPath(Resolve(c.keyPath, variables), options_.filesRoot), Resolve(c.passphrase, variables),
+            http_failure::clientCertificateType(c.format).value_or(format)};
     }
     if (t.proxy.enabled && t.proxy.type != "system") {
         TransferSpec::Proxy proxy{proxyAddress(t.proxy), std::nullopt, t.proxy.bypassList};

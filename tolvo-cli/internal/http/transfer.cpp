@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/http/client_certificate.h"
 #include "common/http/content_coding.h"
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
@@ -206,12 +207,15 @@ bool isTlsFailure(CURLcode code) {
 }
 
 // What a failed transfer ran into, from libcurl's code and what had arrived of the response.
-FailureKind failureKind(CURLcode rc, CURL* h, const Exchange& ex) {
+// A time-out before the connection stood is the connect time-out's unless the whole exchange's
+// time had run out by then.
+FailureKind failureKind(CURLcode rc, CURL* h, const Exchange& ex, std::chrono::nanoseconds timeout) {
     if (rc == CURLE_ABORTED_BY_CALLBACK && ex.receiveTimedOut) return FailureKind::receiveTimeout;
     if (rc == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
-        return connectedAfter > 0 ? FailureKind::responseTimeout : FailureKind::connectTimeout;
+        const bool wholeTimeOver = timeout > std::chrono::nanoseconds::zero() && Clock::now() - ex.start >= timeout;
+        return connectedAfter > 0 || wholeTimeOver ? FailureKind::responseTimeout : FailureKind::connectTimeout;
     }
     if (rc == CURLE_PEER_FAILED_VERIFICATION) return FailureKind::certificate;
     if (isTlsFailure(rc)) return FailureKind::tls;
@@ -375,8 +379,16 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     // A port where nothing listens and a name that does not resolve are told as what they are.
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    const FailureKind kind = failureKind(rc, h, ex, spec.timeout);
+    if (kind == FailureKind::connectTimeout) {
+        // libcurl's own connect time-out is five minutes.
+        const double limit =
+            spec.connectTimeout.count() > 0 ? static_cast<double>(spec.connectTimeout.count()) / 1000.0 : 300.0;
+        return std::unexpected(
+            TransferError{stage, tolvo::http_failure::connectTimedOutClause(spec.url, limit, !proxy.empty()), kind});
+    }
     const auto connectFailure = tolvo::http_failure::connectFailureClause(rc, osErrno, spec.url, !proxy.empty());
-    return std::unexpected(TransferError{stage, connectFailure.value_or(why), failureKind(rc, h, ex)});
+    return std::unexpected(TransferError{stage, connectFailure.value_or(why), kind});
 }
 
 }  // namespace
@@ -416,6 +428,12 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         return std::unexpected(TransferError{
             Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\"",
             FailureKind::refused});
+    // A certificate that cannot be shown fails the request before it leaves, rather than sending
+    // it without the certificate or failing a handshake with a server that asked for none.
+    if (const auto& cert = spec.clientCertificate)
+        if (auto problem = tolvo::http_failure::clientCertificateProblem(
+                {cert->certificatePath, cert->keyPath, cert->passphrase, cert->type}))
+            return std::unexpected(TransferError{Stage::Create, std::move(*problem), FailureKind::clientCertificate});
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> own(nullptr, &curl_easy_cleanup);
     // A kept handle is reset by each hop: options only, its open connections and caches stay.

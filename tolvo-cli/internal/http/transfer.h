@@ -96,6 +96,7 @@ enum class FailureKind {
     responseTimeout,    // the time-out ran out once the connection stood
     receiveTimeout,     // the response kept still longer than the receive time-out allows
     certificate,        // the server's certificate was not trusted
+    clientCertificate,  // the request's own certificate cannot be shown: it never left
     tls,                // another failure of the TLS handshake
     malformedResponse,  // the response head was cut off or had no end, or the answer is no HTTP
     incompleteBody,     // the body ended before the length its head announced

@@ -246,7 +246,8 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestD
     if (auto err = walk(fs::path(dir), "", index, files)) return convert::fail(*err);
     // A collection's folder of a workspace export finds the workspace's environments above it,
     // as its directory run does.
-    if (const auto root = config::exportRootAbove(fs::path(dir))) {
+    if (const auto root = config::exportRootAbove(fs::path(dir));
+        root && fs::is_directory(*root / "environments", ec)) {
         auto listed = config::sortedEntries(*root / "environments");
         if (auto* e = std::get_if<std::string>(&listed)) return convert::fail(*e);
         for (const auto& entry : std::get<std::vector<config::DirEntry>>(listed))

@@ -209,7 +209,8 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             result.NotSent = true;
         } else {
             result.ErrorName = http::FailureName(report.failure);
-            result.NotSent = report.failure == http::FailureKind::refused;
+            result.NotSent =
+                report.failure == http::FailureKind::refused || report.failure == http::FailureKind::clientCertificate;
             // A request that left failed after this long; the time of one that never left is 0.
             if (!result.NotSent)
                 result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/crypto/digest.h"
+#include "common/text/base64.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -862,6 +865,181 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     EXPECT_EQ(emptied.exitCode, 1);
     EXPECT_NE(emptied.out.find("\"error\":\"unresolved variable {{rk}}: "), std::string::npos) << emptied.out;
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A secret typed as it is into an auth (the collection's, a folder's, a request's, of every kind
+// the app masks) is committed nowhere by a git export: the file refers to a variable of its own,
+// the value is in .env and the name in .env.sample. A run of the exported directory sends each
+// where the auth puts it, and an import gives every literal back; without .env the import keeps
+// the reference, which names the variable to set.
+TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImportUseThem) {
+    using nlohmann::json;
+    struct Kind {
+        std::int64_t id;
+        const char* name;
+        const char* type;
+        json settings;
+        std::vector<std::string> secrets;  // the values typed in
+        std::string reference;             // the first one's variable in the committed file
+    };
+    // In the app's forms: flat for the first four, nested under the scheme's name for the others.
+    const std::vector<Kind> kinds = {
+        {301, "Inherits folder", "inherit", "", {}, ""},
+        {302,
+         "Key",
+         "apiKey",
+         {{"apiKeyName", "X-Key"}, {"apiKeyValue", "req-key-3"}, {"apiKeyLocation", "header"}},
+         {"req-key-3"},
+         "apiKeyValue_302"},
+        {303,
+         "Signed",
+         "jwt",
+         {{"jwtAlgorithm", "HS256"}, {"jwtSecret", "req-jwt-4"}, {"jwtPayload", R"({"sub":"ci"})"}},
+         {"req-jwt-4"},
+         "jwtSecret_303"},
+        {304,
+         "Stored token",
+         "oauth2",
+         {{"oauth2",
+           {{"grantType", "authorization_code"},
+            {"clientId", "c"},
+            {"clientSecret", "req-cs-5"},
+            {"accessToken", "req-oauth-6"},
+            {"refreshToken", "req-refresh-7"}}}},
+         {"req-cs-5", "req-oauth-6", "req-refresh-7"},
+         "oauth2_clientSecret_304"},
+        {305,
+         "Digest",
+         "digest",
+         {{"digest", {{"username", "ann"}, {"password", "req-digest-8"}}}},
+         {"req-digest-8"},
+         "digest_password_305"},
+        {306,
+         "Bucket",
+         "awsSigV4",
+         {{"awsSigV4",
+           {{"accessKey", "AKID"},
+            {"secretKey", "req-aws-9"},
+            {"region", "us-east-1"},
+            {"service", "s3"},
+            {"sessionToken", "req-session-10"}}}},
+         {"req-aws-9", "req-session-10"},
+         "awsSigV4_secretKey_306"},
+        {307, "Inherits collection", "inherit", "", {}, ""},
+    };
+    const auto entity = [](json e, const char* type, const json& settings) {
+        e["authType"] = type;
+        e["isAuthOverridden"] = std::string(type) != "inherit";
+        e["authConfigData"] = settings.is_object() ? settings.dump() : "";
+        e["prescript"] = "";
+        e["postscript"] = "";
+        e["sortOrder"] = 0.0;
+        e["variables"] = json::array();
+        return e;
+    };
+    json collection = entity({{"id", 101}, {"name", "Shop"}, {"isHidden", false}, {"isSharedWithAI", false}}, "bearer",
+                             {{"bearerToken", "col-bearer-1"}});
+    collection["variables"].push_back(
+        {{"id", "v1"}, {"key", "base"}, {"value", server.baseUrl()}, {"order", 0}, {"enabled", true}});
+    const json folder =
+        entity({{"id", 201}, {"name", "Store"}, {"parentCollectionId", 101}, {"parentFolderId", nullptr}}, "basic",
+               {{"basicUsername", "ann"}, {"basicPassword", "fold-basic-2"}});
+    json payload = {{"version", "1.0"},
+                    {"workspace", {{"id", 1}, {"name", "W"}}},
+                    {"collections", json::array({collection})},
+                    {"folders", json::array({folder})},
+                    {"requests", json::array()},
+                    {"environments", json::array()},
+                    {"runnerPresets", json::array()}};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& k = kinds[i];
+        json r = entity({{"id", k.id},
+                         {"name", k.name},
+                         {"method", "GET"},
+                         {"url", "{{base}}/r" + std::to_string(i)},
+                         {"collectionId", k.id == 307 ? json(101) : json(nullptr)},
+                         {"folderId", k.id == 307 ? json(nullptr) : json(201)},
+                         {"bodyType", "none"},
+                         {"bodyContentType", ""},
+                         {"bodyData", ""},
+                         {"skipParentScripts", false},
+                         {"description", ""},
+                         {"headers", json::array()},
+                         {"parameters", json::array()}},
+                        k.type, k.settings);
+        r["sortOrder"] = static_cast<double>(i);
+        payload["requests"].push_back(r);
+    }
+    const auto exported =
+        convert_tests::cli({"git-export", "--output", dir.path().string(), "--force"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out.find("plaintext credentials"), std::string::npos) << exported.out;
+
+    std::vector<std::string> secrets = {"col-bearer-1", "fold-basic-2"};
+    for (const auto& k : kinds) secrets.insert(secrets.end(), k.secrets.begin(), k.secrets.end());
+    std::string dotEnv;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!file.is_regular_file()) continue;
+        const std::string text = tolvo::testkit::readFile(file.path());
+        if (file.path().filename() == ".env") {
+            dotEnv = text;
+            continue;
+        }
+        for (const auto& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << file.path();
+    }
+    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
+    std::vector<std::string> names = {"bearerToken_101", "basicPassword_201"};
+    for (const auto& k : kinds)
+        if (!k.reference.empty()) names.push_back(k.reference);
+    for (const auto& name : names) EXPECT_NE(sample.find("\n" + name + "=\n"), std::string::npos) << name << sample;
+    EXPECT_NE(tolvo::testkit::readFile(dir.file("shop/collection.yaml")).find("{{bearerToken_101}}"),
+              std::string::npos);
+
+    // The run of the exported collection sends every one where its auth puts it.
+    const auto run = runIn({"--format", "ndjson", dir.file("shop").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    std::map<std::string, tolvo::testkit::RecordedRequest> seen;
+    for (const auto& r : server.requests()) seen[r.path] = r;
+    ASSERT_EQ(seen.size(), kinds.size()) << run.out;
+    EXPECT_EQ(seen["/r0"].header("Authorization"), "Basic " + tolvo::common::base64Encode("ann:fold-basic-2"));
+    EXPECT_EQ(seen["/r1"].header("X-Key"), "req-key-3");
+    const std::string jwt = seen["/r2"].header("Authorization").substr(7);
+    const auto dot = jwt.rfind('.');
+    ASSERT_NE(dot, std::string::npos) << jwt;
+    EXPECT_EQ(jwt.substr(dot + 1),
+              tolvo::common::base64UrlEncode(tolvo::common::hmacSha256("req-jwt-4", jwt.substr(0, dot))));
+    EXPECT_EQ(seen["/r3"].header("Authorization"), "Bearer req-oauth-6");
+    EXPECT_EQ(seen["/r5"].header("X-Amz-Security-Token"), "req-session-10");
+    EXPECT_TRUE(seen["/r5"].header("Authorization").starts_with("AWS4-HMAC-SHA256 Credential=AKID/"));
+    EXPECT_EQ(seen["/r6"].header("Authorization"), "Bearer col-bearer-1");
+
+    // An import gives each literal back where the file holds the reference to its own variable.
+    const auto importAuth = [&] {
+        std::map<std::int64_t, json> out;
+        const auto imported = convert_tests::cli({"git-import", dir.path().string()});
+        EXPECT_EQ(imported.exitCode, 0) << imported.err;
+        for (const auto& line : convert_tests::streamLines(imported.out))
+            if (line.contains("data") && line["data"].contains("authConfigData")) {
+                const std::string text = line["data"]["authConfigData"].get<std::string>();
+                out[line["id"].get<std::int64_t>()] = text.empty() ? json() : json::parse(text);
+            }
+        return out;
+    };
+    auto auth = importAuth();
+    EXPECT_EQ(auth[101], collection["authConfigData"].get<std::string>().empty()
+                             ? json()
+                             : json::parse(collection["authConfigData"].get<std::string>()));
+    EXPECT_EQ(auth[201], json::parse(folder["authConfigData"].get<std::string>()));
+    for (const auto& r : payload["requests"]) {
+        const std::string given = r["authConfigData"];
+        EXPECT_EQ(auth[r["id"].get<std::int64_t>()], given.empty() ? json() : json::parse(given)) << r["name"];
+    }
+    std::filesystem::remove(dir.file(".env"));
+    auth = importAuth();
+    EXPECT_EQ(auth[201]["basicPassword"], "{{basicPassword_201}}");
+    EXPECT_EQ(auth[304]["oauth2"]["accessToken"], "{{oauth2_accessToken_304}}");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/full_backlog_listener.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_reply_server.h"
 #include "testing/slow_server.h"
@@ -35,12 +36,13 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     tolvo::testkit::SlowServer silent;
     tolvo::testkit::EchoServer echo;
     echo.start();
+    tolvo::testkit::FullBacklogListener unanswered;
 
     const struct {
         json request;
         const char* errorName;  // nullptr: answered
         bool notSent;
-        const char* error;  // the start of the error text
+        std::string error;  // the start of the error text
     } cases[] = {
         {request("cut head", cutHead.baseUrl() + "/a"), "Malformed Response", false, "request failed: malformed"},
         {request("endless head", endlessHead.baseUrl() + "/a"), "Malformed Response", false, "request failed: "},
@@ -63,13 +65,17 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         {request("silent past its receive time-out", silent.baseUrl() + "/slow",
                  {{"timeout", 20.0}, {"receiveTimeout", 1.0}}),
          "Receive Timeout", false, "request failed: the server sent nothing for 1 s after the request was sent"},
+        // A connection that is never made ends at its own connect time-out, named and told as the tab tells it.
+        {request("never connected", unanswered.baseUrl() + "/a", {{"timeout", 20.0}, {"connectTimeout", 1.0}}),
+         "Request Timeout", false,
+         "request failed: the connection to 127.0.0.1:" + std::to_string(unanswered.port()) +
+             " was not made within 1 s, the request's connect time-out: the host did not answer"},
         // A request whose settings take any certificate is answered by the same server.
-        {request("self-signed, not verified", selfSigned.baseUrl() + "/a", {{"verifySsl", false}}), nullptr, false,
-         nullptr},
+        {request("self-signed, not verified", selfSigned.baseUrl() + "/a", {{"verifySsl", false}}), nullptr, false, ""},
         {request("answered", echo.baseUrl() + "/a",
                  {{"parameters", json::array({{{"key", "page"}, {"value", "2"}, {"enabled", true}},
                                               {{"key", "off"}, {"value", "x"}, {"enabled", false}}})}}),
-         nullptr, false, nullptr},
+         nullptr, false, ""},
     };
     json requests = json::array();
     for (const auto& c : cases) requests.push_back(c.request);
@@ -111,11 +117,12 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     EXPECT_EQ(results[6]["responseTime"], 0);
     EXPECT_GE(results[9]["responseTime"].get<int>(), 999);
     EXPECT_LT(results[9]["responseTime"].get<int>(), 15000) << "ended by its receive time-out, not the whole one";
+    EXPECT_LT(results[10]["responseTime"].get<int>(), 15000) << "ended by its connect time-out, not the whole one";
 
     const auto summary = convert_tests::linesOfType(lines, "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0]["success"], 2);
-    EXPECT_EQ(summary[0]["failure"], 10);
+    EXPECT_EQ(summary[0]["failure"], 11);
     EXPECT_EQ(summary[0]["notSent"], 2);
 }
 

@@ -6,10 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
 #include "internal/config/stored_body.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/suite_validation.h"
 #include "internal/gitfs/entity_reader.h"
+#include "internal/gitfs/secrets_files.h"
 #include "testing/fake_oauth_server.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
@@ -59,15 +62,15 @@ TEST(SuiteExport, WritesTheRunnableDirectory) {
     const json result = json::parse(run.out);
     EXPECT_EQ(result["requestCount"], 4);
     EXPECT_EQ(result["folderCount"], 2);
-    EXPECT_EQ(result["warnings"],
-              json::parse(R"(["request \"Login\" has plaintext password — consider using {{variables}}"])"));
+    EXPECT_FALSE(result.contains("warnings")) << "Login's password is kept in .env, not in its file";
     EXPECT_FALSE(result.contains("validationIssues")) << result.dump();
     // What a CI job supplies: what a request reads before any script sets it, in the order the
     // preset's run sends them ("List users" first); baseUrl is the collection's now, and the
     // region setting of Login's basic auth is not sent.
     std::map<std::string, json> deps;
     for (const auto& d : result["dependencies"]) deps[d["key"]] = d;
-    EXPECT_EQ(deps.size(), 4u) << result["dependencies"].dump();
+    EXPECT_EQ(deps.size(), 5u) << result["dependencies"].dump();
+    EXPECT_EQ(deps["login_password"]["source"], "secret");
     EXPECT_EQ(deps["region"]["usedIn"], json::parse(R"(["headers"])"));
     EXPECT_EQ(deps["userId"]["usedIn"], json::parse(R"(["url"])")) << "Login sets it after List users read it";
     EXPECT_EQ(deps["authToken"]["usedIn"], json::parse(R"(["auth"])")) << "set after the request";
@@ -114,7 +117,7 @@ TEST(SuiteExport, WritesTheRunnableDirectory) {
     EXPECT_EQ(readFile(out / ".env.sample"),
               "# Required environment variables for: Nightly Smoke Tests\n"
               "# Copy this to .env and fill in values, or set as CI/CD env vars with TOLVO_VAR_ prefix.\n"
-              "\n# Environment\nregion=\nuserId=\n\n# Secrets\napiKey=\nauthToken=\n");
+              "\n# Environment\nregion=\nuserId=\n\n# Secrets\napiKey=\nauthToken=\nlogin_password=\n");
     const std::string readme = readFile(out / "README.md");
     EXPECT_TRUE(readme.starts_with("# Nightly Smoke Tests\n\nExported from Tolvo on "));
     EXPECT_NE(readme.find("| 1 | GET | List users | User Admin |\n"), std::string::npos);
@@ -380,6 +383,164 @@ TEST(SuiteExport, TheExportedPresetSendsWhatItsPayloadSendsAndCountsTheSame) {
     EXPECT_EQ(directory.exitCode, 1) << directory.err;
     EXPECT_EQ(received(server), appSent);
     EXPECT_EQ(summaryOf(directory.out), summaryOf(fromApp.out));
+}
+
+// What reached the servers of one run: each request's line and auth headers, the token request's
+// client authentication. An AWS signature covers the time of the run: its credential scope stands
+// for it, with the signature left out.
+std::vector<std::string> authReceived(const testkit::EchoServer& server, const testkit::FakeOAuthServer& tokens) {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) {
+        std::string authorization = r.header("Authorization");
+        if (authorization.starts_with("AWS4-HMAC-SHA256")) {
+            const auto signature = authorization.find(", Signature=");
+            authorization =
+                authorization.substr(0, signature) + (signature == std::string::npos ? "" : ", Signature=…");
+        }
+        out.push_back(r.method + " " + r.target + " Authorization=" + authorization + " X-Key=" + r.header("X-Key") +
+                      " X-Amz-Security-Token=" + r.header("X-Amz-Security-Token"));
+    }
+    out.push_back("token request: " + tokens.lastAuthorization());
+    return out;
+}
+
+// A secret typed as it is into a request's auth (every field the app masks) is committed
+// nowhere: the suite's request files refer to a variable of its own, its value is in the
+// git-ignored .env, and its name in .env.sample, the README and the workflow's secrets. The run
+// the README gives, from the suite's directory with that .env, sends what the payload's own run
+// sends; the export no longer tells of plaintext settings the files do not hold.
+TEST(SuiteExport, SecretsTypedIntoAuthStayInDotEnvAndItsRunSendsThem) {
+    testkit::FakeOAuthServer tokens;
+    tokens.answer(200, {{"access_token", "tok-from-server"}, {"token_type", "Bearer"}});
+    tokens.start();
+    testkit::EchoServer server;
+    server.start();
+    struct Kind {
+        const char* name;
+        json auth;
+        std::vector<std::string> secrets;  // the values typed in
+        const char* variable;              // the first one's name in the suite
+    };
+    const std::vector<Kind> kinds = {
+        {"Login",
+         {{"type", "basic"}, {"username", "ann"}, {"password", "pw-basic-A1"}},
+         {"pw-basic-A1"},
+         "login_password"},
+        {"Login",
+         {{"type", "basic"}, {"username", "bob"}, {"password", "pw-basic-B2"}},
+         {"pw-basic-B2"},
+         "login_password_2"},
+        {"Items", {{"type", "bearer"}, {"token", "tok-bearer-C3"}}, {"tok-bearer-C3"}, "items_token"},
+        {"Key in header",
+         {{"type", "apikey"}, {"key", "X-Key"}, {"value", "key-header-D4"}, {"in", "header"}},
+         {"key-header-D4"},
+         "key_in_header_apiKey"},
+        {"Key in query",
+         {{"type", "apikey"}, {"key", "k"}, {"value", "key-query-E5"}, {"in", "query"}},
+         {"key-query-E5"},
+         "key_in_query_apiKey"},
+        {"Signed",
+         {{"type", "jwt"}, {"secret", "jwt-secret-F6"}, {"algorithm", "HS256"}, {"payload", R"({"sub":"ci","iat":1})"}},
+         {"jwt-secret-F6"},
+         "signed_secret"},
+        {"Stored token", {{"type", "oauth2"}, {"token", "tok-oauth-G7"}}, {"tok-oauth-G7"}, "stored_token_token"},
+        {"Machine",
+         {{"type", "oauth2"},
+          {"grantType", "client_credentials"},
+          {"clientId", "cid"},
+          {"clientSecret", "cs-oauth-H8"},
+          {"tokenUrl", tokens.tokenUrl()}},
+         {"cs-oauth-H8"},
+         "machine_clientSecret"},
+        {"Digest",
+         {{"type", "digest"}, {"username", "ann"}, {"password", "pw-digest-J0"}},
+         {"pw-digest-J0"},
+         "digest_password"},
+        {"Bucket",
+         {{"type", "aws_v4"},
+          {"accessKey", "AKID"},
+          {"secretKey", "aws-secret-K1"},
+          {"sessionToken", "aws-session-L2"},
+          {"region", "us-east-1"},
+          {"service", "execute-api"}},
+         {"aws-secret-K1", "aws-session-L2"},
+         "bucket_secretKey"},
+    };
+    json payload = json::parse(R"({
+      "version": "1.0", "mode": "sequential", "variables": {}, "environmentVariables": {},
+      "preset": {"name": "CI", "executionMode": "sequential", "delayBetweenRequests": 0, "parallelLimit": 5},
+      "collectionName": "Shop", "collectionId": 9,
+      "runnerPreset": {"id": 5, "name": "CI", "collectionId": 9, "executionMode": "sequential",
+                       "delayBetweenRequests": 0, "parallelLimit": 5, "isDefault": true,
+                       "selectedRequestIds": [], "requestOrder": [], "sortOrder": 0, "version": 1}
+    })");
+    payload["variables"]["baseUrl"] = server.baseUrl();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const int id = 600 + static_cast<int>(i);
+        payload["requests"].push_back({{"id", std::to_string(id)},
+                                       {"name", kinds[i].name},
+                                       {"method", "GET"},
+                                       {"url", "{{baseUrl}}/r" + std::to_string(i)},
+                                       {"auth", kinds[i].auth}});
+        payload["runnerPreset"]["selectedRequestIds"].push_back(id);
+        payload["runnerPreset"]["requestOrder"].push_back(id);
+    }
+
+    // The payload's own run, as the app's runner hands it over.
+    const auto fromApp = cli({"--format", "ndjson"}, payload.dump());
+    ASSERT_EQ(fromApp.exitCode, 0) << fromApp.out << fromApp.err;
+    const auto appSent = authReceived(server, tokens);
+    ASSERT_EQ(appSent.size(), kinds.size() + 1);
+    EXPECT_EQ(appSent.back(), "token request: Basic " + common::base64Encode("cid:cs-oauth-H8"));
+    server.clearRequests();
+
+    TempDir repo;
+    const auto suite = repo.file("suite");
+    const auto exported = cli({"export", "--output", suite.string()}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const json result = json::parse(exported.out);
+    EXPECT_FALSE(result.contains("warnings")) << result.dump();
+    EXPECT_FALSE(result.contains("validationIssues")) << result.dump();
+
+    const auto env = gitfs::ReadEnvFile(suite.string());
+    ASSERT_TRUE(env) << env.error();
+    const std::string sample = readFile(suite / ".env.sample");
+    const std::string readme = readFile(suite / "README.md");
+    for (const auto& kind : kinds) {
+        for (const auto& secret : kind.secrets) {
+            for (const auto& entry : fs::recursive_directory_iterator(suite)) {
+                if (!entry.is_regular_file() || entry.path().filename() == ".env") continue;
+                EXPECT_EQ(readFile(entry.path()).find(secret), std::string::npos) << secret << " in " << entry.path();
+            }
+        }
+        SCOPED_TRACE(kind.variable);
+        const auto kept = env->find(kind.variable);
+        ASSERT_NE(kept, env->end());
+        EXPECT_EQ(kept->second, kind.secrets[0]);
+        EXPECT_NE(sample.find("\n" + std::string(kind.variable) + "=\n"), std::string::npos) << sample;
+        EXPECT_NE(readme.find("TOLVO_VAR_" + std::string(kind.variable) + ": ${{ secrets." +
+                              common::asciiUpper(kind.variable) + " }}"),
+                  std::string::npos)
+            << readme;
+    }
+    EXPECT_EQ(env->size(), 11u);
+    const auto login = gitfs::ReadRequest((suite / "GET_login.yaml").string());
+    ASSERT_TRUE(login) << login.error();
+    EXPECT_EQ(json::parse(login->request.AuthConfigData),
+              json::parse(R"({"username":"ann","password":"{{login_password}}"})"));
+
+    // The README's run, from the suite's directory, as it stands there.
+    const auto localRun = readme.substr(readme.find("## Run Locally"));
+    const auto start = localRun.find("\ntolvo-cli ") + 1;
+    const std::string command = localRun.substr(start, localRun.find('\n', start) - start);
+    EXPECT_EQ(command, "tolvo-cli run --preset runners/ci.runner.yaml --dir .");
+    testkit::ProcessOptions job;
+    job.workingDirectory = suite;
+    job.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto run = testkit::runProcess({"/bin/sh", "-c", command + " --format ndjson"}, job);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(authReceived(server, tokens), appSent);
+    EXPECT_EQ(tokens.tokenRequests(), 2);
 }
 
 // A request's receive time-out goes with it into the suite: against a server that never answers,
@@ -748,11 +909,15 @@ TEST(Dependencies, FindsReferencesAndAssignments) {
     proxied.transport.proxy.username = "{{proxyUser}}";
     proxied.transport.proxy.password = "pw";
     proxied.transport.customHeaders = {{"X-Region", "{{region}}", true}, {"X-Off", "{{off}}", false}};
+    proxied.name = "7 Proxied";
+    const auto kept = SuiteSecrets({proxied});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].name, "request_7_proxied_proxyPassword") << "a variable name starts with no digit";
+    EXPECT_EQ(kept[0].value, "pw");
     std::vector<std::string> names;
-    for (const auto& [name, places] : FindUsedVariables({proxied})) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"region", "proxyUser", "proxyPassword_7"}));
-    EXPECT_EQ(TransportSecrets(proxied), (std::vector<std::pair<std::string, std::string>>{{"proxyPassword_7", "pw"}}));
-    for (const char* secret : {"apiKey", "AUTH_HEADER", "monkey", "authorName"})
+    for (const auto& [name, places] : FindUsedVariables({proxied}, kept)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"region", "proxyUser", "request_7_proxied_proxyPassword"}));
+    for (const char* secret : {"apiKey", "AUTH_HEADER", "monkey", "authorName", "certificatePassphrase"})
         EXPECT_EQ(classifySource(secret), "secret");
     EXPECT_EQ(classifySource("userId"), "environment");
 }

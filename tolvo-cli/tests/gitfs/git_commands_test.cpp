@@ -43,9 +43,32 @@ TEST(GitCommands, ExportThenImportGivesBackTheSameEntities) {
                                                  {"isEnabled", true},
                                                  {"isSecret", true},
                                                  {"order", 2}});
+    // Auth settings of every kind with secrets typed in (each reference of the fixture's auth
+    // becomes a literal): committed as references, given back on import.
+    std::vector<std::string> literals;
+    for (const char* list : {"collections", "folders", "requests"})
+        for (auto& entity : payload[list]) {
+            std::string config = entity.value("authConfigData", "");
+            for (auto at = config.find("{{"); at != std::string::npos; at = config.find("{{", at)) {
+                const auto end = config.find("}}", at);
+                const std::string literal = "typed-" + config.substr(at + 2, end - at - 2) + "-" +
+                                            std::to_string(entity["id"].get<std::int64_t>());
+                config.replace(at, end + 2 - at, literal);
+                literals.push_back(literal);
+            }
+            entity["authConfigData"] = config;
+        }
     const json result = exportTo(dir.path(), payload);
     EXPECT_EQ(result["requestsExported"], payload["requests"].size());
     EXPECT_EQ(result["runnerPresetsExported"], 2);
+    EXPECT_GE(literals.size(), 10u);
+    std::size_t committedLiterals = 0;
+    for (const auto& file : fs::recursive_directory_iterator(dir.path()))
+        if (file.is_regular_file() && file.path().filename() != ".env")
+            for (const auto& literal : literals)
+                committedLiterals += readFile(file.path()).find(literal) != std::string::npos;
+    // The AWS access key id is no secret: the app shows it in clear, the file keeps it.
+    EXPECT_EQ(committedLiterals, 1u);
     EXPECT_FALSE(result.contains("warnings")) << result["warnings"].dump();
 
     const auto run = cli({"git-import", dir.path().string()});

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/required.h"
@@ -13,6 +14,57 @@
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
+
+namespace {
+
+// A round badge: the sync glyph in the accent colour on a faint accent disc (the header), or the
+// step number in white on a full accent disc (the step indicator).
+class RoundBadge : public QWidget {
+public:
+    RoundBadge(int diameter, QWidget* parent) : QWidget(parent) { setFixedSize(diameter, diameter); }
+    void setAccent(const QColor& accent) {
+        accent_ = accent;
+        update();
+    }
+    void setGlyph(char32_t code) {
+        glyph_ = code;
+        update();
+    }
+    void setNumber(int number) {
+        number_ = number;
+        update();
+    }
+    int number() const { return number_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor disc = accent_;
+        if (glyph_) disc.setAlphaF(0.14);
+        p.setBrush(disc);
+        p.drawEllipse(QRectF(rect()));
+        if (glyph_) {
+            const double inset = width() * 0.25;
+            paintGlyph(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), glyph_, accent_);
+            return;
+        }
+        QFont font = p.font();
+        font.setPixelSize(std::max(9, height() * 11 / 20));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+    }
+
+private:
+    QColor accent_ = Qt::blue;
+    char32_t glyph_ = 0;
+    int number_ = 0;
+};
+
+}  // namespace
 
 QString ContextSwitchingOverlay::titleOf(ContextSwitchType type) {
     switch (type) {
@@ -77,17 +129,26 @@ ContextSwitchingOverlay::ContextSwitchingOverlay(ContextSwitchingOverlayOptions 
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* badge = new GlyphView(glyph::kSync, 18, this);
+    auto* badge = new RoundBadge(32, this);
     badge->setObjectName(QStringLiteral("switchBadge"));
+    badge->setGlyph(glyph::kSync);
+    badge_ = badge;
     header->addWidget(badge);
     title_ = new TextLabel(titleOf(options_.type), this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setAccessibleName(title_->text());
     header->addWidget(title_, 1);
     column->addLayout(header);
-    step_ = new TextLabel({}, this);
+    auto* stepRow = new QHBoxLayout;
+    stepRow->setSpacing(6);
+    auto* stepNumber = new RoundBadge(20, this);
+    stepNumber->setObjectName(QStringLiteral("switchStepNumber"));
+    stepNumber_ = stepNumber;
+    stepRow->addWidget(stepNumber);
+    step_ = new TextLabel(QStringLiteral("of  8"), this);
     step_->setObjectName(QStringLiteral("switchStep"));
-    column->addWidget(step_);
+    stepRow->addWidget(step_, 1);
+    column->addLayout(stepRow);
     phase_ = new TextLabel({}, this);
     phase_->setObjectName(QStringLiteral("switchPhase"));
     column->addWidget(phase_);
@@ -160,8 +221,9 @@ void ContextSwitchingOverlay::finish() {
 
 void ContextSwitchingOverlay::render() {
     const int step = stepOf(state_.phase);
-    step_->setText(QString::number(step) + QStringLiteral(" of  8"));
-    step_->setAccessibleName(step_->text());
+    static_cast<RoundBadge*>(stepNumber_)->setNumber(step);
+    stepNumber_->setAccessibleName(QString::number(step));
+    step_->setAccessibleName(QString::number(step) + QStringLiteral(" of  8"));
     phase_->setText(phaseName(state_.phase));
     phase_->setAccessibleName(phase_->text());
     message_->setText(QString::fromStdString(state_.description()));
@@ -191,7 +253,8 @@ void ContextSwitchingOverlay::onThemeChanged() {
     palette.setColor(QPalette::Window, dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xF9, 0xF9, 0xF9));
     setPalette(palette);
     setAutoFillBackground(true);
-    findChild<GlyphView*>(QStringLiteral("switchBadge"))->setColor(accent);
+    static_cast<RoundBadge*>(badge_)->setAccent(accent);
+    static_cast<RoundBadge*>(stepNumber_)->setAccent(accent);
     title_->setStyle(AppTextStyles::fluentSubtitle(theme()));
     step_->setStyle(AppTextStyles::fluentCaption(theme()));
     phase_->setStyle(AppTextStyles::fluentBodyStrong(theme()));

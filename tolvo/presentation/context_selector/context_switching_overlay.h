@@ -70,6 +70,8 @@ private:
     std::unique_ptr<Timer> fadeTimer_;
     std::unique_ptr<Timer> errorTimer_;
     TextLabel* title_ = nullptr;
+    QWidget* badge_ = nullptr;
+    QWidget* stepNumber_ = nullptr;
     TextLabel* step_ = nullptr;
     TextLabel* phase_ = nullptr;
     TextLabel* message_ = nullptr;

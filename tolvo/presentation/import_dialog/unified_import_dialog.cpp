@@ -399,6 +399,9 @@ QWidget* UnifiedImportDialog::fileTab() {
         zone->setAccessibleName(QStringLiteral("Choose files to import"));
         zone->setEnabled(services_.canEdit);
         col->addWidget(zone, 1);
+        // The room the zone does not take stays under it: given to the note, it spread the note's
+        // lines apart.
+        col->addStretch(1);
         if (!services_.canEdit) {
             // A viewer sees what the tab offers, dimmed, and cannot use it.
             for (QWidget* dimmed : {static_cast<QWidget*>(formats), static_cast<QWidget*>(zone)}) {

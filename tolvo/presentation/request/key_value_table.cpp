@@ -258,6 +258,18 @@ void KeyValueTable::addCells() {
     }
     line->addWidget(cells.value, 3);
     if (props_.withType) {
+        // Read-only: the part's media type comes with the request (an import) and goes with it.
+        TextStyle grey = AppTextStyles::fluentBody(theme());
+        grey.color = QColor(0xFF8A8A8A);  // readable on the light and the dark box
+        cells.mediaType = new TextFieldWidget({.style = grey, .readOnly = true}, cells.row);
+        cells.mediaType->setObjectName(props_.name + QStringLiteral("MediaType_") + n);
+        cells.mediaType->setAccessibleName(QStringLiteral("Media type"));
+        cells.mediaType->lineEdit()->setAccessibleName(QStringLiteral("Media type"));
+        cells.mediaType->setToolTip(QStringLiteral("Media type of this part"));
+        cells.mediaType->setFixedWidth(150);
+        cells.mediaType->hide();
+        QWidget::setTabOrder(cells.value->lineEdit(), cells.mediaType->lineEdit());  // read next after the value
+        line->addWidget(cells.mediaType);
         auto* pick = new QToolButton(cells.row);
         pick->setText(QStringLiteral("…"));
         pick->setObjectName(props_.name + QStringLiteral("PickFile_") + n);
@@ -688,6 +700,15 @@ void KeyValueTable::showRow(int index, bool replaceTyping) {
     if (cells.type) {
         cells.type->setCurrentIndex(row.type == "File" ? 1 : 0);
         cells.pickFile->setVisible(row.type == "File");
+        const QString mediaType = QString::fromStdString(row.mediaType);
+        if (cells.mediaType->text() != mediaType) cells.mediaType->setText(mediaType);
+        // The column takes room only in a table where some part has a type; there the rows stay aligned.
+        const bool column =
+            std::any_of(rows_.begin(), rows_.end(), [](const KeyValueRow& r) { return !r.mediaType.empty(); });
+        QSizePolicy keep = cells.mediaType->sizePolicy();
+        keep.setRetainSizeWhenHidden(column);
+        cells.mediaType->setSizePolicy(keep);
+        cells.mediaType->setVisible(!row.mediaType.empty());
     }
     setHovered(index, hovered_ == index);
 }

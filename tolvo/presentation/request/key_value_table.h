@@ -22,6 +22,7 @@ namespace tolvo {
 class ActionTextButton;
 class EmptyStateView;
 class GlyphView;
+class TextFieldWidget;
 
 // One row as a key-value table shows it.
 struct KeyValueRow {
@@ -30,6 +31,8 @@ struct KeyValueRow {
     std::string value;
     bool active = true;
     std::string type = "Text";  // form-data rows: "Text" or "File"
+    // Form-data rows: the part's own media type (an import's), shown read-only; empty: none.
+    std::string mediaType{};
     bool operator==(const KeyValueRow&) const = default;
 };
 
@@ -97,8 +100,8 @@ public:
         // Tab in a key cell goes to the value cell of its row, in a value cell to the key cell of
         // the next row (the usual order without one, and with Shift).
         bool tabAlongRows = false;
-        // Form-data rows: a "Text"/"File" column, and for a file row a button that picks the
-        // file (the path chosen, none when cancelled).
+        // Form-data rows: a "Text"/"File" column, for a file row a button that picks the file
+        // (the path chosen, none when cancelled), and the part's media type where it has one.
         bool withType = false;
         std::function<std::optional<QString>(QWidget* context)> pickFile{};
     };
@@ -128,6 +131,8 @@ public:
     QAbstractButton* removeButton(int row) const { return cells_[static_cast<std::size_t>(row)].remove; }
     QComboBox* typeBox(int row) const { return cells_[static_cast<std::size_t>(row)].type; }
     QAbstractButton* pickFileButton(int row) const { return cells_[static_cast<std::size_t>(row)].pickFile; }
+    // The read-only field that shows a form-data part's media type (hidden when it has none).
+    TextFieldWidget* mediaTypeField(int row) const { return cells_[static_cast<std::size_t>(row)].mediaType; }
     // The drag handle of a row, faded in while the pointer is over the row.
     GlyphView* dragHandle(int row) const { return cells_[static_cast<std::size_t>(row)].grip; }
     // Whether a row can be dragged: every row but a trailing empty one, when the host reorders.
@@ -157,6 +162,7 @@ private:
         QAbstractButton* remove = nullptr;
         QComboBox* type = nullptr;
         QAbstractButton* pickFile = nullptr;
+        TextFieldWidget* mediaType = nullptr;
     };
     struct LeadCells {
         QWidget* row = nullptr;

@@ -37,7 +37,10 @@ std::vector<KeyValueRow> keyValueRowsOf(const std::vector<Row>& list) {
     out.reserve(list.size());
     for (const auto& r : list) {
         KeyValueRow row{r.id, r.key, r.value, r.active};
-        if constexpr (std::is_same_v<Row, BodyFormData>) row.type = r.type;
+        if constexpr (std::is_same_v<Row, BodyFormData>) {
+            row.type = r.type;
+            row.mediaType = r.contentType;
+        }
         out.push_back(std::move(row));
     }
     return out;

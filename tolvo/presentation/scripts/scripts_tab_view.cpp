@@ -8,18 +8,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "features/scripts/presentation/utils/javascript_syntax_highlighter.h"
 #include "presentation/scripts/console_output_view.h"
+#include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/focus_ring.h"
@@ -49,6 +53,71 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     return b;
 }
 
+constexpr int kDescriptionRole = Qt::UserRole + 2;
+
+// A snippet of the picker's list: its title and, below it, its description on one line cut with
+// an ellipsis at the row's width; the chosen one on an accent tint with an accent frame and its
+// title in the accent colour, semi-bold. Category headings are drawn in bold on one line.
+class SnippetItemDelegate : public QStyledItemDelegate {
+public:
+    explicit SnippetItemDelegate(const Themed<QDialog>* owner) : QStyledItemDelegate(nullptr), owner_(owner) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = option.rect.width();
+        if (!index.data(kDescriptionRole).isValid()) return {width, lineOf(titleStyle(false)) + 8};
+        return {width, lineOf(titleStyle(false)) + lineOf(captionStyle()) + 10};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF row = QRectF(option.rect).adjusted(2, 1, -2, -1);
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QVariant description = index.data(kDescriptionRole);
+        if (!description.isValid()) {
+            TextStyle heading = titleStyle(false).withWeight(700);
+            heading.paint(*painter, row.adjusted(4, 0, -4, 0), title);
+            painter->restore();
+            return;
+        }
+        const bool chosen = option.state & QStyle::State_Selected;
+        const QColor accent = owner_->theme().accentColor().normal;
+        if (chosen) {
+            QColor tint = accent;
+            tint.setAlphaF(0.12);
+            painter->setPen(QPen(accent, 1));
+            painter->setBrush(tint);
+            painter->drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(pick(owner_->isDarkTheme(), 0x14FFFFFF, 0x0A000000));
+            painter->drawRoundedRect(row, 4, 4);
+        }
+        const TextStyle head = titleStyle(chosen);
+        const TextStyle caption = captionStyle();
+        const QRectF text = row.adjusted(20, 4, -8, -4);
+        const double titleHeight = lineOf(head);
+        head.paint(*painter, QRectF(text.left(), text.top(), text.width(), titleHeight), title);
+        caption.paint(*painter,
+                      QRectF(text.left(), text.top() + titleHeight, text.width(), text.height() - titleHeight),
+                      description.toString());
+        painter->restore();
+    }
+
+private:
+    static int lineOf(const TextStyle& style) { return static_cast<int>(std::ceil(style.lineHeight())); }
+    TextStyle titleStyle(bool chosen) const {
+        const auto& theme = owner_->theme();
+        if (!chosen) return AppTextStyles::fluentBody(theme);
+        return AppTextStyles::fluentBody(theme, theme.accentColor().normal).withWeight(600);
+    }
+    TextStyle captionStyle() const {
+        return AppTextStyles::fluentCaption(owner_->theme(), pick(owner_->isDarkTheme(), 0xFF9D9D9D, 0xFF6A6A6A));
+    }
+
+    const Themed<QDialog>* owner_;
+};
+
 }  // namespace
 
 ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* parent)
@@ -75,6 +144,11 @@ ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* p
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("snippetList"));
     list_->setAccessibleName(QStringLiteral("Snippets"));
+    auto* rows = new SnippetItemDelegate(this);
+    rows->setParent(list_);
+    list_->setItemDelegate(rows);
+    list_->setMouseTracking(true);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     listPane->addWidget(list_, 1);
     noMatches_ = new QLabel(QStringLiteral("No snippets found"), this);
     noMatches_->setObjectName(QStringLiteral("snippetNoMatches"));
@@ -190,11 +264,9 @@ void ScriptSnippetPickerDialog::fill() {
         heading->setFont(bold);
         if (!open) continue;
         for (const auto& t : found) {
-            auto* item =
-                new QListWidgetItem(QStringLiteral("    ") + q(t.title) + QStringLiteral("\n    ") +
-                                        QFontMetrics(list_->font()).elidedText(q(t.description), Qt::ElideRight, 210),
-                                    list_);
+            auto* item = new QListWidgetItem(q(t.title), list_);
             item->setData(Qt::UserRole, q(t.id));
+            item->setData(kDescriptionRole, q(t.description));
             item->setToolTip(q(t.description));
             if (chosen_ && chosen_->id == t.id) item->setSelected(true);
         }
@@ -250,8 +322,7 @@ void ScriptSnippetPickerDialog::onThemeChanged() {
                                  "#snippetKindBadge, #snippetCategoryBadge { color: %1; border: 1px solid %1; "
                                  "border-radius: 8px; padding: 1px 8px; }"
                                  "QListWidget, QPlainTextEdit, QLineEdit { color: %2; background: %5; "
-                                 "border: 1px solid %4; border-radius: 4px; }"
-                                 "QListWidget::item:selected { color: %1; border: 1px solid %1; }")
+                                 "border: 1px solid %4; border-radius: 4px; }")
                       .arg(accent, text, muted, border, fill, tolvo::pick(dark, 0xFF2B2B2B, 0xFFF7F7F7).name()));
     renderPreview();
 }

@@ -29,6 +29,12 @@ QColor borderColor(bool dark) {
     return dark ? QColor(0x50, 0x50, 0x50) : QColor(0xE1, 0xDF, 0xDD);
 }
 
+// A control drawn at the height it asks for: a column shorter than its content (the main view's
+// scrolling column) squeezed these to nothing, as nothing below their hint was refused.
+void keepHintedHeight(QWidget* control) {
+    control->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
 // A text of at most two lines at the width the layout gives it, the second cut with an ellipsis;
 // the whole text is its tooltip and its accessible description.
 class TwoLineText : public QLabel {
@@ -108,6 +114,7 @@ QColor toneColor(StatusTone tone, const EnhancedThemeManager& theme) {
 
 CompactActionButton::CompactActionButton(Props props, QWidget* parent)
     : PointerControl(parent), props_(std::move(props)) {
+    keepHintedHeight(this);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(props_.label);
     setEnabledAction(props_.enabled);
@@ -282,6 +289,7 @@ void PendingChangeRow::paintEvent(QPaintEvent*) {
 
 ChipButton::ChipButton(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
     : PointerControl(parent), label_(std::move(label)), selected_(selected), onTap_(std::move(onTap)) {
+    keepHintedHeight(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
@@ -319,6 +327,7 @@ void ChipButton::keyPressEvent(QKeyEvent* event) {
 
 TextAction::TextAction(QString text, std::function<void()> onTap, QWidget* parent)
     : PointerControl(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
+    keepHintedHeight(this);
     setAccessibleName(text_);
     setCursor(Qt::PointingHandCursor);
 }

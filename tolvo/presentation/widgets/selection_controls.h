@@ -117,6 +117,8 @@ public:
     // Radii of the top-left, top-right, bottom-right and bottom-left corners.
     std::array<double, 4> cornerRadii() const;
     QSize sizeHint() const override;
+    // Never less than the label asks: the row shares out only what is left beyond that.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

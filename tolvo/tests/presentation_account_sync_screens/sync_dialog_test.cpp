@@ -120,6 +120,28 @@ TEST_F(SyncDialogTest, TheMainViewShowsStatusThePreviewAndTheLinkToAllChanges) {
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Pending Changes"));
 }
 
+// At the dialog's own size the main view's column is taller than its room: it scrolls, and every
+// control keeps the height it asks for (the interval chips, the link to all changes and the
+// advanced actions were squeezed to nothing, so they could be neither seen nor clicked).
+TEST_F(SyncDialogTest, TheMainViewScrollsRatherThanSqueezingItsControls) {
+    pending(1, "collection", std::nullopt);
+    pending(2, "folder", 1);
+    for (std::int64_t id = 3; id <= 6; ++id) pending(id, "request", 2);
+    auto dialog = open(*a);
+    tap(dialog->advancedHeader());
+    settle(*dialog);
+    ASSERT_TRUE(dialog->isAdvancedExpanded());
+    ASSERT_NE(dialog->viewAllLink(), nullptr);
+    std::vector<QWidget*> controls{dialog->viewAllLink(), dialog->pushButton(), dialog->pullButton(),
+                                   dialog->discardAllButton()};
+    for (auto* chip : dialog->intervalChips()) controls.push_back(chip);
+    ASSERT_EQ(controls.size(), 9u);
+    for (auto* control : controls) {
+        ASSERT_TRUE(control->isVisibleTo(dialog.get())) << control->objectName().toStdString();
+        EXPECT_EQ(control->height(), control->sizeHint().height()) << control->objectName().toStdString();
+    }
+}
+
 // A run that left changes behind says why in at most two lines under the title, the second cut
 // with an ellipsis at the card's width; the whole text is the tooltip.
 TEST_F(SyncDialogTest, TheReasonChangesWereLeftBehindTakesTwoLinesUnderTheTitle) {

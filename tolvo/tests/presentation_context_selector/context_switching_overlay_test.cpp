@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/event_loop.h"
+#include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/widgets/common_views.h"
 #include "testing/fake_clock.h"
 
@@ -33,15 +34,40 @@ struct ContextSwitchingOverlayTest : ::testing::Test {
         drainEvents();
     }
     QString text(const char* name) const { return overlay->findChild<TextLabel*>(QString::fromLatin1(name))->text(); }
+    // The step as the card shows it: the number in its accent disc, then "of  8" beside it.
+    QString stepShown() const {
+        auto* number = overlay->findChild<QWidget*>(QStringLiteral("switchStepNumber"));
+        return number->accessibleName() + QLatin1Char(' ') + text("switchStep");
+    }
 };
+
+// The step number stands in white on a disc of the accent colour, the header's sync glyph on a
+// faint disc of it: both drawn, not a bare number and a bare glyph on the card.
+TEST_F(ContextSwitchingOverlayTest, TheStepNumberAndTheHeaderGlyphSitOnAccentDiscs) {
+    const QColor accent = EnhancedThemeManager::instance().accentColor().normal;
+    const QColor card = overlay->palette().color(QPalette::Window);
+    for (const char* name : {"switchStepNumber", "switchBadge"}) {
+        auto* badge = overlay->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(badge, nullptr) << name;
+        const QImage picture = badge->grab().toImage();
+        const QColor inside = picture.pixelColor(picture.width() / 6 + 1, picture.height() / 2);
+        EXPECT_NE(inside.rgb(), card.rgb()) << name << ": no disc";
+        EXPECT_GT(inside.blue(), inside.red()) << name << ": the disc is not of the accent";
+        const QColor corner = picture.pixelColor(0, 0);
+        EXPECT_TRUE(corner.alpha() == 0 || corner.rgb() == card.rgb()) << name << ": round, not square";
+    }
+    auto* number = overlay->findChild<QWidget*>(QStringLiteral("switchStepNumber"));
+    const QImage picture = number->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 6 + 1, picture.height() / 2).rgb(), accent.rgb());
+}
 
 TEST_F(ContextSwitchingOverlayTest, ARecordShowsItsStepNameMessageAndPercentage) {
     EXPECT_EQ(text("switchTitle"), QStringLiteral("Switching Workspace"));
-    EXPECT_EQ(text("switchStep"), QStringLiteral("1 of  8"));
+    EXPECT_EQ(stepShown(), QStringLiteral("1 of  8"));
     EXPECT_EQ(text("switchPhase"), QStringLiteral("Preparing"));
     EXPECT_EQ(text("switchMessage"), QStringLiteral("Validating context switch..."));
     publish(ContextSwitchingState::progressOf(Phase::loadingCollections, "Loading collections for first time..."));
-    EXPECT_EQ(text("switchStep"), QStringLiteral("6 of  8"));
+    EXPECT_EQ(stepShown(), QStringLiteral("6 of  8"));
     EXPECT_EQ(text("switchPhase"), QStringLiteral("Loading Collections"));
     EXPECT_EQ(text("switchMessage"), QStringLiteral("Loading collections for first time..."));
     EXPECT_EQ(text("switchPercent"), QStringLiteral("75%"));

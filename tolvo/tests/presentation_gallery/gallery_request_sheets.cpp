@@ -152,8 +152,10 @@ struct RequestGalleryWorld {
         }
         RequestData form{.url = echo.baseUrl() + "/receipts", .method = "POST"};
         form.body.type = BodyType::formData;
-        form.body.formData = {BodyFormData{.key = "orderId", .value = "A-1001"},
-                              BodyFormData{.key = "receipt", .type = "File", .value = "/home/ann/receipts/A-1001.pdf"}};
+        form.body.formData = {
+            BodyFormData{.key = "orderId", .value = "A-1001"},
+            BodyFormData{.key = "receipt", .type = "File", .value = "/home/ann/receipts/A-1001.pdf"},
+            BodyFormData{.key = "meta", .value = R"({"currency":"EUR"})", .contentType = "application/json"}};
         requests->persistToNode(5, form);
         RequestData archive{.url = echo.baseUrl() + "/archives", .method = "PUT"};
         archive.body.type = BodyType::binary;

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/widgets/button_lookup.h"
+#include "presentation/widgets/common_views.h"
 #include "services/export/yaml_export_folder.h"
 #include "services/import/curl_request_translator.h"
 #include "testing/event_loop_wait.h"
@@ -164,6 +166,35 @@ TEST(UnifiedImportDialogTest, AViewerCanNeitherAddFilesNorImport) {
     EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("importViewerBanner")));
     EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("importDropZone"))->isEnabled());
     EXPECT_FALSE(button(dialog.actionRow(), QStringLiteral("Import"))->props().onPressed);
+}
+
+// The note over the drop zone, at the dialog's size in a window: its heading on the icon's line,
+// its text right under the heading, the box no taller than what it holds (the room the page left
+// went between the lines: the heading sank below the icon, a band opened before the text).
+TEST(UnifiedImportDialogTest, TheFormatNoteKeepsItsHeadingOnTheIconsLineAndItsTextUnderIt) {
+    DialogWorld w;
+    QWidget window;
+    window.resize(900, 680);
+    window.show();
+    auto* dialog = new UnifiedImportDialog(1, w.services(), ImportTabType::file, &window);
+    dialog->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    auto* note = dialog->findChild<QWidget*>(QStringLiteral("importFormatBanner"));
+    ASSERT_NE(note, nullptr);
+    auto* icon = note->findChild<GlyphView*>();
+    const auto labels = note->findChildren<QLabel*>();
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(labels.size(), 2);
+    const auto within = [note](QWidget* w) { return QRect(w->mapTo(note, QPoint(0, 0)), w->size()); };
+    const QRect mark = within(icon), heading = within(labels[0]), text = within(labels[1]);
+    const int headingLine = labels[0]->fontMetrics().height();
+    EXPECT_LE(std::abs((heading.top() + headingLine / 2) - mark.center().y()), 3)
+        << "heading at " << heading.top() << ", icon at " << mark.top();
+    EXPECT_LE(text.top() - (heading.top() + headingLine), 6) << "a band between heading and text";
+    const int textHeight = labels[1]->heightForWidth(labels[1]->width());
+    EXPECT_LE(note->height() - (text.top() + textHeight), 14) << "room left under the text";
+    delete dialog;
 }
 
 TEST(UnifiedImportDialogTest, ACurlCommandIsValidatedByTheToolThenImportedUnderItsProposedName) {

@@ -171,6 +171,51 @@ TEST_F(ScriptsTabViewTest, ThePickerSearchesFoldsAndPreviewsTheSnippetsOfItsKind
     EXPECT_EQ(picker.chosen()->id, "folder_set_bearer");
 }
 
+// A snippet's row holds its title and, under it, its description, whether it is the chosen one
+// or not (the chosen row lost its description to an ellipsis); the chosen title is in the accent.
+TEST_F(ScriptsTabViewTest, ASnippetRowShowsItsTitleAndItsDescriptionChosenOrNot) {
+    ScriptSnippetPickerDialog picker(ScriptKind::preRequest, host.get());
+    picker.resize(550, 480);
+    picker.show();
+    QCoreApplication::processEvents();
+    const auto found = picker.list()->findItems(QStringLiteral("Add Header"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QListWidgetItem* item = found.front();
+    const auto inkIn = [](const QImage& picture, int top, int bottom, const QColor& ground) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.lightness() - ground.lightness()) > 60) ++ink;
+            }
+        return ink;
+    };
+    for (const bool chosen : {false, true}) {
+        if (chosen) picker.list()->setCurrentItem(item);
+        picker.list()->scrollToItem(item);
+        QCoreApplication::processEvents();
+        const QRect row = picker.list()->visualItemRect(item);
+        const QImage picture = picker.list()->viewport()->grab(row).toImage();
+        const QColor ground = picture.pixelColor(picture.width() - 12, picture.height() / 2);
+        const int middle = picture.height() / 2;
+        EXPECT_GT(inkIn(picture, 3, middle, ground), 20) << "no title, chosen " << chosen;
+        EXPECT_GT(inkIn(picture, middle + 1, picture.height() - 3, ground), 20) << "no description, chosen " << chosen;
+        if (chosen) {
+            const QColor tone = accent();
+            int accentInk = 0;
+            for (int y = 3; y < middle; ++y)
+                for (int x = 20; x < picture.width() / 2; ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    if (std::abs(c.red() - tone.red()) + std::abs(c.green() - tone.green()) +
+                            std::abs(c.blue() - tone.blue()) <
+                        60)
+                        ++accentInk;
+                }
+            EXPECT_GT(accentInk, 20) << "the chosen title is not in the accent colour";
+        }
+    }
+}
+
 TEST_F(ScriptsTabViewTest, CopyLogsTakesEveryLineAndConfirmsForAMoment) {
     make(false);
     std::vector<ConsoleEntry> lines;

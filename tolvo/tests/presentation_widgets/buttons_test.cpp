@@ -182,6 +182,24 @@ TEST_F(ButtonTest, SegmentsShareBordersAndIgnoreTheSelectedOne) {
     EXPECT_EQ(chosen.size(), 1u);
 }
 
+// A control at its own size gives each segment the room its label asks for: shared out evenly,
+// a long label ("For Sharing" beside "Backup") lost its padding and touched the segment's edges.
+TEST_F(ButtonTest, EverySegmentOfAControlAtItsSizeHasTheRoomItsLabelAsks) {
+    for (const auto& [first, second] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("For Sharing"), QStringLiteral("Backup")},
+                                                  {QStringLiteral("Default"), QStringLiteral("Secret")},
+                                                  {QStringLiteral("Tolvo Collection"), QStringLiteral("YAML")}}) {
+        for (const int chosen : {1, 2}) {
+            auto* segments = place(new SegmentedWidget<int>(chosen, {{1, first}, {2, second}}, [](int) {}));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (int i = 0; i < segments->count(); ++i)
+                EXPECT_GE(segments->segment(i)->width(), segments->segment(i)->sizeHint().width())
+                    << segments->segment(i)->accessibleName().toStdString() << ", chosen " << chosen;
+            delete segments;
+        }
+    }
+}
+
 // The custom-drawn controls take the focus and act on Space, Return and Enter as on a tap.
 TEST_F(ButtonTest, KitControlsTakeTheFocusAndActOnSpaceAndEnter) {
     host->activateWindow();

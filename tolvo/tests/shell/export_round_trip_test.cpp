@@ -8,6 +8,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
 
 #include "app/process_objects.h"
 #include "model/variable.h"
@@ -19,7 +22,9 @@
 #include "repository/settings/request_run_settings.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/event_loop_wait.h"
+#include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "tests/shell/jwt_shown.h"
 #include "tests/shell/request_tab_fixture.h"
 
 namespace tolvo::testing {
@@ -442,6 +447,120 @@ TEST_F(ExportRoundTrip, ARequestsOwnSettingsComeBackAndItSendsAsBefore) {
     }
     EXPECT_EQ(sendOf(0), unfollowed);
     EXPECT_EQ(sendOf(1), chained);
+}
+
+// "Export to Git" of a collection whose auths hold secrets typed as they are (the collection's
+// bearer token, a folder's Basic password, a request's API key value and JWT secret): no
+// committed file of the directory holds one, the git-ignored .env holds each, .env.sample names
+// them, and the real tolvo-cli's run of the exported collection sends every request as its tab's
+// Send sends it.
+TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWhatSendSends) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "col-token-1";
+    const auto collection =
+        collections.insertNode("Shop", "collection", workspaceId(), std::nullopt, {}, bearer.toMap().dump());
+    Auth basic;
+    basic.type = AuthType::basic;
+    basic.username = "ann";
+    basic.password = "fold-pw-2";
+    const auto folder = collections.insertNode("Store", "folder", workspaceId(), collection, {}, basic.toMap().dump());
+
+    RequestData inherits;
+    inherits.method = "GET";
+    inherits.url = url("/echo/folder");
+    inherits.auth.type = AuthType::inheritFromParent;
+    RequestData fromCollection = inherits;
+    fromCollection.url = url("/echo/collection");
+    RequestData keyed = inherits;
+    keyed.url = url("/echo/key");
+    keyed.auth.type = AuthType::apiKey;
+    keyed.auth.apiKey = "X-Key";
+    keyed.auth.apiValue = "key-value-3";
+    RequestData signed_ = inherits;
+    signed_.url = url("/echo/signed");
+    signed_.auth.type = AuthType::jwt;
+    signed_.auth.jwtSecret = "jwt-secret-4";
+    signed_.auth.jwtPayload = R"({"sub":"ci","iat":1})";
+    const std::vector<std::tuple<std::string, std::int64_t, RequestData>> requests = {
+        {"Inherits folder", folder, inherits},
+        {"Inherits collection", collection, fromCollection},
+        {"Key", folder, keyed},
+        {"Signed", collection, signed_}};
+    const std::vector<std::string> secrets = {"col-token-1", "fold-pw-2", "key-value-3", "jwt-secret-4"};
+    std::vector<std::int64_t> nodes;
+    for (const auto& [name, parent, request] : requests)
+        nodes.push_back(collections.insertNode(name, "request", workspaceId(), parent, request.toJson()));
+
+    const auto line = [](const testkit::RecordedRequest& r) {
+        return r.method + " " + r.target + " auth=" + jwtShown(r.header("Authorization"), "jwt-secret-4") +
+               " key=" + r.header("X-Key");
+    };
+    std::vector<std::string> sentBySend;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = std::get<0>(requests[i]),
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = nodes[i],
+                                             .method = "GET"});
+        TabContentWidget* tab = shownTab(before + 1);
+        ASSERT_NE(tab, nullptr);
+        const auto sent = send(tab);
+        ASSERT_TRUE(sent) << std::get<0>(requests[i]);
+        sentBySend.push_back(line(*sent));
+    }
+    std::sort(sentBySend.begin(), sentBySend.end());
+    EXPECT_EQ(sentBySend[0], "GET /echo/collection auth=Bearer col-token-1 key=");
+
+    // The workspace exported to Git into a folder, as the export dialog's "Export to Git" does.
+    const auto out = files.path() / "repo";
+    ExportBloc bloc(
+        ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
+    bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
+                                           .resourceType = ExportResourceType::workspace,
+                                           .resourceName = "W",
+                                           .workspaceId = workspaceId()});
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
+    bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
+    bloc.add(ExportExecutionRequested{out.string()});
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            return std::holds_alternative<ExportGenerated>(bloc.state()) ||
+                   std::holds_alternative<ExportError>(bloc.state());
+        },
+        kLimitMs));
+    ASSERT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()))
+        << std::get<ExportError>(bloc.state()).message << ": " << std::get<ExportError>(bloc.state()).detail;
+
+    std::string dotEnv;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(out)) {
+        if (!file.is_regular_file()) continue;
+        const std::string text = testkit::readFile(file.path());
+        if (file.path().filename() == ".env") {
+            dotEnv = text;
+            continue;
+        }
+        for (const auto& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << file.path();
+    }
+    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    const std::string sample = testkit::readFile(out / ".env.sample");
+    for (const auto& name : {"bearerToken_" + std::to_string(collection), "basicPassword_" + std::to_string(folder),
+                             "apiKeyValue_" + std::to_string(nodes[2]), "jwtSecret_" + std::to_string(nodes[3])})
+        EXPECT_NE(sample.find(name + "="), std::string::npos) << name << "\n" << sample;
+
+    // The run of the exported collection by the real tolvo-cli, from a checkout with its .env.
+    server.clearRequests();
+    const auto run = testkit::runProcess({testkit::programPath("tolvo-cli").string(), (out / "shop").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> sentByRun;
+    for (const auto& r : server.requests()) sentByRun.push_back(line(r));
+    std::sort(sentByRun.begin(), sentByRun.end());
+    EXPECT_EQ(sentByRun, sentBySend);
 }
 
 }  // namespace

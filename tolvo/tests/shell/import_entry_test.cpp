@@ -18,6 +18,8 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/request/body_screen.h"
+#include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/node_tab_content.h"
@@ -26,6 +28,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/text_inputs.h"
 #include "testing/event_loop_wait.h"
 #include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
@@ -609,6 +612,34 @@ TEST_F(ImportEntries, AnImportedMultipartRequestSendsEachPartWithItsMediaTypeOnS
     ASSERT_TRUE(runEventLoopUntil([&] { return !server.requests().empty(); }, kLimitMs));
     EXPECT_EQ(partsOf(server.requests().front()), expected) << "Send";
     server.clearRequests();
+
+    // The body editor shows the typed part's media type on its row (read-only), next in Tab
+    // order after the row's value; the untyped part shows none.
+    auto* tab = dynamic_cast<TabContentWidget*>(tabStrip()->shownContent());
+    ASSERT_NE(tab, nullptr);
+    QTabBar* bar = tab->subTabs();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TabContentWidget::kBodyTab).center());
+    ASSERT_EQ(bar->currentIndex(), TabContentWidget::kBodyTab);
+    KeyValueTable* form = tab->bodyScreen()->formDataTable();
+    ASSERT_TRUE(runEventLoopUntil([&] { return form->isVisible() && form->shownRows() >= 2; }, kLimitMs));
+    std::map<std::string, int> rowOf;
+    for (int i = 0; i < static_cast<int>(form->rows().size()); ++i) rowOf[form->rows()[i].key] = i;
+    ASSERT_TRUE(rowOf.contains("meta") && rowOf.contains("note"));
+    auto* metaType = form->mediaTypeField(rowOf["meta"]);
+    EXPECT_TRUE(metaType->isVisible());
+    EXPECT_EQ(metaType->text(), QStringLiteral("application/json"));
+    EXPECT_TRUE(metaType->lineEdit()->isReadOnly());
+    EXPECT_EQ(metaType->objectName(), QStringLiteral("formDataMediaType_%1").arg(rowOf["meta"]));
+    EXPECT_EQ(metaType->lineEdit()->accessibleName(), QStringLiteral("Media type"));
+    EXPECT_FALSE(form->mediaTypeField(rowOf["note"])->isVisible());
+    QLineEdit* value = form->valueBox(rowOf["meta"])->lineEdit();
+    window()->activateWindow();  // the import dialog left no window active
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window(), static_cast<int>(5000 * testkit::waitScale())));
+    click(value);
+    ASSERT_TRUE(runEventLoopUntil([&] { return value->hasFocus(); }, kLimitMs));
+    QTest::keyClick(value, Qt::Key_Tab);
+    EXPECT_TRUE(runEventLoopUntil([&] { return metaType->lineEdit()->hasFocus(); }, kLimitMs))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
 
     const auto finished = runFromTheRunnerPage(*collection);
     ASSERT_TRUE(finished);

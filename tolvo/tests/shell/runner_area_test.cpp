@@ -10,11 +10,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app_fixture.h"
 #include "core/validation/url_param_utils.h"
+#include "jwt_shown.h"
 #include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -29,10 +31,12 @@
 #include "presentation/widgets/dialogs.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/event_loop_wait.h"
+#include "testing/full_backlog_listener.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/raw_reply_server.h"
 #include "testing/slow_server.h"
+#include "testing/temp_dir.h"
 #include "testing/tls_loopback_server.h"
 
 namespace tolvo {
@@ -213,6 +217,184 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return !tab->hasDot(NodeTabContent::runner); })) << ::testing::PrintToString(dialogs);
+}
+
+// What a server received for each request: its target and the headers an auth puts there (a JWT
+// as its claims and whether the typed secret signed it).
+std::vector<std::string> authSent(const testkit::LoopbackServer& server) {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests())
+        out.push_back(r.method + " " + r.target + " auth=" +
+                      testing::jwtShown(r.header("Authorization"), "jwt-secret-5") + " key=" + r.header("X-Key"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Secrets typed as they are into the requests' auth (a Basic password, a bearer token, an API key
+// value in a header and in the query, a JWT secret) are in no file of the suite the Runner exports
+// for CI: the request files refer to variables of their own, whose values are in the suite's
+// git-ignored .env and whose names the sheet asks a CI job for. Run as its README says, from its
+// folder with that .env, the suite sends each request as the request's tab sends it; so does the
+// job of the workflow the export wrote, from a checkout without .env, given the secrets it names.
+TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSendSends) {
+    testkit::EchoServer server;
+    server.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+
+    struct Kind {
+        const char* name;
+        Auth auth;
+        std::string secret;
+    };
+    const auto auth = [](AuthType type, std::function<void(Auth&)> fill) {
+        Auth a;
+        a.type = type;
+        fill(a);
+        return a;
+    };
+    const std::vector<Kind> kinds = {
+        {"Login", auth(AuthType::basic, [](Auth& a) { a.username = "ann", a.password = "pw-basic-1"; }), "pw-basic-1"},
+        {"Items", auth(AuthType::bearer, [](Auth& a) { a.token = "tok-bearer-2"; }), "tok-bearer-2"},
+        {"Key header", auth(AuthType::apiKey, [](Auth& a) { a.apiKey = "X-Key", a.apiValue = "key-header-3"; }),
+         "key-header-3"},
+        {"Key query",
+         auth(AuthType::apiKey, [](Auth& a) { a.apiKey = "k", a.apiValue = "key-query-4", a.apiIn = "query"; }),
+         "key-query-4"},
+        {"Signed",
+         auth(AuthType::jwt, [](Auth& a) { a.jwtSecret = "jwt-secret-5", a.jwtPayload = R"({"sub":"ci","iat":1})"; }),
+         "jwt-secret-5"},
+    };
+    auto& nodes = *app->services().collections;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        RequestData r;
+        r.method = "GET";
+        r.url = server.baseUrl() + "/r" + std::to_string(i);
+        r.auth = kinds[i].auth;
+        ids.push_back(nodes.createRequestInCollection(kinds[i].name, collection, r, workspaceId()));
+    }
+
+    // A preset of the five, exported for CI into a folder picked in the platform's dialog.
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    answers[QStringLiteral("save_preset_dialog")] = [](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("save_preset_name"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("CI Auth"));
+        click(dialog.findChild<QWidget*>(QStringLiteral("save_preset_confirm")));
+    };
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        click(dialog.action(QStringLiteral("Save")));
+        ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    RunnerPresetsView* view = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        view = findWidget<RunnerPresetsView>(tab);
+        return view && view->rowCount() == 1;
+    }));
+    testkit::TempDir out;
+    QStringList sections;
+    bool exported = false;
+    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+        auto& sheet = static_cast<RunnerExportSheet&>(d);
+        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+        sections = sheet.sections();
+        exported = true;
+        click(sheet.button(QStringLiteral("export_close")));
+    };
+    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+        d.accept();
+    };
+    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
+    drainEvents();
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(sections.contains(QStringLiteral("Variables to set in CI"))) << sections.join(u',').toStdString();
+
+    const auto suite = out.path() / "ci-auth";
+    std::string dotEnv;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(suite)) {
+        if (!file.is_regular_file()) continue;
+        const std::string text = testkit::readFile(file.path());
+        if (file.path().filename() == ".env") {
+            dotEnv = text;
+            continue;
+        }
+        for (const auto& kind : kinds)
+            EXPECT_EQ(text.find(kind.secret), std::string::npos) << kind.secret << " in " << file.path();
+    }
+    for (const auto& kind : kinds) EXPECT_NE(dotEnv.find(kind.secret), std::string::npos) << dotEnv;
+    const std::string sample = testkit::readFile(suite / ".env.sample");
+    for (const char* name :
+         {"login_password=", "items_token=", "key_header_apiKey=", "key_query_apiKey=", "signed_secret="})
+        EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
+
+    // Each request sent from its own tab.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = kinds[i].name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = ids[i],
+                                             .method = "GET"});
+        TabContentWidget* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                        : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        }));
+        click(tab->sendButton());
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == i + 1; })) << kinds[i].name;
+    }
+    const auto sentBySend = authSent(server);
+    server.clearRequests();
+
+    // The README's run, from the suite's folder, with nothing set from outside.
+    const std::string readme = testkit::readFile(suite / "README.md");
+    const auto local = readme.substr(readme.find("## Run Locally"));
+    const auto begin = local.find("\ntolvo-cli ") + 1;
+    const std::string command = local.substr(begin, local.find('\n', begin) - begin);
+    testkit::ProcessOptions ci;
+    ci.workingDirectory = suite;
+    ci.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    const auto job = testkit::runProcess({"/bin/sh", "-c", command}, ci);
+    EXPECT_EQ(job.exitCode, 0) << command << "\n" << job.out << job.err;
+    EXPECT_EQ(authSent(server), sentBySend);
+
+    // The CI job of the workflow the export wrote: a checkout has no .env (git ignores it), and
+    // the job passes each secret from the CI store by the name the workflow gives it.
+    std::map<std::string, std::string> store;  // CI secret name -> value
+    for (std::size_t at = 0; at < dotEnv.size();) {
+        const auto end = std::min(dotEnv.find('\n', at), dotEnv.size());
+        const std::string entry = dotEnv.substr(at, end - at);
+        if (const auto eq = entry.find('='); eq != std::string::npos)
+            store[QString::fromStdString(entry.substr(0, eq)).toUpper().toStdString()] = entry.substr(eq + 1);
+        at = end + 1;
+    }
+    ASSERT_EQ(store.size(), kinds.size()) << dotEnv;
+    std::string step = testkit::readFile(suite / ".github/workflows/tolvo-api-tests.yml");
+    step = step.substr(step.find("tolvo-cli run"));
+    step = step.substr(0, step.find("\n\n"));
+    for (const auto& [name, value] : store)
+        EXPECT_NE(step.find("=${{ secrets." + name + " }}"), std::string::npos) << name << "\n" << step;
+    for (auto at = step.find("${{ secrets."); at != std::string::npos; at = step.find("${{ secrets.")) {
+        const auto end = step.find(" }}", at);
+        step.replace(at, end + 3 - at, store[step.substr(at + 12, end - at - 12)]);
+    }
+    std::filesystem::remove(suite / ".env");
+    server.clearRequests();
+    const auto ciJob = testkit::runProcess({"/bin/sh", "-c", step}, ci);
+    EXPECT_EQ(ciJob.exitCode, 0) << step << "\n" << ciJob.out << ciJob.err;
+    EXPECT_EQ(authSent(server), sentBySend);
 }
 
 // A small JSON API of the user's own: a login that hands out a token, items behind that bearer
@@ -539,7 +721,8 @@ TEST_F(RunnerArea, ACollectionRunSendsTheQueryTheRequestTabSends) {
 // The runner against servers that answer badly, as a user meets it: each row names what went
 // wrong, shows no status no server sent and how long the attempt took, and counts it failed; only
 // the request that never left is "Not sent". A row shows the URL that went out, its query
-// included. Sent from a request tab, the same requests are named the same way.
+// included. Sent from a request tab, the same requests are named the same way, and a connection
+// that is never made ends at the connect time-out, long before the total one, with one text.
 TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAndOnlyTheUnsentIsNotSent) {
     testkit::RawReplyServer cutHead("HTTP/1.1 500 Internal Server Error\r\nContent-Le");
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
@@ -549,6 +732,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
     testkit::TlsLoopbackServer selfSigned;
     testkit::SlowServer silent;
+    testkit::FullBacklogListener unanswered;  // a connect there waits until the client gives up
     const int closedPort = [] {
         testkit::LoopbackServer s;
         s.start();
@@ -572,6 +756,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         QString status;  // the Status column
         // The request's own time-outs (receive, total), over the system's.
         std::optional<std::pair<int, int>> timeouts{};
+        int connectTimeout = 0;  // the request's own, with receive and total time-outs of 20 s
     } rows[] = {
         {"Cut head", cutHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
         {"Endless head", endlessHead.baseUrl() + "/a", QStringLiteral("Malformed Response")},
@@ -583,6 +768,7 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         {"Stalled past its receive time-out", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
          std::pair{1, 20}},
         {"Refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/a", QStringLiteral("Connection Error")},
+        {"Never connected", unanswered.baseUrl() + "/a", QStringLiteral("Request Timeout"), std::nullopt, 1},
         {"Answered", echo.baseUrl() + "/items?page=2", QStringLiteral("200")},
     };
     std::vector<std::int64_t> ids;
@@ -596,13 +782,14 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             request.url = r.url.substr(0, q);
         }
         ids.push_back(nodes.createRequestInCollection(r.name, collection, request, workspaceId()));
-        if (r.timeouts) {
+        if (r.timeouts || r.connectTimeout > 0) {
             RequestSettingsModel own;
             own.requestId = ids.back();
             own.inheritanceMode = InheritanceMode::override;
             own.sectionModes.httpMode = InheritanceMode::override;
-            own.httpConfiguration.requestTimeout = r.timeouts->first;
-            own.httpConfiguration.totalTimeout = r.timeouts->second;
+            own.httpConfiguration.requestTimeout = r.timeouts ? r.timeouts->first : 20;
+            own.httpConfiguration.totalTimeout = r.timeouts ? r.timeouts->second : 20;
+            if (r.connectTimeout > 0) own.httpConfiguration.connectionTimeout = r.connectTimeout;
             app->services().requestSettings->saveRequestSettings(ids.back(), own);
         }
     }
@@ -661,6 +848,14 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
             EXPECT_FALSE(lines.back().contains(QStringLiteral("internet"))) << lines.back().toStdString();
             continue;  // refused at once: it may well take no measurable time
         }
+        if (rows[i].connectTimeout > 0) {
+            const QString clause = QStringLiteral(
+                                       "the connection to 127.0.0.1:%1 was not made within 1 s, the "
+                                       "request's connect time-out")
+                                       .arg(unanswered.port());
+            EXPECT_TRUE(lines.back().contains(clause)) << lines.back().toStdString();
+            EXPECT_LT(ran.results[i].duration, std::chrono::seconds(10)) << "the connect time-out, not the total";
+        }
         // Loopback answers come within a millisecond; a request that never left took no time.
         EXPECT_EQ(shown[i].time == QStringLiteral("\u2014"), rows[i].status == QStringLiteral("Unresolved Variable"))
             << shown[i].time.toStdString();
@@ -668,13 +863,13 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     }
     // Each request is in one card, and the line under them says how they add up.
     EXPECT_EQ(summary[QStringLiteral("Success")], QStringLiteral("1"));
-    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("8"));
+    EXPECT_EQ(summary[QStringLiteral("Failed")], QStringLiteral("9"));
     EXPECT_EQ(summary[QStringLiteral("Not sent")], QStringLiteral("1"));
-    EXPECT_EQ(totals, QStringLiteral("10 requests: 1 succeeded, 8 failed, 1 not sent"));
-    // The average is of the nine requests that left.
+    EXPECT_EQ(totals, QStringLiteral("11 requests: 1 succeeded, 9 failed, 1 not sent"));
+    // The average is of the ten requests that left.
     std::chrono::milliseconds sent{0};
     for (const auto& r : ran.results) sent += r.notSent ? std::chrono::milliseconds(0) : r.duration;
-    const auto average = sent / 9;
+    const auto average = sent / 10;
     EXPECT_EQ(summary[QStringLiteral("Avg Time")],
               average.count() == 0 ? QStringLiteral("<1ms") : QString::fromStdString(formatRunnerDuration(average)));
     // What the servers received: every request but the unsent one reached its server.
@@ -703,9 +898,20 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
                                                             : nullptr;
             return request && request->isVisible() && !request->tabBloc().state().needsLoading;
         }));
+        const auto clicked = std::chrono::steady_clock::now();
         click(request->sendButton());
         auto* notice = request->responsePanel()->failureNotice();
         ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
+        if (rows[i].connectTimeout > 0) {
+            EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(10))
+                << "the connect time-out, not the total";
+            // The run's line and the tab's notice tell the same of it.
+            const QString line = shown[i].name.split(u'\n').back();
+            const QString told = line.mid(line.indexOf(QStringLiteral("the connection to")));
+            EXPECT_TRUE(notice->message().contains(told))
+                << notice->message().toStdString() << " / " << told.toStdString();
+            EXPECT_FALSE(notice->message().contains(QStringLiteral("internet"))) << notice->message().toStdString();
+        }
         EXPECT_EQ(notice->title(), rows[i].status);
         EXPECT_EQ(request->responsePanel()->statusBadge()->text(), rows[i].status);
         if (std::string_view(rows[i].name) == "Refused") {
@@ -718,6 +924,151 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
     }
     EXPECT_TRUE(silent.waitForSlowRequests(4)) << "the tabs sent the stalled requests once more";
     silent.release();
+}
+
+// A client certificate the request's settings name but that cannot be shown (no such file, no
+// certificate in it, no such key file, a passphrase that does not open the key): the request is
+// not sent, from its tab, from the app's runner or from tolvo-cli, and each says the same of it,
+// naming the file. The server, which asks for no certificate, receives only the request whose
+// certificate is sound.
+TEST_F(RunnerArea, ABrokenClientCertificateFailsTheRequestBeforeItLeavesAlikeInTheTabTheRunAndTolvoCli) {
+    testkit::TlsLoopbackServer server;
+    const auto& certs = server.certificates();
+    testkit::TempDir files;
+    const std::string garbage = files.file("garbage.pem").string();
+    { std::ofstream(garbage) << "-----BEGIN CERTIFICATE-----\nnot a certificate\n-----END CERTIFICATE-----\n"; }
+    const std::string lockedKey = files.file("locked.key").string();
+    const auto locked = testkit::runProcess({"/usr/bin/openssl", "pkey", "-in", certs.clientKey.string(), "-aes256",
+                                             "-passout", "pass:right", "-out", lockedKey});
+    ASSERT_EQ(locked.exitCode, 0) << locked.err;
+    const std::string cert = certs.clientCert.string();
+    const std::string key = certs.clientKey.string();
+    const std::string missing = files.file("missing.pem").string();
+    const struct {
+        const char* name;
+        ClientCertificateConfig certificate;
+        std::string told;  // what is said of it; empty: it is sound and the request is answered
+    } rows[] = {
+        {"No certificate file",
+         {.certificatePath = missing, .keyPath = key},
+         "the client certificate file \"" + missing + "\" does not exist"},
+        {"No certificate in the file",
+         {.certificatePath = garbage, .keyPath = key},
+         "the client certificate file \"" + garbage + "\" holds no PEM certificate"},
+        {"No key file",
+         {.certificatePath = cert, .keyPath = missing},
+         "the private key file \"" + missing + "\" does not exist"},
+        {"Wrong passphrase",
+         {.certificatePath = cert, .keyPath = lockedKey, .passphrase = "wrong"},
+         "the Passphrase does not open the private key in \"" + lockedKey + "\""},
+        {"Sound certificate", {.certificatePath = cert, .keyPath = lockedKey, .passphrase = "right"}, ""},
+    };
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    std::vector<std::int64_t> ids;
+    nlohmann::json payload = nlohmann::json::array();
+    for (const auto& r : rows) {
+        RequestData request;
+        request.method = "GET";
+        request.url = server.baseUrl() + "/a";
+        ids.push_back(
+            app->services().collections->createRequestInCollection(r.name, collection, request, workspaceId()));
+        RequestSettingsModel own;
+        own.requestId = ids.back();
+        own.inheritanceMode = InheritanceMode::override;
+        own.sectionModes.securityMode = InheritanceMode::override;
+        own.securityConfiguration.sslVerification = false;  // the server's certificate is its own
+        own.securityConfiguration.clientCertificate = r.certificate;
+        own.securityConfiguration.clientCertificate.enabled = true;
+        app->services().requestSettings->saveRequestSettings(ids.back(), own);
+        payload.push_back({{"id", r.name},
+                           {"name", r.name},
+                           {"method", "GET"},
+                           {"url", request.url},
+                           {"verifySsl", false},
+                           {"clientCertificate",
+                            {{"certificatePath", r.certificate.certificatePath},
+                             {"keyPath", r.certificate.keyPath},
+                             {"passphrase", r.certificate.passphrase},
+                             {"format", "PEM"}}}});
+    }
+
+    // The app's runner.
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+    std::vector<std::pair<QString, QString>> shown;  // status, the row's last line
+    QString notSent;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        ASSERT_TRUE(
+            waitFor([&] { return dialog.requestTable()->model()->rowCount() == static_cast<int>(std::size(rows)); }));
+        click(dialog.action(QStringLiteral("Run")));
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RunnerCompleted>(dialog.bloc().state()); }));
+        drainEvents();
+        QTableWidget* table = dialog.progressView()->results();
+        for (int row = 0; row < table->rowCount(); ++row)
+            shown.emplace_back(table->item(row, 3)->text(), table->item(row, 2)->text().split(u'\n').back());
+        notSent = dialog.progressView()->summaryValue(QStringLiteral("Not sent"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+    ASSERT_EQ(shown.size(), std::size(rows));
+    EXPECT_EQ(notSent, QStringLiteral("4")) << "no broken certificate's request left";
+    EXPECT_EQ(server.requestCount(), 1);
+
+    // tolvo-cli on its own, on the same requests.
+    testkit::ProcessOptions input;
+    input.input = nlohmann::json{{"version", "1.0"}, {"requests", payload}}.dump();
+    const auto cli = testkit::runProcess({testkit::programPath("tolvo-cli").string(), "--format", "ndjson"}, input);
+    std::map<std::string, nlohmann::json> results;
+    for (const auto& line : QString::fromStdString(cli.out).split(u'\n', Qt::SkipEmptyParts)) {
+        const auto event = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        if (event.is_object() && event.value("type", "") == "result") results[event.value("name", "")] = event;
+    }
+    ASSERT_EQ(results.size(), std::size(rows)) << cli.out << cli.err;
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // Each request's tab.
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto& r = rows[i];
+        const auto& event = results[r.name];
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = r.name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = ids[i],
+                                             .method = "GET"});
+        TabContentWidget* request = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            request = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                            : nullptr;
+            return request && request->isVisible() && !request->tabBloc().state().needsLoading;
+        }));
+        click(request->sendButton());
+        auto* panel = request->responsePanel();
+        if (r.told.empty()) {
+            ASSERT_TRUE(waitFor([&] { return panel->statusBadge()->text().startsWith(QStringLiteral("200")); }))
+                << panel->statusBadge()->text().toStdString();
+            EXPECT_EQ(shown[i].first, QStringLiteral("200"));
+            EXPECT_EQ(event["statusCode"], 200) << event;
+            continue;
+        }
+        auto* notice = panel->failureNotice();
+        ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
+        const QString told = QString::fromStdString(r.told);
+        EXPECT_EQ(notice->title(), QStringLiteral("Client Certificate Error"));
+        EXPECT_TRUE(notice->message().contains(told)) << notice->message().toStdString();
+        EXPECT_EQ(shown[i].first, QStringLiteral("Client Certificate Error"));
+        EXPECT_TRUE(shown[i].second.contains(told)) << shown[i].second.toStdString();
+        EXPECT_EQ(event.value("errorName", ""), "Client Certificate Error") << event;
+        EXPECT_NE(event.value("error", "").find(r.told), std::string::npos) << event;
+        EXPECT_EQ(event.value("notSent", false), true) << event;
+    }
+    EXPECT_EQ(server.requestCount(), 3) << "only the sound certificate's request reached the server, once a path";
 }
 
 // A run that waits on a slow answer: its elapsed time goes on while no result comes; cancelled
