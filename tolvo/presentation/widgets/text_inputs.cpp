@@ -81,7 +81,9 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
             }
             if (props_.onChanged) props_.onChanged(multi_->toPlainText());
         });
-        row->addWidget(multi_, 1);
+        // Its lines start at the top of the box when a form gives the box more height than they
+        // take (centred, the command box of the import dialog began a band below its top).
+        row->addWidget(multi_, 1, Qt::AlignTop);
     } else {
         line_ = new QLineEdit(this);
         line_->setReadOnly(props_.readOnly);

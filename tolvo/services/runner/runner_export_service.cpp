@@ -62,6 +62,20 @@ std::set<std::string> keysWithoutId(const std::string& text) {
     return keys;
 }
 
+// The names of the secret rows of a stored variables text.
+std::set<std::string> secretKeys(const std::string& text) {
+    std::set<std::string> keys;
+    for (const auto& v : Variable::listFromText(text))
+        if (v.isSecret) keys.insert(v.key);
+    return keys;
+}
+
+// Takes the `keys` out of a name-to-value object.
+void eraseKeys(Json& variables, const std::set<std::string>& keys) {
+    if (!variables.is_object()) return;
+    for (const auto& key : keys) variables.erase(key);
+}
+
 Json idArray(const std::vector<std::int64_t>& ids) {
     Json out = Json::array();
     for (const auto id : ids) out.push_back(id);
@@ -155,6 +169,7 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
     }
     if (!folderNames.empty()) doc["folderNames"] = std::move(folderNames);
     addScopeVariables(doc, preset.collectionId ? preset.collectionId : collectionOf(requests));
+    withoutSecretVariables(doc, requests);
     Json presetData{{"id", preset.id}, {"name", preset.name}};
     if (preset.description && !preset.description->empty()) presetData["description"] = *preset.description;
     if (preset.collectionId) presetData["collectionId"] = *preset.collectionId;
@@ -190,6 +205,32 @@ void RunnerExportService::addScopeVariables(Json& doc, std::optional<std::int64_
         const std::string hash = common::sha256Hex(std::to_string(node->id) + "\n" + key);
         item["id"] = hash.substr(0, 8) + "-" + hash.substr(8, 4) + "-" + hash.substr(12, 4) + "-" + hash.substr(16, 4) +
                      "-" + hash.substr(20, 12);
+    }
+}
+
+// A suite is committed: the value of a secret folder or request variable is left to the CI job,
+// as the collection's is, and the suite asks for its name.
+void RunnerExportService::withoutSecretVariables(Json& doc, const std::vector<LoadedRequest>& requests) const {
+    if (const auto folders = doc.find("folderVariables"); folders != doc.end() && folders->is_object()) {
+        for (auto& [id, variables] : folders->items()) {
+            std::int64_t nodeId = 0;
+            try {
+                nodeId = std::stoll(id);
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (const auto node = db_.getNodeIncludingDeleted(nodeId))
+                eraseKeys(variables, secretKeys(node->variablesData));
+        }
+    }
+    const auto listed = doc.find("requests");
+    if (listed == doc.end() || !listed->is_array()) return;
+    for (auto& r : *listed) {
+        if (!r.is_object() || !r.contains("variables")) continue;
+        const std::string id =
+            r.value("id", Json()).is_string() ? r["id"].get<std::string>() : r.value("id", Json()).dump();
+        for (const auto& loaded : requests)
+            if (std::to_string(loaded.id) == id) eraseKeys(r["variables"], secretKeys(loaded.request.variablesData));
     }
 }
 

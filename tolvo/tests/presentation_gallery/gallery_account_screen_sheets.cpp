@@ -9,6 +9,7 @@
 #include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/legacy_forgot_password_screen.h"
+#include "presentation/auth/legacy_sign_in_screens.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
@@ -94,6 +95,7 @@ struct AccountWorld : testing::AuthStack {
     UserProfileBloc profile{api, profileStore, tokenStore};
     EmailVerificationBloc verification{api, profileStore, tokenStore, clock};
     PasswordResetBloc resets{api};
+    AuthBloc session{authDependencies()};
     EntityRefreshEventBus refreshBus;
     OrganizationListBloc organizations{{.accountDatabase = db,
                                         .repository = links.organizationRepository,
@@ -116,6 +118,13 @@ QWidget* backdrop(int width, int height) {
     window->resize(width, height);
     window->show();
     return window;
+}
+
+// The older e-mail and password screens, over the account stack's session and reset holders.
+LegacySignInDependencies legacyDeps() {
+    auto session = screenDeps();
+    session.auth = &world().session;
+    return {.session = session, .resets = &world().resets};
 }
 
 ManageWorkspacesDialog* workspacesDialog(QWidget* window) {
@@ -174,6 +183,28 @@ std::vector<Sheet> accountScreenSheets() {
              runEventLoopUntil([&w] { return w.resets.idle(); }, 5000);
              return fullWindow(screen, 1100, 800);
          }},
+        {QStringLiteral("legacy-sign-in-screen"),
+         [](QWidget*&) {
+             auto* screen = new LoginScreen(legacyDeps());
+             screen->emailField()->setText(QStringLiteral("ada@example.com"));
+             return fullWindow(screen, 1100, 800);
+         }},
+        // A password of middling strength and a confirmation that does not match it yet.
+        {QStringLiteral("legacy-sign-up-screen"),
+         [](QWidget*&) {
+             auto* screen = new SignupScreen(legacyDeps());
+             screen->nameField()->setText(QStringLiteral("Ada Lovelace"));
+             screen->emailField()->setText(QStringLiteral("ada@example.com"));
+             screen->passwordField()->lineEdit()->setText(QStringLiteral("engine42"));
+             emit screen->passwordField()->lineEdit()->textEdited(QStringLiteral("engine42"));
+             screen->confirmField()->lineEdit()->setText(QStringLiteral("engine4"));
+             emit screen->confirmField()->lineEdit()->textEdited(QStringLiteral("engine4"));
+             return fullWindow(screen, 1100, 860);
+         }},
+        {QStringLiteral("legacy-reset-password-screen"),
+         [](QWidget*&) {
+             return fullWindow(new ResetPasswordScreen(legacyDeps(), QStringLiteral("ada@example.com")), 1100, 800);
+         }},
         {QStringLiteral("profile-dialog"),
          [](QWidget*& grab) {
              auto& w = world();
@@ -183,6 +214,18 @@ std::vector<Sheet> accountScreenSheets() {
              dialog->show();
              runEventLoopUntil(
                  [&w] { return w.profile.idle() && !std::holds_alternative<ProfileLoading>(w.profile.state()); }, 5000);
+             pump(100);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("profile-email-verification-dialog"),
+         [](QWidget*& grab) {
+             auto& w = world();
+             QWidget* window = backdrop(760, 680);
+             auto* dialog = new ProfileEmailVerificationDialog(
+                 {.profile = &w.profile, .verification = &w.verification, .timers = &TimerFactory::system()},
+                 QStringLiteral("ada@example.com"), [] {}, window);
+             dialog->show();
              pump(100);
              grab = dialog;
              return window;

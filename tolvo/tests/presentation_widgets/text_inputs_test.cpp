@@ -166,6 +166,19 @@ TEST_F(FieldTest, VisibilityToggleAndValidation) {
     EXPECT_EQ(submitted, QStringList{QStringLiteral("hunter2")});
 }
 
+// A box of several lines given more height than its lines (a form that lets it grow) keeps its
+// text at the top of the box, where the first line is looked for, at its own height and taller.
+TEST_F(FieldTest, ABoxOfSeveralLinesStartsItsTextAtItsTop) {
+    for (const int extra : {0, 120}) {
+        auto* field = place(new TextFieldWidget({.placeholder = QStringLiteral("curl ..."), .maxLines = 4}));
+        field->setGeometry(10, 10, 360, field->sizeHint().height() + extra);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int top = field->textEdit()->mapTo(field, QPoint(0, 0)).y();
+        EXPECT_LE(top, 6) << "the editor starts " << top << " px below the box's top, " << extra << " px to spare";
+        delete field;
+    }
+}
+
 TEST_F(FieldTest, CopyableFieldCopiesAndShowsCopiedForTwoSeconds) {
     FakeClock clock;
     auto* empty =

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "core/validation/url_param_utils.h"
 #include "jwt_shown.h"
+#include "model/variable.h"
 #include "pointer_steps.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -224,8 +225,9 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
 std::vector<std::string> authSent(const testkit::LoopbackServer& server) {
     std::vector<std::string> out;
     for (const auto& r : server.requests())
-        out.push_back(r.method + " " + r.target + " auth=" +
-                      testing::jwtShown(r.header("Authorization"), "jwt-secret-5") + " key=" + r.header("X-Key"));
+        out.push_back(r.method + " " + r.target +
+                      " auth=" + testing::jwtShown(r.header("Authorization"), "jwt-secret-5") +
+                      " key=" + r.header("X-Key") + " sig=" + r.header("X-Sig"));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -274,6 +276,18 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         r.method = "GET";
         r.url = server.baseUrl() + "/r" + std::to_string(i);
         r.auth = kinds[i].auth;
+        if (i == 2) {
+            // A secret variable of the request's own, which a header sends.
+            Variable sig = Variable::empty(0);
+            sig.key = "sig";
+            sig.value = "sig-secret-6";
+            sig.isSecret = true;
+            r.variablesData = Variable::listToText({sig});
+            Header header;
+            header.key = "X-Sig";
+            header.value = "{{sig}}";
+            r.headers = {header};
+        }
         ids.push_back(nodes.createRequestInCollection(kinds[i].name, collection, r, workspaceId()));
     }
 
@@ -331,11 +345,13 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         }
         for (const auto& kind : kinds)
             EXPECT_EQ(text.find(kind.secret), std::string::npos) << kind.secret << " in " << file.path();
+        EXPECT_EQ(text.find("sig-secret-6"), std::string::npos) << file.path();
     }
     for (const auto& kind : kinds) EXPECT_NE(dotEnv.find(kind.secret), std::string::npos) << dotEnv;
     const std::string sample = testkit::readFile(suite / ".env.sample");
+    // The request's secret variable, like the collection's, is left to whoever runs the suite.
     for (const char* name :
-         {"login_password=", "items_token=", "key_header_apiKey=", "key_query_apiKey=", "signed_secret="})
+         {"login_password=", "items_token=", "key_header_apiKey=", "key_query_apiKey=", "signed_secret=", "sig="})
         EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
 
     // Each request sent from its own tab.
@@ -366,6 +382,7 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
     testkit::ProcessOptions ci;
     ci.workingDirectory = suite;
     ci.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
+    ci.env["TOLVO_VAR_sig"] = "sig-secret-6";  // as the README's "export TOLVO_VAR_sig=..." line has it
     const auto job = testkit::runProcess({"/bin/sh", "-c", command}, ci);
     EXPECT_EQ(job.exitCode, 0) << command << "\n" << job.out << job.err;
     EXPECT_EQ(authSent(server), sentBySend);
@@ -381,6 +398,7 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         at = end + 1;
     }
     ASSERT_EQ(store.size(), kinds.size()) << dotEnv;
+    store["SIG"] = "sig-secret-6";
     std::string step = testkit::readFile(suite / ".github/workflows/tolvo-api-tests.yml");
     step = step.substr(step.find("tolvo-cli run"));
     step = step.substr(0, step.find("\n\n"));
@@ -391,6 +409,7 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         step.replace(at, end + 3 - at, store[step.substr(at + 12, end - at - 12)]);
     }
     std::filesystem::remove(suite / ".env");
+    ci.env.erase("TOLVO_VAR_sig");
     server.clearRequests();
     const auto ciJob = testkit::runProcess({"/bin/sh", "-c", step}, ci);
     EXPECT_EQ(ciJob.exitCode, 0) << step << "\n" << ciJob.out << ciJob.err;
