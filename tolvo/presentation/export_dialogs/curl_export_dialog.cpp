@@ -414,6 +414,7 @@ void CurlExportDialog::loadVariables() {
         variables_ = loaded->values;
         context_ = loaded->context;
         if (loaded->followRedirects) options_.followRedirects = *loaded->followRedirects;
+        if (loaded->verifySsl) options_.ignoreSSLErrors = !*loaded->verifySsl;
         regenerate();
     });
 }
