@@ -330,7 +330,7 @@ private:
         data["method"] = item.Method;
         data["parameters"] = parameterObjects(item.URL);
         if (!item.Settings.isDefault()) data["settings"] = runSettingsObject(item.Settings);
-        data["skipParentScripts"] = false;
+        data["skipParentScripts"] = item.SkipParentScripts;
         data["url"] = intermediateBaseURL(item.URL);
         if (auto e = entity("request", id, item.Name, std::move(data))) return e;
         ++requests_;

@@ -357,6 +357,7 @@ IntermediateItem flatRequestToItem(const RequestExport& r) {
         item.Auth = flatAuthToIntermediate(r.AuthType, r.AuthConfigData);
     addScripts(item, r.Prescript, r.Postscript);
     item.Settings = {r.Timeout, r.ReceiveTimeout, r.FollowRedirects, r.VerifySsl, r.Transport};
+    item.SkipParentScripts = r.SkipParentScripts;
     return item;
 }
 

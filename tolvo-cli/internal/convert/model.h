@@ -220,6 +220,7 @@ struct IntermediateItem {
     std::vector<IntermediateExample> Examples;
     double SortOrder = 0;
     IntermediateRequestSettings Settings{};  // a request's; a folder's stay the defaults
+    bool SkipParentScripts = false;          // a request's: its folders' and collection's scripts do not run
 
     bool isFolder() const { return Type == "folder"; }
     bool isRequest() const { return Type == "request"; }

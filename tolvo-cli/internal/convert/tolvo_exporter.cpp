@@ -201,6 +201,7 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
         putScripts(o, item.PreScript, item.PostScript, options);
         if (Json settings = requestSettingsObject(item.Settings); !settings.empty())
             o["settings"] = std::move(settings);
+        if (item.SkipParentScripts) o["skip_parent_scripts"] = true;
         if (options.IncludeExamples && !item.Examples.empty()) o["examples"] = convertExamples(item.Examples);
     }
     return o;

@@ -308,6 +308,8 @@ IntermediateItem convertItem(const Json& o, int depth) {
         if (const Json* body = member(o, "body")) item.Body = convertBody(*body);
         item.Examples = convertExamples(listOf(o, "examples"));
         if (const Json* settings = member(o, "settings")) item.Settings = requestSettingsOf(*settings);
+        if (const Json* skip = member(o, "skip_parent_scripts"); skip && skip->is_boolean())
+            item.SkipParentScripts = skip->get<bool>();
     }
     if (const Json* auth = member(o, "auth")) item.Auth = convertSpecAuth(*auth);
     item.PreScript = convertScript(member(o, "pre_request_script"));

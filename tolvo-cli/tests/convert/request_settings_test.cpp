@@ -41,6 +41,8 @@ TEST(RequestSettings, EachSettingGoesIntoTheExchangeFileAndComesBackAsARunCarrie
          {{"timeout", 30}, {"receiveTimeout", 30}, {"followRedirects", true}, {"verifySsl", true}},
          nullptr,
          nullptr},
+        // Not a setting, but the request's own too: its folders' and collection's scripts stay out.
+        {"skips-parents", {{"skipParentScripts", true}}, nullptr, nullptr},
         {"not-followed", {{"followRedirects", false}}, {{"follow_redirects", false}}, {}},
         {"two-hops", {{"maxRedirects", 2}}, {{"max_redirects", 2}}, {}},
         {"timed",
@@ -186,6 +188,9 @@ TEST(RequestSettings, EachSettingGoesIntoTheExchangeFileAndComesBackAsARunCarrie
         } else {
             EXPECT_EQ(data.value("settings", json()), row.import.empty() ? row.run : row.import);
         }
+        const bool skips = row.run.value("skipParentScripts", false);
+        EXPECT_EQ(item.value("skip_parent_scripts", false), skips);
+        EXPECT_EQ(data.value("skipParentScripts", !skips), skips);
     }
 }
 

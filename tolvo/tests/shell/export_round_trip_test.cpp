@@ -383,6 +383,7 @@ TEST_F(ExportRoundTrip, ARequestsOwnSettingsComeBackAndItSendsAsBefore) {
         r.method = "GET";
         r.url = url(own.path);
         r.auth.type = AuthType::none;
+        r.skipParentScripts = own.name == "Everything else";
         nodes.push_back(collections.insertNode(own.name, "request", workspaceId(), collection, r.toJson()));
         RequestSettingsModel model;
         model.inheritanceMode = InheritanceMode::override;
@@ -444,6 +445,13 @@ TEST_F(ExportRoundTrip, ARequestsOwnSettingsComeBackAndItSendsAsBefore) {
     for (std::size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i], expected[i]) << requests[i].name << ": " << after[i].transport.dump() << " vs "
                                          << expected[i].transport.dump();
+    }
+    // "Skip parent scripts" comes back too.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto node = app->services().workspaceDatabase()->nodes().selectFirst(
+            {.where = "id = ?", .params = {db::SqlValue(nodes[i])}});
+        ASSERT_TRUE(node && node->requestJson);
+        EXPECT_EQ(RequestData::fromJson(*node->requestJson).skipParentScripts, i == 2) << requests[i].name;
     }
     EXPECT_EQ(sendOf(0), unfollowed);
     EXPECT_EQ(sendOf(1), chained);
