@@ -454,7 +454,7 @@ NotificationItem::NotificationItem(AppNotification notification, std::function<v
     meta->addWidget(badge);
     meta->addStretch(1);
     auto* when = new TextLabel(QString::fromStdString(notification_.relativeTime(clock.now())), this);
-    when->setStyle(AppTextStyles::fluentCaption(theme()).withColor(Qt::gray));
+    when->setStyle(AppTextStyles::fluentCaption(theme()));
     meta->addWidget(when);
     texts->addLayout(meta);
     row->addLayout(texts, 1);
