@@ -64,9 +64,14 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
             out.environmentActive = hierarchy.activeEnvironmentId.has_value();
             if (collections)
                 out.context = curlRequestContext(request, nodeId, workspaceId, out.values, *collections, jar.get());
-            if (settings)
-                out.followRedirects = settings->getEffectiveSettings({.requestId = nodeId, .workspaceId = workspaceId})
-                                          .httpConfiguration.followRedirects;
+            if (settings) {
+                const auto effective =
+                    settings->getEffectiveSettings({.requestId = nodeId, .workspaceId = workspaceId});
+                out.followRedirects = effective.httpConfiguration.followRedirects;
+                out.verifySsl = effective.securityConfiguration.sslVerification;
+                out.compression = effective.performanceConfiguration.compressionEnabled;
+                out.context.settings = effective;
+            }
             return out;
         });
     };

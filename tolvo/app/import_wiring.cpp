@@ -13,6 +13,7 @@
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "repository/common/entity_ids.h"
+#include "repository/settings/request_settings_repository.h"
 #include "services/import/curl_request_translator.h"
 #include "services/import/import_history.h"
 
@@ -142,7 +143,9 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
         s.timers = timers;
         s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());
         s.collections = collectionChoices(collections->state());
-        s.afterImport = [=](bool withCollections, bool withEnvironments) {
+        s.afterImport = [=, settings = services.requestSettings](bool withCollections, bool withEnvironments) {
+            // The import stored its requests' own settings rows by itself.
+            if (withCollections && settings) settings->invalidateCache();
             return runPostImportSteps(
                 {.syncWorkspace = [coordinator, workspaceId]() -> Future<void> {
                      if (!coordinator) return makeReadyFuture();

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/bloc/environments/environment_sync_bloc.h"
+#include "repository/settings/request_settings_repository.h"
 #include "services/context/workspace_context_manager.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp/mcp_settings.h"
@@ -37,6 +38,10 @@ McpWiring::McpWiring(AppServices& services, AppStateHolders& holders, Preference
                           services.contextManager->isLocalMode())
                           return;
                       holders.environmentSync->add(SyncEnvironmentsEvent{.workspaceId = ws, .forceRefresh = true});
+                  },
+              .forgetResolvedSettings =
+                  [&services] {
+                      if (services.requestSettings) services.requestSettings->invalidateCache();
                   }})),
       runs_(std::make_shared<mcp::RunnerMcpRunStore>()) {
     lifecycle_->setOnStopped([runs = runs_] { runs->clear(); });

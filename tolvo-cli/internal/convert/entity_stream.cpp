@@ -22,6 +22,20 @@ namespace {
 
 using nlohmann::json;
 
+// A request's own settings as a run request carries them ("timeout", "receiveTimeout",
+// "followRedirects", "verifySsl" and the transport keys), each only where it differs from a
+// request without settings: the application keeps them as the request's own settings.
+json runSettingsObject(const IntermediateRequestSettings& s) {
+    const IntermediateRequestSettings d;
+    json o = json::object();
+    if (s.Timeout != d.Timeout) o["timeout"] = s.Timeout;
+    if (s.ReceiveTimeout != d.ReceiveTimeout) o["receiveTimeout"] = s.ReceiveTimeout;
+    if (!s.FollowRedirects) o["followRedirects"] = false;
+    if (!s.VerifySsl) o["verifySsl"] = false;
+    writeTransport(s.Transport, o);
+    return o;
+}
+
 json authConfigObject(const IntermediateAuth& auth) {
     json o = json::object();
     const auto& t = auth.Type;
@@ -315,7 +329,8 @@ private:
         data["headers"] = headerObjects(item.Headers);
         data["method"] = item.Method;
         data["parameters"] = parameterObjects(item.URL);
-        data["skipParentScripts"] = false;
+        if (!item.Settings.isDefault()) data["settings"] = runSettingsObject(item.Settings);
+        data["skipParentScripts"] = item.SkipParentScripts;
         data["url"] = intermediateBaseURL(item.URL);
         if (auto e = entity("request", id, item.Name, std::move(data))) return e;
         ++requests_;

@@ -356,6 +356,8 @@ IntermediateItem flatRequestToItem(const RequestExport& r) {
     if (itemAuthApplies(r.AuthType, r.IsAuthOverridden))
         item.Auth = flatAuthToIntermediate(r.AuthType, r.AuthConfigData);
     addScripts(item, r.Prescript, r.Postscript);
+    item.Settings = {r.Timeout, r.ReceiveTimeout, r.FollowRedirects, r.VerifySsl, r.Transport};
+    item.SkipParentScripts = r.SkipParentScripts;
     return item;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/json/ordered_json.h"
+#include "internal/convert/transport_settings.h"
 
 // The format-neutral model every importer produces and every writer reads.
 namespace tolvo::cli::convert {
@@ -190,6 +191,19 @@ struct IntermediateExample {
     bool operator==(const IntermediateExample&) const = default;
 };
 
+// How a request travels as its own settings say (the same fields a run request carries); the
+// defaults are those of a request without settings.
+struct IntermediateRequestSettings {
+    double Timeout = 30;         // seconds the whole exchange may take
+    double ReceiveTimeout = 30;  // seconds the response may keep still once the request is sent; 0: none
+    bool FollowRedirects = true;
+    bool VerifySsl = true;
+    TransportSettings Transport{};
+
+    bool isDefault() const { return *this == IntermediateRequestSettings{}; }
+    bool operator==(const IntermediateRequestSettings&) const = default;
+};
+
 struct IntermediateItem {
     std::string Type;
     std::int64_t OriginalID = 0;
@@ -205,6 +219,8 @@ struct IntermediateItem {
     std::optional<IntermediateScript> PostScript;
     std::vector<IntermediateExample> Examples;
     double SortOrder = 0;
+    IntermediateRequestSettings Settings{};  // a request's; a folder's stay the defaults
+    bool SkipParentScripts = false;          // a request's: its folders' and collection's scripts do not run
 
     bool isFolder() const { return Type == "folder"; }
     bool isRequest() const { return Type == "request"; }

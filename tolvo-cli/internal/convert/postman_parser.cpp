@@ -1,5 +1,8 @@
 #include "internal/convert/postman_parser.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "internal/convert/format_names.h"
@@ -481,7 +484,54 @@ std::vector<IntermediateExample> convertExamples(const Json* responses) {
     return out;
 }
 
-IntermediateItem convertRequest(const Json& entry, const std::string& path, ParseResult& result) {
+// What a collection, folder or request says of how its requests travel: the nearest one's
+// key wins, as Postman reads them.
+Json behaviorOf(const Json& entry, const Json& inherited) {
+    Json merged = inherited;
+    const auto own = entry.is_object() ? entry.find("protocolProfileBehavior") : entry.end();
+    if (own != entry.end() && own->is_object())
+        for (auto it = own->begin(); it != own->end(); ++it) merged[it.key()] = it.value();
+    return merged;
+}
+
+// The request settings the behavior names that have one of their own here. "maxRedirects" 0
+// follows none; a TLS range is taken only when the disabled protocols leave one end of TLS 1.2
+// to 1.3 (the versions below are never offered). Cookies, URL encoding, body pruning and the
+// like have no request setting: they are left as they are.
+IntermediateRequestSettings settingsOfBehavior(const Json& b) {
+    IntermediateRequestSettings s;
+    const auto flagOf = [&](const char* key) -> std::optional<bool> {
+        const auto it = b.find(key);
+        if (it == b.end() || !it->is_boolean()) return std::nullopt;
+        return it->get<bool>();
+    };
+    if (const auto follow = flagOf("followRedirects")) s.FollowRedirects = *follow;
+    if (const auto it = b.find("maxRedirects"); it != b.end() && it->is_number()) {
+        const double hops = it->get<double>();
+        if (hops == hops) {
+            if (hops < 1) {
+                s.FollowRedirects = false;
+            } else {
+                s.Transport.maxRedirects = static_cast<int>(std::min(hops, double{kMaxRedirectsBound}));
+            }
+        }
+    }
+    if (const auto strict = flagOf("strictSSL")) s.VerifySsl = *strict;
+    if (const auto it = b.find("tlsDisabledProtocols"); it != b.end() && it->is_array()) {
+        bool without12 = false, without13 = false;
+        for (const auto& p : *it) {
+            if (!p.is_string()) continue;
+            const std::string name = common::asciiLower(p.get<std::string>());
+            without12 = without12 || name == "tlsv1_2" || name == "tlsv1.2";
+            without13 = without13 || name == "tlsv1_3" || name == "tlsv1.3";
+        }
+        if (without12 && !without13) s.Transport.tlsMinimum = "tls13";
+        if (without13 && !without12) s.Transport.tlsMaximum = "tls12";
+    }
+    return s;
+}
+
+IntermediateItem convertRequest(const Json& entry, const std::string& path, ParseResult& result, const Json& behavior) {
     const Json& request = *member(entry, "request");
     IntermediateItem item;
     item.Type = "request";
@@ -500,17 +550,19 @@ IntermediateItem convertRequest(const Json& entry, const std::string& path, Pars
     item.Body = convertBody(member(request, "body"), path, result);
     item.Examples = convertExamples(listOf(entry, "response"));
     applyEvents(listOf(entry, "event"), item.PreScript, item.PostScript);
+    item.Settings = settingsOfBehavior(behaviorOf(entry, behavior));
     return item;
 }
 
-std::vector<IntermediateItem> convertItems(const Json* items, const std::string& parentPath, ParseResult& result) {
+std::vector<IntermediateItem> convertItems(const Json* items, const std::string& parentPath, ParseResult& result,
+                                           const Json& behavior) {
     std::vector<IntermediateItem> out;
     if (!items) return out;
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Json& entry = (*items)[i];
         const std::string path = parentPath + "/item[" + std::to_string(i) + "]";
         if (member(entry, "request")) {
-            auto item = convertRequest(entry, path, result);
+            auto item = convertRequest(entry, path, result, behavior);
             item.SortOrder = static_cast<double>(i);
             out.push_back(std::move(item));
             continue;
@@ -522,7 +574,7 @@ std::vector<IntermediateItem> convertItems(const Json* items, const std::string&
         folder.Name = textOf(entry, "name");
         folder.Description = descriptionText(find(entry, "description"));
         folder.Auth = convertAuth(member(entry, "auth"));
-        folder.Items = convertItems(children, path, result);
+        folder.Items = convertItems(children, path, result, behaviorOf(entry, behavior));
         applyEvents(listOf(entry, "event"), folder.PreScript, folder.PostScript);
         folder.SortOrder = static_cast<double>(i);
         out.push_back(std::move(folder));
@@ -602,7 +654,7 @@ Result<ParseResult> PostmanParser::ParseDocument(std::string_view, const Json& d
         c.Description = descriptionText(find(*info, "description"));
         c.Variables = convertVariables(listOf(doc, "variable"));
         c.Auth = convertAuth(member(doc, "auth"));
-        c.Items = convertItems(listOf(doc, "item"), "", result);
+        c.Items = convertItems(listOf(doc, "item"), "", result, behaviorOf(doc, Json::object()));
         applyEvents(listOf(doc, "event"), c.PreScript, c.PostScript);
         result.Collection = std::move(c);
         return result;

@@ -4,6 +4,7 @@
 
 #include "common/text/utf8.h"
 #include "internal/convert/format_names.h"
+#include "internal/convert/request_settings_form.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
@@ -198,6 +199,9 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
             o["auth"] = options.MaskSecrets ? TolvoExporter::maskAuth(auth) : auth;
         }
         putScripts(o, item.PreScript, item.PostScript, options);
+        if (Json settings = requestSettingsObject(item.Settings); !settings.empty())
+            o["settings"] = std::move(settings);
+        if (item.SkipParentScripts) o["skip_parent_scripts"] = true;
         if (options.IncludeExamples && !item.Examples.empty()) o["examples"] = convertExamples(item.Examples);
     }
     return o;

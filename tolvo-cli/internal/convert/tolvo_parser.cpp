@@ -2,6 +2,7 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/convert/format_names.h"
+#include "internal/convert/request_settings_form.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/quote_text.h"
 
@@ -306,6 +307,9 @@ IntermediateItem convertItem(const Json& o, int depth) {
         item.Headers = readHeaders(listOf(o, "headers"), true);
         if (const Json* body = member(o, "body")) item.Body = convertBody(*body);
         item.Examples = convertExamples(listOf(o, "examples"));
+        if (const Json* settings = member(o, "settings")) item.Settings = requestSettingsOf(*settings);
+        if (const Json* skip = member(o, "skip_parent_scripts"); skip && skip->is_boolean())
+            item.SkipParentScripts = skip->get<bool>();
     }
     if (const Json* auth = member(o, "auth")) item.Auth = convertSpecAuth(*auth);
     item.PreScript = convertScript(member(o, "pre_request_script"));

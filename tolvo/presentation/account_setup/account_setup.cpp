@@ -610,7 +610,7 @@ void InitialWorkspaceSetupScreen::rebuild() {
         column->addWidget(title_);
         caption_ = new TextLabel(caption, content_);
         caption_->setObjectName(QStringLiteral("setupCaption"));
-        caption_->setStyle(AppTextStyles::fluentBody(theme()).withColor(Qt::gray));
+        caption_->setStyle(AppTextStyles::fluentBody(theme()).withColor(AppTextStyles::secondaryText(theme()).color));
         caption_->setAlignment(Qt::AlignCenter);
         column->addWidget(caption_);
         column->addSpacing(8);
@@ -955,9 +955,11 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
     auto* headline = label(QStringLiteral("Import your local data?"), AppTextStyles::fluentSubtitle(theme()), idle_);
     headline->setAlignment(Qt::AlignCenter);
     idle->addWidget(headline);
-    auto* intro = label(QStringLiteral("You have collections and requests from before signing in. Bring them into your "
-                                       "workspace?"),
-                        AppTextStyles::fluentBody(theme()).withColor(Qt::gray), idle_, true);
+    auto* intro =
+        label(QStringLiteral("You have collections and requests from before signing in. Bring them into your "
+                             "workspace?"),
+              AppTextStyles::fluentBody(theme()).withColor(AppTextStyles::secondaryText(theme()).color), idle_, true);
+    intro->setObjectName(QStringLiteral("localImportIntro"));
     intro->setAlignment(Qt::AlignCenter);
     idle->addWidget(intro);
     auto* cards = new QHBoxLayout;
@@ -996,8 +998,8 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
     auto* busyText = label(QStringLiteral("Importing your data…"), AppTextStyles::fluentBody(theme()), importing_);
     busyText->setAlignment(Qt::AlignCenter);
     busy->addWidget(busyText);
-    auto* busyNote = label(QStringLiteral("This usually takes just a moment."),
-                           AppTextStyles::fluentCaption(theme()).withColor(Qt::gray), importing_);
+    auto* busyNote =
+        label(QStringLiteral("This usually takes just a moment."), AppTextStyles::fluentCaption(theme()), importing_);
     busyNote->setAlignment(Qt::AlignCenter);
     busy->addWidget(busyNote);
     busy->addStretch(1);

@@ -77,8 +77,14 @@ bool AuthLink::activated() {
     return true;
 }
 
+// Room round the text for the focus ring, which is drawn along the link's edge: without it the
+// ring ran through the arrow of "← Back" and the ends of the words.
+constexpr int kLinkPadX = 3;
+constexpr int kLinkPadY = 3;
+
 QSize AuthLink::sizeHint() const {
-    return AppTextStyles::fluentBody(theme()).withWeight(500).measure(text_).toSize() + QSize(2, 2);
+    return AppTextStyles::fluentBody(theme()).withWeight(500).measure(text_).toSize() +
+           QSize(2 + 2 * kLinkPadX, 2 + 2 * kLinkPadY);
 }
 
 void AuthLink::paintEvent(QPaintEvent*) {

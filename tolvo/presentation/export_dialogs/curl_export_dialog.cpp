@@ -414,6 +414,8 @@ void CurlExportDialog::loadVariables() {
         variables_ = loaded->values;
         context_ = loaded->context;
         if (loaded->followRedirects) options_.followRedirects = *loaded->followRedirects;
+        if (loaded->verifySsl) options_.ignoreSSLErrors = !*loaded->verifySsl;
+        if (loaded->compression) options_.compressRequest = *loaded->compression;
         regenerate();
     });
 }

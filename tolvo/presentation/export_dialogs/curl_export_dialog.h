@@ -31,6 +31,10 @@ struct CurlHierarchyVariables {
     CurlRequestContext context{};
     // Whether the request's own settings follow redirects: where "Follow redirects (-L)" starts.
     std::optional<bool> followRedirects{};
+    // Whether they verify the server's certificate: "Ignore SSL errors (-k)" starts from the opposite.
+    std::optional<bool> verifySsl{};
+    // Whether they ask for compressed answers: where "Enable compression (--compressed)" starts.
+    std::optional<bool> compression{};
 };
 
 struct CurlExportServices {

@@ -192,6 +192,9 @@ void WindowWorkspaceUi::refreshAfterImport(std::int64_t workspaceId, bool tree, 
         });
         if (tree) {
             attempt([&] {
+                if (followUps_.forgetResolvedSettings) followUps_.forgetResolvedSettings();
+            });
+            attempt([&] {
                 if (auto* holder = tree_ ? tree_() : nullptr) holder->add(RefreshTreeSilently{});
             });
         }

@@ -27,6 +27,8 @@ public:
     struct ImportFollowUps {
         std::function<void(std::int64_t workspaceId)> startSync;
         std::function<void(std::int64_t workspaceId)> syncEnvironments;
+        // The import stored its requests' own settings by itself: cached resolutions are stale.
+        std::function<void()> forgetResolvedSettings;
     };
 
     WindowWorkspaceUi(std::function<QWidget*()> window, std::function<CollectionBloc*()> tree,

@@ -382,10 +382,14 @@ QString RunnerPresetsView::lastRunText(const db::DateTime& lastRunAt, Clock::Tim
 
 void RunnerPresetsView::render() {
     const auto& s = services_.presets->state();
-    loading_->setVisible(s.isLoading);
-    empty_->setVisible(!s.isLoading && s.presets.empty());
+    // Until the holder has been asked for a node's presets (its load is queued behind the view's
+    // first paint) there is nothing to tell yet: "No runner presets yet" would be shown for a node
+    // that has some, and its button would come and go under the keyboard.
+    const bool loading = s.isLoading || !s.workspaceId;
+    loading_->setVisible(loading);
+    empty_->setVisible(!loading && s.presets.empty());
     auto* scroll = qobject_cast<QWidget*>(list_->property("scroll").value<QObject*>());
-    scroll->setVisible(!s.isLoading && !s.presets.empty());
+    scroll->setVisible(!loading && !s.presets.empty());
     if (rendered_ && s.presets == shown_.presets && s.runningPresetIds == shown_.runningPresetIds) return;
     rendered_ = true;
     shown_ = s;

@@ -454,7 +454,7 @@ NotificationItem::NotificationItem(AppNotification notification, std::function<v
     meta->addWidget(badge);
     meta->addStretch(1);
     auto* when = new TextLabel(QString::fromStdString(notification_.relativeTime(clock.now())), this);
-    when->setStyle(AppTextStyles::fluentCaption(theme()).withColor(Qt::gray));
+    when->setStyle(AppTextStyles::fluentCaption(theme()));
     meta->addWidget(when);
     texts->addLayout(meta);
     row->addLayout(texts, 1);
@@ -916,7 +916,9 @@ CliHealthBanner::CliHealthBanner(CliStatusSource source, std::function<void()> o
     auto* icon = new GlyphView(glyph::kErrorBadge, 16, this);
     icon_ = icon;
     row->addWidget(icon);
-    text_ = named(new TextLabel({}, this), QStringLiteral("cliBannerMessage"), {});
+    // The message wraps in a narrow window: cut with an ellipsis, it lost what to do about it.
+    text_ = named(styledLabel({}, AppTextStyles::fluentCaption(theme()), this, true),
+                  QStringLiteral("cliBannerMessage"), {});
     row->addWidget(text_, 1);
     auto* view = makeButton(
         QStringLiteral("View"), ButtonVariant::secondary, ButtonSize::small,
@@ -984,7 +986,7 @@ void CliHealthBanner::rebuild() {
                                                                    : glyph::kErrorBadge);
         icon->setColor(status_ == CliHelperStatus::blockedByPolicy ? kAmber : QColor(0xD1, 0x34, 0x38));
     }
-    text_->setStyle(AppTextStyles::fluentCaption(theme()));
+    restyleLabel(text_, AppTextStyles::fluentCaption(theme()));
     text_->setAccessibleName(text_->text());
     update();
 }

@@ -266,7 +266,7 @@ private:
     bool toast_ = false;
     std::unique_ptr<Timer> toastTimer_;
     Subscription subscription_;
-    TextLabel* text_ = nullptr;
+    QLabel* text_ = nullptr;
     QWidget* icon_ = nullptr;
     QWidget* view_ = nullptr;
     QWidget* dismiss_ = nullptr;

@@ -118,7 +118,9 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         // Its owner may name it after the field ("Show Password").
         eye_->setObjectName(QStringLiteral("visibilityToggle"));
         eye_->setAccessibleName(QStringLiteral("Show text"));
-        eye_->setFixedSize(16 + 16, 16 + 8);
+        // No taller than the line it sits on: a box with the eye stood 6 px taller than the plain
+        // boxes above and below it in the same form.
+        eye_->setFixedSize(16 + 16, 16 + 2);
         connect(eye_, &QAbstractButton::clicked, this, [this] {
             obscure_ = !obscure_;
             applyObscure();

@@ -1,6 +1,7 @@
 #include "repository/settings/request_run_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/clock.h"
 
@@ -68,7 +69,128 @@ Json transportOf(const RequestSettingsModel& settings) {
     return out;
 }
 
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+double number(const Json& object, const char* key, double absent, double low, double high) {
+    const Json* v = member(object, key);
+    if (!v || !v->is_number()) return absent;
+    const double d = v->get<double>();
+    return std::isnan(d) ? absent : std::clamp(d, low, high);
+}
+
+std::int64_t whole(const Json& object, const char* key, std::int64_t absent, std::int64_t low, std::int64_t high) {
+    return std::llround(
+        number(object, key, static_cast<double>(absent), static_cast<double>(low), static_cast<double>(high)));
+}
+
+bool flag(const Json& object, const char* key, bool absent) {
+    const Json* v = member(object, key);
+    return v && v->is_boolean() ? v->get<bool>() : absent;
+}
+
+std::string text(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+template <class E>
+E named(const std::string& name, std::initializer_list<E> values, E absent) {
+    for (const E value : values)
+        if (enumName(value) == name) return value;
+    return absent;
+}
+
 }  // namespace
+
+RequestSettingsModel ownSettingsOfRun(const Json& run) {
+    constexpr std::int64_t kDay = 86400;
+    RequestSettingsModel out;
+    HttpConfiguration& http = out.httpConfiguration;
+    http.totalTimeout = whole(run, "timeout", 30, 0, kDay);
+    http.requestTimeout = whole(run, "receiveTimeout", 30, 0, kDay);
+    http.connectionTimeout = whole(run, "connectTimeout", 30, 0, kDay);
+    http.followRedirects = flag(run, "followRedirects", true);
+    http.maxRedirects = whole(run, "maxRedirects", 10, 0, 1000);
+
+    SecurityConfiguration& security = out.securityConfiguration;
+    security.sslVerification = flag(run, "verifySsl", true);
+    if (const Json* tls = member(run, "tlsVersion"); tls && tls->is_object()) {
+        security.tlsVersion.minimum =
+            named(text(*tls, "minimum"), {TLSVersion::tls12, TLSVersion::tls13}, TLSVersion::tls12);
+        security.tlsVersion.maximum =
+            named(text(*tls, "maximum"), {TLSVersion::tls12, TLSVersion::tls13}, TLSVersion::tls13);
+    }
+    if (const Json* cert = member(run, "clientCertificate"); cert && cert->is_object()) {
+        auto& c = security.clientCertificate;
+        c.certificatePath = text(*cert, "certificatePath");
+        c.enabled = !c.certificatePath.empty();
+        c.keyPath = text(*cert, "keyPath");
+        c.passphrase = text(*cert, "passphrase");
+        if (const std::string format = text(*cert, "format"); !format.empty()) c.format = format;
+    }
+    security.maxResponseSizeMB = whole(run, "maxResponseSizeMB", 0, 0, 1 << 20);
+
+    if (const Json* proxy = member(run, "proxy"); proxy && proxy->is_object()) {
+        auto& p = out.proxyConfiguration;
+        p.enabled = true;
+        p.type = named(text(*proxy, "type"), {ProxyType::http, ProxyType::https, ProxyType::socks5, ProxyType::system},
+                       ProxyType::http);
+        p.host = text(*proxy, "host");
+        p.port = whole(*proxy, "port", 0, 0, 65535);
+        p.authentication.enabled = member(*proxy, "username") || member(*proxy, "password");
+        p.authentication.username = text(*proxy, "username");
+        p.authentication.password = text(*proxy, "password");
+        if (const Json* list = member(*proxy, "bypassList"); list && list->is_array())
+            for (const auto& entry : *list)
+                if (entry.is_string()) p.bypassList.push_back(entry.get<std::string>());
+    }
+
+    if (const Json* list = member(run, "customHeaders"); list && list->is_array())
+        for (const auto& h : *list)
+            if (h.is_object())
+                out.headerConfiguration.customHeaders.push_back(
+                    {.key = text(h, "key"), .value = text(h, "value"), .enabled = flag(h, "enabled", true)});
+    out.headerConfiguration.overrideDefaultHeaders = flag(run, "overrideDefaultHeaders", false);
+
+    if (const Json* retry = member(run, "retry"); retry && retry->is_object()) {
+        auto& r = out.retryConfiguration;
+        r.enabled = true;
+        r.maxRetries = whole(*retry, "maxRetries", 3, 0, 100);
+        r.retryInterval = whole(*retry, "retryInterval", 1000, 0, 300000);
+        r.backoffStrategy = named(text(*retry, "backoffStrategy"),
+                                  {BackoffStrategy::linear, BackoffStrategy::exponential, BackoffStrategy::fibonacci},
+                                  BackoffStrategy::exponential);
+        if (const Json* codes = member(*retry, "statusCodes"); codes && codes->is_array()) {
+            r.retryConditions.statusCodes.clear();
+            for (const auto& c : *codes)
+                if (c.is_number_integer() && c.get<std::int64_t>() >= 100 && c.get<std::int64_t>() <= 999)
+                    r.retryConditions.statusCodes.push_back(c.get<std::int64_t>());
+        }
+        r.retryConditions.networkErrors = flag(*retry, "networkErrors", true);
+        r.retryConditions.timeoutErrors = flag(*retry, "timeoutErrors", true);
+    }
+
+    auto& performance = out.performanceConfiguration;
+    performance.cachePolicy =
+        named(text(run, "cachePolicy"), {CachePolicy::noCache, CachePolicy::onlyCache}, CachePolicy::defaultPolicy);
+    performance.compressionEnabled = flag(run, "compression", true);
+
+    const RequestSettingsModel defaults;
+    const auto mode = [](bool differs) { return differs ? InheritanceMode::override : InheritanceMode::system; };
+    out.sectionModes = SectionInheritanceModes{
+        .httpMode = mode(out.httpConfiguration != defaults.httpConfiguration),
+        .securityMode = mode(out.securityConfiguration != defaults.securityConfiguration),
+        .proxyMode = mode(out.proxyConfiguration != defaults.proxyConfiguration),
+        .headersMode = mode(out.headerConfiguration != defaults.headerConfiguration),
+        .retryMode = mode(out.retryConfiguration != defaults.retryConfiguration),
+        .performanceMode = mode(out.performanceConfiguration != defaults.performanceConfiguration)};
+    out.inheritanceMode = mode(out.sectionModes.hasOverrides());
+    return out;
+}
 
 RequestRunSettings RequestRunSettings::of(const RequestSettingsModel& settings) {
     constexpr std::int64_t kDay = 86400;

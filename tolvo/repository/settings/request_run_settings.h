@@ -31,6 +31,12 @@ struct RequestRunSettings {
     static RequestRunSettings of(const RequestSettingsModel& settings);
 };
 
+// The request's own settings under which Send sends as the members of a run request say
+// ("timeout", "receiveTimeout", "followRedirects", "verifySsl" and the transport keys above; an
+// absent or unreadable member is a run's default): each section whose values differ from the
+// defaults overrides, the others inherit. `RequestRunSettings::of` gives the members back.
+RequestSettingsModel ownSettingsOfRun(const Json& runRequest);
+
 // Reads the run settings of stored requests from one workspace database. Blocks on the database
 // (call it from a worker); never fails (a record that cannot be read gives the system's).
 class RequestRunSettingsReader {

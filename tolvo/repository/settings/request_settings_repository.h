@@ -70,6 +70,9 @@ public:
 
     static constexpr int kMaxCollectionWalk = 20;
 
+    // Forgets every cached resolution: for a writer that stored settings rows by itself (an import).
+    void invalidateCache();
+
 private:
     std::optional<RequestSettingsModel> readOne(const std::string& where, std::vector<db::SqlValue> params);
     std::optional<RequestSettingsModel> ephemeralOrNull(std::int64_t sourceId, std::int64_t workspaceId);
@@ -85,7 +88,6 @@ private:
     std::optional<RequestSettingsModel> cached(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key);
     void store(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key,
                const RequestSettingsModel& settings);
-    void invalidateCache();
 
     WorkspaceDatabaseAccess database_;
     std::shared_ptr<TabEntryRepository> tabs_;

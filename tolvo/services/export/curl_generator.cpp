@@ -14,6 +14,7 @@
 #include "network/request_authentication.h"
 #include "network/request_building.h"
 #include "network/request_wire.h"
+#include "repository/settings/request_run_settings.h"
 
 namespace tolvo {
 namespace {
@@ -405,6 +406,71 @@ std::vector<std::string> CurlGenerator::getValidationErrors(const RequestData& r
     return errors;
 }
 
+namespace {
+
+std::string secondsText(const Json& seconds) {
+    const double value = seconds.is_number() ? seconds.get<double>() : 0.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string textOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The settings curl has an option of the same meaning for, read as a run reads them.
+void addTransport(const RequestSettingsModel& settings, const CurlExportOptions& options, Writer& w) {
+    const RequestRunSettings run = RequestRunSettings::of(settings);
+    const Json& t = run.transport;
+    // A limit below one follows five, as the send counts.
+    if (options.followRedirects && t.contains("maxRedirects")) {
+        const auto hops = t["maxRedirects"].get<std::int64_t>();
+        w.flag("--max-redirs", std::to_string(hops < 1 ? 5 : hops));
+    }
+    if (t.contains("connectTimeout")) w.flag("--connect-timeout", secondsText(t["connectTimeout"]));
+    // A total time-out that is not set is a day for a run; curl then has none.
+    if (run.timeoutSeconds != 30 && run.timeoutSeconds < 86400) w.flag("--max-time", secondsText(run.timeoutSeconds));
+    if (const auto tls = t.find("tlsVersion"); tls != t.end()) {
+        w.bare(textOf(*tls, "minimum") == "tls13" ? "--tlsv1.3" : "--tlsv1.2");
+        w.flag("--tls-max", textOf(*tls, "maximum") == "tls12" ? "1.2" : "1.3");
+    }
+    if (const auto proxy = t.find("proxy"); proxy != t.end()) {
+        const std::string type = textOf(*proxy, "type");
+        // "system" is the environment's proxy, which curl takes by itself.
+        if (type != "system") {
+            const auto port = proxy->value("port", std::int64_t{0});
+            w.flag("--proxy", (type.empty() ? std::string("http") : type) + "://" + textOf(*proxy, "host") +
+                                  (port > 0 ? ":" + std::to_string(port) : std::string()));
+            // The user alone: curl asks for the password when the command runs.
+            if (const std::string user = textOf(*proxy, "username"); !user.empty())
+                w.flag("--proxy-user", user.substr(0, user.find(':')));
+            std::string bypass;
+            if (const auto list = proxy->find("bypassList"); list != proxy->end() && list->is_array())
+                for (const auto& entry : *list)
+                    if (entry.is_string() && !entry.get<std::string>().empty())
+                        bypass += (bypass.empty() ? "" : ",") + entry.get<std::string>();
+            if (!bypass.empty()) w.flag("--noproxy", bypass);
+        }
+    }
+    if (const auto cert = t.find("clientCertificate"); cert != t.end()) {
+        // The path alone (curl reads "path:passphrase"; a colon in the path is escaped).
+        std::string path;
+        for (const char c : textOf(*cert, "certificatePath")) {
+            if (c == ':' || c == '\\') path += '\\';
+            path += c;
+        }
+        w.flag("--cert", path);
+        if (const std::string key = textOf(*cert, "keyPath"); !key.empty()) w.flag("--key", key);
+        const std::string format = common::asciiUpper(textOf(*cert, "format"));
+        if (format == "DER") w.flag("--cert-type", "DER");
+        if (format == "P12" || format == "PKCS12" || format == "PFX") w.flag("--cert-type", "P12");
+    }
+}
+
+}  // namespace
+
 std::string CurlGenerator::commandUrl(const RequestData& request, const CurlExportOptions& options,
                                       const std::optional<Variables>& variables, const CurlRequestContext& context) {
     const Variables* map = options.resolveVariables && variables && !variables->empty() ? &*variables : nullptr;
@@ -456,6 +522,7 @@ std::string CurlGenerator::generate(const RequestData& request, const CurlExport
     // The send says a POST, PUT or PATCH without a body has none; curl would send no length.
     if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) w.flag("-H", "Content-Length: 0");
     if (options.followRedirects) w.bare("-L");
+    if (context.settings) addTransport(*context.settings, options, w);
     if (options.ignoreSSLErrors) w.bare("-k");
     if (options.compressRequest) w.bare("--compressed");
     // curl reads "[...]" and "{...}" in a URL as ranges and lists to expand.

@@ -9,6 +9,7 @@
 #include "model/auth.h"
 #include "model/export_options.h"
 #include "model/request_data.h"
+#include "model/request_settings_model.h"
 
 namespace tolvo {
 
@@ -21,6 +22,13 @@ struct CurlRequestContext {
     std::vector<std::string> jarCookies{};
     // Credentials the reader may not see stay "[REDACTED]": a JWT is not signed but shown so.
     bool redacted = false;
+    // The request's effective settings, as the send honours them: the command carries those
+    // curl has an option of the same meaning for, each where it differs from a request without
+    // settings (a connect or total time-out, a redirect limit with "-L", a TLS range, a proxy and
+    // its user, a client certificate). A proxy password and a certificate passphrase are never
+    // written: curl asks for them when the command runs. Retries are not carried (curl retries
+    // other answers, with other waits). None: the command names none of them.
+    std::optional<RequestSettingsModel> settings{};
 };
 
 // A request as a curl command line for a POSIX shell, made in the application without tolvo-cli:

@@ -17,6 +17,7 @@
 #include "model/body_fields.h"
 #include "model/request_data.h"
 #include "model/uuid.h"
+#include "repository/settings/request_run_settings.h"
 
 namespace tolvo {
 namespace {
@@ -661,6 +662,20 @@ void GitImportProcessor::accumulateRequest(ImportedEntity& e) {
     c.pendingSyncOperation = std::string(matched ? "update" : "create");
     c.createdAt = now;
     c.updatedAt = now;
+    // The request's own settings, as a run request carries them.
+    if (const Json* s = at(d, "settings"); s && s->is_object()) {
+        RequestSettingsModel own = ownSettingsOfRun(*s);
+        own.requestId = id;
+        db::RequestSettingsCompanion row;
+        row.id = options_.newId();
+        row.requestId = std::optional<std::int64_t>(id);
+        row.collectionId = std::optional<std::int64_t>();
+        row.inheritanceMode = std::string(enumName(own.inheritanceMode));
+        row.settingsJson = own.toJson();
+        row.createdAt = now;
+        row.updatedAt = now;
+        pendingSettings_.push_back(std::move(row));
+    }
     pendingRequests_.push_back({.row = std::move(c), .data = std::move(e.data), .method = method, .url = url});
     if (pendingRequests_.size() >= kChunkSize) stagePendingRequests();
 }
@@ -953,6 +968,10 @@ ImportResult GitImportProcessor::flush() {
             }
             result_.requests += static_cast<int>(requests);
             if (requests > 0) reportWritten(requests);
+            for (const auto& row : pendingSettings_) {
+                wdb.requestSettings().remove("request_id = ?", {db::SqlValue(row.requestId.value().value())});
+                wdb.requestSettings().insert(row);
+            }
             flushList(pendingEnvironments_, "environment", result_.environments,
                       [&](const db::EnvironmentsCompanion& c) { wdb.environments().upsert(c); });
             flushList(pendingVariables_, "environment variable", result_.variables,
@@ -977,6 +996,7 @@ ImportResult GitImportProcessor::flush() {
         pendingCollections_.clear();
         pendingFolders_.clear();
         pendingRequests_.clear();
+        pendingSettings_.clear();
         pendingEnvironments_.clear();
         pendingVariables_.clear();
         pendingRunnerPresets_.clear();

@@ -23,6 +23,7 @@
 #include "data/tables/environment_variables_table.h"
 #include "data/tables/environments_table.h"
 #include "data/tables/nodes_table.h"
+#include "data/tables/request_settings_table.h"
 #include "data/tables/runner_presets_table.h"
 #include "model/cli_records.h"
 #include "services/import/existing_entity_index.h"
@@ -149,6 +150,8 @@ private:
         std::string url;
     };
     std::vector<PendingRequest> pendingRequests_;
+    // The own settings of requests whose entity brings some (they replace what the request had).
+    std::vector<db::RequestSettingsCompanion> pendingSettings_;
     std::vector<db::EnvironmentsCompanion> pendingEnvironments_;
     std::vector<db::EnvironmentVariablesCompanion> pendingVariables_;
     std::vector<db::RunnerPresetsCompanion> pendingRunnerPresets_;

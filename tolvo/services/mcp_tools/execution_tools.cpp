@@ -592,9 +592,13 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                 }
                 // "-L" as the request's own settings follow redirects, as the export dialog starts.
                 CurlExportOptions own = options;
-                if (deps.requests)
-                    own.followRedirects =
-                        deps.requests->effectiveSettingsFor(target.id, ws).httpConfiguration.followRedirects;
+                if (deps.requests) {
+                    const auto effective = deps.requests->effectiveSettingsFor(target.id, ws);
+                    own.followRedirects = effective.httpConfiguration.followRedirects;
+                    own.ignoreSSLErrors = !effective.securityConfiguration.sslVerification;
+                    own.compressRequest = effective.performanceConfiguration.compressionEnabled;
+                    context.settings = effective;
+                }
                 const auto curl =
                     curl_text::generateForAgent(withBodySecretsMasked(target.request), own, variables, context);
                 auto result = McpToolResult::text(curl.command);

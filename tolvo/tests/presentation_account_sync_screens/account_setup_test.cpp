@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
 
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
@@ -258,6 +260,33 @@ TEST_F(ImportDialogTest, TheOfferStartsOnTheDefaultWorkspaceAndNotNeededAsksFirs
     drain();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(localMode.isLocalDatabaseExists());
+}
+
+// The offer's grey introduction reads against the dialog: a plain grey (#A0A0A4) on the light
+// panel had a contrast of about 2.5 to 1; body text needs 4.5 to 1.
+TEST_F(ImportDialogTest, TheIntroductionReadsAgainstTheDialog) {
+    QWidget window;
+    window.resize(760, 620);
+    window.show();
+    const auto& offer = std::get<LocalDataAvailable>(bloc.state());
+    auto* dialog = new LocalDataImportDialog(bloc, offer.summary, offer.workspaces, &window);
+    dialog->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    auto* intro = dialog->findChild<QLabel*>(QStringLiteral("localImportIntro"));
+    ASSERT_NE(intro, nullptr);
+    const QImage picture = dialog->grab().toImage();
+    const QPoint corner = intro->mapTo(dialog, QPoint(1, 1));
+    const QColor ground = picture.pixelColor(corner);
+    const QColor ink = intro->palette().color(QPalette::WindowText);
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(ground), b = luminance(ink);
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    EXPECT_GE(contrast, 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    delete dialog;
 }
 
 // A failed import says why and keeps the offer open for another try.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "testing/fake_account_context_store.h"
 #include "testing/fake_clock.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
@@ -215,6 +218,28 @@ TEST_F(NotificationBellTest, TheFlyoutListsFiltersAndActsOnNotifications) {
     EXPECT_EQ(invitationsShown, std::vector<std::int64_t>{41});
     EXPECT_TRUE(orgs.notificationRead(invite));
     EXPECT_EQ(bell->toolTip(), QStringLiteral("1 unread notification"));
+}
+
+// In a window too narrow for the message on one line, the banner's message wraps and shows
+// whole: cut with an ellipsis it lost what to do ("... until it is allow-listed.").
+TEST(CliHealthBannerTest, ALongMessageWrapsInANarrowWindowAndShowsWhole) {
+    FakeClock clock;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* banner = new CliHealthBanner(
+        {.current = [] { return CliHelperStatus::blockedByPolicy; }, .listen = {}}, [] {}, clock, &window);
+    column->addWidget(banner);
+    column->addStretch(1);
+    window.resize(560, 300);
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* text = banner->findChild<QLabel*>(QStringLiteral("cliBannerMessage"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), banner->message());
+    EXPECT_TRUE(banner->message().endsWith(QStringLiteral("until it is allow-listed.")));
+    const int lines = text->height() / text->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 2) << "one line of " << text->width() << " px";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the wrapped lines are cut";
 }
 
 TEST(CliHealthBannerTest, TheToastFollowsARecoveryAndTheFirstStatusIsOnlyRemembered) {

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "presentation/auth/auth_frame.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/legacy_forgot_password_screen.h"
 #include "presentation/auth/workos_screens.h"
+#include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/text_inputs.h"
 #include "testing/event_loop_wait.h"
@@ -515,6 +517,29 @@ TEST_F(SignInScreensTest, TheOlderForgotPasswordBannerSaysAccountNotFoundOnlyWhe
     drain();
     EXPECT_EQ(opened, QStringList{QStringLiteral("ghost@example.com")});
     EXPECT_FALSE(screen.bannerText());
+}
+
+// Every link of the sign-in screens, laid out at the window's size, leaves room round its text
+// for the focus ring drawn along its edge (the ring ran through "← Back" and the words' ends).
+TEST_F(SignInScreensTest, TheLinksOfTheSignInScreensLeaveTheirFocusRingRoomRoundTheText) {
+    std::vector<std::unique_ptr<QWidget>> screens;
+    screens.push_back(std::make_unique<WorkOSAuthScreen>(deps()));
+    screens.push_back(std::make_unique<WorkOSForgotPasswordScreen>(deps(), QStringLiteral("ada@example.com")));
+    screens.push_back(std::make_unique<WorkOSMagicLinkSentScreen>(deps(), QStringLiteral("ada@example.com")));
+    int links = 0;
+    for (auto& screen : screens) {
+        screen->resize(1280, 860);
+        screen->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (auto* link : widgetsOf<AuthLink>(*screen)) {
+            if (!link->isVisible()) continue;
+            ++links;
+            const QSizeF text = AppTextStyles::fluentBody(link->theme()).withWeight(500).measure(link->text());
+            EXPECT_GE((link->width() - text.width()) / 2, 4) << link->text().toStdString();
+            EXPECT_GE((link->height() - text.height()) / 2, 3) << link->text().toStdString();
+        }
+    }
+    EXPECT_GE(links, 5);
 }
 
 TEST(PasswordRules, AllFiveMustHold) {

@@ -90,10 +90,16 @@ TEST(RunnerPresetsViewTest, ListsPresetsThatAppearFromAnyWriterAndCarriesOutTheR
     auto* view = new RunnerPresetsView(
         {.onCreate = [&] { created = true; }, .onRun = [&](const RunnerPreset& r) { ran = r.id; }}, p.services(),
         &window);
+    // The view fills its page, as in the node tab: its states come and go in the page's room.
+    (new QVBoxLayout(&window))->addWidget(view);
     window.resize(800, 600);
     window.show();
     p.load();
+    // The load is handled after the view's first paint; until then the view does not say that
+    // there are no presets, nor offers "Create your first preset".
+    EXPECT_EQ(view->view(), QStringLiteral("loading"));
     ASSERT_TRUE(p.until([&] { return view->view() == QStringLiteral("empty"); }));
+    drainEvents();  // the empty state just shown is laid out
     QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("runner_presets_create_first")), Qt::LeftButton);
     EXPECT_TRUE(created);
 

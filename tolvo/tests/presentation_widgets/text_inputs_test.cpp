@@ -179,6 +179,20 @@ TEST_F(FieldTest, ABoxOfSeveralLinesStartsItsTextAtItsTop) {
     }
 }
 
+// One-line boxes of one form are one height, with or without the eye that shows a hidden text
+// (the password box stood taller than the address box above it).
+TEST_F(FieldTest, OneLineBoxesAreOneHeightWithOrWithoutTheEye) {
+    auto* plain = place(new TextFieldWidget({.placeholder = QStringLiteral("Email address")}));
+    for (const auto& props :
+         {TextFieldProps{.obscureText = true, .showVisibilityToggle = true},
+          TextFieldProps{.obscureText = false, .showVisibilityToggle = true}, TextFieldProps{.obscureText = true}}) {
+        auto* other = place(new TextFieldWidget(props));
+        EXPECT_EQ(other->sizeHint().height(), plain->sizeHint().height())
+            << "eye " << props.showVisibilityToggle << ", hidden " << props.obscureText;
+        delete other;
+    }
+}
+
 TEST_F(FieldTest, CopyableFieldCopiesAndShowsCopiedForTwoSeconds) {
     FakeClock clock;
     auto* empty =

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "services/export/curl_generator.h"
 #include "testing/fake_clock.h"
@@ -237,6 +238,85 @@ TEST(CurlGeneratorTest, OnlyAUrlAndOneOfTheSevenMethodsCanBeGenerated) {
         }
     }
     EXPECT_EQ(CurlGenerator::countVariableReferences("{{a}} {{ b }} {{}} {{c} {{{d}}"), 3);
+}
+
+// A request's settings become the curl options of the same meaning, only where they differ from
+// a request without settings; a proxy password and a certificate passphrase never appear.
+TEST(CurlGeneratorTest, TheRequestsSettingsBecomeTheOptionsOfTheSameMeaning) {
+    struct Row {
+        const char* name;
+        std::function<void(RequestSettingsModel&)> set;
+        bool follow;
+        std::string options;  // between "curl" and the URL
+    };
+    const std::vector<Row> rows = {
+        {"no settings of its own", [](RequestSettingsModel&) {}, true, " -L"},
+        {"a redirect limit goes with -L", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 3; }, true,
+         " -L --max-redirs 3"},
+        {"a limit below one follows five", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 0; }, true,
+         " -L --max-redirs 5"},
+        {"no limit without -L", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 3; }, false, ""},
+        {"time-outs",
+         [](RequestSettingsModel& s) {
+             s.httpConfiguration.connectionTimeout = 4;
+             s.httpConfiguration.totalTimeout = 60;
+         },
+         false, " --connect-timeout 4 --max-time 60"},
+        {"no total time-out: curl has none either",
+         [](RequestSettingsModel& s) { s.httpConfiguration.totalTimeout = 0; }, false, ""},
+        {"connections not kept alive connect within 5 s",
+         [](RequestSettingsModel& s) { s.performanceConfiguration.keepAlive = false; }, false, " --connect-timeout 5"},
+        {"TLS 1.3 only",
+         [](RequestSettingsModel& s) { s.securityConfiguration.tlsVersion.minimum = TLSVersion::tls13; }, false,
+         " --tlsv1.3 --tls-max 1.3"},
+        {"TLS 1.0 to 1.2 offers 1.2",
+         [](RequestSettingsModel& s) {
+             s.securityConfiguration.tlsVersion = {TLSVersion::tls10, TLSVersion::tls12};
+         },
+         false, " --tlsv1.2 --tls-max 1.2"},
+        {"a proxy with its user; curl asks for the password",
+         [](RequestSettingsModel& s) {
+             s.proxyConfiguration = {.enabled = true,
+                                     .type = ProxyType::socks5,
+                                     .host = "proxy.test",
+                                     .port = 1080,
+                                     .authentication = {.enabled = true, .username = "ann", .password = "proxy-secret"},
+                                     .bypassList = {"localhost", "", "*.local"}};
+         },
+         false, " --proxy socks5://proxy.test:1080 --proxy-user ann --noproxy \"localhost,*.local\""},
+        {"the system's proxy is curl's own",
+         [](RequestSettingsModel& s) { s.proxyConfiguration = {.enabled = true, .type = ProxyType::system}; }, false,
+         ""},
+        {"a client certificate by its paths",
+         [](RequestSettingsModel& s) {
+             s.securityConfiguration.clientCertificate = {
+                 .enabled = true, .certificatePath = "/keys/c:1.p12", .passphrase = "cert-secret", .format = "P12"};
+         },
+         false, " --cert \"/keys/c\\\\:1.p12\" --cert-type P12"},
+        {"a PEM certificate and its key",
+         [](RequestSettingsModel& s) {
+             s.securityConfiguration.clientCertificate = {
+                 .enabled = true, .certificatePath = "/keys/c.pem", .keyPath = "/keys/k.pem"};
+         },
+         false, " --cert /keys/c.pem --key /keys/k.pem"},
+        {"retries are left out",
+         [](RequestSettingsModel& s) {
+             s.retryConfiguration.enabled = true;
+             s.retryConfiguration.maxRetries = 2;
+         },
+         false, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RequestSettingsModel settings;
+        row.set(settings);
+        auto options = singleLine();
+        options.followRedirects = row.follow;
+        const auto command = CurlGenerator::generate(request("GET", "https://api.io/x"), options, std::nullopt,
+                                                     CurlRequestContext{.settings = settings});
+        EXPECT_EQ(command, "curl" + row.options + " https://api.io/x");
+        EXPECT_EQ(command.find("secret"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/mcp/mcp_server.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "repository/cookies/cookie_repository.h"
+#include "repository/settings/request_settings_repository.h"
 #include "services/mcp/mcp_settings.h"
 #include "testing/comparable_request.h"
 #include "testing/process.h"
@@ -217,6 +218,80 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
     ASSERT_EQ(server.requests().size(), before + 1);
     EXPECT_EQ(testkit::comparable(server.requests().back(), false), testkit::comparable(*sent, false))
         << "the agent's send sends what the tab's sent";
+}
+
+// A request's own redirect limit and time-outs go into the command with the options of the same
+// meaning: curl sends what Send sends, and stops a chain of redirects at the hop where Send stops
+// (curl then says it reached its limit, exit 47, where Send shows that hop's answer); a request
+// that follows no redirect gets no "-L"; one without compression asks for none, and gets no "--compressed".
+TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "col-token";
+    collections.updateNodeAuth(collection, bearer.toMap().dump());
+    const struct {
+        const char* name;
+        bool follow;
+        int curlExit;
+    } rows[] = {{"Two hops", true, 47}, {"Unfollowed", false, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RequestData request;
+        request.method = "GET";
+        request.url = url("/hop/0");
+        request.auth.type = AuthType::inheritFromParent;
+        const auto node = collections.createRequestInCollection(row.name, collection, request, workspaceId());
+        RequestSettingsModel own;
+        own.inheritanceMode = InheritanceMode::override;
+        own.sectionModes.httpMode = InheritanceMode::override;
+        own.httpConfiguration.followRedirects = row.follow;
+        own.httpConfiguration.maxRedirects = 2;
+        own.httpConfiguration.connectionTimeout = 7;
+        own.httpConfiguration.totalTimeout = 9;
+        // Without compression Send asks for none, and the command leaves out --compressed.
+        own.sectionModes.performanceMode = InheritanceMode::override;
+        own.performanceConfiguration.compressionEnabled = row.follow;
+        app->services().requestSettings->saveRequestSettings(node, own);
+
+        const std::size_t tabs = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{
+            .workspaceId = workspaceId(), .tabName = row.name, .tabType = TabType::apiRequest, .sourceId = node});
+        TabContentWidget* tab = shownTab(tabs + 1);
+        ASSERT_NE(tab, nullptr);
+        const auto targets = [&](std::size_t from) {
+            std::vector<std::string> out;
+            const auto all = server.requests();
+            for (std::size_t k = from; k < all.size(); ++k) out.push_back(all[k].target);
+            return out;
+        };
+        std::size_t before = server.requests().size();
+        const auto sent = send(tab);
+        ASSERT_TRUE(sent);
+        const auto bySend = targets(before);
+        const auto firstOfSend = server.requests()[before];
+        EXPECT_EQ(bySend.size(), row.follow ? 3u : 1u);
+
+        const std::string command = exportedCommand(tab);
+        EXPECT_EQ(command.find(" -L") != std::string::npos, row.follow) << command;
+        if (row.follow) {
+            EXPECT_NE(command.find("--max-redirs 2"), std::string::npos) << command;
+        }
+        EXPECT_NE(command.find("--connect-timeout 7"), std::string::npos) << command;
+        EXPECT_NE(command.find("--max-time 9"), std::string::npos) << command;
+        EXPECT_EQ(command.find("--compressed") != std::string::npos, row.follow) << command;
+        EXPECT_EQ(firstOfSend.header("Accept-Encoding").empty(), !row.follow);
+
+        before = server.requests().size();
+        const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
+        EXPECT_EQ(ran.exitCode, row.curlExit) << command << "\n" << ran.err;
+        EXPECT_EQ(targets(before), bySend) << command;
+        ASSERT_GT(server.requests().size(), before);
+        EXPECT_EQ(testkit::comparable(server.requests()[before], true), testkit::comparable(firstOfSend, false))
+            << command;
+    }
 }
 
 }  // namespace

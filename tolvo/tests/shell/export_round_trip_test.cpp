@@ -19,6 +19,8 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
+#include "repository/settings/request_run_settings.h"
+#include "repository/settings/request_settings_repository.h"
 #include "testing/event_loop_wait.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -322,6 +324,137 @@ TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
     EXPECT_EQ(basicAfter.auth.type, AuthType::basic);
     EXPECT_EQ(basicAfter.auth.username, "ann");
     EXPECT_EQ(basicAfter.auth.password, "");
+}
+
+// A request's own settings go into the shared file (a proxy password and a certificate passphrase
+// typed in excepted) and come back as they were: each request then sends as before, a redirect
+// it does not follow and a chain it stops after two hops included.
+TEST_F(ExportRoundTrip, ARequestsOwnSettingsComeBackAndItSendsAsBefore) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    auto& settings = *app->services().requestSettings;
+    const auto collection = collections.insertNode("Round", "collection", workspaceId(), std::nullopt);
+
+    struct Own {
+        std::string name, path;
+        std::function<void(RequestSettingsModel&)> set;
+    };
+    const std::vector<Own> requests = {
+        {"Unfollowed", "/hop/0",
+         [](RequestSettingsModel& s) {
+             s.httpConfiguration.followRedirects = false;
+             s.httpConfiguration.maxRedirects = 2;
+         }},
+        {"Two hops", "/hop/0",
+         [](RequestSettingsModel& s) {
+             s.httpConfiguration.maxRedirects = 2;
+             s.httpConfiguration.connectionTimeout = 7;
+             s.httpConfiguration.requestTimeout = 11;
+             s.httpConfiguration.totalTimeout = 13;
+             s.headerConfiguration.customHeaders = {CustomHeader{.key = "X-Own", .value = "kept"}};
+             s.performanceConfiguration.cachePolicy = CachePolicy::noCache;
+             s.performanceConfiguration.compressionEnabled = false;
+         }},
+        {"Everything else", "/echo/else",
+         [](RequestSettingsModel& s) {
+             s.securityConfiguration.sslVerification = false;
+             s.securityConfiguration.tlsVersion = {TLSVersion::tls13, TLSVersion::tls13};
+             s.securityConfiguration.maxResponseSizeMB = 4;
+             s.securityConfiguration.clientCertificate = {
+                 .enabled = true, .certificatePath = "/keys/client.p12", .passphrase = "cert-secret", .format = "P12"};
+             s.proxyConfiguration = {.enabled = true,
+                                     .type = ProxyType::socks5,
+                                     .host = "127.0.0.1",
+                                     .port = 1080,
+                                     .authentication = {.enabled = true, .username = "ann", .password = "proxy-secret"},
+                                     .bypassList = {"localhost"}};
+             s.retryConfiguration = {.enabled = true,
+                                     .maxRetries = 2,
+                                     .retryInterval = 250,
+                                     .backoffStrategy = BackoffStrategy::linear,
+                                     .retryConditions = {.statusCodes = {503}, .networkErrors = false}};
+             s.headerConfiguration.overrideDefaultHeaders = true;
+         }},
+    };
+    std::vector<std::int64_t> nodes;
+    for (const auto& own : requests) {
+        RequestData r;
+        r.method = "GET";
+        r.url = url(own.path);
+        r.auth.type = AuthType::none;
+        r.skipParentScripts = own.name == "Everything else";
+        nodes.push_back(collections.insertNode(own.name, "request", workspaceId(), collection, r.toJson()));
+        RequestSettingsModel model;
+        model.inheritanceMode = InheritanceMode::override;
+        model.sectionModes =
+            SectionInheritanceModes{InheritanceMode::override, InheritanceMode::override, InheritanceMode::override,
+                                    InheritanceMode::override, InheritanceMode::override, InheritanceMode::override};
+        own.set(model);
+        settings.saveRequestSettings(nodes.back(), model);
+    }
+    const auto runSettings = [&] {
+        std::vector<RequestRunSettings> out;
+        for (const auto node : nodes)
+            out.push_back(RequestRunSettings::of(
+                settings.getEffectiveSettings({.requestId = node, .workspaceId = workspaceId()})));
+        return out;
+    };
+    // The targets the server received from one Send of a request, opened in a tab of its own.
+    const auto sendOf = [&](std::size_t i) -> std::vector<std::string> {
+        const std::size_t tabs = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = requests[i].name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = nodes[i],
+                                             .method = "GET"});
+        TabContentWidget* tab = shownTab(tabs + 1);
+        if (!tab) return {"no tab"};
+        const std::size_t before = server.requests().size();
+        if (!send(tab)) return {"nothing sent"};
+        std::vector<std::string> targets;
+        const auto all = server.requests();
+        for (std::size_t k = before; k < all.size(); ++k) targets.push_back(all[k].target);
+        return targets;
+    };
+    const auto before = runSettings();
+    const std::vector<std::string> unfollowed = sendOf(0), chained = sendOf(1);
+    EXPECT_EQ(unfollowed, std::vector<std::string>{"/hop/0"});
+    EXPECT_EQ(chained, (std::vector<std::string>{"/hop/0", "/hop/1", "/hop/2"}));
+    app->holders().tabs->add(CloseAllTabsEvent{});
+    ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
+
+    const std::string text = exported(collection, true);
+    EXPECT_EQ(text.find("proxy-secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cert-secret"), std::string::npos) << text;
+    // What the file holds of the first request: the two settings that differ, and no others.
+    const auto file = Json::parse(text);
+    ASSERT_TRUE(file["collection"]["items"].is_array());
+    Json firstSettings;
+    for (const auto& item : file["collection"]["items"])
+        if (item.value("name", "") == "Unfollowed") firstSettings = item.value("settings", Json());
+    EXPECT_EQ(firstSettings, (Json{{"follow_redirects", false}, {"max_redirects", 2}}));
+    ASSERT_NO_FATAL_FAILURE(importThroughTheDialog(files.write("round.tolvo.json", text)));
+
+    // Every setting came back; the secrets typed in stay empty for the reader to give.
+    auto expected = before;
+    expected[2].transport["proxy"]["password"] = "";
+    expected[2].transport["clientCertificate"]["passphrase"] = "";
+    const auto after = runSettings();
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i], expected[i]) << requests[i].name << ": " << after[i].transport.dump() << " vs "
+                                         << expected[i].transport.dump();
+    }
+    // "Skip parent scripts" comes back too.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto node = app->services().workspaceDatabase()->nodes().selectFirst(
+            {.where = "id = ?", .params = {db::SqlValue(nodes[i])}});
+        ASSERT_TRUE(node && node->requestJson);
+        EXPECT_EQ(RequestData::fromJson(*node->requestJson).skipParentScripts, i == 2) << requests[i].name;
+    }
+    EXPECT_EQ(sendOf(0), unfollowed);
+    EXPECT_EQ(sendOf(1), chained);
 }
 
 // "Export to Git" of a collection whose auths hold secrets typed as they are (the collection's

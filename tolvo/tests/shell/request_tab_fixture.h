@@ -59,6 +59,13 @@ public:
             res.set_content(kTokens, "application/json");
         });
         http().Get("/found", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+        // A chain of redirects without end: hop n sends on to hop n + 1.
+        http().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int hop = std::stoi(req.matches[1]);
+            res.set_content(nlohmann::json{{"hop", hop}}.dump(), "application/json");
+            res.status = 302;
+            res.set_header("Location", "/hop/" + std::to_string(hop + 1));
+        });
         http().Get("/sign-in", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "sid=abc; Path=/");
             res.set_content("{}", "application/json");

@@ -35,6 +35,12 @@ struct TabChains : testing::RequestTabApp {
         EXPECT_TRUE(waitFor([&] { return !tab->tabBloc().state().autoHeaders.empty(); }));
         return tab;
     }
+    // Whether a page of `root` still shows that its content is on its way.
+    static bool loadingShown(const QWidget* root) {
+        for (const auto* w : root->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().contains(QLatin1String("loading"), Qt::CaseInsensitive)) return true;
+        return false;
+    }
     // Ctrl+Alt+1 into the tree once it shows `id`.
     void intoTree() {
         WindowsOsApp::requestAppFocus();
@@ -215,6 +221,12 @@ TEST_F(TabChains, CollectionAndFolderTabsGoRoundOnEveryPage) {
             ASSERT_TRUE(testing::tabTo(button)) << page;
             testing::pressOnFocus(Qt::Key_Space);
             ASSERT_TRUE(waitFor([&] { return tab->page() == page; }));
+            // A page that reads its content first (the runner's presets, the variables, the AI
+            // activity) says it is loading and then draws its controls in its place ("Create
+            // your first preset" on an empty runner): a user waits for them before going round.
+            // The page just made shows once the events run.
+            drainEvents();
+            ASSERT_TRUE(waitFor([&] { return !loadingShown(tab); })) << page;
             drainEvents();
             testing::expectRound((id == api ? "collection page " : "folder page ") + std::to_string(page));
         }
