@@ -69,6 +69,7 @@ std::function<Future<std::optional<CurlHierarchyVariables>>(std::int64_t, const 
                     settings->getEffectiveSettings({.requestId = nodeId, .workspaceId = workspaceId});
                 out.followRedirects = effective.httpConfiguration.followRedirects;
                 out.verifySsl = effective.securityConfiguration.sslVerification;
+                out.compression = effective.performanceConfiguration.compressionEnabled;
                 out.context.settings = effective;
             }
             return out;

@@ -415,6 +415,7 @@ void CurlExportDialog::loadVariables() {
         context_ = loaded->context;
         if (loaded->followRedirects) options_.followRedirects = *loaded->followRedirects;
         if (loaded->verifySsl) options_.ignoreSSLErrors = !*loaded->verifySsl;
+        if (loaded->compression) options_.compressRequest = *loaded->compression;
         regenerate();
     });
 }

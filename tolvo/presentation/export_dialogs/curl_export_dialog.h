@@ -33,6 +33,8 @@ struct CurlHierarchyVariables {
     std::optional<bool> followRedirects{};
     // Whether they verify the server's certificate: "Ignore SSL errors (-k)" starts from the opposite.
     std::optional<bool> verifySsl{};
+    // Whether they ask for compressed answers: where "Enable compression (--compressed)" starts.
+    std::optional<bool> compression{};
 };
 
 struct CurlExportServices {

@@ -126,6 +126,13 @@ struct ImportRun {
         row.variablesData = n.variablesData;
         row.lastResponseFilePath = std::optional<std::string>();
         markedAsNewForPush(row);
+        if (n.type != "collection" && !n.parentId) {
+            // A draft of no collection (a new request not yet saved) stays on this device, as
+            // it is in every workspace: the push never sends a node without a parent, so marked
+            // for push it would wait in the pending changes for good.
+            row.syncStatus = std::string("local");
+            row.pendingSyncOperation = std::string("none");
+        }
         target.nodes().insert(row);
     }
 

@@ -596,6 +596,7 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     const auto effective = deps.requests->effectiveSettingsFor(target.id, ws);
                     own.followRedirects = effective.httpConfiguration.followRedirects;
                     own.ignoreSSLErrors = !effective.securityConfiguration.sslVerification;
+                    own.compressRequest = effective.performanceConfiguration.compressionEnabled;
                     context.settings = effective;
                 }
                 const auto curl =

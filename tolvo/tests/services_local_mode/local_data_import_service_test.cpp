@@ -162,6 +162,38 @@ TEST_F(LocalDataImportTest, ReferencesFollowTheNewIdsAndCopiesAreMarkedForPush) 
     EXPECT_EQ(local->nodes().count(), 4);  // the local database is only read
 }
 
+// A new request's draft belongs to no collection and is never pushed: it comes along, with the
+// history of its sends, but is not marked as a change to push, where it would wait for good.
+TEST_F(LocalDataImportTest, ADraftOfNoCollectionComesAlongUnmarkedForPush) {
+    add(*local, 10, 1, "collection", "API");
+    add(*local, 11, 1, "request", "List", 10);
+    add(*local, 12, 1, "request", "Untitled Request");
+    db::ResponseHistoryCompanion h;
+    h.id = 30;
+    h.requestName = "Untitled Request";
+    h.requestMethod = "GET";
+    h.requestUrl = "https://api.test/ping";
+    h.requestData = "{}";
+    h.collectionNodeId = std::optional<std::int64_t>(12);
+    h.workspaceId = std::optional<std::int64_t>(1);
+    h.responseFilePath = "/responses/30.json";
+    h.timestamp = testing::at(1700000000);
+    local->responseHistory().insert(h);
+
+    const auto result = service.importAll(*local, *target, kTarget);
+    EXPECT_EQ(result.requestCount, 2);
+    const auto draft = targetNode("Untitled Request");
+    EXPECT_EQ(draft.parentId, std::nullopt);
+    EXPECT_EQ(draft.syncStatus, "local");
+    EXPECT_EQ(draft.pendingSyncOperation, "none");
+    EXPECT_EQ(target->responseHistory().select().front().collectionNodeId, draft.id);
+    for (const auto* name : {"API", "List"}) {
+        EXPECT_EQ(targetNode(name).syncStatus, "pending_push") << name;
+        EXPECT_EQ(targetNode(name).pendingSyncOperation, "create") << name;
+    }
+    EXPECT_EQ(target->getPendingPushCount(kTarget), 2);
+}
+
 TEST_F(LocalDataImportTest, AnEmptyLocalDatabaseImportsNothing) {
     const auto result = service.importAll(*local, *target, kTarget);
     EXPECT_EQ(result.total(), 0);

@@ -89,7 +89,8 @@ protected:
             [this] { return windowOpen ? &window : nullptr; }, [this] { return tree.get(); }, [] { return nullptr; },
             clock,
             WindowWorkspaceUi::ImportFollowUps{.startSync = [this](std::int64_t ws) { syncs.push_back(ws); },
-                                               .syncEnvironments = nullptr});
+                                               .syncEnvironments = nullptr,
+                                               .forgetResolvedSettings = nullptr});
         startTools();
         tree->add(GetCollectionDataEvent{1, false});
         ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<CollectionLoaded>(tree->state()); }, 20000));

@@ -3,12 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <set>
 
 #include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/shell_status/shell_status.h"
+#include "presentation/sync/sync_dialog.h"
+#include "presentation/sync/sync_widgets.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -201,6 +204,110 @@ TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
     ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
     EXPECT_TRUE(runEventLoopUntil([&] { return treeNames().contains(QStringLiteral("New Collection")); }, kLimitMs))
         << treeNames().join(QStringLiteral(", ")).toStdString();
+}
+
+// A collection and a new request's draft made in local mode, imported after the sign-in: once
+// the sync dialog's Sync Now has ended, the collection is on the backend and the dialog lists as
+// waiting only what the backend does not hold and may be sent. The draft
+// (a request of no collection, which is never pushed) comes along but is not a pending change.
+TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatTheBackendLacks) {
+    const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+    auto& sync = syncServer.emplace(backend);
+    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
+    sync.addWorkspace(alpha);
+    sync.addMember(alpha, ada.id, "owner");
+    start();
+    ButtonWidget* create = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
+            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
+            return create && !create->isInactive();
+        },
+        kLimitMs));
+    clickOn(create);
+    const auto localRows = [&](const char* where) {
+        return app->services().workspaceDatabase()->nodes().select({.where = where});
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return !localRows("type = 'collection'").empty(); }, kLimitMs));
+    // A new request from the tab strip's "+": a draft of no collection.
+    clickOn(homePage()->findChild<QWidget*>(QStringLiteral("addTabButton")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !localRows("type = 'request'").empty(); }, kLimitMs));
+
+    bool imported = false;
+    std::vector<PendingChangeItem> listed;
+    QString cardTitle, cardDetail;
+    onDialog = [&](QDialog& dialog) {
+        if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) {
+            typeInto(sheet->form()->emailField(), QStringLiteral("ada@example.com"));
+            typeInto(sheet->form()->passwordField(), QStringLiteral("Password-123"));
+            QTest::keyClick(sheet->form()->passwordField()->lineEdit(), Qt::Key_Return);
+            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
+        } else if (dialog.objectName() == QLatin1String("localDataImportDialog")) {
+            clickOn(dialog.findChild<QWidget*>(QStringLiteral("importAll")));
+            imported = runEventLoopUntil(
+                [&] { return std::holds_alternative<LocalDataImported>(app->holders().localDataImport->state()); },
+                kLimitMs);
+        } else if (auto* syncDialog = dynamic_cast<SyncDialog*>(&dialog)) {
+            // Sync Now, then the list as it is read again once that sync has ended.
+            bool syncRan = false, syncEnded = false, reading = false, read = false;
+            auto syncing = app->holders().sync->listen([&](const SyncState& state) {
+                if (std::holds_alternative<SyncInProgress>(state)) {
+                    syncRan = true;
+                } else if (syncRan) {
+                    syncEnded = true;
+                }
+            });
+            auto loading = syncDialog->pendingChanges().listen([&](const PendingChangesState& state) {
+                if (state.isLoading && syncEnded) reading = true;
+                if (!state.isLoading && reading) read = true;
+            });
+            ASSERT_TRUE(runEventLoopUntil([&] { return !syncDialog->syncNowButton()->isInactive(); }, kLimitMs));
+            clickOn(syncDialog->syncNowButton());
+            ASSERT_TRUE(runEventLoopUntil([&] { return read; }, kLimitMs))
+                << "the sync of Sync Now did not end, or the list was not read after it";
+            listed = syncDialog->pendingChanges().state().items;
+            cardTitle = syncDialog->statusCard()->content().title;
+            cardDetail = syncDialog->statusCard()->content().detail;
+            dialog.reject();
+        }
+    };
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return sessionUser() != nullptr; }, kLimitMs));
+    ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
+    // The title bar's Sync, clicked again while a click opens nothing (the title bar is drawn
+    // anew as the signed-in workspace settles).
+    SyncButtonWidget* button = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            button = dynamic_cast<SyncButtonWidget*>(shownWidget(QStringLiteral("syncButton")));
+            if (button && !button->isSpinning()) QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            return !cardTitle.isEmpty();
+        },
+        kLimitMs))
+        << "the sync dialog did not open";
+
+    // What the backend holds after the sync, by id.
+    std::set<std::int64_t> held;
+    for (const char* type : {"collection", "folder", "request"})
+        for (const auto& e : sync.entities(alpha, type)) held.insert(e.at("id").get<std::int64_t>());
+    EXPECT_EQ(cardTitle, QStringLiteral("Sync Complete")) << cardDetail.toStdString();
+    for (const auto& item : listed)
+        EXPECT_FALSE(held.contains(item.id) && item.operation == "create")
+            << item.name << ": listed as new although the backend holds it";
+    EXPECT_TRUE(listed.empty()) << "a sync that reports success left " << listed.size()
+                                << " change(s) waiting, the first: " << listed.front().kind << " "
+                                << listed.front().name << " (" << listed.front().operation << ")";
+    EXPECT_TRUE(runEventLoopUntil([&] { return button->shownCount() == 0; }, kLimitMs))
+        << "the sync badge still counts " << button->shownCount();
+    // The draft came along into the account's workspace; only the collection went to the backend.
+    const auto collections = localRows("type = 'collection' AND deleted_at IS NULL");
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(held, std::set<std::int64_t>{collections.front().id});
+    const auto drafts = localRows("type = 'request' AND parent_id IS NULL AND deleted_at IS NULL");
+    ASSERT_EQ(drafts.size(), 1u) << "the new request's draft did not come along";
+    EXPECT_EQ(drafts.front().name, "Untitled Request");
 }
 
 TEST_F(AccountScreensAppTest, SigningInWithoutAWorkspaceClosesTheSheetOnceAndOpensTheSetUpWithWindowControls) {

@@ -223,7 +223,7 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
 // A request's own redirect limit and time-outs go into the command with the options of the same
 // meaning: curl sends what Send sends, and stops a chain of redirects at the hop where Send stops
 // (curl then says it reached its limit, exit 47, where Send shows that hop's answer); a request
-// that follows no redirect gets no "-L".
+// that follows no redirect gets no "-L"; one without compression asks for none, and gets no "--compressed".
 TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
     ASSERT_NE(openNewRequest(), nullptr);
     auto& collections = *app->services().collections;
@@ -251,6 +251,9 @@ TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
         own.httpConfiguration.maxRedirects = 2;
         own.httpConfiguration.connectionTimeout = 7;
         own.httpConfiguration.totalTimeout = 9;
+        // Without compression Send asks for none, and the command leaves out --compressed.
+        own.sectionModes.performanceMode = InheritanceMode::override;
+        own.performanceConfiguration.compressionEnabled = row.follow;
         app->services().requestSettings->saveRequestSettings(node, own);
 
         const std::size_t tabs = strip->headers().size();
@@ -278,6 +281,8 @@ TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
         }
         EXPECT_NE(command.find("--connect-timeout 7"), std::string::npos) << command;
         EXPECT_NE(command.find("--max-time 9"), std::string::npos) << command;
+        EXPECT_EQ(command.find("--compressed") != std::string::npos, row.follow) << command;
+        EXPECT_EQ(firstOfSend.header("Accept-Encoding").empty(), !row.follow);
 
         before = server.requests().size();
         const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
