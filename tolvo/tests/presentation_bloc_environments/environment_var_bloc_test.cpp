@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <mutex>
+
+#include "core/timer.h"
 #include "testing/bloc_probe.h"
 #include "tests/services_environment_sync/env_sync_fixture.h"
 
@@ -297,6 +303,62 @@ TEST_F(EnvironmentVarBlocTest, AFreshCacheShowsAtOnceAndAFailedLoadReportsItsTex
     const auto* failure = probe->waitFor<EnvironmentVarLoadFailure>();
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(failure->message.find("environment_variables"), std::string::npos) << failure->message;
+}
+
+// Warnings Qt gives about timers touched from a thread that is not theirs, while it is in scope.
+struct ForeignThreadTimerWarnings {
+    static inline std::mutex mutex;
+    static inline QStringList seen;
+    static inline QtMessageHandler previous = nullptr;
+
+    ForeignThreadTimerWarnings() {
+        const std::lock_guard lock(mutex);
+        seen.clear();
+        previous = qInstallMessageHandler(&record);
+    }
+    ~ForeignThreadTimerWarnings() { qInstallMessageHandler(previous); }
+    QStringList taken() const {
+        const std::lock_guard lock(mutex);
+        return seen;
+    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains(QLatin1String("Timers cannot be stopped from another thread"))) {
+            const std::lock_guard lock(mutex);
+            seen << message;
+            return;
+        }
+        if (previous) previous(type, context, message);
+    }
+};
+
+TEST_F(EnvironmentVarBlocTest, TheLastHolderOfTheRepositoryDestroysItOnItsOwnThread) {
+    add("host");
+    // The repository as the application builds it: its list cache runs a real timer of this
+    // thread. The holder is its last owner, as when the application lets go of it on quitting.
+    auto own = std::make_shared<EnvironmentRepository>(
+        getter, EnvironmentRepositoryOptions{
+                    .variableCache = &variableCache, .clock = &clock, .timers = &TimerFactory::system()});
+    std::weak_ptr<EnvironmentRepository> watched = own;
+    ForeignThreadTimerWarnings warnings;
+    bloc = std::make_unique<EnvironmentVarBloc>(EnvironmentVarBlocDependencies{.environmentId = envId,
+                                                                               .workspaceId = ws,
+                                                                               .offline = borrowed(offline),
+                                                                               .environments = std::move(own),
+                                                                               .sync = borrowed(repo),
+                                                                               .events = &environmentEvents,
+                                                                               .timers = &clock});
+    probe = std::make_unique<BlocProbe<EnvironmentVarBloc>>(*bloc);
+    if (std::holds_alternative<EnvironmentVarLoadInProgress>(bloc->state()))
+        bloc->add(LoadVariablesOfEnvironment{envId});
+    ASSERT_EQ(keysOf(listed()), (std::vector<std::string>{"host"}));
+
+    probe.reset();
+    bloc.reset();
+    EXPECT_TRUE(watched.expired()) << "the closed tab's live query still holds the repository";
+    // The database drops a cancelled live query on its worker with its next write.
+    add("port");
+    drainEvents();
+    EXPECT_TRUE(warnings.taken().isEmpty()) << warnings.taken().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -106,12 +106,14 @@ EnvironmentVarBloc::EnvironmentVarBloc(EnvironmentVarBlocDependencies deps, QObj
         },
         "environmentVariableOrder", *deps_.timers);
     // The live query answers on the database's worker; the list is handled on the UI loop. A
-    // database that cannot start it leaves the tab to the load, which reports the failure.
+    // database that cannot start it leaves the tab to the load, which reports the failure. The
+    // listener owns nothing: the database lets go of it on its own threads, and the repository
+    // (whose cache has a timer of the UI thread) must be destroyed where this holder lets go of
+    // it. Cancelling the watch waits for a running call, so the holder outlives every call.
     try {
         watch_ = deps_.environments->watchVariablesForEnvironment(
-            deps_.environmentId,
-            [this, environments = deps_.environments, id = deps_.environmentId](const VariableList& v) {
-                environments->cacheVariables(id, v);
+            deps_.environmentId, [this, id = deps_.environmentId](const VariableList& v) {
+                deps_.environments->cacheVariables(id, v);
                 add(EnvironmentVarUpdated{v});
             });
     } catch (const std::exception& error) {
