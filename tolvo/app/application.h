@@ -160,6 +160,7 @@ private:
     void listenForAccountStates();
     void maybeShowImportDialog();
     void afterLocalDataImport(const LocalDataImported& imported);
+    void syncAfterImport();
     void crossCheckOrganizations(const OrganizationListLoaded& list);
     void crossCheckWorkspaces(const WorkspaceListLoaded& list);
     // Left without a workspace in the current context: opens another context that has one, else
@@ -183,6 +184,7 @@ private:
     std::shared_ptr<WorkspaceSyncStarter> syncStarter_;
     AppStateHolders holders_;
     std::vector<Subscription> listeners_;
+    Subscription postImportSync_;  // waits for the workspace an import ended in to load
     std::unique_ptr<AppShortcutManager> shortcutManager_;
     std::unique_ptr<ZoomManager> zoom_;
     TabActionsRegistry tabActions_;

@@ -472,19 +472,10 @@ void TolvoApplication::maybeShowImportDialog() {
 }
 
 void TolvoApplication::afterLocalDataImport(const LocalDataImported& imported) {
-    const auto workspaceId = loadedWorkspaceId(holders_.currentWorkspace->state());
     EntityRefreshEventBus::instance().notifyEnvironmentsRefreshed();
     // The imported collections show at once, before the sync that follows.
     holders_.collections->add(RefreshTreeSilently{});
-    if (workspaceId) {
-        services_->syncCoordinator->syncNow(*workspaceId, {.manualTrigger = true})
-            .then(this, [](const SyncCoordinatorResult& result) {
-                if (result.status == SyncCoordinatorResultStatus::failed)
-                    log().warning(
-                        "Post-import sync failed; entities will flush on next cycle: " + result.message.value_or(""),
-                        {.function = "postImportSync"});
-            });
-    }
+    syncAfterImport();
     if (!imported.result.hasWarnings()) return;
     QTimer::singleShot(0, this, [this, renamed = imported.result.nameChanges] {
         if (!window_ || !window_->isVisible()) {
@@ -493,6 +484,31 @@ void TolvoApplication::afterLocalDataImport(const LocalDataImported& imported) {
             return;
         }
         window_->showRenameWarningsDialog(renamed);
+    });
+}
+
+// The sync that sends what an import brought in. The import can end while the signed-in
+// workspace is still loading (after a sign-in): the sync then starts once it has loaded, rather
+// than not at all, which left the imported data unsent until some later sync.
+void TolvoApplication::syncAfterImport() {
+    postImportSync_.cancel();
+    const auto start = [this](std::int64_t workspaceId) {
+        services_->syncCoordinator->syncNow(workspaceId, {.manualTrigger = true})
+            .then(this, [](const SyncCoordinatorResult& result) {
+                if (result.status == SyncCoordinatorResultStatus::failed)
+                    log().warning(
+                        "Post-import sync failed; entities will flush on next cycle: " + result.message.value_or(""),
+                        {.function = "postImportSync"});
+            });
+    };
+    const auto& now = holders_.currentWorkspace->state();
+    if (const auto workspaceId = loadedWorkspaceId(now)) return start(*workspaceId);
+    if (!std::holds_alternative<CurrentWorkspaceLoading>(now)) return;
+    postImportSync_ = holders_.currentWorkspace->listen([this, start](const CurrentWorkspaceState& next) {
+        if (std::holds_alternative<CurrentWorkspaceLoading>(next)) return;
+        const auto workspaceId = loadedWorkspaceId(next);
+        postImportSync_.cancel();
+        if (workspaceId) QTimer::singleShot(0, this, [start, id = *workspaceId] { start(id); });
     });
 }
 

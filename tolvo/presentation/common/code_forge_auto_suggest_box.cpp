@@ -87,8 +87,9 @@ void CodeForgeAutoSuggestBox::place() {
     QWidget* window = editor_.window();
     const QRect editor(editor_.mapTo(window, QPoint(0, 0)), editor_.size());
     const QRect caret = editor_.caretRect().translated(editor.topLeft());
-    dropdown_->setGeometry(
-        placeCaretDropdown(editor, caret, window->size(), static_cast<int>(dropdown_->items().size())).geometry);
+    dropdown_->setGeometry(placeCaretDropdown(editor, caret, window->size(),
+                                              static_cast<int>(dropdown_->items().size()), dropdown_->rowHeight())
+                               .geometry);
 }
 
 void CodeForgeAutoSuggestBox::pick(int item) {

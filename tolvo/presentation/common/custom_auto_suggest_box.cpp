@@ -97,7 +97,8 @@ void CustomAutoSuggestBox::place() {
     if (!dropdown_) return;
     QWidget* win = window();
     const QRect input(mapTo(win, QPoint(0, 0)), size());
-    const auto placement = placeLineDropdown(input, win->size(), static_cast<int>(dropdown_->items().size()));
+    const auto placement =
+        placeLineDropdown(input, win->size(), static_cast<int>(dropdown_->items().size()), dropdown_->rowHeight());
     dropdown_->setGeometry(placement.geometry);
 }
 

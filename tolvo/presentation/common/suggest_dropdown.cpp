@@ -9,6 +9,7 @@
 
 #include "core/event_loop.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/zoomed_sizes.h"
 
 namespace tolvo {
 
@@ -79,6 +80,10 @@ void SuggestDropdown::markSelecting() {
     });
 }
 
+int SuggestDropdown::rowHeight() const {
+    return zoomedLength(theme(), kRowHeight);
+}
+
 QWidget* SuggestDropdown::row(int index) const {
     return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index] : nullptr;
 }
@@ -89,7 +94,7 @@ void SuggestDropdown::rebuild() {
     rows_.clear();
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
         QWidget* r = source_.buildRow(items_[i], i == highlighted_, list_);
-        r->setFixedHeight(kRowHeight);
+        r->setFixedHeight(rowHeight());
         r->setMouseTracking(true);
         r->setProperty("suggestRow", i);
         layout->insertWidget(i, r);
@@ -100,8 +105,8 @@ void SuggestDropdown::rebuild() {
 
 void SuggestDropdown::scrollToHighlighted() {
     QScrollBar* bar = scroll_->verticalScrollBar();
-    const int target = std::clamp(highlighted_ * kRowHeight, 0, bar->maximum());
-    if (target < bar->value() || target + kRowHeight > bar->value() + scroll_->viewport()->height())
+    const int target = std::clamp(highlighted_ * rowHeight(), 0, bar->maximum());
+    if (target < bar->value() || target + rowHeight() > bar->value() + scroll_->viewport()->height())
         bar->setValue(std::min(target, bar->maximum()));
 }
 

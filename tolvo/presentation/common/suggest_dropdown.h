@@ -52,6 +52,9 @@ struct SuggestServices {
 class SuggestDropdown : public Themed<QWidget> {
 public:
     static constexpr int kRowHeight = 48;
+    // A row's height at the theme's zoom: zoomed in, the name and value of a row kept 48 and
+    // were squeezed against each other, and the list's height (from the same number) scrolled.
+    int rowHeight() const;
 
     SuggestDropdown(SuggestListSource source, SuggestServices services, std::function<void(int item)> onPick,
                     std::function<void()> onOutsidePress, QWidget* window);

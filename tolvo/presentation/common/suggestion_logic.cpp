@@ -5,8 +5,6 @@
 namespace tolvo {
 namespace {
 
-constexpr int kRowHeight = 48;
-
 // The end of the replaced range: over the closing "}}" of the same reference when there is
 // one on the line, else over any "}" right at the caret.
 int referenceEnd(const QString& text, int caret) {
@@ -59,12 +57,12 @@ std::optional<Insertion> insertVariableInCode(const QString& text, int caret, co
     return replaced(text, start, referenceEnd(text, caret), name);
 }
 
-int suggestionListHeight(int rowCount, int cap) {
-    return std::min(std::min(rowCount, 6) * kRowHeight + 8, cap);
+int suggestionListHeight(int rowCount, int cap, int rowHeight) {
+    return std::min(std::min(rowCount, 6) * rowHeight + 8, cap);
 }
 
-DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int rowCount) {
-    int h = suggestionListHeight(rowCount, 300);
+DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int rowCount, int rowHeight) {
+    int h = suggestionListHeight(rowCount, 300, rowHeight);
     const int roomBelow = window.height() - (input.top() + input.height());
     const bool upwards = roomBelow < h + 40 && input.top() > roomBelow;
     h = upwards ? std::min(h, input.top() - 40) : std::min(h, roomBelow - 40);
@@ -73,8 +71,9 @@ DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int
     return {QRect(input.left(), top, 250, h), upwards};
 }
 
-DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, const QSize& window, int rowCount) {
-    int h = suggestionListHeight(rowCount, 320);
+DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, const QSize& window, int rowCount,
+                                     int rowHeight) {
+    int h = suggestionListHeight(rowCount, 320, rowHeight);
     const int caretY = caret.top() - editor.top();
     const int caretX = caret.left() - editor.left();
     const int lineHeight = std::max(caret.height(), 20);
@@ -84,7 +83,7 @@ DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, co
     // 8 inside the window (one row always shows).
     const int room =
         upwards ? editor.top() + caretY - 4 - 8 : window.height() - (editor.top() + caretY + lineHeight + 4) - 8;
-    h = std::max(std::min(h, room), std::min(h, kRowHeight + 8));
+    h = std::max(std::min(h, room), std::min(h, rowHeight + 8));
     const int top = upwards ? caretY - h - 4 : caretY + lineHeight + 4;
     const int left = std::clamp(caretX, 40, std::max(40, editor.width() - 320));
     return {QRect(editor.left() + left, editor.top() + top, 280, h), upwards};

@@ -25,17 +25,19 @@ std::optional<Insertion> insertVariableInLine(const QString& text, int caret, co
 // The code editor: the reference starts at the last "{{" before the caret.
 std::optional<Insertion> insertVariableInCode(const QString& text, int caret, const QString& name);
 
-// The dropdown's height for a number of rows of 48 (6 at most shown), capped.
-int suggestionListHeight(int rowCount, int cap);
+// The dropdown's height for a number of rows of `rowHeight` (48 at the first zoom; 6 at most
+// shown), capped.
+int suggestionListHeight(int rowCount, int cap, int rowHeight = 48);
 
 // The single-line dropdown: under the input, or over it when there is no room below.
 struct DropdownPlacement {
     QRect geometry;  // in the window's coordinates
     bool upwards = false;
 };
-DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int rowCount);
+DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int rowCount, int rowHeight = 48);
 // The code editor's dropdown, next to the caret (both in the window's coordinates).
-DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, const QSize& window, int rowCount);
+DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, const QSize& window, int rowCount,
+                                     int rowHeight = 48);
 
 // The hover card (280 by about 140) next to the pointer, inside the window.
 QPoint placeHoverCard(const QPoint& pointer, const QSize& window);

@@ -1,4 +1,7 @@
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "presentation/common/environment_variable_suggest_box.h"
@@ -107,6 +110,25 @@ TEST_F(SuggestBoxTest, RowsShowKindsScopesAndMaskedSecrets) {
     press(box->lineEdit(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(dropdown());
     EXPECT_EQ(row(1)->shownValue(), QString(8, QChar(0x2022)));  // masked again
+}
+
+// Zoomed in, a row of the list is as tall as its name and value ask, and a list of a few rows
+// needs no scroll bar (rows kept 48 and squeezed their two lines; the list's height scrolled).
+TEST_F(SuggestBoxTest, ZoomedInTheRowsKeepTheirLinesAndAShortListDoesNotScroll) {
+    manager->setTextScale(1.2);
+    make();
+    typeInto(box->lineEdit(), q("{{"));
+    ASSERT_TRUE(dropdown());
+    const int rows = static_cast<int>(dropdown()->items().size());
+    ASSERT_GE(rows, 2);
+    for (int i = 0; i < std::min(rows, 3); ++i)
+        EXPECT_GE(row(i)->height(), row(i)->layout()->minimumSize().height()) << "row " << i;
+    if (rows <= 6) {
+        auto* scroll = dropdown()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << rows << " rows";
+    }
+    manager->setTextScale(1.0);
 }
 
 TEST_F(SuggestBoxTest, AScopeProviderVariableHidesTheEnvironmentOne) {

@@ -206,9 +206,9 @@ TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
         << treeNames().join(QStringLiteral(", ")).toStdString();
 }
 
-// A collection and a new request's draft made in local mode, imported after the sign-in: once
-// the sync dialog's Sync Now has ended, the collection is on the backend and the dialog lists as
-// waiting only what the backend does not hold and may be sent. The draft
+// A collection and a new request's draft made in local mode, imported after the sign-in: the
+// sync the import starts puts the collection on the backend, and once the sync dialog's Sync Now
+// has ended the dialog lists as waiting only what the backend does not hold and may be sent. The draft
 // (a request of no collection, which is never pushed) comes along but is not a pending change.
 TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatTheBackendLacks) {
     const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
@@ -276,6 +276,9 @@ TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatT
     chooseInProfileMenu(QStringLiteral("Log In"));
     ASSERT_TRUE(runEventLoopUntil([&] { return sessionUser() != nullptr; }, kLimitMs));
     ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
+    // The sync the import starts sends the collection, with no click.
+    EXPECT_TRUE(runEventLoopUntil([&] { return !sync.entities(alpha, "collection").empty(); }, kLimitMs))
+        << "the import's sync sent nothing";
     // The title bar's Sync, clicked again while a click opens nothing (the title bar is drawn
     // anew as the signed-in workspace settles).
     SyncButtonWidget* button = nullptr;
