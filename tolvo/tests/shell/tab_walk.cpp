@@ -171,12 +171,16 @@ void checkStop(TabWalk& walk, const TabWalkOptions& options, QWidget* widget, in
 // One round by Tab (or Shift+Tab) from the focused control; the stops, the faults on the way.
 // Every control is held by a guarded pointer across the keys and the events they run: a screen
 // may delete a stop and draw it anew meanwhile, and the walk then says so instead of reading it.
-void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std::vector<QPointer<QWidget>>& round) {
+// Each stop is also named as the walk meets it (`met`): a list that draws its rows anew later in
+// the walk takes those widgets away, and only what the user met is left to compare.
+void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std::vector<QPointer<QWidget>>& round,
+               QStringList& met) {
     const QPointer<QWidget> start = QApplication::focusWidget();
     const QPointer<QWidget> window = start->window();
     const QString startName = describe(start);
     const QString key = backwards ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab");
     round.push_back(start);
+    met << startName;
     for (int i = 0; i < options.limit; ++i) {
         const QPointer<QWidget> from = QApplication::focusWidget();
         const QString fromName = describe(from);
@@ -210,6 +214,7 @@ void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std
             return;
         }
         round.push_back(to);
+        met << describe(to);
         if (backwards) continue;
         walk.stops.push_back({to, to->objectName(), describe(to)});
         checkStop(walk, options, to, static_cast<int>(round.size()) - 1);
@@ -375,25 +380,23 @@ TabWalk walkTabChain(TabWalkOptions options) {
     if (!start) return walk;
 
     std::vector<QPointer<QWidget>> forward;
-    walkRound(walk, options, false, forward);
+    QStringList forwardMet;
+    walkRound(walk, options, false, forward, forwardMet);
     if (!walk.returned || !options.backwards || !start || QApplication::focusWidget() != start) return walk;
 
     // Shift+Tab goes the same round the other way.
     std::vector<QPointer<QWidget>> back;
-    walkRound(walk, options, true, back);
-    std::vector<QPointer<QWidget>> expected{forward.front()};
-    expected.insert(expected.end(), forward.rbegin(), forward.rend() - 1);
+    QStringList backMet;
+    walkRound(walk, options, true, back, backMet);
     // The stops are compared as the user meets them, by what they are: a list that draws its rows
-    // anew between the two rounds (a reload of the environment's variables) gives the same stops
-    // in new widgets, and the way back is still the way Tab came.
-    const auto described = [](const std::vector<QPointer<QWidget>>& stops) {
-        QStringList names;
-        for (const auto& w : stops) names << describe(w);
-        return names;
-    };
-    if (walk.faults.isEmpty() && described(back) != described(expected))
+    // anew between or during the two rounds (a reload of the environment's variables) gives the
+    // same stops in new widgets, and the way back is still the way Tab came.
+    QStringList expected{forwardMet.front()};
+    for (auto it = forwardMet.crbegin(); it != forwardMet.crend() - 1; ++it) expected << *it;
+    if (walk.faults.isEmpty() && backMet != expected)
         walk.faults << QStringLiteral("Shift+Tab does not go back the way Tab came: ") +
-                           described(back).join(QStringLiteral(" <- "));
+                           backMet.join(QStringLiteral(" <- ")) + QStringLiteral(" (expected ") +
+                           expected.join(QStringLiteral(" <- ")) + QLatin1Char(')');
     return walk;
 }
 
