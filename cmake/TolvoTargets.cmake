@@ -1,7 +1,8 @@
 # Helpers that keep each directory's CMakeLists.txt to a line or two.
 #
 #   tolvo_library(<target> [GROUP <property>] [DEPS <libs>...])
-#     A static library of every .cpp below the current directory, leaving out
+#     A library (TOLVO_LIBRARY_TYPE: static, or shared with TOLVO_SHARED_LIBS) of every .cpp
+#     below the current directory, leaving out
 #     subfolders that declare targets of their own (they hold a CMakeLists.txt)
 #     and test folders. Headers are found from ${TOLVO_INCLUDE_ROOT}.
 #     With GROUP, the target is recorded in that global property so that a
@@ -62,7 +63,7 @@ function(tolvo_library target)
     message(FATAL_ERROR "tolvo_library(${target}): TOLVO_INCLUDE_ROOT is not set")
   endif()
   if(srcs)
-    add_library(${target} STATIC ${srcs})
+    add_library(${target} ${TOLVO_LIBRARY_TYPE} ${srcs})
     target_include_directories(${target} PUBLIC ${TOLVO_INCLUDE_ROOT})
     target_link_libraries(${target} PUBLIC tolvo_config ${ARG_DEPS})
   else()
@@ -178,14 +179,14 @@ function(tolvo_fuzz_target target)
   set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
 
-# Writes <file>: one line per static or interface library of the build (its name, its archive,
+# Writes <file>: one line per static, shared or interface library of the build (its name, its archive,
 # its link libraries), read by scripts/check-link-deps.py.
 function(_tolvo_collect_libraries dir out)
   set(found)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
+    if(type MATCHES "^(STATIC|SHARED|INTERFACE)_LIBRARY$")
       list(APPEND found ${t})
     endif()
   endforeach()
@@ -202,7 +203,7 @@ function(tolvo_write_link_deps file)
   set(content "")
   foreach(t IN LISTS libs)
     get_target_property(type ${t} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
+    if(type MATCHES "^(STATIC|SHARED)_LIBRARY$")
       string(APPEND content "${t}\t$<TARGET_FILE:${t}>\t$<TARGET_PROPERTY:${t},LINK_LIBRARIES>\n")
     else()
       string(APPEND content "${t}\t\t$<TARGET_PROPERTY:${t},INTERFACE_LINK_LIBRARIES>\n")

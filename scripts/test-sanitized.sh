@@ -33,7 +33,7 @@ width=${TEST_JOBS:-$((mem_kib / (2 * 1024 * 1024)))}
 half=$(((cpus + 1) / 2))
 export TOLVO_TEST_WAIT_SCALE=${TOLVO_TEST_WAIT_SCALE:-$((width > half ? (4 * width + half - 1) / half : 4))}
 
-cmake -S . -B "$dir" -G Ninja -DTOLVO_SANITIZE=ON -DTOLVO_WERROR=ON >/dev/null
+cmake -S . -B "$dir" -G Ninja -DTOLVO_SANITIZE=ON -DTOLVO_SHARED_LIBS=ON -DTOLVO_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$build_jobs" --target tolvo tolvo-cli tolvo-test-backend tolvo_shell_tests
 
 log=${SANITIZE_LOG:-$dir.log}
