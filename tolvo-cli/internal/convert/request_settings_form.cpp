@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::convert {
 
 namespace {
@@ -21,24 +23,6 @@ std::int64_t milliseconds(double seconds) {
 
 double seconds(const Json& object, const char* key, double absent) {
     return std::clamp(real(object, key, absent * 1000) / 1000, 0.0, kDaySeconds);
-}
-
-// Whether a secret names variables only ("{{proxyPassword}}"): a reference is no secret.
-bool onlyReferences(const std::string& value) {
-    bool any = false;
-    std::size_t at = 0;
-    while (at < value.size()) {
-        if (value[at] == ' ' || value[at] == '\t') {
-            ++at;
-            continue;
-        }
-        if (value.compare(at, 2, "{{") != 0) return false;
-        const auto end = value.find("}}", at + 2);
-        if (end == std::string::npos || end == at + 2) return false;
-        any = true;
-        at = end + 2;
-    }
-    return any;
 }
 
 std::string oneOf(std::string given, std::initializer_list<const char*> known, const char* absent) {
