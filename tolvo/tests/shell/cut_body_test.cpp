@@ -20,10 +20,7 @@ struct CutBody : RequestTabApp {
         auto& server = mcp::McpServer::instance();
         EXPECT_TRUE(waitFor([&] { return server.isRunning(); }, 30000));
         const int port = *server.port();
-        const auto opened = post(port, message(1, "initialize",
-                                               Json{{"protocolVersion", "2025-06-18"},
-                                                    {"capabilities", Json::object()},
-                                                    {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto opened = initializeProbe(port);
         // A body of over 100 MB takes its time through a sanitizer build on a busy machine.
         const auto reply = post(port, message(2, "tools/call", Json{{"name", name}, {"arguments", arguments}}),
                                 {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));
@@ -79,13 +76,8 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
         const QRect shown(notice->mapTo(shownIn->responsePanel(), QPoint(0, 0)), notice->size());
         EXPECT_TRUE(shownIn->responsePanel()->rect().contains(shown)) << "the notice runs out of the panel";
     };
-    const std::size_t before = strip->headers().size();
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Full export",
-                                         .tabType = TabType::apiRequest,
-                                         .sourceId = node,
-                                         .method = "GET"});
-    TabContentWidget* tab = shownTab(before + 1);
+    const std::size_t before = strip->headers().size();  // the index of the tab's header
+    TabContentWidget* tab = openInTab(node, "Full export");
     ASSERT_NE(tab, nullptr);
     TabContentWidget* history = openNewestHistoryEntry(tab);
     ASSERT_NE(history, nullptr);
