@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::convert {
 
 namespace {
 
-using transport_detail::child;
 using transport_detail::flag;
 using transport_detail::real;
-using transport_detail::text;
-using transport_detail::whole;
 
 constexpr double kDaySeconds = 86400;
 
@@ -23,23 +22,28 @@ double seconds(const Json& object, const char* key, double absent) {
     return std::clamp(real(object, key, absent * 1000) / 1000, 0.0, kDaySeconds);
 }
 
-// Whether a secret names variables only ("{{proxyPassword}}"): a reference is no secret.
-bool onlyReferences(const std::string& value) {
-    bool any = false;
-    std::size_t at = 0;
-    while (at < value.size()) {
-        if (value[at] == ' ' || value[at] == '\t') {
-            ++at;
-            continue;
-        }
-        if (value.compare(at, 2, "{{") != 0) return false;
-        const auto end = value.find("}}", at + 2);
-        if (end == std::string::npos || end == at + 2) return false;
-        any = true;
-        at = end + 2;
-    }
-    return any;
-}
+// The names the exchange file gives the transport settings.
+constexpr TransportNames kExchangeFileNames{.connectTimeout = "connect_timeout_ms",
+                                            .connectTimeoutUnitsPerSecond = 1000,
+                                            .maxRedirects = "max_redirects",
+                                            .tlsVersion = "tls_version",
+                                            .retry = "retry",
+                                            .maxRetries = "max_retries",
+                                            .retryInterval = "retry_interval_ms",
+                                            .backoffStrategy = "backoff_strategy",
+                                            .statusCodes = "status_codes",
+                                            .networkErrors = "network_errors",
+                                            .timeoutErrors = "timeout_errors",
+                                            .proxy = "proxy",
+                                            .bypassList = "bypass_list",
+                                            .clientCertificate = "client_certificate",
+                                            .certificatePath = "certificate_path",
+                                            .keyPath = "key_path",
+                                            .customHeaders = "custom_headers",
+                                            .overrideDefaultHeaders = "override_default_headers",
+                                            .cachePolicy = "cache_policy",
+                                            .compression = "compression",
+                                            .maxResponseSizeMB = "max_response_size_mb"};
 
 std::string oneOf(std::string given, std::initializer_list<const char*> known, const char* absent) {
     for (const char* k : known)
@@ -103,61 +107,15 @@ Json requestSettingsObject(const IntermediateRequestSettings& s) {
 IntermediateRequestSettings requestSettingsOf(const Json& o) {
     IntermediateRequestSettings s;
     if (!o.is_object()) return s;
-    TransportSettings& t = s.Transport;
     s.Timeout = seconds(o, "timeout_ms", s.Timeout);
     s.ReceiveTimeout = seconds(o, "receive_timeout_ms", s.ReceiveTimeout);
-    t.connectTimeout = seconds(o, "connect_timeout_ms", t.connectTimeout);
     s.FollowRedirects = flag(o, "follow_redirects", true);
-    t.maxRedirects = static_cast<int>(whole(o, "max_redirects", t.maxRedirects, 0, kMaxRedirectsBound));
     s.VerifySsl = flag(o, "verify_ssl", true);
-    if (const Json* tls = child(o, "tls_version"); tls && tls->is_object()) {
-        t.tlsMinimum = transport_detail::tlsName(text(*tls, "minimum"), "tls12");
-        t.tlsMaximum = transport_detail::tlsName(text(*tls, "maximum"), "tls13");
-    }
-    if (const Json* retry = child(o, "retry"); retry && retry->is_object()) {
-        auto& r = t.retry;
-        r.enabled = true;
-        r.maxRetries = static_cast<int>(whole(*retry, "max_retries", r.maxRetries, 0, kMaxRetriesBound));
-        r.retryIntervalMs = whole(*retry, "retry_interval_ms", r.retryIntervalMs, 0, kMaxRetryIntervalMs);
-        r.backoffStrategy =
-            oneOf(text(*retry, "backoff_strategy"), {"linear", "exponential", "fibonacci"}, "exponential");
-        if (const Json* codes = child(*retry, "status_codes"); codes && codes->is_array()) {
-            r.statusCodes.clear();
-            for (const auto& c : *codes)
-                if (c.is_number_integer() && c.get<std::int64_t>() >= 100 && c.get<std::int64_t>() <= 999)
-                    r.statusCodes.push_back(static_cast<int>(c.get<std::int64_t>()));
-        }
-        r.networkErrors = flag(*retry, "network_errors", true);
-        r.timeoutErrors = flag(*retry, "timeout_errors", true);
-    }
-    if (const Json* proxy = child(o, "proxy"); proxy && proxy->is_object()) {
-        auto& p = t.proxy;
-        p.enabled = true;
-        p.type = oneOf(text(*proxy, "type"), {"http", "https", "socks5", "system"}, "http");
-        p.host = text(*proxy, "host");
-        p.port = whole(*proxy, "port", 0, 0, 65535);
-        p.authenticate = child(*proxy, "username") || child(*proxy, "password");
-        p.username = text(*proxy, "username");
-        p.password = text(*proxy, "password");
-        if (const Json* list = child(*proxy, "bypass_list"); list && list->is_array())
-            for (const auto& entry : *list)
-                if (entry.is_string()) p.bypassList.push_back(entry.get<std::string>());
-    }
-    if (const Json* cert = child(o, "client_certificate"); cert && cert->is_object()) {
-        auto& c = t.clientCertificate;
-        c.certificatePath = text(*cert, "certificate_path");
-        c.enabled = !c.certificatePath.empty();
-        c.keyPath = text(*cert, "key_path");
-        c.passphrase = text(*cert, "passphrase");
-        c.format = text(*cert, "format", "PEM");
-    }
-    if (const Json* list = child(o, "custom_headers"); list && list->is_array())
-        for (const auto& h : *list)
-            if (h.is_object()) t.customHeaders.push_back({text(h, "key"), text(h, "value"), flag(h, "enabled", true)});
-    t.overrideDefaultHeaders = flag(o, "override_default_headers", false);
-    t.cachePolicy = oneOf(text(o, "cache_policy"), {"noCache", "onlyCache"}, "defaultPolicy");
-    t.compression = flag(o, "compression", true);
-    t.maxResponseSizeMB = whole(o, "max_response_size_mb", 0, 0, 1 << 20);
+    TransportSettings& t = s.Transport;
+    t = readTransport(o, kExchangeFileNames);
+    // The file is read into the application's settings, which know these names alone.
+    t.retry.backoffStrategy = oneOf(t.retry.backoffStrategy, {"linear", "exponential", "fibonacci"}, "exponential");
+    t.proxy.type = oneOf(t.proxy.type, {"http", "https", "socks5", "system"}, "http");
     return s;
 }
 

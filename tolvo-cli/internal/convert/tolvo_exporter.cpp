@@ -5,30 +5,12 @@
 #include "common/text/utf8.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/request_settings_form.h"
+#include "internal/convert/text_util.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
 
 namespace {
-
-// Whether a value names variables only ("{{token}}", "{{user}}:{{pass}}" is not): a reference is
-// no secret, and the file's reader needs it to send what the request sent.
-bool onlyReferences(const std::string& value) {
-    bool any = false;
-    std::size_t at = 0;
-    while (at < value.size()) {
-        if (value[at] == ' ' || value[at] == '\t') {
-            ++at;
-            continue;
-        }
-        if (value.compare(at, 2, "{{") != 0) return false;
-        const auto end = value.find("}}", at + 2);
-        if (end == std::string::npos || end == at + 2) return false;
-        any = true;
-        at = end + 2;
-    }
-    return any;
-}
 
 std::string schemaUrl(const char* kind) {
     return "https://" + std::string(kSchemaHost) + "/" + kind + "/v1.0.0/" + kind + ".schema.json";

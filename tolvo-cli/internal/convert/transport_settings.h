@@ -125,63 +125,116 @@ bool flag(const J& object, const char* key, bool absent) {
 
 }  // namespace transport_detail
 
-// The settings among the members of `object` (a request's JSON object); what is absent or of
-// another type reads as its default.
+// The names a file gives the settings' members (those inside "tlsVersion" and "proxy", and the
+// "key", "value" and "enabled" of a custom header, are the same in every file), and the units
+// its connect time-out is counted in: a payload's and a git directory's are kTransportNames.
+struct TransportNames {
+    const char* connectTimeout;
+    double connectTimeoutUnitsPerSecond;
+    const char* maxRedirects;
+    const char* tlsVersion;
+    const char* retry;
+    const char* maxRetries;
+    const char* retryInterval;
+    const char* backoffStrategy;
+    const char* statusCodes;
+    const char* networkErrors;
+    const char* timeoutErrors;
+    const char* proxy;
+    const char* bypassList;
+    const char* clientCertificate;
+    const char* certificatePath;
+    const char* keyPath;
+    const char* customHeaders;
+    const char* overrideDefaultHeaders;
+    const char* cachePolicy;
+    const char* compression;
+    const char* maxResponseSizeMB;
+};
+
+inline constexpr TransportNames kTransportNames{.connectTimeout = "connectTimeout",
+                                                .connectTimeoutUnitsPerSecond = 1,
+                                                .maxRedirects = "maxRedirects",
+                                                .tlsVersion = "tlsVersion",
+                                                .retry = "retry",
+                                                .maxRetries = "maxRetries",
+                                                .retryInterval = "retryInterval",
+                                                .backoffStrategy = "backoffStrategy",
+                                                .statusCodes = "statusCodes",
+                                                .networkErrors = "networkErrors",
+                                                .timeoutErrors = "timeoutErrors",
+                                                .proxy = "proxy",
+                                                .bypassList = "bypassList",
+                                                .clientCertificate = "clientCertificate",
+                                                .certificatePath = "certificatePath",
+                                                .keyPath = "keyPath",
+                                                .customHeaders = "customHeaders",
+                                                .overrideDefaultHeaders = "overrideDefaultHeaders",
+                                                .cachePolicy = "cachePolicy",
+                                                .compression = "compression",
+                                                .maxResponseSizeMB = "maxResponseSizeMB"};
+
+// The settings among the members of `object` (a request's JSON object), under the names `names`
+// gives them; what is absent or of another type reads as its default, a number out of bounds as
+// its nearest bound.
 template <class J>
-TransportSettings readTransport(const J& object) {
+TransportSettings readTransport(const J& object, const TransportNames& names = kTransportNames) {
     using namespace transport_detail;
+    const TransportSettings defaults;
     TransportSettings t;
-    t.connectTimeout = std::clamp(real(object, "connectTimeout", 30.0), 0.0, 86400.0);
-    t.maxRedirects = static_cast<int>(whole(object, "maxRedirects", 10, 0, kMaxRedirectsBound));
-    if (const J* tls = child(object, "tlsVersion"); tls && tls->is_object()) {
-        t.tlsMinimum = tlsName(text(*tls, "minimum"), "tls12");
-        t.tlsMaximum = tlsName(text(*tls, "maximum"), "tls13");
+    const double perSecond = names.connectTimeoutUnitsPerSecond;
+    t.connectTimeout =
+        std::clamp(real(object, names.connectTimeout, defaults.connectTimeout * perSecond) / perSecond, 0.0, 86400.0);
+    t.maxRedirects = static_cast<int>(whole(object, names.maxRedirects, defaults.maxRedirects, 0, kMaxRedirectsBound));
+    if (const J* tls = child(object, names.tlsVersion); tls && tls->is_object()) {
+        t.tlsMinimum = tlsName(text(*tls, "minimum"), defaults.tlsMinimum);
+        t.tlsMaximum = tlsName(text(*tls, "maximum"), defaults.tlsMaximum);
     }
-    if (const J* retry = child(object, "retry"); retry && retry->is_object()) {
+    if (const J* retry = child(object, names.retry); retry && retry->is_object()) {
         auto& r = t.retry;
         r.enabled = true;
-        r.maxRetries = static_cast<int>(whole(*retry, "maxRetries", 3, 0, kMaxRetriesBound));
-        r.retryIntervalMs = whole(*retry, "retryInterval", 1000, 0, kMaxRetryIntervalMs);
-        r.backoffStrategy = text(*retry, "backoffStrategy", "exponential");
-        if (const J* codes = child(*retry, "statusCodes"); codes && codes->is_array()) {
+        r.maxRetries = static_cast<int>(whole(*retry, names.maxRetries, r.maxRetries, 0, kMaxRetriesBound));
+        r.retryIntervalMs = whole(*retry, names.retryInterval, r.retryIntervalMs, 0, kMaxRetryIntervalMs);
+        r.backoffStrategy = text(*retry, names.backoffStrategy, r.backoffStrategy);
+        if (const J* codes = child(*retry, names.statusCodes); codes && codes->is_array()) {
             r.statusCodes.clear();
             for (const auto& c : *codes)
                 if (c.is_number_integer() && c.template get<std::int64_t>() >= 100 &&
                     c.template get<std::int64_t>() <= 999)
                     r.statusCodes.push_back(static_cast<int>(c.template get<std::int64_t>()));
         }
-        r.networkErrors = flag(*retry, "networkErrors", true);
-        r.timeoutErrors = flag(*retry, "timeoutErrors", true);
+        r.networkErrors = flag(*retry, names.networkErrors, true);
+        r.timeoutErrors = flag(*retry, names.timeoutErrors, true);
     }
-    if (const J* proxy = child(object, "proxy"); proxy && proxy->is_object()) {
+    if (const J* proxy = child(object, names.proxy); proxy && proxy->is_object()) {
         auto& p = t.proxy;
         p.enabled = true;
-        p.type = text(*proxy, "type", "http");
+        p.type = text(*proxy, "type", p.type);
         p.host = text(*proxy, "host");
         p.port = whole(*proxy, "port", 0, 0, 65535);
         p.authenticate = child(*proxy, "username") || child(*proxy, "password");
         p.username = text(*proxy, "username");
         p.password = text(*proxy, "password");
-        if (const J* list = child(*proxy, "bypassList"); list && list->is_array())
+        if (const J* list = child(*proxy, names.bypassList); list && list->is_array())
             for (const auto& entry : *list)
                 if (entry.is_string()) p.bypassList.push_back(entry.template get<std::string>());
     }
-    if (const J* cert = child(object, "clientCertificate"); cert && cert->is_object()) {
+    if (const J* cert = child(object, names.clientCertificate); cert && cert->is_object()) {
         auto& c = t.clientCertificate;
-        c.certificatePath = text(*cert, "certificatePath");
+        c.certificatePath = text(*cert, names.certificatePath);
         c.enabled = !c.certificatePath.empty();
-        c.keyPath = text(*cert, "keyPath");
+        c.keyPath = text(*cert, names.keyPath);
         c.passphrase = text(*cert, "passphrase");
-        c.format = text(*cert, "format", "PEM");
+        c.format = text(*cert, "format", c.format);
     }
-    if (const J* list = child(object, "customHeaders"); list && list->is_array())
+    if (const J* list = child(object, names.customHeaders); list && list->is_array())
         for (const auto& h : *list)
             if (h.is_object()) t.customHeaders.push_back({text(h, "key"), text(h, "value"), flag(h, "enabled", true)});
-    t.overrideDefaultHeaders = flag(object, "overrideDefaultHeaders", false);
-    if (const std::string policy = text(object, "cachePolicy"); policy == "noCache" || policy == "onlyCache")
+    t.overrideDefaultHeaders = flag(object, names.overrideDefaultHeaders, false);
+    if (const std::string policy = text(object, names.cachePolicy); policy == "noCache" || policy == "onlyCache")
         t.cachePolicy = policy;
-    t.compression = flag(object, "compression", true);
-    t.maxResponseSizeMB = whole(object, "maxResponseSizeMB", 0, 0, 1 << 20);
+    t.compression = flag(object, names.compression, true);
+    t.maxResponseSizeMB = whole(object, names.maxResponseSizeMB, 0, 0, 1 << 20);
     return t;
 }
 

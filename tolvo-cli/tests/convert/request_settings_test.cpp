@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
+#include "internal/convert/text_util.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -239,6 +240,27 @@ TEST(RequestSettings, AFileOfAnyOtherHandReadsWithinBounds) {
         ASSERT_EQ(imported.count(row.name), 1u);
         EXPECT_EQ(imported.at(row.name).value("settings", json()), row.import);
     }
+}
+
+// A proxy password, a certificate passphrase or a masked auth value stays in a written file only
+// when it names variables and nothing else.
+TEST(RequestSettings, OnlyAValueOfVariableReferencesCountsAsNoSecret) {
+    const std::pair<const char*, bool> rows[] = {
+        {"{{proxyPassword}}", true},
+        {" {{a}}\t{{b}} ", true},
+        {"{{a}}{{b}}", true},
+        {"", false},
+        {" \t", false},
+        {"pw", false},
+        {"{{user}}:{{pass}}", false},
+        {"{{}}", false},
+        {"{{open", false},
+        {"x{{a}}", false},
+        {"{{a}}x", false},
+        {"{{a}}\n", false},
+    };
+    for (const auto& [value, references] : rows)
+        EXPECT_EQ(tolvo::cli::convert::onlyReferences(value), references) << '"' << value << '"';
 }
 
 TEST(RequestSettings, PostmansProtocolProfileBehaviorBecomesTheRequestsSettings) {

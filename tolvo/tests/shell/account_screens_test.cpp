@@ -8,12 +8,9 @@
 #include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
-#include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/sync/sync_dialog.h"
 #include "presentation/sync/sync_widgets.h"
-#include "presentation/tree/collection_tree_view.h"
-#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "sign_in_fixture.h"
 #include "testing/event_loop_wait.h"
@@ -28,19 +25,12 @@ namespace tolvo {
 namespace {
 
 struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
-    // The sync routes of a test that needs them. They outlive the application, which may still be
-    // syncing when the test's own steps end and is shut down only after them.
-    std::optional<testkit::FakeSyncServer> syncServer;
-
     // Signs in as Ada from the profile menu's sign-in sheet; `onDialog` handles the dialogs after.
     void signInAsAda() {
         const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
         orgs.addWorkspace("Alpha", std::nullopt, ada.id);
         onSignInSheet([&](AuthGateSheet& sheet) {
-            typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
-            typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
-            QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
-            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+            logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         });
         start();
         chooseInProfileMenu(QStringLiteral("Log In"));
@@ -149,42 +139,17 @@ TEST_F(AccountScreensAppTest, AFailedNameSaveKeepsTheOldNameEverywhereAndTheNext
 
 TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
     const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
-    auto& sync = syncServer.emplace(backend);
-    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
-    sync.addWorkspace(alpha);
-    sync.addMember(alpha, ada.id, "owner");
+    addSyncedWorkspace("Alpha", ada.id);
     start();
     // A collection made in local mode.
-    // The button takes a click once the workspace it creates in has loaded.
-    ButtonWidget* create = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
-            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
-            return create && !create->isInactive();
-        },
-        kLimitMs));
-    clickOn(create);
-    const auto treeNames = [] {
-        QStringList names;
-        auto* tree = CollectionTreeView::current();
-        if (!tree) return names;
-        auto& model = tree->model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            names << model.data(model.index(row, 0), Qt::DisplayRole).toString();
-        return names;
-    };
+    ASSERT_NO_FATAL_FAILURE(clickCreateCollectionOnceItIsActive());
     ASSERT_TRUE(runEventLoopUntil([&] { return treeNames().contains(QStringLiteral("New Collection")); }, kLimitMs));
 
     // Signed in, the offer to import it is taken.
     bool imported = false;
     onDialog = [&](QDialog& dialog) {
         if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) {
-            typeInto(sheet->form()->emailField(), QStringLiteral("ada@example.com"));
-            typeInto(sheet->form()->passwordField(), QStringLiteral("Password-123"));
-            QTest::keyClick(sheet->form()->passwordField()->lineEdit(), Qt::Key_Return);
-            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
+            logInOnSheet(*sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         } else if (dialog.objectName() == QLatin1String("localDataImportDialog")) {
             // The signed-in workspace's own tree is on show first.
             EXPECT_TRUE(runEventLoopUntil(
@@ -212,21 +177,10 @@ TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
 // (a request of no collection, which is never pushed) comes along but is not a pending change.
 TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatTheBackendLacks) {
     const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
-    auto& sync = syncServer.emplace(backend);
-    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
-    sync.addWorkspace(alpha);
-    sync.addMember(alpha, ada.id, "owner");
+    const auto alpha = addSyncedWorkspace("Alpha", ada.id);
+    auto& sync = *syncServer;
     start();
-    ButtonWidget* create = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
-            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
-            return create && !create->isInactive();
-        },
-        kLimitMs));
-    clickOn(create);
+    ASSERT_NO_FATAL_FAILURE(clickCreateCollectionOnceItIsActive());
     const auto localRows = [&](const char* where) {
         return app->services().workspaceDatabase()->nodes().select({.where = where});
     };
@@ -240,10 +194,7 @@ TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatT
     QString cardTitle, cardDetail;
     onDialog = [&](QDialog& dialog) {
         if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) {
-            typeInto(sheet->form()->emailField(), QStringLiteral("ada@example.com"));
-            typeInto(sheet->form()->passwordField(), QStringLiteral("Password-123"));
-            QTest::keyClick(sheet->form()->passwordField()->lineEdit(), Qt::Key_Return);
-            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
+            logInOnSheet(*sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         } else if (dialog.objectName() == QLatin1String("localDataImportDialog")) {
             clickOn(dialog.findChild<QWidget*>(QStringLiteral("importAll")));
             imported = runEventLoopUntil(
@@ -316,10 +267,7 @@ TEST_F(AccountScreensAppTest, AfterImportingLocalDataTheSyncDialogListsOnlyWhatT
 TEST_F(AccountScreensAppTest, SigningInWithoutAWorkspaceClosesTheSheetOnceAndOpensTheSetUpWithWindowControls) {
     backend.addUser("nobody@example.com", "Password-123", "No Body");
     onSignInSheet([&](AuthGateSheet& sheet) {
-        typeInto(sheet.form()->emailField(), QStringLiteral("nobody@example.com"));
-        typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
-        QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
-        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+        logInOnSheet(sheet, QStringLiteral("nobody@example.com"), QStringLiteral("Password-123"));
     });
     start();
     chooseInProfileMenu(QStringLiteral("Log In"));

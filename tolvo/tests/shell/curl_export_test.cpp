@@ -21,14 +21,25 @@ namespace {
 struct CurlExport : RequestTabApp {
     testkit::TempDir files;
 
-    // The command the export dialog of `tab` shows once it has read the request's tree and jar.
-    // `also` is done to the dialog once the command is read.
-    std::string exportedCommand(TabContentWidget* tab, const std::function<void(CurlExportDialog&)>& also = {}) {
+    // A collection of the workspace with a bearer token for its requests to inherit.
+    std::int64_t collectionWithBearer(const std::string& token) {
+        auto& collections = *app->services().collections;
+        const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+        Auth bearer;
+        bearer.type = AuthType::bearer;
+        bearer.token = token;
+        collections.updateNodeAuth(collection, bearer.toMap().dump());
+        return collection;
+    }
+    // The command the export dialog of `tab` shows once it has read the request's tree and jar
+    // (once the command holds `authorization`). `also` is done to the dialog once the command is read.
+    std::string exportedCommand(TabContentWidget* tab, const std::function<void(CurlExportDialog&)>& also = {},
+                                const QString& authorization = QStringLiteral("Bearer")) {
         std::string command;
         answer = [&](QDialog& dialog) {
             auto* curl = dynamic_cast<CurlExportDialog*>(&dialog);
             ASSERT_NE(curl, nullptr);
-            ASSERT_TRUE(waitFor([&] { return curl->shownCommand().contains(QStringLiteral("Bearer")); }))
+            ASSERT_TRUE(waitFor([&] { return curl->shownCommand().contains(authorization); }))
                 << curl->shownCommand().toStdString();
             command = curl->shownCommand().toStdString();
             if (also) also(*curl);
@@ -70,11 +81,7 @@ struct CurlExport : RequestTabApp {
 TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     ASSERT_NE(openNewRequest(), nullptr);
     auto& collections = *app->services().collections;
-    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
-    Auth bearer;
-    bearer.type = AuthType::bearer;
-    bearer.token = "col-token";
-    collections.updateNodeAuth(collection, bearer.toMap().dump());
+    const auto collection = collectionWithBearer("col-token");
     collections.updateShareWithAI(collection, true);
 
     const auto upload = files.write("notes, v2.txt", "uploaded bytes\n");
@@ -95,13 +102,7 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     cookie.workspaceId = workspaceId();
     ASSERT_GT(app->services().cookies->saveCookie(cookie), 0);
 
-    const std::size_t before = strip->headers().size();
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Upload",
-                                         .tabType = TabType::apiRequest,
-                                         .sourceId = node,
-                                         .method = "POST"});
-    TabContentWidget* tab = shownTab(before + 1);
+    TabContentWidget* tab = openInTab(node, "Upload", "POST");
     ASSERT_NE(tab, nullptr);
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
@@ -149,12 +150,8 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
     preferences.setBool(mcp::McpSettings::kAutoApproveActionsKey, true);
     ASSERT_NE(openNewRequest(), nullptr);
     auto& collections = *app->services().collections;
-    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    const auto collection = collectionWithBearer("{{token}}");
     collections.updateShareWithAI(collection, true);
-    Auth bearer;
-    bearer.type = AuthType::bearer;
-    bearer.token = "{{token}}";
-    collections.updateNodeAuth(collection, bearer.toMap().dump());
     RequestData login;
     login.method = "POST";
     login.url = url("/login?s3ss10n");
@@ -175,10 +172,7 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
     std::optional<testkit::RecordedRequest> sent;
     TabContentWidget* tab = nullptr;
     for (const auto& [name, node] : requests) {
-        const std::size_t before = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{
-            .workspaceId = workspaceId(), .tabName = name, .tabType = TabType::apiRequest, .sourceId = node});
-        tab = shownTab(before + 1);
+        tab = openInTab(node, name);
         ASSERT_NE(tab, nullptr);
         sent = send(tab);
         ASSERT_TRUE(sent);
@@ -186,18 +180,8 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
     EXPECT_EQ(sent->header("Authorization"), "Bearer s3ss10n") << "the send reads the token the script kept";
     EXPECT_EQ(sent->target, "/accounts/S3SS10N/me");
 
-    std::string command;
-    answer = [&](QDialog& dialog) {
-        auto* curl = dynamic_cast<CurlExportDialog*>(&dialog);
-        ASSERT_NE(curl, nullptr);
-        EXPECT_TRUE(waitFor([&] { return curl->shownCommand().contains(QStringLiteral("Bearer s3ss10n")); }))
-            << curl->shownCommand().toStdString();
-        command = curl->shownCommand().toStdString();
-        dialog.reject();
-    };
-    click(tab->findChild<QWidget*>(QStringLiteral("requestCurlExportButton")));
-    ASSERT_TRUE(waitFor([&] { return !command.empty(); }));
-    answer = {};
+    const std::string command = exportedCommand(tab, {}, QStringLiteral("Bearer s3ss10n"));
+    ASSERT_FALSE(command.empty());
     const auto ran = runWithCurl(command);
     ASSERT_TRUE(ran);
     EXPECT_EQ(testkit::comparable(*ran, true), testkit::comparable(*sent, false)) << command;
@@ -227,11 +211,7 @@ TEST_F(CurlExport, TheCommandCarriesTheValuesALoginScriptKeptForTheSession) {
 TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
     ASSERT_NE(openNewRequest(), nullptr);
     auto& collections = *app->services().collections;
-    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
-    Auth bearer;
-    bearer.type = AuthType::bearer;
-    bearer.token = "col-token";
-    collections.updateNodeAuth(collection, bearer.toMap().dump());
+    const auto collection = collectionWithBearer("col-token");
     const struct {
         const char* name;
         bool follow;
@@ -256,21 +236,12 @@ TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
         own.performanceConfiguration.compressionEnabled = row.follow;
         app->services().requestSettings->saveRequestSettings(node, own);
 
-        const std::size_t tabs = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{
-            .workspaceId = workspaceId(), .tabName = row.name, .tabType = TabType::apiRequest, .sourceId = node});
-        TabContentWidget* tab = shownTab(tabs + 1);
+        TabContentWidget* tab = openInTab(node, row.name);
         ASSERT_NE(tab, nullptr);
-        const auto targets = [&](std::size_t from) {
-            std::vector<std::string> out;
-            const auto all = server.requests();
-            for (std::size_t k = from; k < all.size(); ++k) out.push_back(all[k].target);
-            return out;
-        };
         std::size_t before = server.requests().size();
         const auto sent = send(tab);
         ASSERT_TRUE(sent);
-        const auto bySend = targets(before);
+        const auto bySend = targetsSince(before);
         const auto firstOfSend = server.requests()[before];
         EXPECT_EQ(bySend.size(), row.follow ? 3u : 1u);
 
@@ -287,7 +258,7 @@ TEST_F(CurlExport, TheCommandStopsARedirectChainWhereSendStops) {
         before = server.requests().size();
         const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
         EXPECT_EQ(ran.exitCode, row.curlExit) << command << "\n" << ran.err;
-        EXPECT_EQ(targets(before), bySend) << command;
+        EXPECT_EQ(targetsSince(before), bySend) << command;
         ASSERT_GT(server.requests().size(), before);
         EXPECT_EQ(testkit::comparable(server.requests()[before], true), testkit::comparable(firstOfSend, false))
             << command;

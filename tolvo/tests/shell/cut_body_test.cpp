@@ -79,13 +79,8 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
         const QRect shown(notice->mapTo(shownIn->responsePanel(), QPoint(0, 0)), notice->size());
         EXPECT_TRUE(shownIn->responsePanel()->rect().contains(shown)) << "the notice runs out of the panel";
     };
-    const std::size_t before = strip->headers().size();
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Full export",
-                                         .tabType = TabType::apiRequest,
-                                         .sourceId = node,
-                                         .method = "GET"});
-    TabContentWidget* tab = shownTab(before + 1);
+    const std::size_t before = strip->headers().size();  // the index of the tab's header
+    TabContentWidget* tab = openInTab(node, "Full export");
     ASSERT_NE(tab, nullptr);
     TabContentWidget* history = openNewestHistoryEntry(tab);
     ASSERT_NE(history, nullptr);

@@ -229,13 +229,7 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
 
     // The tab's Send of the request under "No auth" carries no credential; its sibling folder's
     // request still gets the collection's token.
-    const std::size_t tabs = strip->headers().size();
-    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                         .tabName = "Status",
-                                         .tabType = TabType::apiRequest,
-                                         .sourceId = statusNode,
-                                         .method = "GET"});
-    TabContentWidget* tab = shownTab(tabs + 1);
+    TabContentWidget* tab = openInTab(statusNode, "Status");
     ASSERT_NE(tab, nullptr);
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
@@ -289,13 +283,7 @@ TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
 
     // What a request's Send delivers, opened in a tab of its own.
     const auto sendOf = [&](std::size_t i) -> std::string {
-        const std::size_t before = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = requests[i].first,
-                                             .tabType = TabType::apiRequest,
-                                             .sourceId = nodes[i],
-                                             .method = "GET"});
-        TabContentWidget* tab = shownTab(before + 1);
+        TabContentWidget* tab = openInTab(nodes[i], requests[i].first);
         if (!tab) return "no tab";
         const auto sent = send(tab);
         return sent ? sent->method + " " + sent->target + " auth=" + sent->header("Authorization") : "nothing sent";
@@ -402,20 +390,11 @@ TEST_F(ExportRoundTrip, ARequestsOwnSettingsComeBackAndItSendsAsBefore) {
     };
     // The targets the server received from one Send of a request, opened in a tab of its own.
     const auto sendOf = [&](std::size_t i) -> std::vector<std::string> {
-        const std::size_t tabs = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = requests[i].name,
-                                             .tabType = TabType::apiRequest,
-                                             .sourceId = nodes[i],
-                                             .method = "GET"});
-        TabContentWidget* tab = shownTab(tabs + 1);
+        TabContentWidget* tab = openInTab(nodes[i], requests[i].name);
         if (!tab) return {"no tab"};
         const std::size_t before = server.requests().size();
         if (!send(tab)) return {"nothing sent"};
-        std::vector<std::string> targets;
-        const auto all = server.requests();
-        for (std::size_t k = before; k < all.size(); ++k) targets.push_back(all[k].target);
-        return targets;
+        return targetsSince(before);
     };
     const auto before = runSettings();
     const std::vector<std::string> unfollowed = sendOf(0), chained = sendOf(1);
@@ -509,13 +488,7 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     };
     std::vector<std::string> sentBySend;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        const std::size_t before = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = std::get<0>(requests[i]),
-                                             .tabType = TabType::apiRequest,
-                                             .sourceId = nodes[i],
-                                             .method = "GET"});
-        TabContentWidget* tab = shownTab(before + 1);
+        TabContentWidget* tab = openInTab(nodes[i], std::get<0>(requests[i]));
         ASSERT_NE(tab, nullptr);
         const auto sent = send(tab);
         ASSERT_TRUE(sent) << std::get<0>(requests[i]);

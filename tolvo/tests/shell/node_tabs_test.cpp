@@ -1,18 +1,23 @@
 // The collection and folder tabs of the running application: their pages show their own node's
-// data whichever tab was opened last, a folder's breadcrumb leads to its ancestors, and in the
-// smallest window every sub-tab and action keeps its whole name.
+// data whichever tab was opened last, a folder's breadcrumb leads to its ancestors, a deletion
+// from the overview closes the tab of everything it removed, and in the smallest window every
+// sub-tab and action keeps its whole name.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app_fixture.h"
 #include "model/variable.h"
+#include "pointer_steps.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_breadcrumb.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/variables_editor/variables_editor_view.h"
+#include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/text_inputs.h"
+#include "tab_walk.h"
 
 namespace tolvo {
 namespace {
@@ -61,6 +66,24 @@ struct NodeTabs : testing::DrivenApplication {
         std::vector<QString> names;
         for (auto* segment : tab->breadcrumb()->segments()) names.push_back(segment->name());
         return names;
+    }
+    bool tabOf(std::int64_t id) const {
+        return std::ranges::any_of(strip->headers(), [id](TabHeader* h) { return h->tab().sourceId == id; });
+    }
+    bool shownTabIs(std::int64_t id) const {
+        return std::ranges::any_of(strip->headers(),
+                                   [id](TabHeader* h) { return h->tab().sourceId == id && h->tab().isActive; }) &&
+               strip->shownContent() && strip->shownContent()->isVisible();
+    }
+    // The pointer moved onto the node's row in the tree and clicked there: its tab opens and shows.
+    void clickRow(std::int64_t id) {
+        auto* view = CollectionTreeView::current();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return view->model().rowOf(id) >= 0; }));
+        const QPoint at = view->list()->visualRect(view->model().index(view->model().rowOf(id))).center();
+        QTest::mouseMove(view->list()->viewport(), at);
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(waitFor([&] { return shownTabIs(id); })) << "the tab of node " << id << " did not open";
     }
 };
 
@@ -212,6 +235,82 @@ TEST_F(NodeTabs, AFolderThreeLevelsDownShowsItsBreadcrumbAndOpensItsAncestors) {
     ASSERT_TRUE(waitFor([&] { return shownNode() && shownNode()->nodeId() == users; }));
     EXPECT_EQ(shownNode()->kind(), NodeType::folder);
     EXPECT_EQ(names(strip).size(), 3u);
+}
+
+// A folder or a collection deleted from its overview's Delete, confirmed in its dialog: the tab of
+// every node it removed closes with it, a request's half-typed draft included, as a deletion
+// from the tree's menu closes them; the tabs of the nodes beside it stay.
+TEST_F(NodeTabs, DeletingFromTheOverviewClosesTheTabsOfEverythingItRemoved) {
+    const auto other = addNode("Other", NodeType::collection);
+    const auto elsewhere = addNode("Elsewhere", NodeType::request, other);
+    ASSERT_NO_FATAL_FAILURE(clickRow(elsewhere));
+
+    const struct {
+        const char* removed;
+        NodeType kind;
+        const char* dialog;
+    } cases[] = {
+        {"folder", NodeType::folder, "Delete Folder"},
+        {"collection", NodeType::collection, "Delete Collection"},
+    };
+    int round = 0;
+    std::vector<std::int64_t> staying{elsewhere};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        const auto shop = addNode("Shop " + std::to_string(++round), NodeType::collection);
+        const auto orders = addNode("Orders", NodeType::folder, shop);
+        const auto kept = addNode("Hop kept", NodeType::request, orders);
+        const auto followed = addNode("Hop followed", NodeType::request, shop);
+        ASSERT_TRUE(waitFor([&] { return shown(kept) && shown(followed); }));
+        const auto target = c.kind == NodeType::folder ? orders : shop;
+
+        ASSERT_NO_FATAL_FAILURE(clickRow(followed));
+        ASSERT_NO_FATAL_FAILURE(clickRow(kept));
+        // Typed into and not yet saved when the deletion removes it.
+        auto* url = strip->shownContent()->findChild<QWidget*>(QStringLiteral("requestUrlField"));
+        ASSERT_NE(url, nullptr);
+        auto* urlText = url->findChild<QLineEdit*>();
+        ASSERT_NE(urlText, nullptr);
+        pointer_steps::click(urlText);
+        QTest::keyClicks(urlText, QStringLiteral("/typed"));
+        ASSERT_NO_FATAL_FAILURE(clickRow(target));
+        auto* overview = shownNode();
+        ASSERT_NE(overview, nullptr);
+        ASSERT_EQ(overview->nodeId(), target);
+
+        bool confirmed = false;
+        const auto dialogsBefore = dialogs.size();
+        answer = [&](QDialog& dialog) {
+            if (testing::dialogName(dialog) != QString::fromLatin1(c.dialog)) return;
+            auto* button = buttonWidgetWithText(dialog, QStringLiteral("Delete"));
+            ASSERT_NE(button, nullptr);
+            pointer_steps::click(button);
+            confirmed = true;
+        };
+        pointer_steps::click(overview->findChild<QWidget*>(QStringLiteral("overviewDelete")));
+        ASSERT_TRUE(confirmed) << "no " << c.dialog << " dialog";
+        answer = {};
+        ASSERT_TRUE(waitFor([&] { return !shown(target) && !tabOf(target); }));
+
+        EXPECT_TRUE(waitFor([&] { return !tabOf(kept); })) << "the tab of the removed request stayed open";
+        EXPECT_FALSE(tabOf(orders));
+        if (c.kind == NodeType::collection)
+            EXPECT_TRUE(waitFor([&] { return !tabOf(followed); })) << "a request of the collection kept its tab";
+        else
+            staying.push_back(followed);
+        for (const auto id : staying) EXPECT_TRUE(tabOf(id)) << "node " << id << " lost its tab";
+        drainEvents();
+        EXPECT_EQ(dialogs.size(), dialogsBefore + 1) << "another dialog opened after the deletion";
+        // The draft found nowhere to land: the request stays deleted.
+        const auto row = app->services().collections->getNodeById(kept);
+        EXPECT_TRUE(!row || row->deletedAt);
+    }
+    // Only the tabs of nodes that are still there are left.
+    std::vector<std::int64_t> open;
+    for (auto* h : strip->headers()) open.push_back(h->tab().sourceId);
+    std::ranges::sort(open);
+    std::ranges::sort(staying);
+    EXPECT_EQ(open, staying) << ::testing::PrintToString(names(strip));
 }
 
 // The window at its smallest (800 by 600) leaves the tab too narrow for its row of sub-tabs and

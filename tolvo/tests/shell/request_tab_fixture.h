@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "core/cache/tab_caches.h"
@@ -144,12 +146,16 @@ struct RequestTabApp : DrivenApplication {
         auto& collections = *app->services().collections;
         const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
         const auto node = collections.createRequestInCollection(name, collection, request, workspaceId());
+        return openInTab(node, name, request.method);
+    }
+    // The stored request `node` opened in a tab of its own, as the tree opens it.
+    TabContentWidget* openInTab(std::int64_t node, const std::string& name, const std::string& method = "GET") {
         const std::size_t before = strip->headers().size();
         app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
                                              .tabName = name,
                                              .tabType = TabType::apiRequest,
                                              .sourceId = node,
-                                             .method = request.method});
+                                             .method = method});
         return shownTab(before + 1);
     }
     // The request tab shown once the strip holds `count` tabs, loaded.
@@ -260,6 +266,13 @@ struct RequestTabApp : DrivenApplication {
         });
         if (!arrived) return std::nullopt;
         return server.requests().back();
+    }
+    // The targets of the requests the server received, from its request `from` (counted from 0) on.
+    std::vector<std::string> targetsSince(std::size_t from) {
+        std::vector<std::string> targets;
+        const auto all = server.requests();
+        for (std::size_t k = from; k < all.size(); ++k) targets.push_back(all[k].target);
+        return targets;
     }
     // Waits until the sent response was stored (its file written and the history row made).
     static bool stored(TabContentWidget* tab) {

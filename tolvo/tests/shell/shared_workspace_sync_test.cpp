@@ -808,10 +808,7 @@ TEST_F(SharedWorkspaceSyncTest, AVerifiedSignUpSignsInWithoutAKeychainAndTheAcco
     // The same person on the other profile signs in with the password from the profile menu.
     open(bob);
     onSignInSheet([&](AuthGateSheet& sheet) {
-        typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
-        typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123!"));
-        QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
-        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+        logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123!"));
     });
     chooseInProfileMenu(QStringLiteral("Log In"));
     ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs))

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTest>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app_fixture.h"
 #include "network/backend/backend_config.h"
@@ -13,6 +15,8 @@
 #include "presentation/auth/user_profile_widget.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/shell_status/shell_status.h"
+#include "presentation/widgets/button_lookup.h"
+#include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/text_inputs.h"
@@ -20,6 +24,7 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
 #include "testing/fake_backend_org_routes.h"
+#include "testing/fake_backend_sync_routes.h"
 
 namespace tolvo::testing {
 
@@ -46,6 +51,16 @@ struct RunningApplicationWithDialogs : RunningApplication {
         onDialog = [then = std::move(then)](QDialog& dialog) {
             if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) then(*sheet);
         };
+    }
+
+    // Logs in on the sheet's form, typed as a user types, with Return in the password field;
+    // the sheet closes.
+    static void logInOnSheet(AuthGateSheet& sheet, const QString& email, const QString& password) {
+        ASSERT_TRUE(sheet.form());
+        typeInto(sheet.form()->emailField(), email);
+        typeInto(sheet.form()->passwordField(), password);
+        QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
     }
 
     // A click in the middle of the widget once it is laid out on screen.
@@ -158,6 +173,30 @@ struct RunningApplicationWithDialogs : RunningApplication {
             kLimitMs);
         return found;
     }
+    // Clicks the welcome page's "Create Collection" once it takes a click (once the workspace it
+    // creates in has loaded).
+    void clickCreateCollectionOnceItIsActive() {
+        ButtonWidget* create = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
+                create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
+                return create && !create->isInactive();
+            },
+            kLimitMs));
+        clickOn(create);
+    }
+    // The names of the collection tree's top rows, in order.
+    static QStringList treeNames() {
+        QStringList names;
+        auto* tree = CollectionTreeView::current();
+        if (!tree) return names;
+        auto& model = tree->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.data(model.index(row, 0), Qt::DisplayRole).toString();
+        return names;
+    }
     // A notice on screen whose title starts with this text.
     static InfoBar* noticeSaying(const QString& title) {
         for (auto* widget : QApplication::allWidgets())
@@ -172,10 +211,21 @@ struct RunningApplicationOnFakeBackend : RunningApplicationWithDialogs {
     testkit::FakeBackend backend;
     testkit::FakeOrganizations orgs{backend};
     testkit::FakeDevices devices{backend};
+    // The sync routes, from a test's first synced workspace on. They outlive the application,
+    // which may still be syncing when the test's own steps end and is shut down only after them.
+    std::optional<testkit::FakeSyncServer> syncServer;
 
     void SetUp() override {
         RunningApplicationWithDialogs::SetUp();
         preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
+    }
+    // A personal workspace of `ownerId` that the sync routes serve, the owner its member; its id.
+    std::int64_t addSyncedWorkspace(const std::string& name, std::int64_t ownerId) {
+        if (!syncServer) syncServer.emplace(backend);
+        const auto id = orgs.addWorkspace(name, std::nullopt, ownerId);
+        syncServer->addWorkspace(id);
+        syncServer->addMember(id, ownerId, "owner");
+        return id;
     }
 };
 

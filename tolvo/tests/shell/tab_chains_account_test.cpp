@@ -27,8 +27,6 @@ namespace tolvo {
 namespace {
 
 struct AccountChains : testing::RunningApplicationOnFakeBackend {
-    // The sync routes, which outlive the application (it may still be syncing as a test ends).
-    std::optional<testkit::FakeSyncServer> syncServer;
     // The walks of the dialogs that opened, by object name (a confirmation by its title); a dialog
     // with its own steps in `steps` runs them instead.
     std::map<QString, testing::TabWalk> walks;
@@ -55,10 +53,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     // Signs in as Ada from the profile menu's sign-in sheet, walking both of its forms first.
     void signInAsAda() {
         const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
-        const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
-        auto& sync = syncServer.emplace(backend);
-        sync.addWorkspace(alpha);
-        sync.addMember(alpha, ada.id, "owner");
+        addSyncedWorkspace("Alpha", ada.id);
         walkDialogs();
         steps[QStringLiteral("authGateSheet")] = [this](QDialog& dialog) {
             auto& sheet = static_cast<AuthGateSheet&>(dialog);
@@ -70,10 +65,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             walks[QStringLiteral("sign up")] = testing::expectRound("sign-up form");
             clickOn(sheet.form()->toggleLink());
             ASSERT_FALSE(sheet.form()->isSignUp());
-            typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
-            typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
-            QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
-            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+            logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         };
         start();
         chooseInProfileMenu(QStringLiteral("Log In"));

@@ -9,7 +9,6 @@
 #include "dialog_chains.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
-#include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
@@ -190,50 +189,23 @@ TEST_F(AgentChains, AnEndpointsDetailsInAnAgentsReadinessReportGoRound) {
 // The offer to import local data after a sign-in, with its choice of workspace, and the question
 // "Not Needed" asks, left without an answer; then Import All by keys brings the local collection
 // into the tree.
-struct ImportChains : testing::RunningApplicationOnFakeBackend {
-    std::optional<testkit::FakeSyncServer> syncServer;
-};
+struct ImportChains : testing::RunningApplicationOnFakeBackend {};
 
 TEST_F(ImportChains, TheOfferToImportLocalDataAndItsQuestionGoRound) {
     const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
-    auto& sync = syncServer.emplace(backend);
-    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
-    sync.addWorkspace(alpha);
-    sync.addMember(alpha, ada.id, "owner");
+    addSyncedWorkspace("Alpha", ada.id);
     // With a second workspace the offer asks which one the data goes to.
-    const auto beta = orgs.addWorkspace("Beta", std::nullopt, ada.id);
-    sync.addWorkspace(beta);
-    sync.addMember(beta, ada.id, "owner");
+    addSyncedWorkspace("Beta", ada.id);
     start();
-    ButtonWidget* create = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-            if (!strip || !strip->welcomePage() || !strip->welcomePage()->isVisible()) return false;
-            create = buttonWidget(*strip->welcomePage(), QStringLiteral("createCollectionButton"));
-            return create && !create->isInactive();
-        },
-        kLimitMs));
-    clickOn(create);
-    const auto inTree = [] {
-        auto* tree = CollectionTreeView::current();
-        if (!tree) return false;
-        auto& model = tree->model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            if (model.data(model.index(row, 0), Qt::DisplayRole).toString() == QLatin1String("New Collection"))
-                return true;
-        return false;
-    };
+    ASSERT_NO_FATAL_FAILURE(clickCreateCollectionOnceItIsActive());
+    const auto inTree = [] { return treeNames().contains(QStringLiteral("New Collection")); };
     ASSERT_TRUE(runEventLoopUntil(inTree, kLimitMs));
 
     std::map<QString, testing::TabWalk> walks;
     bool imported = false;
     onDialog = [&](QDialog& dialog) {
         if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) {
-            typeInto(sheet->form()->emailField(), QStringLiteral("ada@example.com"));
-            typeInto(sheet->form()->passwordField(), QStringLiteral("Password-123"));
-            QTest::keyClick(sheet->form()->passwordField()->lineEdit(), Qt::Key_Return);
-            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
+            logInOnSheet(*sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
             return;
         }
         const QString name = testing::dialogName(dialog);

@@ -298,7 +298,10 @@ void CollectionBloc::on(const DeleteCollectionItem& e) {
     if (const auto* s = loaded()) remembered = *s;
     work([repo = deps_.repository, id = e.nodeId] { return repo->deleteNode(id); },
          [this, e, remembered](std::vector<std::int64_t> ids) {
-             deps_.collectionEvents->emitEvent(NodeDeleted{.nodeId = e.nodeId});
+             // Every removed node is named, as a deletion from the tree names them: the tabs of
+             // the folders and requests inside close with the node's own.
+             log().logNodeDeleted(ids);
+             deps_.collectionEvents->emitEvent(NodesDeleted{.nodeIds = ids});
              emitState(CollectionActionSuccess{"Collection deleted successfully", "delete"});
              log().logSyncDisabled();
              if (!remembered || remembered->isSearchActive) {
