@@ -125,9 +125,11 @@ bool flag(const J& object, const char* key, bool absent) {
 
 }  // namespace transport_detail
 
-// The names a file gives the settings' members (those inside "tlsVersion" and "proxy", and the
-// "key", "value" and "enabled" of a custom header, are the same in every file), and the units
-// its connect time-out is counted in: a payload's and a git directory's are kTransportNames.
+// The names a file gives the settings, and the units its connect time-out is counted in: a
+// payload's and a git directory's are kTransportNames. The members named nowhere here are the
+// same in every file: a TLS range's "minimum" and "maximum"; a proxy's "type", "host", "port",
+// "username" and "password"; a certificate's "passphrase" and "format"; a custom header's "key",
+// "value" and "enabled".
 struct TransportNames {
     const char* connectTimeout;
     double connectTimeoutUnitsPerSecond;

@@ -157,6 +157,15 @@ inline Json message(Json id, const std::string& method, Json params = nullptr) {
     return j;
 }
 
+// The answer to a probe client's "initialize" at the server on `port`; the session it opens is
+// named in its Mcp-Session-Id header.
+inline HttpReply initializeProbe(int port) {
+    return post(port, message(1, "initialize",
+                              Json{{"protocolVersion", "2025-06-18"},
+                                   {"capabilities", Json::object()},
+                                   {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+}
+
 inline Json notification(const std::string& method) {
     Json j = Json::object();
     j["jsonrpc"] = "2.0";

@@ -56,10 +56,7 @@ struct CurlExport : RequestTabApp {
         EXPECT_TRUE(waitFor([&] { return mcp.isRunning(); }));
         if (!mcp.port()) return {};
         using namespace mcp::testsupport;
-        const auto init = post(*mcp.port(), message(1, "initialize",
-                                                    Json{{"protocolVersion", "2025-06-18"},
-                                                         {"capabilities", Json::object()},
-                                                         {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto init = initializeProbe(*mcp.port());
         const auto session = init.header("Mcp-Session-Id");
         EXPECT_FALSE(session.empty()) << init.body;
         const auto reply = post(*mcp.port(), message(2, "tools/call", Json{{"name", tool}, {"arguments", arguments}}),

@@ -20,10 +20,7 @@ struct CutBody : RequestTabApp {
         auto& server = mcp::McpServer::instance();
         EXPECT_TRUE(waitFor([&] { return server.isRunning(); }, 30000));
         const int port = *server.port();
-        const auto opened = post(port, message(1, "initialize",
-                                               Json{{"protocolVersion", "2025-06-18"},
-                                                    {"capabilities", Json::object()},
-                                                    {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto opened = initializeProbe(port);
         // A body of over 100 MB takes its time through a sanitizer build on a busy machine.
         const auto reply = post(port, message(2, "tools/call", Json{{"name", name}, {"arguments", arguments}}),
                                 {{"Mcp-Session-Id", opened.header("Mcp-Session-Id")}}, std::chrono::seconds(240));

@@ -35,10 +35,7 @@ struct McpOutsideJson : RunningApplication {
         auto& server = mcp::McpServer::instance();
         ASSERT_TRUE(runEventLoopUntil([&] { return server.isRunning() && server.toolCount() > 1; }, 30000));
         port = *server.port();
-        const auto init = ts::post(port, ts::message(1, "initialize",
-                                                     Json{{"protocolVersion", "2025-06-18"},
-                                                          {"capabilities", Json::object()},
-                                                          {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+        const auto init = ts::initializeProbe(port);
         ASSERT_EQ(init.status, 200) << init.body;
         session = init.header("Mcp-Session-Id");
         ASSERT_FALSE(session.empty());

@@ -76,11 +76,7 @@ struct SendFailures : RequestTabApp {
         using namespace mcp::testsupport;
         auto& server = mcp::McpServer::instance();
         EXPECT_TRUE(waitFor([&] { return server.isRunning(); }, 30000));
-        const auto reply = post(*server.port(), message(1, "initialize",
-                                                        Json{{"protocolVersion", "2025-06-18"},
-                                                             {"capabilities", Json::object()},
-                                                             {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
-        return reply.header("Mcp-Session-Id");
+        return initializeProbe(*server.port()).header("Mcp-Session-Id");
     }
     Json callTool(const std::string& session, const std::string& name, const Json& arguments) {
         using namespace mcp::testsupport;
