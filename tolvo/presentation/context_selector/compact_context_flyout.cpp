@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 #include "presentation/context_selector/context_segment.h"
 #include "presentation/context_selector/context_selector.h"
@@ -33,6 +34,31 @@ QWidget* thinLine(QWidget* parent, bool dark) {
     line->setStyleSheet(dark ? QStringLiteral("background: rgba(255,255,255,0.08);")
                              : QStringLiteral("background: rgba(0,0,0,0.08);"));
     return line;
+}
+
+// A level of the main menu: its heading, its item's key and what the item shows.
+struct Section {
+    const char* title;
+    const char* key;
+    char32_t icon;
+    QString label;
+    bool secondary;
+    HierarchicalContextSelector::CompactView opens;
+};
+
+std::array<Section, 3> sectionsOf(const QString& organization, char32_t organizationIcon, const QString& workspace,
+                                  const QString& environment) {
+    using V = HierarchicalContextSelector::CompactView;
+    return {{
+        {"ORGANIZATION", "organization", organizationIcon, organization, false, V::organization},
+        {"WORKSPACE", "workspace", kWorkspaceGlyph, workspace, false, V::workspace},
+        {"ENVIRONMENT", "environment", glyph::kGlobe, environment, environment == QStringLiteral("No Environment"),
+         V::environment},
+    }};
+}
+
+QString itemName(const Section& section) {
+    return QString::fromLatin1(section.title) + QStringLiteral(": ") + section.label;
 }
 
 const char* viewKey(HierarchicalContextSelector::CompactView view) {
@@ -93,6 +119,9 @@ void HierarchicalContextSelector::setCompactView(CompactView view, bool animated
     }
     compactCard_->adjustSize();
     placeFlyout(flyoutAnchor_);
+    // Shown before it takes the keys: the layout would show it only later, and a control not yet
+    // shown takes the focus without the window's keys or its ring.
+    content->show();
     content->setFocus();
 }
 
@@ -117,20 +146,7 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
     auto* column = new QVBoxLayout(menu);
     column->setContentsMargins(8, 10, 8, 8);
     column->setSpacing(4);
-    struct Section {
-        const char* title;
-        const char* key;
-        char32_t icon;
-        QString label;
-        bool secondary;
-        CompactView opens;
-    };
-    const Section sections[] = {
-        {"ORGANIZATION", "organization", texts.organizationIcon, texts.organization, false, CompactView::organization},
-        {"WORKSPACE", "workspace", kWorkspaceGlyph, texts.workspace, false, CompactView::workspace},
-        {"ENVIRONMENT", "environment", glyph::kGlobe, texts.environment,
-         texts.environment == QStringLiteral("No Environment"), CompactView::environment},
-    };
+    const auto sections = sectionsOf(texts.organization, texts.organizationIcon, texts.workspace, texts.environment);
     auto titleStyle = AppTextStyles::fluentMicro(theme()).withWeight(600);
     titleStyle.letterSpacing = 0.8;
     titleStyle.color = flyout::secondaryGrey(dark);
@@ -151,7 +167,7 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
         column->addWidget(heading);
         auto* item = new ContextSegment(section.icon, section.label, section.secondary, glyph::kChevronRight, menu);
         item->setObjectName(QStringLiteral("compactItem_") + QString::fromLatin1(section.key));
-        item->setAccessibleName(title + QStringLiteral(": ") + section.label);
+        item->setAccessibleName(itemName(section));
         item->setFocusPolicy(Qt::StrongFocus);
         connect(item, &QAbstractButton::clicked, this, [this, opens = section.opens] { setCompactView(opens); });
         column->addWidget(item);
@@ -160,6 +176,20 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
     scroll->setWidget(menu);
     scroll->setFixedHeight(std::min(menu->sizeHint().height(), kCompactMaxHeight));
     return scroll;
+}
+
+void HierarchicalContextSelector::fillCompactMainMenu() {
+    if (!compactViewWidget_ || compactView_ != CompactView::main) return;
+    const auto texts = levelTexts();
+    for (const auto& section :
+         sectionsOf(texts.organization, texts.organizationIcon, texts.workspace, texts.environment)) {
+        const QString key = QStringLiteral("compactItem_") + QString::fromLatin1(section.key);
+        for (auto* button : compactViewWidget_->findChildren<QAbstractButton*>(key))
+            if (auto* item = dynamic_cast<ContextSegment*>(button)) {
+                item->setContent(section.icon, section.label, section.secondary);
+                item->setAccessibleName(itemName(section));
+            }
+    }
 }
 
 QWidget* HierarchicalContextSelector::buildCompactLevelView(CompactView view) {

@@ -37,6 +37,17 @@ ContextSegment::ContextSegment(char32_t icon, const QString& label, bool seconda
     onThemeChanged();
 }
 
+void ContextSegment::setContent(char32_t icon, const QString& label, bool secondary) {
+    if (icon == icon_->glyph() && label == text() && secondary == secondary_) return;
+    setText(label);
+    setAccessibleName(label);
+    label_->setText(label);
+    icon_->setGlyph(icon);
+    secondary_ = secondary;
+    onThemeChanged();
+    updateGeometry();
+}
+
 QSize ContextSegment::sizeHint() const {
     return layout()->sizeHint().expandedTo(QSize(0, 28));
 }

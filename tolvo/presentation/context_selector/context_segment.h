@@ -19,6 +19,8 @@ public:
     ContextSegment(char32_t icon, const QString& label, bool secondary, std::optional<char32_t> trailing,
                    QWidget* parent);
     bool isSecondary() const { return secondary_; }
+    // Shows another icon and label in the same control: one that holds the keys or a press keeps it.
+    void setContent(char32_t icon, const QString& label, bool secondary);
     QSize sizeHint() const override;
 
 protected:

@@ -310,6 +310,8 @@ void HierarchicalContextSelector::showEvent(QShowEvent* event) {
 
 void HierarchicalContextSelector::onThemeChanged() {
     render();
+    // The open main menu's headings and lines take their colours when it is built.
+    if (compactCard_ && compactView_ == CompactView::main) setCompactView(CompactView::main, false);
 }
 
 HierarchicalContextSelector::LevelTexts HierarchicalContextSelector::levelTexts() const {
@@ -323,55 +325,52 @@ HierarchicalContextSelector::LevelTexts HierarchicalContextSelector::levelTexts(
 }
 
 void HierarchicalContextSelector::render() {
-    // The bar is drawn anew: a segment that held the keys hands them to its successor.
+    // A new layout draws the bar anew: a segment that held the keys hands them to its successor.
     QString focusedKey;
     if (QWidget* focus = window()->focusWidget(); bar_ && focus && bar_->isAncestorOf(focus))
         focusedKey = focus->objectName();
+    const bool rebuilt = !bar_ || barCompact_ != compact_;
     renderBar();
-    if (focusedKey.isEmpty() || QApplication::activePopupWidget()) return;
+    if (!rebuilt || focusedKey.isEmpty() || QApplication::activePopupWidget()) return;
     if (auto* successor = segment(focusedKey)) successor->setFocus(Qt::TabFocusReason);
 }
 
 void HierarchicalContextSelector::renderBar() {
+    if (!bar_ || barCompact_ != compact_) buildBar();
+    fillBar();
+}
+
+void HierarchicalContextSelector::buildBar() {
     delete bar_;
+    orgSegment_ = workspaceSegment_ = environmentSegment_ = compactSegment_ = nullptr;
+    chevrons_.clear();
+    barCompact_ = compact_;
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("contextSelectorBar"));
     layout()->addWidget(bar_);
     row_ = new QHBoxLayout(bar_);
     row_->setContentsMargins(2, 2, 2, 2);
     row_->setSpacing(0);
-    const LevelTexts texts = levelTexts();
-    const QString& organization = texts.organization;
-    const char32_t organizationIcon = texts.organizationIcon;
-    const QString& workspace = texts.workspace;
-    const QString& environment = texts.environment;
-    auto add = [this](const QString& key, char32_t icon, const QString& full, int max, bool secondary,
-                      std::optional<char32_t> trailing, const QString& tip) {
-        auto* s = new ContextSegment(icon, context_text::truncate(full, max), secondary, trailing, bar_);
+    auto add = [this](const QString& key, std::optional<char32_t> trailing = std::nullopt) {
+        auto* s = new ContextSegment(0, QString(), false, trailing, bar_);
         s->setObjectName(key);
-        s->setAccessibleName(full);
-        if (!tip.isEmpty()) s->setToolTip(tip);
         row_->addWidget(s);
         return s;
     };
     if (compact_) {
-        const QString both = organization + QStringLiteral(" > ") + workspace;
-        const QString shown =
-            context_text::truncate(organization, 12) + QStringLiteral(" > ") + context_text::truncate(workspace, 12);
-        auto* s = new ContextSegment(organizationIcon, shown, false, glyph::kChevronDown, bar_);
-        s->setObjectName(QStringLiteral("compact_segment"));
-        s->setAccessibleName(both);
-        s->setToolTip(both);
-        row_->addWidget(s);
+        auto* s = add(QStringLiteral("compact_segment"), glyph::kChevronDown);
+        compactSegment_ = s;
         connect(s, &QAbstractButton::clicked, this, [this, s] { showCompactFlyout(s, CompactView::main); });
-        // The main menu shows the levels as they are now.
         if (compactCard_) flyoutAnchor_ = s;
-        if (compactCard_ && compactView_ == CompactView::main) setCompactView(CompactView::main, false);
         return;
     }
-    auto tipOf = [](const QString& full) { return full.size() > 20 ? full : QString(); };
-    auto* org = add(QStringLiteral("org_segment"), organizationIcon, organization, 20, false, std::nullopt,
-                    tipOf(organization));
+    auto chevron = [this] {
+        auto* c = new GlyphView(glyph::kChevronRight, 12, bar_);
+        c->setObjectName(QStringLiteral("contextSelectorChevron"));
+        chevrons_ << c;
+        row_->addWidget(c);
+    };
+    auto* org = orgSegment_ = add(QStringLiteral("org_segment"));
     connect(org, &QAbstractButton::clicked, this, [this, org] {
         closeFlyouts();
         if (localMode())
@@ -379,15 +378,8 @@ void HierarchicalContextSelector::renderBar() {
         else
             openOrganizationPicker(org);
     });
-    auto chevron = [this] {
-        auto* c = new GlyphView(glyph::kChevronRight, 12, bar_);
-        c->setObjectName(QStringLiteral("contextSelectorChevron"));
-        c->setColor(flyout::secondaryGrey(isDarkTheme()));
-        row_->addWidget(c);
-    };
     chevron();
-    auto* ws =
-        add(QStringLiteral("workspace_segment"), kWorkspaceGlyph, workspace, 20, false, std::nullopt, tipOf(workspace));
+    auto* ws = workspaceSegment_ = add(QStringLiteral("workspace_segment"));
     connect(ws, &QAbstractButton::clicked, this, [this, ws] {
         closeFlyouts();
         if (localMode())
@@ -396,9 +388,37 @@ void HierarchicalContextSelector::renderBar() {
             openWorkspacePicker(ws);
     });
     chevron();
-    auto* env = add(QStringLiteral("environment_segment"), glyph::kGlobe, environment, 20,
-                    environment == QStringLiteral("No Environment"), std::nullopt, tipOf(environment));
+    auto* env = environmentSegment_ = add(QStringLiteral("environment_segment"));
     connect(env, &QAbstractButton::clicked, this, [this, env] { openEnvironmentFlyout(env); });
+}
+
+void HierarchicalContextSelector::fillBar() {
+    const LevelTexts texts = levelTexts();
+    const QString& organization = texts.organization;
+    const QString& workspace = texts.workspace;
+    const QString& environment = texts.environment;
+    auto show = [](ContextSegment* s, char32_t icon, const QString& full, const QString& shown, bool secondary,
+                   const QString& tip) {
+        s->setContent(icon, shown, secondary);
+        s->setAccessibleName(full);
+        s->setToolTip(tip);
+    };
+    if (compactSegment_) {
+        const QString both = organization + QStringLiteral(" > ") + workspace;
+        const QString shown =
+            context_text::truncate(organization, 12) + QStringLiteral(" > ") + context_text::truncate(workspace, 12);
+        show(compactSegment_, texts.organizationIcon, both, shown, false, both);
+        // The main menu shows the levels as they are now.
+        fillCompactMainMenu();
+        return;
+    }
+    auto level = [&show](ContextSegment* s, char32_t icon, const QString& full, bool secondary) {
+        show(s, icon, full, context_text::truncate(full, 20), secondary, full.size() > 20 ? full : QString());
+    };
+    level(orgSegment_, texts.organizationIcon, organization, false);
+    level(workspaceSegment_, kWorkspaceGlyph, workspace, false);
+    level(environmentSegment_, glyph::kGlobe, environment, environment == QStringLiteral("No Environment"));
+    for (auto* c : chevrons_) c->setColor(flyout::secondaryGrey(isDarkTheme()));
 }
 
 QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* content) {

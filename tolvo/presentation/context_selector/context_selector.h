@@ -21,7 +21,9 @@ class QHBoxLayout;
 
 namespace tolvo {
 
+class ContextSegment;
 class EnvironmentPickerPopover;
+class GlyphView;
 
 // The texts the selector shows for its state holders.
 namespace context_text {
@@ -91,6 +93,10 @@ private:
     LevelTexts levelTexts() const;
     void render();
     void renderBar();
+    // The bar's controls for the current layout, made when the layout changes; their texts and
+    // colours are set in place by fillBar, so that a segment holding the keys or a press keeps it.
+    void buildBar();
+    void fillBar();
     // The segment the open flyout belongs to.
     QWidget* anchorSegment() const;
     void followWidth();
@@ -117,6 +123,8 @@ private:
     void setCompactView(CompactView view, bool animated = true);
     QWidget* buildCompactView(CompactView view);
     QWidget* buildCompactMainMenu();
+    // The open main menu's items show the levels as they are now, in the same controls.
+    void fillCompactMainMenu();
     QWidget* buildCompactLevelView(CompactView view);
 
     ContextSelectorDependencies deps_;
@@ -130,6 +138,13 @@ private:
     CompactView compactView_ = CompactView::main;
     QHBoxLayout* row_ = nullptr;
     QWidget* bar_ = nullptr;
+    // The controls of the bar, which owns them; the compact layout has only compactSegment_.
+    bool barCompact_ = false;
+    ContextSegment* orgSegment_ = nullptr;
+    ContextSegment* workspaceSegment_ = nullptr;
+    ContextSegment* environmentSegment_ = nullptr;
+    ContextSegment* compactSegment_ = nullptr;
+    QList<GlyphView*> chevrons_;
     QPointer<QWidget> watchedWindow_;
 };
 

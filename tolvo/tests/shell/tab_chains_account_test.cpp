@@ -297,7 +297,7 @@ TEST_F(AccountChains, TheTitleBarsPickersAreWorkedByKeys) {
     orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
 
     ASSERT_TRUE(openPickerByKeys(QStringLiteral("org_segment")));
-    // The bar is drawn anew as the state holders change: its segments as shown at each step.
+    // The segments as shown at each step.
     const auto org = [] { return shownWidget(QStringLiteral("org_segment")); };
     const auto workspace = [] { return shownWidget(QStringLiteral("workspace_segment")); };
     ASSERT_TRUE(runEventLoopUntil([&] { return shownWidget(QStringLiteral("organizationPickerRow_Acme")); }, kLimitMs));

@@ -9,6 +9,8 @@
 #include <QTabBar>
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/environment/environment_tab_content.h"
 #include "presentation/environment/environments_list_view.h"
@@ -196,6 +198,111 @@ TEST_F(TabChains, AnEnvironmentTabGoesRoundAndOutToTheRestOfTheWindow) {
                                             QStringLiteral("environmentsListView"), QStringLiteral("tabHeader")});
     EXPECT_GT(walk.indexOf(QStringLiteral("activityBar")), walk.indexOf(QStringLiteral("variableDelete_host")))
         << "after the tab's last control Tab goes on to the rest of the window";
+}
+
+// The title bar's segments stay the controls they are while the environments change under them
+// (a list loaded, another environment made active, one synced in): the one that holds the keys
+// keeps them, with no focus going out and in, and a press on one still opens its flyout when
+// the button comes up.
+TEST_F(TabChains, TheTitleBarsSegmentsKeepTheKeysAndAPressWhileTheEnvironmentsChange) {
+    start();
+    auto* selector = window()->findChild<HierarchicalContextSelector*>(QStringLiteral("contextSelector"));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        auto* env = selector->segment(QStringLiteral("environment_segment"));
+        return env && env->isVisible();
+    }));
+    const QPointer<QWidget> workspace = selector->segment(QStringLiteral("workspace_segment"));
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(testing::tabTo(workspace));
+    int focusMoves = 0;
+    const auto counter = QObject::connect(qApp, &QApplication::focusChanged, [&] { ++focusMoves; });
+
+    const auto dev = environmentWith("Dev", "host", "dev.test");
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+    const auto shownEnvironment = [&] {
+        auto* env = selector->segment(QStringLiteral("environment_segment"));
+        return env ? env->accessibleName() : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return shownEnvironment() == QStringLiteral("Dev"); }))
+        << "the environment segment shows " << shownEnvironment().toStdString();
+    drainEvents();
+    QObject::disconnect(counter);
+    ASSERT_TRUE(workspace) << "the workspace segment was deleted while it held the keys";
+    EXPECT_EQ(QApplication::focusWidget(), workspace.data())
+        << "the keys went to " << testing::describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(focusMoves, 0) << "the focus left the workspace segment and came back";
+    EXPECT_TRUE(testing::ringLit(workspace));
+    testing::pressOnFocus(Qt::Key_Tab);
+    const QPointer<QWidget> env = selector->segment(QStringLiteral("environment_segment"));
+    ASSERT_TRUE(env);
+    EXPECT_EQ(QApplication::focusWidget(), env.data());
+
+    // Pressed, the environments change (one synced in from elsewhere), released: the picker opens.
+    const QPoint middle = env->rect().center();
+    QTest::mouseMove(env, middle);
+    QTest::mousePress(env, Qt::LeftButton, Qt::NoModifier, middle);
+    const auto prod = environmentWith("Prod", "host", "prod.test");
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& e : app->holders().environments->currentEnvironments())
+            if (e.id == prod) return true;
+        return false;
+    }));
+    drainEvents();
+    EXPECT_TRUE(env) << "the environment segment was deleted under the press";
+    // The button under the pointer now, where the press went down.
+    QTest::mouseRelease(selector->segment(QStringLiteral("environment_segment")), Qt::LeftButton, Qt::NoModifier,
+                        middle);
+    ASSERT_TRUE(waitFor([&] { return selector->environmentPicker() != nullptr; }))
+        << "the press and release on the environment segment opened no picker";
+    EXPECT_EQ(selector->environmentPicker()->itemCount(),
+              static_cast<int>(app->holders().environments->currentEnvironments().size()) + 1)
+        << "the picker does not list the environment synced in";
+    selector->closeFlyouts();
+}
+
+// In a narrow window the levels share one button; in its menu the item that holds the keys keeps
+// them while the environments change, and shows the new active one.
+TEST_F(TabChains, TheCompactContextMenuKeepsTheKeysOnItsItemWhileTheEnvironmentsChange) {
+    start();
+    window()->resize(900, window()->height());
+    auto* selector = window()->findChild<HierarchicalContextSelector*>(QStringLiteral("contextSelector"));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        auto* button = selector->segment(QStringLiteral("compact_segment"));
+        return button && button->isVisible();
+    }));
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(testing::tabTo(selector->segment(QStringLiteral("compact_segment"))));
+    testing::pressOnFocus(Qt::Key_Return);
+    const auto item = [&](const char* key) -> QWidget* {
+        auto* menu = selector->compactViewWidget();
+        return menu ? menu->findChild<QWidget*>(QStringLiteral("compactItem_") + QString::fromLatin1(key)) : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return item("organization") && item("organization")->isVisible(); }));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), item("organization"))
+        << "the menu opened by keys left the keys on " << testing::describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(testing::ringLit(item("organization"))) << "the menu's first item shows no focus";
+    testing::pressOnFocus(Qt::Key_Tab);
+    testing::pressOnFocus(Qt::Key_Tab);
+    const QPointer<QWidget> environment = item("environment");
+    ASSERT_TRUE(environment);
+    ASSERT_EQ(QApplication::focusWidget(), environment.data())
+        << testing::describe(QApplication::focusWidget()).toStdString();
+
+    const auto dev = environmentWith("Dev", "host", "dev.test");
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+    ASSERT_TRUE(waitFor([&] {
+        return environment && environment->accessibleName() == QStringLiteral("ENVIRONMENT: Dev");
+    })) << "the menu's environment item was drawn anew or does not show the new environment";
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), environment.data())
+        << "the keys went to " << testing::describe(QApplication::focusWidget()).toStdString();
+    testing::pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return selector->environmentPicker() != nullptr; }))
+        << "Return on the environment item opened no environments";
+    selector->closeFlyouts();
 }
 
 // A collection's tab and a folder's, on every page of their sub-tabs.
