@@ -85,6 +85,40 @@ struct RunnerArea : testing::RunningApplication {
         }));
         return {tab, create && create->isVisible() ? create : nullptr};
     }
+    // What the export sheet showed once the preset of `tab` (its only one) was exported for CI,
+    // through the preset's menu, into `out`, picked in the platform's folder dialog.
+    struct ExportedSuite {
+        bool exported = false;
+        QStringList sections;
+        QString command;
+    };
+    ExportedSuite exportThePresetForCi(NodeTabContent* tab, const testkit::TempDir& out) {
+        RunnerPresetsView* view = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            view = findWidget<RunnerPresetsView>(tab);
+            return view && view->rowCount() == 1;
+        }));
+        if (!view) return {};
+        ExportedSuite shown;
+        answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
+            auto& sheet = static_cast<RunnerExportSheet&>(d);
+            ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
+            ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
+            auto* command = sheet.findChild<QLabel*>(QStringLiteral("export_command"));
+            ASSERT_NE(command, nullptr);
+            shown.sections = sheet.sections();
+            shown.command = command->text();
+            shown.exported = true;
+            click(sheet.button(QStringLiteral("export_close")));
+        };
+        answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
+            static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
+            d.accept();
+        };
+        chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
+        drainEvents();
+        return shown;
+    }
 };
 
 // What a server received, request by request, without what differs from run to run.
@@ -171,30 +205,11 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     // Export the preset for CI into a folder picked in the platform's dialog. The suite carries the
     // collection's variables, so the sheet asks a CI job for none (it asked for both, and the
     // suite then failed every request without them).
-    RunnerPresetsView* view = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        view = findWidget<RunnerPresetsView>(tab);
-        return view && view->rowCount() == 1;
-    }));
     testkit::TempDir out;
-    QStringList sections;
-    bool exported = false;
-    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
-        auto& sheet = static_cast<RunnerExportSheet&>(d);
-        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
-        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
-        sections = sheet.sections();
-        exported = true;
-        click(sheet.button(QStringLiteral("export_close")));
-    };
-    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
-        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
-        d.accept();
-    };
-    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
-    drainEvents();
-    ASSERT_TRUE(exported);
-    EXPECT_FALSE(sections.contains(QStringLiteral("Variables to set in CI"))) << sections.join(u',').toStdString();
+    const auto shown = exportThePresetForCi(tab, out);
+    ASSERT_TRUE(shown.exported);
+    EXPECT_FALSE(shown.sections.contains(QStringLiteral("Variables to set in CI")))
+        << shown.sections.join(u',').toStdString();
 
     // The CI job: the suite run as its "Run with" line says, with nothing set from outside.
     testkit::ProcessOptions ci;
@@ -216,6 +231,8 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
         for (auto* b : buttonWidgets(dialog))
             if (b->props().text == QStringLiteral("Delete")) return click(b);
     };
+    auto* view = findWidget<RunnerPresetsView>(tab);
+    ASSERT_NE(view, nullptr);
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return !tab->hasDot(NodeTabContent::runner); })) << ::testing::PrintToString(dialogs);
 }
@@ -309,30 +326,11 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         QTest::keyClick(&dialog, Qt::Key_Escape);
     };
     click(create);
-    RunnerPresetsView* view = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        view = findWidget<RunnerPresetsView>(tab);
-        return view && view->rowCount() == 1;
-    }));
     testkit::TempDir out;
-    QStringList sections;
-    bool exported = false;
-    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
-        auto& sheet = static_cast<RunnerExportSheet&>(d);
-        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
-        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
-        sections = sheet.sections();
-        exported = true;
-        click(sheet.button(QStringLiteral("export_close")));
-    };
-    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
-        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
-        d.accept();
-    };
-    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
-    drainEvents();
-    ASSERT_TRUE(exported);
-    EXPECT_TRUE(sections.contains(QStringLiteral("Variables to set in CI"))) << sections.join(u',').toStdString();
+    const auto shown = exportThePresetForCi(tab, out);
+    ASSERT_TRUE(shown.exported);
+    EXPECT_TRUE(shown.sections.contains(QStringLiteral("Variables to set in CI")))
+        << shown.sections.join(u',').toStdString();
 
     const auto suite = out.path() / "ci-auth";
     std::string dotEnv;
@@ -558,36 +556,18 @@ TEST_F(RunnerArea, NegativeTestsPassAndTheExportedSuiteRunsAsItsRunWithLineSays)
     server.clearRequests();
 
     // Export the preset for CI; take the command the sheet shows.
-    RunnerPresetsView* view = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        view = findWidget<RunnerPresetsView>(tab);
-        return view && view->rowCount() == 1;
-    }));
     testkit::TempDir out;
-    QString command;
-    answers[QStringLiteral("runner_export_sheet")] = [&](QDialog& d) {
-        auto& sheet = static_cast<RunnerExportSheet&>(d);
-        ASSERT_TRUE(waitFor([&] { return sheet.view() != QStringLiteral("exporting"); }));
-        ASSERT_EQ(sheet.view(), QStringLiteral("success")) << sheet.bloc().state().error;
-        auto* shown = sheet.findChild<QLabel*>(QStringLiteral("export_command"));
-        ASSERT_NE(shown, nullptr);
-        command = shown->text();
-        click(sheet.button(QStringLiteral("export_close")));
-    };
-    answers[QStringLiteral("runnerExportFolderChooser")] = [&](QDialog& d) {
-        static_cast<QFileDialog&>(d).setDirectory(QString::fromStdString(out.path().string()));
-        d.accept();
-    };
-    chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("export"));
-    drainEvents();
+    const auto shown = exportThePresetForCi(tab, out);
+    ASSERT_TRUE(shown.exported);
     const auto suite = out.path() / "ci-smoke";
-    EXPECT_EQ(command.toStdString(), "tolvo-cli run --preset " + (suite / "runners/ci-smoke.runner.yaml").string() +
-                                         " --dir " + suite.string() + " --env Dev");
+    EXPECT_EQ(shown.command.toStdString(), "tolvo-cli run --preset " +
+                                               (suite / "runners/ci-smoke.runner.yaml").string() + " --dir " +
+                                               suite.string() + " --env Dev");
 
     // The command as a user pastes it into a shell, with the JUnit report a CI job keeps.
     testkit::ProcessOptions shell;
     shell.env["PATH"] = testkit::programPath("tolvo-cli").parent_path().string() + ":/usr/bin:/bin";
-    const auto job = testkit::runProcess({"/bin/sh", "-c", command.toStdString() + " --format junit"}, shell);
+    const auto job = testkit::runProcess({"/bin/sh", "-c", shown.command.toStdString() + " --format junit"}, shell);
     EXPECT_EQ(job.exitCode, 0) << job.err;
     EXPECT_NE(job.out.find("tests=\"4\" failures=\"0\" errors=\"0\""), std::string::npos) << job.out;
     EXPECT_EQ(receivedBy(server), appSent);
