@@ -25,7 +25,9 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/focus_return.h"
 #include "presentation/widgets/focus_ring.h"
+#include "presentation/widgets/reading_order.h"
 
 namespace tolvo {
 
@@ -66,6 +68,10 @@ WindowsOsApp::WindowsOsApp(RootWindowParts parts, QWidget* parent) : QMainWindow
     qApp->installEventFilter(this);
     // Every control the keys reach shows that it holds them, the toolkit's plain ones too.
     FocusRing::coverPlainControls();
+    // Tab follows the order a user reads the windows in, and the keys come back to the control
+    // that opened a dialog, menu or popup when it closes.
+    ReadingOrder::install();
+    FocusReturn::install();
 
     lifecycleCheck_.setSingleShot(true);
     lifecycleCheck_.setInterval(0);

@@ -9,6 +9,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/reading_order.h"
 
 namespace tolvo {
 
@@ -126,6 +127,7 @@ private:
 ActivityBar::ActivityBar(OnSelected onSelected, QWidget* parent)
     : Themed<QWidget>(parent), onSelected_(std::move(onSelected)) {
     setObjectName(QStringLiteral("activityBar"));
+    ReadingOrder::markPart(this);
     setAccessibleName(QStringLiteral("Activity bar"));
     setFixedWidth(60);
     setFocusPolicy(Qt::TabFocus);

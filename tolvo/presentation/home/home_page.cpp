@@ -22,6 +22,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/reading_order.h"
 
 namespace tolvo {
 
@@ -433,6 +434,7 @@ QWidget* MyWindowsHomePage::placeholder(const QString& text, QWidget* parent) co
 QWidget* MyWindowsHomePage::buildTitleBar() {
     auto* bar = new Panel(Panel::Edge::bottom, layout_);
     bar->setObjectName(QStringLiteral("titleBar"));
+    ReadingOrder::markPart(bar);
     bar->setFixedHeight(50);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -462,6 +464,7 @@ QWidget* MyWindowsHomePage::buildTitleBar() {
 QWidget* MyWindowsHomePage::buildSidebar() {
     auto* sidebar = new Panel(Panel::Edge::none, body_);
     sidebar->setObjectName(QStringLiteral("sidebar"));
+    ReadingOrder::markPart(sidebar);
     sidebar->setAccessibleName(QStringLiteral("Sidebar"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/focus_ring.h"
+#include "presentation/widgets/reading_order.h"
 
 namespace tolvo {
 
@@ -18,6 +19,7 @@ RequestResponseSection::RequestResponseSection(ResponsePanelServices services, R
                                                QWidget* parent)
     : Themed<QStackedWidget>(parent), services_(services) {
     setObjectName(QStringLiteral("responseSection"));
+    ReadingOrder::markPart(this);
     setAccessibleName(QStringLiteral("Response"));
     loadingPage_ = new QWidget(this);
     auto* loading = new QVBoxLayout(loadingPage_);

@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tolvo {
@@ -34,9 +39,38 @@ bool isPlainControl(const QObject* object) {
     return plain.contains(QString::fromLatin1(object->metaObject()->className()));
 }
 
+// Return and Enter press a focused push or tool button as Space does (the toolkit's buttons take
+// only Space outside a dialog's default button); one that opens a menu opens it.
+bool pressedByReturn(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled() ||
+        (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)))
+        return false;
+    const auto* tool = qobject_cast<QToolButton*>(button);
+    const auto* push = qobject_cast<QPushButton*>(button);
+    const bool opensMenu =
+        (tool && tool->menu() && tool->popupMode() != QToolButton::DelayedPopup) || (push && push->menu());
+    if (opensMenu)
+        QMetaObject::invokeMethod(button, "showMenu", Qt::QueuedConnection);
+    else
+        button->click();
+    return true;
+}
+
 class PlainControlCover : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (pressedByReturn(watched, event)) return true;
+        // The scroll arrows of a tab bar too narrow for its tabs are for the pointer: the bar's own
+        // arrow keys go through its tabs, and a tiny arrow is no Tab stop.
+        if (event->type() == QEvent::Show && qobject_cast<QToolButton*>(watched) &&
+            qobject_cast<QTabBar*>(watched->parent()))
+            static_cast<QWidget*>(watched)->setFocusPolicy(Qt::NoFocus);
         if (event->type() != QEvent::FocusIn || !watched->isWidgetType() || !isPlainControl(watched)) return false;
         auto* control = static_cast<QWidget*>(watched);
         if (control->property(kOwnFocusProperty).toBool() || control->focusProxy()) return false;
@@ -76,7 +110,8 @@ FocusRing::FocusRing(QWidget* control, qreal radius) : Themed<QWidget>(control),
     control->installEventFilter(this);
     setGeometry(control->rect());
     hide();
-    if (control->hasFocus()) light(true);
+    focused_ = control->hasFocus();
+    if (focused_) light(true);
 }
 
 void FocusRing::onlyWhile(std::function<bool()> needed) {
@@ -107,6 +142,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            focused_ = true;
             // Back from a popup or another window, the ring is as it was; a control that takes
             // the keyboard as its window opens (a dialog's first stop) shows it, as a button does.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
@@ -117,6 +153,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // A popup opening over another sends the control a second focus-out: the look it had
+            // before the first is the one to come back to.
+            if (!std::exchange(focused_, false)) break;
             wentAway_ = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
             litBeforePopup_ = wentAway_ && lit_;
             light(false);
@@ -149,6 +188,20 @@ void FocusRing::paintEvent(QPaintEvent*) {
     const qreal inner = kRingWidth + 0.5;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inner, inner, -inner, -inner), std::max<qreal>(0, radius_ - 1),
                             std::max<qreal>(0, radius_ - 1));
+}
+
+void paintCurrentItemMark(QPainter& painter, const QRectF& box, qreal radius, const QColor& accent, bool dark) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(accent, kRingWidth));
+    const qreal inset = kRingWidth / 2.0;
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.setPen(QPen(dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white), 1));
+    const qreal inner = kRingWidth + 0.5;
+    painter.drawRoundedRect(box.adjusted(inner, inner, -inner, -inner), std::max<qreal>(0, radius - 1),
+                            std::max<qreal>(0, radius - 1));
+    painter.restore();
 }
 
 void keepFocusInView(QScrollArea* scroll) {

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QWidget>
 
+class QPainter;
 class QScrollArea;
 #include <functional>
 
@@ -21,7 +22,8 @@ public:
     // From now on the application's plain toolkit controls (push, tool and check buttons, radio
     // buttons, line, text and number boxes, drop-downs, plain lists), which draw no focus of
     // their own under its style sheets, get a ring as they first take the focus. A control that
-    // shows its focus itself is marked with `showsOwnFocus`.
+    // shows its focus itself is marked with `showsOwnFocus`. Return and Enter then press a focused
+    // push or tool button as Space does, or open its menu.
     static void coverPlainControls();
     static void showsOwnFocus(QWidget* control);
     bool isLit() const { return lit_ && shows(); }
@@ -51,6 +53,8 @@ private:
     bool litBeforePopup_ = false;
     // The focus last left for a popup or another window (not for another control of its own).
     bool wentAway_ = false;
+    // The control holds the focus (between a focus-in and the focus-out after it).
+    bool focused_ = false;
     std::function<bool()> needed_;
 };
 
@@ -66,5 +70,10 @@ void keepFocusInView(QScrollArea* scroll);
 // (a focus proxy) are left where they are: Tab passes them by.
 void placeFocusChainAfter(QWidget* anchor, QWidget* subtree);
 inline constexpr int kFocusViewMargin = 8;
+
+// The mark of the current item of a list or a menu that the keys move through (its keyboard
+// choice): the ring's border round `box`, as clear against the list as a focused button's ring
+// against what is round it. A fill alone would be as faint as the pointer's hover.
+void paintCurrentItemMark(QPainter& painter, const QRectF& box, qreal radius, const QColor& accent, bool dark);
 
 }  // namespace tolvo

@@ -21,6 +21,7 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "tab_walk.h"
 #include "testing/event_loop_wait.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -212,12 +213,10 @@ struct DrivenApplication : RunningApplication {
             b->click();
         };
     }
-    // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
-    // keyboard back to the main window.
-    void backToWindow() {
-        window()->activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    }
+    // After a dialog closes the keys come back to a control of the main window by themselves
+    // (the test gives them back to nothing): `ringed` where the dialog was opened by keys, so
+    // that the control shows it holds them as well.
+    void backToWindow(bool ringed = false) { ASSERT_TRUE(keysBackIn(window(), "after the dialog closed", ringed)); }
 
     // Adds a node through the tree's state holder, once the workspace's tree has loaded (a load
     // still under way would show the tree as it was before), and waits for its id.

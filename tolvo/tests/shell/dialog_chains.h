@@ -29,6 +29,9 @@ struct DialogChains : RequestTabApp {
             walks[name] = expectRound(name.toStdString());
         };
     }
+    // Dialogs here are opened by keys: as one closes, the keys come back to a control of the
+    // main window with its ring.
+    void backToWindow() { RequestTabApp::backToWindow(true); }
     // The walk of the dialog named `name` once it opened, failing the test when it never did.
     const TabWalk& walked(const QString& name) {
         EXPECT_TRUE(waitFor([&] { return walks.contains(name); }))

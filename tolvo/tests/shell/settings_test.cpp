@@ -115,10 +115,13 @@ struct SettingsWindow : testing::RunningApplication {
         ModalDialogs::setDriver({});
     }
 
-    // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
-    // keyboard back to the main window.
+    // The keys come back to the main window by themselves as a dialog closes; then they go to its
+    // root, where the window's shortcuts are read.
     void backToWindow() {
-        window()->activateWindow();
+        ASSERT_TRUE(waitFor([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return QApplication::activeWindow() == window() && focus && focus->window() == window();
+        })) << "no control of the main window holds the keys after the dialog closed";
         WindowsOsApp::requestAppFocus();
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == window()->rootFocus(); }));
     }

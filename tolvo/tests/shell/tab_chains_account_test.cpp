@@ -95,7 +95,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             auto* shown = window()->findChild<QDialog*>(name);
             return shown && shown->isVisible();
         };
-        backToWindow();
+        keysInWindow();
         for (int i = 0; i < 120 && !opened(); ++i) {
             QWidget* focus = QApplication::focusWidget();
             if (!focus) break;
@@ -140,11 +140,20 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
         return std::holds_alternative<WorkspaceListLoaded>(app->holders().workspaceList->state()) &&
                std::holds_alternative<OrganizationListLoaded>(app->holders().organizationList->state());
     }
-    // Gives the keyboard back to the main window, as a desktop does when a dialog closes.
-    void backToWindow() {
-        window()->activateWindow();
-        ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, kLimitMs));
+    // Where a walk by keys sets out from: the main window holds the keys (a control of it, or its
+    // root, as after the start).
+    void keysInWindow() {
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                const QWidget* focus = QApplication::focusWidget();
+                return QApplication::activeWindow() == window() && focus && focus->window() == window();
+            },
+            kLimitMs))
+            << "the keys are on " << testing::describe(QApplication::focusWidget()).toStdString();
     }
+    // After a dialog or a picker opened by keys closes, the keys come back to a control of the
+    // main window by themselves, and it shows its ring.
+    void backToWindow() { ASSERT_TRUE(testing::keysBackIn(window(), "after the dialog closed")); }
     HierarchicalContextSelector* selector() {
         return dynamic_cast<HierarchicalContextSelector*>(
             window()->findChild<QWidget*>(QStringLiteral("contextSelector")));
@@ -170,7 +179,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
     // A Space that came while the bar took no keys (the switch overlay of a context change still
     // over the window) is pressed again, as a user would.
     ContextListPicker* openPickerByKeys(const QString& segment, bool untilItTakesTheKeys = true) {
-        backToWindow();
+        keysInWindow();
         // The bar is drawn anew as the context's state holders change: the segment shown at each step.
         EXPECT_TRUE(testing::tabTo([&] { return shownWidget(segment); }));
         if (!QApplication::focusWidget() || QApplication::focusWidget() != shownWidget(segment)) return nullptr;
@@ -265,8 +274,7 @@ TEST_F(AccountChains, TheWorkspacesDialogsGoRoundInEverySection) {
         ASSERT_TRUE(testing::tabTo(dialog.deleteButton(alpha)));
         testing::pressOnFocus(Qt::Key_Space);
         walked(QStringLiteral("Delete Workspace"));
-        dialog.activateWindow();
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+        ASSERT_TRUE(testing::keysBackIn(&dialog, "after the question closed"));
 
         ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return dialog.card(alpha); }));  // the list may reload
         testing::pressOnFocus(Qt::Key_Space);
@@ -389,7 +397,7 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
                                          [&](const Workspace& w) { return w.id == team; });
         },
         kLimitMs));
-    backToWindow();
+    keysInWindow();
 
     // The Add Member dialog once its rows are in: they follow the search field, ahead of the role
     // controls and the buttons under them.
@@ -445,8 +453,7 @@ TEST_F(AccountChains, ASharedWorkspacesMembersAndItsDialogsGoRound) {
         ASSERT_TRUE(testing::tabTo(section->addButton()));
         testing::pressOnFocus(Qt::Key_Space);
         walked(QStringLiteral("addWorkspaceMemberDialog"));
-        dialog.activateWindow();
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+        ASSERT_TRUE(testing::keysBackIn(&dialog, "after the question closed"));
 
         auto* menu = section->actionsFor(71);
         ASSERT_TRUE(menu);
@@ -498,7 +505,7 @@ TEST_F(AccountChains, TheOrganizationAccessRevokedDialogGoesRound) {
             return loaded && loaded->workspace.id == team;
         },
         kLimitMs));
-    backToWindow();
+    keysInWindow();
     // The organization's workspace list is refused: the user was removed from it.
     walkDialogOpenedByAnswer(
         403,
@@ -687,7 +694,7 @@ TEST_F(AccountChains, TheOrganizationsDialogsGoRound) {
             ASSERT_TRUE(testing::tabTo(invite));
             testing::pressOnFocus(Qt::Key_Space);
             walked(QStringLiteral("createInvitationDialog"));
-            dialog.activateWindow();
+            ASSERT_TRUE(testing::keysBackIn(&dialog, "after the invitation closed"));
         }
     };
     chooseInTitleBar(QStringLiteral("org_segment"), QStringLiteral("organizationPickerManage"));
@@ -752,8 +759,9 @@ TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signUpUntilTheCodeScreen(screen));
     auto* first = screen->findChild<QWidget*>(QStringLiteral("codeBox0"));
     ASSERT_TRUE(first);
-    window()->activateWindow();
-    ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, kLimitMs));
+    // The screen opens with the keys on its first digit (not on "← Back").
+    EXPECT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() == first; }, kLimitMs))
+        << "the code screen opened on " << testing::describe(QApplication::focusWidget()).toStdString();
     ASSERT_TRUE(testing::tabTo(first));
     testing::expectRound("code screen", {QStringLiteral("codeBox5")});
 }
@@ -762,7 +770,7 @@ TEST_F(AccountChains, TheCodeScreenOfASignUpGoesRound) {
 // The sync dialog, opened by keys from the window with the title bar's Sync button.
 TEST_F(AccountChains, TheSyncDialogGoesRound) {
     ASSERT_NO_FATAL_FAILURE(signInAsAda());
-    backToWindow();
+    keysInWindow();
     ASSERT_TRUE(testing::tabTo([] { return shownWidget(QStringLiteral("syncButton")); }));
     testing::pressOnFocus(Qt::Key_Space);
     walked(QStringLiteral("syncDialog"));

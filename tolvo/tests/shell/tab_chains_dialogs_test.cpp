@@ -108,8 +108,7 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
             const std::size_t before = dialogs.size();
             QTest::keyClick(manager.addMenu(), Qt::Key_Return);
             ASSERT_TRUE(waitFor([&] { return dialogs.size() > before; })) << "entry " << entry << " opened nothing";
-            dialog.activateWindow();
-            ASSERT_TRUE(waitFor([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }));
+            ASSERT_TRUE(testing::keysBackIn(&dialog, "after the form closed"));
         }
         // Import/Export, on both of its tabs.
         steps[QStringLiteral("cookieImportExportDialog")] = [&](QDialog& d) {

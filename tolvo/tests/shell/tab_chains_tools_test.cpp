@@ -62,9 +62,7 @@ TEST_F(DialogChains, TheCommandLineToolsQuestionsAndThePagesTheyLeaveGoRound) {
             testing::pressOnFocus(Qt::Key_Space);
             walked(step.question);
             ASSERT_TRUE(waitFor([&] { return ready(step.after); })) << step.after.toStdString();
-            settings.activateWindow();
-            ASSERT_TRUE(waitFor([&] { return settings.isAncestorOf(QApplication::focusWidget()); }))
-                << "the answer left the keyboard nowhere in the settings";
+            ASSERT_TRUE(testing::keysBackIn(&settings, "after the answer " + step.button.toStdString()));
             drainEvents();
             testing::expectRound("the command-line tool's page after " + step.button.toStdString());
         }
@@ -222,8 +220,7 @@ TEST_F(ImportChains, TheOfferToImportLocalDataAndItsQuestionGoRound) {
         testing::pressOnFocus(Qt::Key_Space);
         ASSERT_TRUE(walks.contains(QStringLiteral("Delete Local Data?"))) << "Not Needed asked nothing";
         ASSERT_TRUE(dialog.isVisible()) << "a question left without an answer closed the offer";
-        dialog.activateWindow();
-        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
+        ASSERT_TRUE(testing::keysBackIn(&dialog, "after the question closed"));
         ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("importAll"))));
         testing::pressOnFocus(Qt::Key_Space);
         imported = runEventLoopUntil(

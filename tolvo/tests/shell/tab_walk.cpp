@@ -11,9 +11,13 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "core/event_loop.h"
 #include "presentation/widgets/focus_ring.h"
+#include "presentation/widgets/reading_order.h"
+#include "testing/event_loop_wait.h"
+#include "testing/wait_scale.h"
 
 namespace tolvo::testing {
 namespace {
@@ -94,35 +98,55 @@ bool fadingIn(const QWidget* widget) {
     return false;
 }
 
-Look lookWithFocus(QWidget* widget) {
-    const QPointer<QWidget> stop(widget);
+// The look of `area` of `window` once it keeps still (two looks a moment apart alike): a
+// control whose colours are still moving (an item's fill fading to its new state) differs between
+// two looks by more than its focus.
+QImage steadyLook(QWidget* window, const QRect& area) {
+    QImage last = lookOf(window, area);
+    for (QDeadlineTimer bound(static_cast<qint64>(2000 * testkit::waitScale())); !bound.hasExpired();) {
+        QTest::qWait(40);
+        QImage now = lookOf(window, area);
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The look of `stop` as it is now and without the focus, which it then takes again by `reason`.
+Look compareLooks(const QPointer<QWidget>& stop, bool steady, Qt::FocusReason reason) {
+    if (!stop) return Look::Gone;
+    QWidget* window = stop->window();
+    const QRect area = areaInWindow(stop);
+    const QImage focused = steady ? steadyLook(window, area) : lookOf(window, area);
+    if (!stop) return Look::Gone;
+    stop->clearFocus();
+    drainEvents();
+    if (!stop) return Look::Gone;
+    const QImage plain = lookOf(stop->window(), area);
+    stop->setFocus(reason);
+    drainEvents();
+    if (!stop) return Look::Gone;
+    // The control's own rectangle within the two looks, which take in the room round it.
+    const QRect own =
+        QRect(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size()).intersected(QRect({}, area.size()));
+    return showsFocus(focused, plain, own) ? Look::Focused : Look::Plain;
+}
+
+void waitForFadeIn(const QPointer<QWidget>& stop) {
     // A layout still pending (a form that just changed its rows) moves the control first.
     drainEvents();
     // The look is taken of the screen the user sees once it has settled, as a loaded machine
     // may show the fade for longer than it lasts.
-    for (QDeadlineTimer settled(10000); stop && fadingIn(stop) && !settled.hasExpired();) QTest::qWait(20);
-    // A control whose colours are still moving (an item's fill fading to its new state) differs
-    // between the two looks by more than its focus: a look that shows none is taken once more,
-    // after such a fade has had the time to end.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0) QTest::qWait(400);
-        if (!stop) return Look::Gone;
-        QWidget* window = stop->window();
-        const QRect area = areaInWindow(stop);
-        const QImage focused = lookOf(window, area);
-        stop->clearFocus();
-        drainEvents();
-        if (!stop) return Look::Gone;
-        const QImage plain = lookOf(stop->window(), area);
-        stop->setFocus(Qt::TabFocusReason);
-        drainEvents();
-        if (!stop) return Look::Gone;
-        // The control's own rectangle within the two looks, which take in the room round it.
-        const QRect own =
-            QRect(stop->mapTo(window, QPoint(0, 0)) - area.topLeft(), stop->size()).intersected(QRect({}, area.size()));
-        if (showsFocus(focused, plain, own)) return Look::Focused;
-    }
-    return Look::Plain;
+    runEventLoopUntil([&] { return !stop || !fadingIn(stop); }, 10000);
+}
+
+Look lookWithFocus(QWidget* widget) {
+    const QPointer<QWidget> stop(widget);
+    waitForFadeIn(stop);
+    // A look that shows no focus is taken once more once the control keeps still.
+    const Look first = compareLooks(stop, false, Qt::TabFocusReason);
+    if (first != Look::Plain) return first;
+    return compareLooks(stop, true, Qt::TabFocusReason);
 }
 
 // No control but `widget` takes the keyboard by Tab in its window (a notice with one button):
@@ -148,6 +172,15 @@ void press(bool backwards) {
     else
         QTest::keyClick(focus, Qt::Key_Tab);
     drainEvents();
+}
+
+// The stop `widget` as the walk meets it: named, and placed where it stands then.
+TabWalk::Stop metStop(QWidget* widget) {
+    TabWalk::Stop stop{widget, widget->objectName(), describe(widget), readingRegion(widget), readingBox(widget), {}};
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (ReadingOrder::isPart(w))
+            stop.parts.insert(stop.parts.begin(), {reinterpret_cast<quintptr>(w), readingRegion(w), readingBox(w)});
+    return stop;
 }
 
 // What is wrong with the stop `widget`, the `index`th of the walk.
@@ -216,7 +249,7 @@ void walkRound(TabWalk& walk, const TabWalkOptions& options, bool backwards, std
         round.push_back(to);
         met << describe(to);
         if (backwards) continue;
-        walk.stops.push_back({to, to->objectName(), describe(to)});
+        walk.stops.push_back(metStop(to));
         checkStop(walk, options, to, static_cast<int>(round.size()) - 1);
         if (!walk.faults.isEmpty() && walk.faults.last().endsWith(QStringLiteral("is gone while the walk looks at it")))
             return;
@@ -298,6 +331,194 @@ bool ringLit(const QWidget* control) {
     return ring && static_cast<FocusRing*>(ring)->isLit();
 }
 
+QRect readingBox(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    QPoint at = widget->mapTo(window, QPoint(0, 0));
+    // A scroll area's page lies in its viewport at minus the distance scrolled.
+    for (const QWidget* held = widget; held && held != window; held = held->parentWidget()) {
+        const QWidget* viewport = held->parentWidget();
+        const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (area && area->viewport() == viewport) at -= held->pos();
+    }
+    return {at, widget->size()};
+}
+
+namespace {
+
+const QWidget* regionHolder(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (ReadingOrder::isPart(w)) return w;
+    return widget->window();
+}
+
+// Whether `a` is read before `b`: a box holding the other first; on one line (each box half in
+// the other's height, at the least the lower one's), the one to the left; else the one above.
+bool readBefore(const QRect& a, const QRect& b) {
+    if (a.contains(b) && a != b) return true;
+    if (b.contains(a)) return false;
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    if (2 * overlap >= std::min(a.height(), b.height())) return a.center().x() < b.center().x();
+    return a.center().y() < b.center().y();
+}
+
+}  // namespace
+
+QString readingRegion(const QWidget* widget) {
+    const QWidget* holder = regionHolder(widget);
+    if (holder == widget->window()) return QStringLiteral("(window)");
+    return holder->objectName().isEmpty() ? QString::fromLatin1(holder->metaObject()->className())
+                                          : holder->objectName();
+}
+
+QStringList readingOrderFaults(const std::vector<TabWalk::Stop>& round) {
+    QStringList faults;
+    const std::size_t n = round.size();
+    if (n < 2) return faults;
+    // What stands for stop `s` among the units of the part `depth` levels in: the part it lies in
+    // at that depth, or the stop itself.
+    struct Unit {
+        quintptr key;
+        QString name;
+        QRect box;
+    };
+    const auto unitAt = [&](std::size_t s, std::size_t depth) -> Unit {
+        const auto& stop = round[s];
+        if (depth < stop.parts.size()) {
+            const auto& part = stop.parts[depth];
+            return {part.id, QStringLiteral("the part ") + part.name, part.box};
+        }
+        return {static_cast<quintptr>(s) + 1, stop.name, stop.box};  // parts' ids are addresses, far above
+    };
+    const auto firstRead = [](const std::vector<Unit>& units) {
+        for (const auto& u : units) {
+            bool first = true;
+            for (const auto& other : units)
+                if (other.key != u.key && readBefore(other.box, u.box)) first = false;
+            if (first) return u.key;
+        }
+        return units.front().key;
+    };
+    // Read from the unit of the window that is read first (descending into a part that holds every
+    // stop): the round may have begun anywhere.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    for (std::size_t depth = 0;; ++depth) {
+        std::vector<Unit> units;
+        for (std::size_t s = 0; s < n; ++s) {
+            const Unit u = unitAt(s, depth);
+            if (std::none_of(units.begin(), units.end(), [&](const Unit& k) { return k.key == u.key; }))
+                units.push_back(u);
+        }
+        const bool onePart = units.size() == 1 && round[0].parts.size() > depth;
+        if (onePart) continue;
+        const quintptr first = firstRead(units);
+        for (std::size_t s = 0; s < n; ++s)
+            if (unitAt(s, depth).key == first && unitAt((s + n - 1) % n, depth).key != first) {
+                std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(s), order.end());
+                break;
+            }
+        break;
+    }
+    const auto at = [&](std::size_t i) -> const TabWalk::Stop& { return round[order[i]]; };
+    // Each part at one go.
+    std::map<quintptr, std::pair<std::size_t, std::size_t>> spans;  // first and last place
+    std::map<quintptr, QString> partNames;
+    for (std::size_t i = 0; i < n; ++i)
+        for (const auto& part : at(i).parts) {
+            auto [it, inserted] = spans.try_emplace(part.id, i, i);
+            if (!inserted) it->second.second = i;
+            partNames[part.id] = part.name;
+        }
+    for (const auto& [id, span] : spans)
+        for (std::size_t i = span.first; i <= span.second; ++i) {
+            const auto& parts = at(i).parts;
+            if (std::any_of(parts.begin(), parts.end(), [id = id](const auto& p) { return p.id == id; })) continue;
+            std::size_t back = i;
+            while (back <= span.second && std::none_of(at(back).parts.begin(), at(back).parts.end(),
+                                                       [id = id](const auto& p) { return p.id == id; }))
+                ++back;
+            faults << QStringLiteral("Tab leaves the part %1 at %2 and comes back into it at %3 after %4")
+                          .arg(partNames[id], at(i - 1).name, at(back).name, at(back - 1).name);
+            return faults;
+        }
+    // In the window and in each part, its stops and the parts it holds in the order they stand.
+    const auto checkUnits = [&](std::size_t begin, std::size_t end, std::size_t depth, const QString& where) {
+        std::vector<Unit> units;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Unit u = unitAt(order[i], depth);
+            if (units.empty() || units.back().key != u.key) units.push_back(u);
+        }
+        for (std::size_t a = 0; a < units.size(); ++a)
+            for (std::size_t b = a + 1; b < units.size(); ++b)
+                if (readBefore(units[b].box, units[a].box)) {
+                    faults << QStringLiteral(
+                                  "in %1 Tab reaches %2 (%3,%4 %5x%6) after %7 (%8,%9 %10x%11), which stands after it")
+                                  .arg(where, units[b].name)
+                                  .arg(units[b].box.x())
+                                  .arg(units[b].box.y())
+                                  .arg(units[b].box.width())
+                                  .arg(units[b].box.height())
+                                  .arg(units[a].name)
+                                  .arg(units[a].box.x())
+                                  .arg(units[a].box.y())
+                                  .arg(units[a].box.width())
+                                  .arg(units[a].box.height());
+                    return;
+                }
+    };
+    checkUnits(0, n, 0, QStringLiteral("the window"));
+    for (const auto& [id, span] : spans) {
+        std::size_t depth = 0;
+        const auto& parts = at(span.first).parts;
+        while (parts[depth].id != id) ++depth;
+        checkUnits(span.first, span.second + 1, depth + 1, QStringLiteral("the part ") + partNames[id]);
+        if (faults.size() >= 4) break;
+    }
+    return faults;
+}
+
+::testing::AssertionResult keysBackIn(const QWidget* window, const std::string& what, bool ringed) {
+    const QPointer<const QWidget> opener(window);
+    // A control of the window, shown, one that Tab stops at (not the window's own root).
+    const auto holder = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        if (!opener || !focus || focus->window() != opener || QApplication::activeWindow() != opener) return nullptr;
+        if (QApplication::activePopupWidget()) return nullptr;
+        if (!focus->isVisible() || !(focus->focusPolicy() & Qt::TabFocus)) return nullptr;
+        return focus;
+    };
+    if (!runEventLoopUntil([&] { return holder() != nullptr; }, 10000))
+        return ::testing::AssertionFailure()
+               << what << ": no control of " << describe(window).toStdString() << " holds the keys; the focus is on "
+               << describe(QApplication::focusWidget()).toStdString() << " in the active window "
+               << describe(QApplication::activeWindow()).toStdString();
+    const QPointer<QWidget> control(holder());
+    const QString name = describe(control);
+    if (!ringed) return ::testing::AssertionSuccess() << what << ": the keys are back on " << name.toStdString();
+    waitForFadeIn(control);
+    if (hiddenFault(control).isEmpty() && compareLooks(control, true, Qt::OtherFocusReason) == Look::Focused)
+        return ::testing::AssertionSuccess() << what << ": the keys are back on " << name.toStdString();
+    return ::testing::AssertionFailure() << what << ": the keys are back on " << name.toStdString()
+                                         << ", which shows no focus a user sees (no ring, no fill)"
+                                         << hiddenFault(control).toStdString();
+}
+
+::testing::AssertionResult currentItemMarked(QWidget* list, const QRect& item, const std::function<void()>& elsewhere) {
+    const QPointer<QWidget> held(list);
+    drainEvents();
+    const QImage current = list->grab().toImage();
+    elsewhere();
+    drainEvents();
+    if (!held) return ::testing::AssertionFailure() << "the list is gone";
+    const QImage plain = list->grab().toImage();
+    const qreal scale = current.devicePixelRatio();
+    const QRect own(QPoint(qRound(item.x() * scale), qRound(item.y() * scale)), item.size() * scale);
+    if (showsFocus(current.convertToFormat(QImage::Format_ARGB32), plain.convertToFormat(QImage::Format_ARGB32), own))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the current item of " << describe(list).toStdString()
+                                         << " is marked no more clearly than a hover (no ring, no fill of 3:1)";
+}
+
 QString describe(const QWidget* widget) {
     if (!widget) return QStringLiteral("(nothing)");
     QString name = widget->objectName();
@@ -315,7 +536,14 @@ QString dialogName(const QDialog& dialog) {
 std::string TabWalk::report() const {
     QStringList lines;
     lines << QStringLiteral("Tab chain (%1 stops):").arg(stops.size());
-    for (std::size_t i = 0; i < stops.size(); ++i) lines << QStringLiteral("  %1. %2").arg(i).arg(stops[i].name);
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        lines << QStringLiteral("  %1. %2 in %3 at (%4,%5 %6x%7)")
+                     .arg(i)
+                     .arg(stops[i].name, stops[i].region)
+                     .arg(stops[i].box.x())
+                     .arg(stops[i].box.y())
+                     .arg(stops[i].box.width())
+                     .arg(stops[i].box.height());
     for (const auto& fault : faults) lines << QStringLiteral("FAULT: ") + fault;
     return lines.join(QLatin1Char('\n')).toStdString();
 }
@@ -375,13 +603,14 @@ TabWalk walkTabChain(TabWalkOptions options) {
         return walk;
     }
     const SteadyCaret caret;
-    walk.stops.push_back({start, start->objectName(), describe(start)});
+    walk.stops.push_back(metStop(start));
     checkStop(walk, options, start, 0);
     if (!start) return walk;
 
     std::vector<QPointer<QWidget>> forward;
     QStringList forwardMet;
     walkRound(walk, options, false, forward, forwardMet);
+    if (walk.returned && options.checkOrder) walk.faults << readingOrderFaults(walk.stops);
     if (!walk.returned || !options.backwards || !start || QApplication::focusWidget() != start) return walk;
 
     // Shift+Tab goes the same round the other way.

@@ -23,7 +23,15 @@ struct TabWalk {
     struct Stop {
         QPointer<QWidget> widget;  // null once its dialog is gone
         QString objectName;
-        QString name;  // its object name and class
+        QString name;    // its object name and class
+        QString region;  // the part of the window it stands in (readingRegion)
+        QRect box;       // where it stands in its window, as laid out (readingBox)
+        struct Part {
+            quintptr id;  // the part's address, which tells two of one name apart
+            QString name;
+            QRect box;
+        };
+        std::vector<Part> parts;  // the parts that hold it, the outermost first
     };
     std::vector<Stop> stops;  // in Tab order, the first stop included
     QStringList faults;       // empty when the chain is sound
@@ -39,10 +47,28 @@ struct TabWalkOptions {
     int limit = 120;         // Tab presses at most before the walk counts as a trap
     bool backwards = true;   // also walk the round with Shift+Tab and compare
     bool checkLooks = true;  // compare each stop's look with and without the focus
+    // Compare the Tab order with where the stops stand: the parts of the window one after the
+    // other, and in each part top to bottom, then left to right (readingOrderFaults).
+    bool checkOrder = true;
 };
 
 // Walks the Tab chain from QApplication::focusWidget() (which must be set).
 TabWalk walkTabChain(TabWalkOptions options = {});
+
+// Where `widget` stands in its window as laid out: its rectangle in the window's coordinates,
+// with what a scroll area scrolled away counted back in (a page's controls keep their places
+// however far the page is scrolled as Tab goes through it).
+QRect readingBox(const QWidget* widget);
+// The part of its window that `widget` stands in, as a user's eye takes the window in: the
+// nearest of its holders that the screen marks as a part (presentation/widgets/reading_order.h:
+// the title bar, the activity bar, the sidebar, the tab strip, a tab's page, its response panel,
+// a settings dialog's list of pages and its page), or its window.
+QString readingRegion(const QWidget* widget);
+// What is wrong with the order of `stops` (one round of Tab, the first stop first) against the
+// order a user reads them in: each part of the window is gone through at one go, the parts come
+// in the order they stand (top to bottom, then left to right), and in each part so do its stops.
+// The round may begin anywhere: it is read from the first stop of a part.
+QStringList readingOrderFaults(const std::vector<TabWalk::Stop>& stops);
 
 // What the walk calls a visible focus: between the look of a control with the focus and without
 // it, a ring (at least a quarter of its outline changes) or a fill (a fifth of its area), each by a
@@ -52,6 +78,16 @@ bool showsFocus(const QImage& focused, const QImage& plain, const QRect& control
 
 // Whether `control` shows the kit's focus ring (presentation/widgets/focus_ring.h) now.
 bool ringLit(const QWidget* control);
+
+// After a dialog, menu or popup opened from `window` has closed: waits until a control of
+// `window` holds the keyboard and, with `ringed`, shows it holds it as the walk's stops must (a
+// ring or a fill), as it shows now, without the focus taken again; `what` names what closed.
+::testing::AssertionResult keysBackIn(const QWidget* window, const std::string& what, bool ringed = true);
+
+// Whether the current item of the list or menu `list`, at `item` (its rectangle in `list`), is
+// marked as clearly as a stop must show its focus (showsFocus): its look now against its look
+// once `elsewhere` has moved the list's current item off it.
+::testing::AssertionResult currentItemMarked(QWidget* list, const QRect& item, const std::function<void()>& elsewhere);
 
 // A description of `widget` for messages: object name (or accessible name) and class.
 QString describe(const QWidget* widget);

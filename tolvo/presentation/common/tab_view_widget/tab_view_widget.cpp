@@ -22,6 +22,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/reading_order.h"
 #include "presentation/widgets/skeleton/skeletons.h"
 #include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
 
@@ -281,6 +282,7 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
     column->setSpacing(0);
     strip_ = new StripBar([this] { layoutStrip(); }, tabsPage_);
     strip_->setObjectName(QStringLiteral("tabStrip"));
+    ReadingOrder::markPart(strip_);
     strip_->setAccessibleName(QStringLiteral("Open tabs"));
     strip_->setFixedHeight(kStripHeight);
     column->addWidget(strip_);
@@ -305,6 +307,7 @@ TabViewWidget::TabViewWidget(TabViewDependencies deps, QWidget* parent)
     connect(add_, &QAbstractButton::clicked, this, [this] { addTab(); });
     contentStack_ = new ContentArea(tabsPage_);
     contentStack_->setObjectName(QStringLiteral("tabContent"));
+    ReadingOrder::markPart(contentStack_);
     column->addWidget(contentStack_, 1);
     pages_->addWidget(tabsPage_);
 

@@ -19,6 +19,7 @@
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/reading_order.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_content.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
@@ -116,6 +117,7 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     columns->setSpacing(0);
     side_ = new QWidget(body);
     side_->setObjectName(QStringLiteral("settingsSidePanel"));
+    ReadingOrder::markPart(side_);
     side_->setMinimumWidth(200);
     sideColumn_ = new QVBoxLayout(side_);
     sideColumn_->setContentsMargins(8, 12, 8, 12);
@@ -124,6 +126,7 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     columns->addWidget(divider(body, true, dark));
     content_ = new QWidget(body);
     content_->setObjectName(QStringLiteral("settingsContent"));
+    ReadingOrder::markPart(content_);
     auto* cv = new QVBoxLayout(content_);
     cv->setContentsMargins(20, 20, 20, 0);
     columns->addWidget(content_, 1);
