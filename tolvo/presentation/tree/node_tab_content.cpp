@@ -1,8 +1,10 @@
 #include "presentation/tree/node_tab_content.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -93,6 +95,25 @@ protected:
 
 private:
     bool dot_ = false;
+};
+
+// Escape on a field does `then` and goes no further (no shortcut of the window takes it).
+class EscapeKey : public QObject {
+public:
+    EscapeKey(QObject* field, std::function<void()> then) : QObject(field), then_(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        key->accept();
+        if (event->type() == QEvent::KeyPress) then_();
+        return true;
+    }
+
+private:
+    std::function<void()> then_;
 };
 
 // The row of sub-tab buttons, scrolling sideways when the tab is too narrow for all of them;
@@ -645,6 +666,9 @@ QWidget* NodeTabContent::buildOverview() {
     nameField_->setPlaceholderText(kind_ == NodeType::collection ? QStringLiteral("Enter collection name")
                                                                  : QStringLiteral("Enter folder name"));
     editColumn->addWidget(nameField_);
+    // Return saves the name and Escape leaves it as it was, as Save and Cancel below do.
+    connect(nameField_, &QLineEdit::returnPressed, this, [this] { saveName(); });
+    nameField_->installEventFilter(new EscapeKey(nameField_, [this] { setEditing(false); }));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new ButtonWidget({.text = QStringLiteral("Cancel"),
@@ -763,12 +787,16 @@ void NodeTabContent::openReadiness() {
 void NodeTabContent::setEditing(bool editing) {
     editing_ = editing && canEdit();
     if (!nameRow_) return;
+    // The keys in the name's editor go back to Edit as it closes, saved or not.
+    const bool keysInEditor = editRow_->isAncestorOf(QApplication::focusWidget());
     nameRow_->setVisible(!editing_);
     editRow_->setVisible(editing_);
     editButton_->setVisible(!editing_ && canEdit());
     if (editing_) {
         nameField_->setText(QString::fromStdString(name_.value_or("")));
         nameField_->setFocus();
+    } else if (keysInEditor && editButton_->isVisible()) {
+        editButton_->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
+#include <tuple>
 
 #include "app_fixture.h"
 #include "model/variable.h"
@@ -118,6 +120,34 @@ TEST_F(NodeTabs, VariablesAndScriptsShowTheirOwnNodeWhateverTabOpenedLast) {
     EXPECT_EQ(preScript(shopTab), QStringLiteral("// shop"));
     ASSERT_NO_FATAL_FAILURE(choose(shopTab, NodeTabContent::variables));
     ASSERT_TRUE(waitFor([&] { return variableKeys(shopTab) == std::vector<std::string>{"shopKey"}; }));
+}
+
+// A collection's name, edited by keys on its overview: Return saves it as Save does, Escape
+// leaves it as it was as Cancel does (and closes nothing else); either way the keys are back on Edit.
+TEST_F(NodeTabs, TheOverviewsNameFieldSavesOnReturnAndCancelsOnEscape) {
+    const auto api = addNode("API", NodeType::collection);
+    auto* tab = open(api);
+    ASSERT_NE(tab, nullptr);
+    auto* edit = tab->findChild<QWidget*>(QStringLiteral("overviewEdit"));
+    auto* field = tab->findChild<QLineEdit*>(QStringLiteral("overviewNameField"));
+    ASSERT_TRUE(edit && field);
+    for (const auto& [key, typed, stored] :
+         {std::tuple{Qt::Key_Return, "Shop", "Shop"}, std::tuple{Qt::Key_Escape, "Other", "Shop"}}) {
+        ASSERT_TRUE(testing::tabTo(edit));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return field->isVisible() && field->hasFocus(); })) << "Edit gave no name field";
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        press(key);
+        ASSERT_TRUE(waitFor([&] { return !field->isVisible(); })) << key << " left the name field open";
+        EXPECT_TRUE(waitFor([&] { return shown(api) && shown(api)->name == stored; }))
+            << key << ": the stored name is " << (shown(api) ? shown(api)->name : std::string("(none)"));
+        drainEvents();
+        EXPECT_EQ(shown(api)->name, stored) << key;
+        EXPECT_TRUE(testing::keysBackIn(window(), "after the name field closed"));
+        EXPECT_EQ(QApplication::focusWidget(), edit) << testing::describe(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(tabOf(api)) << key << " closed the collection's tab";
+    }
 }
 
 // A secret collection variable (as a Postman collection's "secret" imports) shows its value
