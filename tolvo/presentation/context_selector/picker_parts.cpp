@@ -16,6 +16,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/focus_ring.h"
 
 namespace tolvo {
 
@@ -37,10 +38,13 @@ void PickerRow::paintEvent(QPaintEvent*) {
         p.setBrush(fill);
         p.drawRoundedRect(box, 4, 4);
     }
-    if (interactive && (pressed_ || underMouse() || (focused_ && focused_()))) {
+    const bool current = focused_ && focused_();
+    if (interactive && (pressed_ || underMouse() || current)) {
         p.setBrush(isDarkTheme() ? QColor(255, 255, 255, pressed_ ? 10 : 18) : QColor(0, 0, 0, pressed_ ? 8 : 14));
         p.drawRoundedRect(box, 4, 4);
     }
+    // The picker's keyboard choice stands out as clearly as a focused button.
+    if (interactive && current) paintCurrentItemMark(p, box, 4, theme().accentColor().normal, isDarkTheme());
 }
 
 void PickerRow::mousePressEvent(QMouseEvent* e) {

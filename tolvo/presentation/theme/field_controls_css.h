@@ -80,8 +80,11 @@ inline QString themedControlsCss(bool dark, const QString& accent) {
                "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled "
                "{ border-color: %5; background: %8; }"
                "QMenu { color: %1; background: %3; border: 1px solid %5; border-radius: 6px; padding: 4px; }"
-               "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; background: transparent; }"
-               "QMenu::item:selected { background: %8; color: %1; }"
+               // The current item (the pointer's or the keys' choice) in the accent's border, as clear
+               // as a focused button's ring; a fill alone is as faint as a hover.
+               "QMenu::item { padding: 4px 22px 4px 10px; border: 2px solid transparent; border-radius: 4px; "
+               "background: transparent; }"
+               "QMenu::item:selected { background: %8; color: %1; border-color: %7; }"
                "QMenu::item:disabled { color: %2; }"
                "QMenu::separator { height: 1px; background: %5; margin: 4px 8px; }")
                .arg(text, muted, fill, field, border, box, accent, hover) +

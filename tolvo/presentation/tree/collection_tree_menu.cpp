@@ -12,6 +12,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/fluent_theme.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -110,6 +111,10 @@ void FluentMenuItem::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(ink, 0.08));
         painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
     }
+    // The menu's keyboard choice stands out as clearly as a focused button.
+    if (current_)
+        paintCurrentItemMark(painter, QRectF(rect()).adjusted(4, 1, -4, -1), 4, theme().accentColor().normal,
+                             isDarkTheme());
     paintGlyph(painter, QRectF(12, (height() - 16) / 2.0, 16, 16), glyph_, ink);
     double keysWidth = 0;
     if (!keys_.isEmpty()) {

@@ -197,7 +197,7 @@ void CollectionTreeList::focusInEvent(QFocusEvent* event) {
 
 void CollectionTreeList::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
-    owner_.cursor_.reset();
+    owner_.leftAt_ = std::exchange(owner_.cursor_, std::nullopt);
     viewport()->update();
 }
 
@@ -595,7 +595,12 @@ void CollectionTreeView::moveCursor(std::int64_t id) {
 }
 
 void CollectionTreeView::showCursorOnKeyboardFocus(Qt::FocusReason reason) {
+    const auto leftAt = std::exchange(leftAt_, std::nullopt);
     if (cursor_ || reason == Qt::MouseFocusReason || model_.rows().empty()) return;
+    // Back from the row's rename field, its menu or a question about it (not by Tab from the
+    // controls around): on the row acted on.
+    if (leftAt && model_.rowOf(*leftAt) >= 0 && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+        return moveCursor(*leftAt);
     if (const auto active = activeTabSourceId(); active && model_.rowOf(*active) >= 0) return;
     const auto* s = loadedState();
     if (s && s->selectedId && model_.rowOf(*s->selectedId) >= 0) return moveCursor(*s->selectedId);
@@ -783,6 +788,7 @@ bool CollectionTreeView::handleKey(QKeyEvent* event) {
 }
 
 void CollectionTreeView::requestFocusAndSelect() {
+    leftAt_.reset();
     list_->setFocus(Qt::OtherFocusReason);
     if (model_.rows().empty()) return;
     if (cursor_ && model_.rowOf(*cursor_) >= 0) {

@@ -176,6 +176,9 @@ private:
     // The nodes whose rows showed as selected at the last look (at most a few).
     std::set<std::int64_t> marked_;
     std::optional<std::int64_t> cursor_;
+    // The cursor as the keys left the tree for its rename field, a menu or a dialog: it is where
+    // they come back to.
+    std::optional<std::int64_t> leftAt_;
     std::optional<std::int64_t> editingId_;
     std::optional<CollectionLoaded> lastLoaded_;
     std::set<std::int64_t> cutIds_;

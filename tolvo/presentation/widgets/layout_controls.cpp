@@ -24,6 +24,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/file_choosers.h"
+#include "presentation/widgets/focus_ring.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
@@ -689,12 +690,7 @@ void SidebarNavigationItem::paintEvent(QPaintEvent*) {
     AppTextStyles::fluentBody(manager_, contentColor())
         .withWeight(props_.selected ? 600 : 400)
         .paint(painter, QRectF(40, 0, width() - 52, height()), props_.label);
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(accent, 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    }
+    if (hasFocus()) paintCurrentItemMark(painter, QRectF(rect()), 4, accent, dark);
 }
 
 void SidebarNavigationItem::keyPressEvent(QKeyEvent* event) {

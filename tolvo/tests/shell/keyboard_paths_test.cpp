@@ -1,13 +1,16 @@
 // What the keyboard reaches in the running application: the tree's clipboard and expand keys while
 // the tree holds the focus, "Create New..." with a collection selected, the side panels' lists,
 // the settings categories.
+#include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include "app_fixture.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/environment/environments_list_view.h"
 #include "presentation/tree/collection_tree_menu.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
+#include "tab_walk.h"
 
 namespace tolvo {
 namespace {
@@ -78,10 +81,64 @@ TEST_F(KeyboardPaths, TheTreesMenuOpensOnTheMenuKeyAndOnShiftF10) {
         ASSERT_GE(duplicate, 0) << menu->labels().join(QStringLiteral(", ")).toStdString();
         for (int i = 0; i < menu->labels().size() && menu->currentIndex() != duplicate; ++i) press(Qt::Key_Down);
         ASSERT_EQ(menu->currentIndex(), duplicate);
+        // The row the keys chose stands out from the menu as a focused button does.
+        const auto rows = menu->findChildren<FluentMenuItem*>();
+        ASSERT_GT(rows.size(), duplicate);
+        auto* row = rows[duplicate];
+        EXPECT_TRUE(testing::currentItemMarked(menu, QRect(row->mapTo(menu, QPoint(0, 0)), row->size()),
+                                               [&] { press(Qt::Key_Down); }));
+        press(Qt::Key_Up);
+        ASSERT_EQ(menu->currentIndex(), duplicate);
         const auto before = storedChildren(api).size();
         press(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return storedChildren(api).size() == before + 1; })) << k;
     }
+}
+
+// After an inline rename (Return) or a delete answered with Escape the keys are back on the row
+// acted on, not on the collection's top row: Up and Down go on from it and the next Delete asks
+// about it.
+TEST_F(KeyboardPaths, TheTreesKeysStayOnTheRowARenameOrACancelledDeleteActedOn) {
+    start();
+    const auto api = addNode("API", NodeType::collection);
+    const auto users = addNode("Users", NodeType::folder, api);
+    const auto orders = addNode("Orders", NodeType::folder, api);
+    ASSERT_TRUE(waitFor([&] { return shown(orders) != nullptr; }));
+    auto* view = CollectionTreeView::current();
+    const auto keysOn = [&](std::int64_t id) {
+        return waitFor([&] { return view->list()->hasFocus() && CollectionTreeView::cursorNodeId() == id; });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(cursorTo(orders));
+    press(Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && view->isAncestorOf(editor);
+    })) << "F2 opened no name field";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Invoices"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shown(orders) && shown(orders)->name == "Invoices"; }));
+    EXPECT_TRUE(keysOn(orders)) << "after the rename the keys are on "
+                                << testing::describe(QApplication::focusWidget()).toStdString() << ", cursor "
+                                << CollectionTreeView::cursorNodeId().value_or(-1);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(keysOn(users)) << "Up after the rename did not move to the row above";
+
+    ASSERT_NO_FATAL_FAILURE(cursorTo(orders));
+    bool asked = false;
+    answer = [&](QDialog& question) {
+        asked = true;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &question, Qt::Key_Escape);
+    };
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }))
+        << "Delete asked nothing";
+    EXPECT_TRUE(keysOn(orders)) << "after the cancelled delete the keys are on "
+                                << testing::describe(QApplication::focusWidget()).toStdString() << ", cursor "
+                                << CollectionTreeView::cursorNodeId().value_or(-1);
+    EXPECT_EQ(storedChildren(api), (std::vector<std::string>{"Invoices", "Users"}));
 }
 
 TEST_F(KeyboardPaths, CreateNewMakesAFolderInTheSelectedCollectionAndNumberedEnvironments) {
@@ -160,7 +217,11 @@ TEST_F(KeyboardPaths, SettingsCategoriesAreChosenWithTheArrowsAndEnter) {
         chosen.push_back(settings.selected());
         focusedAfterEnter = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // The row the keys are on (not the chosen one) stands out as a focused button does.
+        QWidget* current = QApplication::focusWidget();
+        QWidget* list = current->parentWidget();
+        EXPECT_TRUE(testing::currentItemMarked(list, current->geometry(),
+                                               [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         chosen.push_back(settings.selected());
     };
