@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -75,6 +76,31 @@ const char* viewKey(HierarchicalContextSelector::CompactView view) {
     }
     return "compact_main";
 }
+
+// Up and Down go round the main menu's items, from the last to the first and back, as a menu's
+// arrows do (past the last, Down would leave the flyout as Tab does, and close it).
+class MenuArrows : public QObject {
+public:
+    explicit MenuArrows(QWidget* menu) : QObject(menu), menu_(menu) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) || key->modifiers() != Qt::NoModifier)
+            return false;
+        const auto items = menu_->findChildren<ContextSegment*>(Qt::FindDirectChildrenOnly);
+        const auto at = items.indexOf(dynamic_cast<ContextSegment*>(watched));
+        if (at < 0) return false;
+        const auto step = key->key() == Qt::Key_Down ? 1 : -1;
+        items[(at + step + items.size()) % items.size()]->setFocus(step > 0 ? Qt::TabFocusReason
+                                                                            : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QWidget* menu_;
+};
 
 }  // namespace
 
@@ -150,6 +176,7 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
     auto titleStyle = AppTextStyles::fluentMicro(theme()).withWeight(600);
     titleStyle.letterSpacing = 0.8;
     titleStyle.color = flyout::secondaryGrey(dark);
+    auto* arrows = new MenuArrows(menu);
     bool first = true;
     for (const auto& section : sections) {
         if (!first) {
@@ -169,6 +196,7 @@ QWidget* HierarchicalContextSelector::buildCompactMainMenu() {
         item->setObjectName(QStringLiteral("compactItem_") + QString::fromLatin1(section.key));
         item->setAccessibleName(itemName(section));
         item->setFocusPolicy(Qt::StrongFocus);
+        item->installEventFilter(arrows);
         connect(item, &QAbstractButton::clicked, this, [this, opens = section.opens] { setCompactView(opens); });
         column->addWidget(item);
         if (!scroll->focusProxy()) scroll->setFocusProxy(item);

@@ -3,6 +3,8 @@
 // delete; a collection's readiness report and its deletion; the "New..." dialog, the question a
 // closed unsaved tab asks, the expiry picker of a cookie and the help of the profile menu.
 #include <QFileDialog>
+#include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include "dialog_chains.h"
@@ -86,6 +88,35 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
     chooseFromMenu(more, QStringLiteral("export"));
     walked(QStringLiteral("runner_export_sheet"));
     backToWindow();
+
+    // Return acts on every button of the preset's row as Space does: "Schedule" makes the
+    // schedule, the interval pill opens its menu, the clock toggles it.
+    {
+        auto* schedule = view->findChild<QWidget*>(QStringLiteral("preset_schedule_create"));
+        ASSERT_TRUE(schedule && waitFor([&] { return schedule->isVisible(); }));
+        ASSERT_TRUE(testing::tabTo(schedule));
+        testing::pressOnFocus(Qt::Key_Return);
+        auto* toggle = view->findChild<QToolButton*>(QStringLiteral("preset_schedule_toggle"));
+        ASSERT_TRUE(toggle && waitFor([&] { return toggle->isVisible(); })) << "Return on Schedule made none";
+        auto* interval = view->findChild<QToolButton*>(QStringLiteral("preset_schedule_interval"));
+        ASSERT_TRUE(interval && waitFor([&] { return interval->isVisible() && interval->menu(); }));
+        ASSERT_TRUE(testing::tabTo(interval));
+        bool opened = false;
+        pointer_steps::whenReady([interval] { return interval->menu() && interval->menu()->isVisible(); },
+                                 [interval, &opened] {
+                                     opened = true;
+                                     QTest::keyClick(interval->menu(), Qt::Key_Escape);
+                                 });
+        testing::pressOnFocus(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return opened; })) << "Return on the interval pill opened no menu";
+        EXPECT_TRUE(testing::keysBackIn(window(), "after the interval menu closed"));
+        EXPECT_EQ(QApplication::focusWidget(), interval)
+            << testing::describe(QApplication::focusWidget()).toStdString();
+        const QString before = toggle->toolTip();
+        ASSERT_TRUE(testing::tabTo(toggle));
+        testing::pressOnFocus(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return toggle->toolTip() != before; })) << "Return on the clock toggle did nothing";
+    }
 
     chooseFromMenu(more, QStringLiteral("delete"));
     walked(QStringLiteral("Delete Preset"));

@@ -290,6 +290,14 @@ TEST_F(TabChains, TheCompactContextMenuKeepsTheKeysOnItsItemWhileTheEnvironments
     ASSERT_TRUE(environment);
     ASSERT_EQ(QApplication::focusWidget(), environment.data())
         << testing::describe(QApplication::focusWidget()).toStdString();
+    // The arrows go round the menu as the tree's menu does: Down on the last item comes to the
+    // first, Up on the first to the last; the menu stays open.
+    testing::pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), item("organization"))
+        << "Down on the last item left the keys on " << testing::describe(QApplication::focusWidget()).toStdString();
+    testing::pressOnFocus(Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), environment.data())
+        << "Up on the first item left the keys on " << testing::describe(QApplication::focusWidget()).toStdString();
 
     const auto dev = environmentWith("Dev", "host", "dev.test");
     ASSERT_NO_FATAL_FAILURE(activate(dev));
