@@ -1,11 +1,13 @@
 #include "presentation/auth/workos_screens.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -321,6 +323,13 @@ void WorkOSAuthForm::toggleMode() {
     for (auto* field : {name_, email_, password_}) field->clearError();
     refresh();
     if (onModeChanged_) onModeChanged_(signUp_);
+    // The other form opens on its first field, not on the link back; once the press that
+    // switched has ended (it leaves the keys on the link).
+    QTimer::singleShot(0, this, [this] {
+        if (window()->focusWidget() != toggle_) return;
+        TextFieldWidget* first = signUp_ ? name_ : email_;
+        if (first->lineEdit() && first->lineEdit()->isVisible()) first->lineEdit()->setFocus(Qt::TabFocusReason);
+    });
 }
 
 void WorkOSAuthForm::forgotPassword() {
@@ -557,6 +566,12 @@ WorkOSCodeScreen::WorkOSCodeScreen(Kind kind, AuthScreenDependencies deps, QStri
     subscription_ = deps_.workos->listen([this](const WorkOSAuthState& s) { onState(s); });
     startCountdown();
     refresh();
+    // The page opens with the keys on its first digit, as the code is what it asks for.
+    QTimer::singleShot(0, this, [this] {
+        auto* first = boxes_->findChild<QLineEdit*>(QStringLiteral("codeBox0"));
+        if (first && first->isVisible() && !boxes_->isAncestorOf(window()->focusWidget()))
+            first->setFocus(Qt::TabFocusReason);
+    });
 }
 
 WorkOSCodeScreen::~WorkOSCodeScreen() = default;

@@ -252,7 +252,10 @@ void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
     } else {
         d->setContent(paragraph(args.message, AppTextStyles::fluentBody(d->theme()), d));
     }
-    auto* negative = dialogButton(d, args.negativeButtonText, ButtonVariant::secondary, [d] { d->closeWith(false); });
+    // A question opens on its safe answer: Return right away leaves everything as it was.
+    auto* negative = dialogButton(
+        d, args.negativeButtonText, ButtonVariant::secondary, [d] { d->closeWith(false); }, std::nullopt,
+        /*autofocus=*/!args.customContent);
     negative->setObjectName(QStringLiteral("commonActionNegative"));
     auto* positive = dialogButton(d, args.positiveButtonText, args.positiveButtonVariant, [d] { d->closeWith(true); });
     positive->setObjectName(QStringLiteral("commonActionPositive"));

@@ -105,6 +105,11 @@ struct RunningApplicationWithDialogs : RunningApplication {
             ASSERT_TRUE(form);
             clickOn(form->toggleLink());
             ASSERT_TRUE(form->isSignUp());
+            // The sign-up form opens on its first field, not on the link back to signing in.
+            EXPECT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() == form->nameField()->lineEdit(); },
+                                          kLimitMs))
+                << "the sign-up form opened on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
             typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
             typeInto(form->emailField(), QStringLiteral("grace@example.com"));
             typeInto(form->passwordField(), QStringLiteral("Password-123!"));
