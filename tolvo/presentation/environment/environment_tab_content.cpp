@@ -33,6 +33,7 @@ constexpr char32_t kGripperGlyph = 0xE76F;
 constexpr char32_t kAddToGlyph = 0xECC8;
 constexpr int kRowHeight = 45;
 constexpr std::array<int, 5> kFlex{3, 2, 3, 3, 1};
+constexpr int kActionColumnMinWidth = 72;
 
 QColor dividerColor(bool dark) {
     return dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 24);
@@ -168,6 +169,8 @@ public:
         l->setSpacing(6);
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         static_cast<QHBoxLayout*>(layout())->addWidget(cell, flex);
+        // The action column keeps room for its title whole in a narrow window, in every row alike.
+        if (lastCell) cell->setMinimumWidth(kActionColumnMinWidth);
         if (!lastCell) cells_.push_back(cell);
         return cell;
     }

@@ -112,6 +112,8 @@ public:
         onChanged_ = onChanged;
         value_ = value;
         box_->setProps({.onChanged = std::move(onChanged), .value = value, .size = CheckboxSize::small});
+        // The row takes the keys for it: one Tab stop per option.
+        box_->setFocusPolicy(Qt::NoFocus);
     }
 
 protected:

@@ -10,17 +10,22 @@
 #include <QTextBlock>
 #include <QtMath>
 
+#include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 
 namespace tolvo {
 
-GlyphView::GlyphView(char32_t code, int size, QWidget* parent) : QWidget(parent), code_(code), size_(size) {
+GlyphView::GlyphView(char32_t code, int size, QWidget* parent) : Themed<QWidget>(parent), code_(code), size_(size) {
     setFixedSize(size, size);
 }
 
 void GlyphView::setColor(const QColor& color) {
     color_ = color;
     update();
+}
+
+QColor GlyphView::color() const {
+    return color_ ? *color_ : AppTextStyles::fluentBody(theme()).color;
 }
 
 void GlyphView::setGlyph(char32_t code) {
@@ -32,7 +37,7 @@ void GlyphView::setGlyph(char32_t code) {
 // centred there, not in its top left corner.
 void GlyphView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGlyph(painter, QRectF((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_), code_, color_);
+    paintGlyph(painter, QRectF((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_), code_, color());
 }
 
 TextLabel::TextLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {

@@ -3,14 +3,16 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <optional>
 
 #include "presentation/theme/text_style.h"
 #include "presentation/theme/themed.h"
 
 namespace tolvo {
 
-// A glyph of a fixed size in one colour, centred in the view.
-class GlyphView : public QWidget {
+// A glyph of a fixed size in one colour, centred in the view; until it is given one, in the
+// theme's text colour (never black on a dark card).
+class GlyphView : public Themed<QWidget> {
     Q_OBJECT
 
 public:
@@ -18,7 +20,7 @@ public:
     void setColor(const QColor& color);
     void setGlyph(char32_t code);
     char32_t glyph() const { return code_; }
-    QColor color() const { return color_; }
+    QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -26,7 +28,7 @@ protected:
 private:
     char32_t code_;
     int size_;
-    QColor color_ = Qt::black;
+    std::optional<QColor> color_;
 };
 
 // One line of text in a kit text style, cut with an ellipsis when it does not fit.
