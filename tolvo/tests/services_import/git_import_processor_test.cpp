@@ -195,7 +195,7 @@ TEST_F(GitImportProcessorTest, AnEnvironmentImportedOverAnExistingOneKeepsTheDev
     const auto r = p->flush();
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.environments, 1);
-    EXPECT_EQ(r.variables, 4);
+    EXPECT_EQ(r.variables, 5);  // the one without a key too, for the user to name
     EXPECT_EQ(r.variablesDeleted, 2);
     EXPECT_EQ(r.touchedEnvironmentIds, (std::set<std::int64_t>{50}));
 
@@ -265,14 +265,16 @@ TEST_F(GitImportProcessorTest, RequestsAreMappedToTheApplicationsRecord) {
     EXPECT_EQ(request("bare graphql").body.graphqlQuery, "{ a }");
     EXPECT_EQ(request("bare graphql").body.graphqlVariables, "{}");
     const auto fields = request("urlencoded").body.urlEncoded;
-    ASSERT_EQ(fields.size(), 3u);
-    EXPECT_EQ(fields[0].key + "=" + fields[0].value + " " + fields[1].key + "=" + fields[1].value + " " + fields[2].key,
-              "a=1 b= c");
+    // Rows without a key that hold a value stay, as the source had them.
+    std::vector<std::string> shown;
+    for (const auto& f : fields) shown.push_back(f.key + "=" + f.value);
+    EXPECT_EQ(shown, (std::vector<std::string>{"a=1", "b=", "=x", "c="}));
     const auto headers = request("headers").headers;
-    ASSERT_EQ(headers.size(), 2u);
+    ASSERT_EQ(headers.size(), 3u);
     EXPECT_FALSE(headers[0].active);
     EXPECT_TRUE(headers[1].active);
     EXPECT_EQ(headers[1].value, "2");
+    EXPECT_EQ(headers[2].key + "=" + headers[2].value, "=no key");
     EXPECT_EQ(request("headers").auth.type, AuthType::bearer);
     EXPECT_EQ(request("headers").auth.token, "t");
     EXPECT_EQ(request("raw xml").auth.type, AuthType::inheritFromParent);

@@ -281,22 +281,29 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
 }
 
-// A Postman environment file without "id", as older and hand-written ones are, is one the dialog
-// takes (it used to say "Unknown format"): its variables arrive, the secret one as a secret. The
-// collection beside it keeps its GraphQL body whose variables are JSON only once {{noteId}} is
-// resolved, and its "secret" collection variable stays a secret.
+// A Postman environment file without "id" and without Postman's scope marker, as older and
+// hand-written ones are, is one the dialog takes (it used to say "Unknown format"): its variables
+// arrive, the secret one as a secret. The collection beside it keeps its GraphQL body whose
+// variables are JSON only once {{noteId}} is resolved, and its "secret" collection variable stays
+// a secret. Rows without a key that hold a value come along as the files had them (a header, a
+// query parameter, an environment variable), for the user to name; an empty row does not.
 TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection) {
-    const auto environment =
-        files.write("staging.json", R"({"name": "Staging", "_postman_variable_scope": "environment",
+    const auto environment = files.write("staging.json", R"({"name": "Staging",
       "values": [{"key": "noteId", "value": "42", "enabled": true},
-                 {"key": "token", "value": "t-1", "type": "secret", "enabled": true}]})");
+                 {"key": "token", "value": "t-1", "type": "secret", "enabled": true},
+                 {"key": "", "value": "unnamed", "enabled": true},
+                 {"key": "", "value": "", "enabled": true}]})");
     const auto collection = files.write("notes.postman_collection.json", R"({
       "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
       "variable": [{"key": "baseUrl", "value": "https://notes.test"},
                    {"key": "apiSecret", "value": "s-1", "type": "secret"}],
       "item": [{"name": "Note", "request": {"method": "POST", "url": "{{baseUrl}}/graphql",
         "body": {"mode": "graphql", "graphql": {"query": "query($id: ID!) { note(id: $id) { title } }",
-                                                 "variables": "{\"id\": {{noteId}}}"}}}}]})");
+                                                 "variables": "{\"id\": {{noteId}}}"}}}},
+               {"name": "Rows", "request": {"method": "GET",
+        "url": {"raw": "{{baseUrl}}/rows?=v1&k=2", "host": ["{{baseUrl}}"], "path": ["rows"],
+                "query": [{"key": "", "value": "v1"}, {"key": "k", "value": "2"}]},
+        "header": [{"key": "", "value": "hv"}, {"key": "", "value": ""}, {"key": "A", "value": "b"}]}}]})");
     std::vector<bool> valid;
     inDialog = [&](UnifiedImportDialog& dialog) {
         drop(dialog, {environment, collection});
@@ -311,7 +318,7 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     EXPECT_EQ(historyShownByItsButton(),
               (QStringList{QStringLiteral("staging.json \u00B7 Postman Environment \u00B7 1 env"),
                            QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
-                                          "\u00B7 1 req")}));
+                                          "\u00B7 2 req")}));
 
     auto db = app->services().workspaceDatabase();
     const auto env = db->environments().selectFirst({.where = "name = 'Staging' AND deleted_at IS NULL"});
@@ -320,7 +327,7 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     for (const auto& v :
          db->environmentVariables().select({.where = "environment_id = ?", .params = {db::SqlValue(env->id)}}))
         types[v.variableKey.value_or("")] = v.type.value_or("");
-    EXPECT_EQ(types, (std::map<std::string, std::string>{{"noteId", "default"}, {"token", "secret"}}));
+    EXPECT_EQ(types, (std::map<std::string, std::string>{{"", "default"}, {"noteId", "default"}, {"token", "secret"}}));
 
     const auto notes = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
     ASSERT_TRUE(notes);
@@ -332,6 +339,15 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     const auto request = RequestData::fromJson(note->requestJson.value_or(""));
     EXPECT_EQ(request.body.type, BodyType::graphql);
     EXPECT_EQ(request.body.graphqlVariables, "{\"id\": {{noteId}}}");
+
+    const auto rowsNode = db->nodes().selectFirst({.where = "type = 'request' AND name = 'Rows'"});
+    ASSERT_TRUE(rowsNode);
+    const auto rows = RequestData::fromJson(rowsNode->requestJson.value_or(""));
+    std::vector<std::string> headers, params;
+    for (const auto& h : rows.headers) headers.push_back(h.key + "=" + h.value);
+    for (const auto& p : rows.params) params.push_back(p.key + "=" + p.value);
+    EXPECT_EQ(headers, (std::vector<std::string>{"=hv", "A=b"}));
+    EXPECT_EQ(params, (std::vector<std::string>{"=v1", "k=2"}));
 }
 
 // The import's first steps begin at the press, while the dialog's first step shows: a dialog
