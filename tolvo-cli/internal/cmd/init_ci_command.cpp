@@ -45,7 +45,9 @@ std::string extractMajorMinor(const std::string& version) {
 }
 
 int runInitCICommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("init-ci");
+    convert::FlagSet flags("init-ci",
+                           "a git sync directory (--dir) and a runner preset file in it (--preset); both are\n"
+                           "  looked for under the current directory when not given");
     flags.text("provider", "", "CI provider: github or gitlab (auto-detected if omitted)");
     flags.text("dir", "", "Path to git sync directory (auto-detected if omitted)");
     flags.text("preset", "", "Path to runner preset YAML (auto-detected if omitted)");

@@ -65,7 +65,7 @@ int writeStream(const ParseResult& result, CommandContext& ctx, const char* erro
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags("convert");
+    FlagSet flags("convert", kConvertInput);
     flags.text("from", "", kFromHelp);
     flags.choice("to", "ndjson", {"ndjson", "tolvo"}, "Output format: ndjson (for import) or tolvo (for sharing)");
     if (auto code = flags.parse(args, ctx.err)) return *code;

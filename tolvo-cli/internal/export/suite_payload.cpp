@@ -8,8 +8,6 @@ namespace tolvo::cli::exporter {
 
 namespace {
 
-constexpr std::size_t kMaxPayload = 52'428'800;
-
 std::optional<std::int64_t> optionalInt(const convert::Json& o, const char* key) {
     const convert::Json* v = convert::member(o, key);
     if (!v || v->is_null()) return std::nullopt;
@@ -89,7 +87,7 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
 }  // namespace
 
 convert::Result<ExportPayload> ParseExportPayload(std::istream& in) {
-    auto doc = config::DecodeOneDocument(in, kMaxPayload);
+    auto doc = config::DecodeOneDocument(in, kMaxExportPayload);
     if (auto* error = std::get_if<std::string>(&doc)) return convert::fail("failed to parse export JSON: " + *error);
     const nlohmann::json& json = std::get<nlohmann::json>(doc);
     auto run = config::ReadPayloadDocument(json);

@@ -38,7 +38,9 @@ struct ExportPayload {
     std::optional<std::vector<convert::VariableExport>> collectionVariables;
 };
 
-// Reads one JSON document (at most 50 MiB) and applies the request defaults.
+inline constexpr std::size_t kMaxExportPayload = 52'428'800;  // 50 MiB
+
+// Reads one JSON document (at most kMaxExportPayload bytes) and applies the request defaults.
 convert::Result<ExportPayload> ParseExportPayload(std::istream& in);
 
 }  // namespace tolvo::cli::exporter

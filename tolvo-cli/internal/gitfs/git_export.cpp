@@ -10,6 +10,7 @@
 #include "common/http/uploadable_file.h"
 #include "internal/convert/command_io.h"
 #include "internal/convert/export_payload.h"
+#include "internal/convert/git_export_input.h"
 #include "internal/convert/json_input.h"
 #include "internal/export/slug.h"
 #include "internal/gitfs/entity_writer.h"
@@ -523,7 +524,7 @@ convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, co
     if (!bytes) return fail("read stdin: " + bytes.error());
     if (bytes->size() > kMaxPayload)
         return fail("payload exceeds maximum size of " + std::to_string(kMaxPayload) + " bytes");
-    auto payload = convert::parseGitExportPayload(*bytes);
+    auto payload = convert::readGitExportInput(*bytes);
     if (!payload) return fail("parse payload: " + payload.error());
     if (payload->Version != "1.0")
         return fail("unsupported payload version " + cli::quoted(payload->Version) + " (expected \"1.0\")");

@@ -209,8 +209,11 @@ TEST(RunCommand, FlagProblemsExitTwoWithTheUsage) {
     }
     const auto help = cli({"run", "-h"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.err.find("       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]\n\nFlags:\n"),
-              std::string::npos);
+    EXPECT_NE(
+        help.err.find("       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]\n\nInput: with --preset"),
+        std::string::npos)
+        << help.err;
+    EXPECT_NE(help.err.find("\n\nFlags:\n"), std::string::npos) << help.err;
 }
 
 TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {

@@ -387,7 +387,7 @@ TEST(CurlCommands, ErrorsAndExitCodes) {
         {{"export-curl"}, R"({"url":""})", 1, "Error: URL is required\n"},
         {{"export-curl"}, "{", 1, "Error: invalid request: "},
         {{"export-curl", "--pretty=maybe"}, "{}", 2, "invalid boolean value \"maybe\" for -pretty: parse error\n"},
-        {{"export-curl", "-h"}, "", 0, "Usage of export-curl:\n  -env string\n"},
+        {{"export-curl", "-h"}, "", 0, "Usage of export-curl:\nInput: one request as JSON on standard input"},
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args, c.input);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "common/text/ascii_case.h"
 #include "testing/temp_dir.h"
@@ -425,13 +426,78 @@ TEST(GitCommands, DiffNamesWhatChanged) {
 
 namespace {
 
+// The files under a directory, relative path to content.
+std::map<std::string, std::string> filesUnder(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
+    return out;
+}
+
+// What a release build's user has, the exchange file of the application's Export and the entity
+// stream convert makes of it, writes the git directory that the application's own payload
+// writes: the same files, and those of the file and of its stream byte for byte alike.
+TEST(GitCommands, ExportWritesTheSameDirectoryFromTheExchangeFileAndItsEntityStream) {
+    TempDir dir;
+    const json payload = workspace();
+    const auto exchange = cli({"export-tolvo"}, payload.dump());
+    ASSERT_EQ(exchange.exitCode, 0) << exchange.err;
+    const auto file = dir.write("workspace.tolvo-workspace.json", exchange.out);
+    const auto stream = cli({"convert", file.string(), "--to", "ndjson"});
+    ASSERT_EQ(stream.exitCode, 0) << stream.err;
+
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const auto& [name, input] : std::vector<std::pair<std::string, std::string>>{
+             {"payload", payload.dump()}, {"file", exchange.out}, {"stream", stream.out}}) {
+        const auto out = dir.path() / name;
+        const auto r = cli({"git-export", "--output", out.string()}, input);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        const auto result = json::parse(r.out);
+        EXPECT_EQ(result["collectionsExported"], 2) << name;
+        EXPECT_EQ(result["requestsExported"], payload["requests"].size()) << name;
+        EXPECT_EQ(result["environmentsExported"], 2) << name;
+        written[name] = filesUnder(out);
+    }
+    // Alike but for the ids made anew for what the exchange file keeps none of (environments,
+    // header and parameter rows).
+    const auto withoutNewIds = [](std::map<std::string, std::string> files) {
+        static const std::regex rowId(R"(\n(\s*)- id: "[^"\n]*")"), topId(R"(\nid: "[^"\n]*")");
+        for (auto& [path, text] : files) {
+            text = std::regex_replace(text, rowId, "\n$1- id: ~");
+            if (path.starts_with("environments/")) text = std::regex_replace(text, topId, "\nid: ~");
+        }
+        return files;
+    };
+    EXPECT_EQ(withoutNewIds(written["file"]), withoutNewIds(written["stream"]));
+    const auto requestFiles = [](const std::map<std::string, std::string>& files) {
+        std::vector<std::string> paths;
+        for (const auto& [path, text] : files)
+            if (path.ends_with(".yaml") && path.find("runners/") == std::string::npos &&
+                path.find("environments/") == std::string::npos)
+                paths.push_back(path);
+        return paths;
+    };
+    EXPECT_EQ(requestFiles(written["file"]), requestFiles(written["payload"]));
+
+    // export reads a preset's payload only: given the file, it says which command reads it.
+    const auto refused = cli({"export", "--output", (dir.path() / "suite").string()}, exchange.out);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("standard input holds an exchange file"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("tolvo-cli git-export --output <dir>"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "suite"));
+}
+
+}  // namespace
+
+namespace {
+
 // The commands that take no flags still say what they take and do.
 TEST(GitCommands, HelpSaysWhatACommandWithoutFlagsTakes) {
     const struct {
         const char* command;
         const char* synopsis;
     } cases[] = {
-        {"git-diff", "Usage of git-diff:\n  tolvo-cli git-diff <directory> < export.json\n"},
+        {"git-diff", "Usage of git-diff:\n  tolvo-cli git-diff <directory> < workspace.tolvo.json\n"},
         {"git-status", "Usage of git-status:\n  tolvo-cli git-status <directory>\n"},
     };
     for (const auto& c : cases) {
