@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -34,6 +35,7 @@
 #include "presentation/widgets/code_editor/variable_reference.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/text_inputs.h"
 #include "request_tab_fixture.h"
 #include "tab_walk.h"
@@ -1178,4 +1180,49 @@ TEST_F(RequestTabWiring, TheJwtPaneShowsTheWholeTokenLineAndEveryFieldWholeByTab
 }
 
 }  // namespace
+// Records the widgets of these names that were shown, wherever in the window they are.
+class ShownWidgets : public QObject {
+public:
+    explicit ShownWidgets(QStringList names) : names_(std::move(names)) { qApp->installEventFilter(this); }
+    ~ShownWidgets() override { qApp->removeEventFilter(this); }
+    bool seen(const QString& name) const { return seen_.contains(name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && names_.contains(watched->objectName())) seen_ << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList names_;
+    QSet<QString> seen_;
+};
+
+// A stored request's tab shows its placeholder until the request is read, then the two panes;
+// while a send is in flight the response pane's bar moves, and it stops once the answer is in.
+TEST_F(RequestTabWiring, ATabShowsItsPlaceholderWhileItLoadsAndItsBarWhileItSends) {
+    TabContentWidget* first = openNewRequest();
+    ASSERT_NE(first, nullptr);
+    ShownWidgets shown({QStringLiteral("requestTabSkeleton"), QStringLiteral("requestProgressBar")});
+    RequestData request;
+    request.method = "GET";
+    request.url = url("/slow");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    auto* skeleton = tab->findChild<QWidget*>(QStringLiteral("requestTabSkeleton"));
+    auto* panes = tab->findChild<QWidget*>(QStringLiteral("requestResponseDivider"));
+    ASSERT_TRUE(skeleton && panes);
+    EXPECT_TRUE(shown.seen(QStringLiteral("requestTabSkeleton")));
+    EXPECT_TRUE(waitFor([&] { return !skeleton->isVisible() && panes->isVisible(); }));
+
+    auto* bar = dynamic_cast<FluentLoadingIndicator*>(tab->findChild<QWidget*>(QStringLiteral("requestProgressBar")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isRunning());
+    click(tab->sendButton());
+    EXPECT_TRUE(waitFor([&] { return bar->isVisible() && bar->isRunning(); }));
+    server.releaseSlow();
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible() && !bar->isRunning(); }));
+    EXPECT_TRUE(shown.seen(QStringLiteral("requestProgressBar")));
+}
+
 }  // namespace tolvo::testing
