@@ -11,7 +11,7 @@ namespace tolvo::cli::convert {
 // parts of the desktop application's request settings that Send honours and a run honours alike.
 // A payload, a CI suite and a git directory's request file carry them under the keys below, each
 // only where it differs from the default, so requests without settings keep their files as they were:
-//   "connectTimeout": seconds (30); "maxRedirects": hops (10; below 1 means 5, as Send counts);
+//   "connectTimeout": seconds (30); "maxRedirects": hops (10; 0 follows none);
 //   "tlsVersion": {"minimum", "maximum"} of "tls12" and "tls13" ("tls12", "tls13");
 //   "retry": {"maxRetries", "retryInterval" (ms), "backoffStrategy", "statusCodes",
 //             "networkErrors", "timeoutErrors"} when retries are on;

@@ -326,7 +326,7 @@ TEST(RequestTimeouts, ReceiveTimeoutAndCancelWhileWaiting) {
     settings.httpConfiguration.requestTimeout = 1;
     const auto late = fx.send(getRequest(slow.baseUrl() + "/slow"), settings);
     EXPECT_EQ(late.statusCode, 0) << "no server answered 408";
-    EXPECT_EQ(late.statusMessage, "Receive Timeout");
+    EXPECT_EQ(late.statusMessage, "Request Timeout");
     EXPECT_EQ(late.failure, "Response receive timeout. The server took too long to respond.");
 
     auto cancel = std::make_shared<CancelToken>();
@@ -518,7 +518,7 @@ TEST(ResponseRecord, MapFormsAndErrorRecords) {
     // made-up body and status 0 for it.
     const Json storedFailures[] = {
         {{"statusCode", nullptr},
-         {"statusMessage", "Receive Timeout"},
+         {"statusMessage", "Request Timeout"},
          {"error", "too slow"},
          {"durationMs", 5},
          {"sizeKb", 0}},
