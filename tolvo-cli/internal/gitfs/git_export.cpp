@@ -236,7 +236,7 @@ private:
         std::string name = file.filename().string();
         if (name.empty()) name = "file";
         if (!bytes) {
-            const std::string named = std::string(exporter::kCopiedFilesDirectory) + "/" + name;
+            const std::string named = std::string(config::kCopiedFilesDirectory) + "/" + name;
             warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
                                      "directory (" + bytes.error() + "): it is named " + cli::quoted(named) +
                                      ", and a run of the directory cannot send it until that file is there.",

@@ -15,7 +15,7 @@
 #include "common/text/ascii_case.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/slug.h"
-#include "internal/export/suite_layout.h"
+#include "internal/config/suite_layout.h"
 #include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/secrets_files.h"
@@ -77,7 +77,7 @@ StoredBody rawBody(const std::string& mediaType, const std::string& content) {
 std::string suiteFileName(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     if (name.empty()) name = "file";
-    return std::string(exporter::kCopiedFilesDirectory) + "/" + name;
+    return std::string(config::kCopiedFilesDirectory) + "/" + name;
 }
 
 // A form-data body's fields with the file rows the app could not read (those named by a path)
