@@ -327,7 +327,10 @@ TEST(RequestTimeouts, ReceiveTimeoutAndCancelWhileWaiting) {
     const auto late = fx.send(getRequest(slow.baseUrl() + "/slow"), settings);
     EXPECT_EQ(late.statusCode, 0) << "no server answered 408";
     EXPECT_EQ(late.statusMessage, "Request Timeout");
-    EXPECT_EQ(late.failure, "Response receive timeout. The server took too long to respond.");
+    // Named by the field that set it, as tolvo-cli names it.
+    EXPECT_EQ(late.failure,
+              "Request timeout: the server sent nothing for 1 s after the request was sent (the Request Timeout in "
+              "Request Settings, Timeouts tab).");
 
     auto cancel = std::make_shared<CancelToken>();
     std::thread canceller([cancel, &slow] {

@@ -16,6 +16,7 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
