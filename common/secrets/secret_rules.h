@@ -27,8 +27,8 @@ bool isSecretAuthField(std::string_view name);
 
 // The text is variable references alone ("{{a}}", "{{a}} {{b}}"), blanks between them allowed.
 bool onlyReferences(std::string_view value);
-// The text holds no secret of its own: variable references, with at most one scheme word
-// beside them ("Bearer {{token}}", "Basic {{credentials}}").
+// The text holds no secret of its own: onlyReferences, after at most one scheme word ahead of
+// them ("Bearer {{token}}", "Basic {{credentials}}").
 bool onlyPlaceholders(std::string_view value);
 
 // Where the password of a URL's "user:password@" stands in `url`; none when it has none

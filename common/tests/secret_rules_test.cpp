@@ -27,7 +27,9 @@ TEST(SecretRules, ReferencesAloneHoldNoSecret) {
         {" \t", false, false},
         {"pw", false, false},
         {"{{user}}:{{pass}}", false, false},
-        {"{{}}", false, true},
+        {"{{}}", false, false},  // an empty reference names nothing: it is text
+        {"{{a}} Bearer", false, false},
+        {" Token\t{{t}} {{u}}", false, true},
         {"{{open", false, false},
         {"x{{a}}", false, false},
         {"{{a}}x", false, false},

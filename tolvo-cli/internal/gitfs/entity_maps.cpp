@@ -80,8 +80,11 @@ json requestToMap(const RequestExport& r) {
                 {"headers", pairs(r.Headers, true)},
                 {"parameters", pairs(r.Parameters, false)},
                 {"variables", variables(r.Variables)}};
-    // The settings come back under the keys git-export takes them by.
-    convert::writeRequestSettings(r, out);
+    // The request's own settings, as the entity stream of a conversion carries them: the
+    // application stores them as the request's settings (and its git export writes them back).
+    json settings = json::object();
+    convert::writeRequestSettings(r, settings);
+    if (!settings.empty()) out["settings"] = std::move(settings);
     return out;
 }
 

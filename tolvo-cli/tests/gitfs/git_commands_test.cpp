@@ -166,7 +166,14 @@ json payloadFromImport(const std::string& stream, const json& like, bool reverse
         const auto list = lists.find(line["type"]);
         if (list == lists.end()) continue;
         auto& entries = payload[list->second];
-        entries.insert(reversed ? entries.begin() : entries.end(), line["data"]);
+        json data = line["data"];
+        // A request's settings go back beside its other members, as the application's export
+        // payload carries the settings it stored.
+        if (data.contains("settings")) {
+            for (const auto& [key, value] : data["settings"].items()) data[key] = value;
+            data.erase("settings");
+        }
+        entries.insert(reversed ? entries.begin() : entries.end(), std::move(data));
     }
     return payload;
 }
