@@ -14,7 +14,7 @@ namespace tolvo::common {
 // exchange file's requests by it, and the application the settings an import brings.
 // A payload, a CI suite and a git directory's request file carry them under the keys below, each
 // only where it differs from the default, so requests without settings keep their files as they were:
-//   "connectTimeout": seconds (30); "maxRedirects": hops (10; below 1 means 5, as Send counts);
+//   "connectTimeout": seconds (30); "maxRedirects": hops (10; 0 follows none);
 //   "tlsVersion": {"minimum", "maximum"} of "tls12" and "tls13" ("tls12", "tls13");
 //   "retry": {"maxRetries", "retryInterval" (ms), "backoffStrategy", "statusCodes",
 //             "networkErrors", "timeoutErrors"} when retries are on;

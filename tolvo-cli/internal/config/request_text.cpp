@@ -63,7 +63,7 @@ enum RequestKey {
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
-constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType"};
+constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType", "filePath"};
 
 // In the order of AuthConfig's fields.
 constexpr std::string_view kAuthKeys[] = {"type",         "token",
@@ -203,7 +203,10 @@ private:
             const int place = placeOf(key, kBodyKeys);
             if (place < 0 || !firstTime(seen, place)) return false;
             if (isAt('n')) return word("null");
-            return string(place == 0 ? out.type : place == 1 ? out.content : out.contentType);
+            return string(place == 0   ? out.type
+                          : place == 1 ? out.content
+                          : place == 2 ? out.contentType
+                                       : out.filePath);
         });
     }
 

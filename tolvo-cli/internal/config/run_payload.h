@@ -43,7 +43,9 @@ struct RequestBody {
     std::string type;
     std::string content;
     std::string contentType;  // used with "raw" and "binary"
-    // A directory run's binary body: the file whose bytes are sent, read when the request is.
+    // A binary body's file, whose bytes are sent, read when the request is: a directory run's,
+    // relative to its directory; a payload names one only when its file could not be read, and
+    // the request is then refused, naming the file.
     std::string filePath{};
     bool operator==(const RequestBody&) const = default;
 };

@@ -220,8 +220,9 @@ private:
 
     // The path a request's file is written with: one relative to its collection's folder, where
     // a run of the directory reads it on any machine. A file of this computer outside the
-    // collection's folder is copied into its "files" folder; one that cannot be read keeps its
-    // path, with a warning (no run could send it).
+    // collection's folder is copied into its "files" folder; one that cannot be read is named as
+    // a file of that folder, with a warning: no path of this computer is committed, and a run
+    // refuses that request alone, naming the file, until it is put there.
     convert::Result<std::string> keptFile(const std::string& path, const std::string& collectionDir,
                                           const std::string& requestName) {
         const fs::path given(path);
@@ -234,14 +235,16 @@ private:
         const std::string key = collectionDir + "\n" + file.string();
         if (const auto it = copied_.find(key); it != copied_.end()) return it->second;
         auto bytes = http_wire::readUploadableFile(file.string());
-        if (!bytes) {
-            warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
-                                     "directory (" + bytes.error() + "): a run of the directory cannot send it.",
-                                 "warning", "file", requestName, "request"});
-            return path;
-        }
         std::string name = file.filename().string();
         if (name.empty()) name = "file";
+        if (!bytes) {
+            const std::string named = std::string(config::kCopiedFilesDirectory) + "/" + name;
+            warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
+                                     "directory (" + bytes.error() + "): it is named " + cli::quoted(named) +
+                                     ", and a run of the directory cannot send it until that file is there.",
+                                 "warning", "file", requestName, "request"});
+            return named;
+        }
         // The copy keeps the file's name, which a form part sends: files of one name lie apart.
         auto& taken = copyNames_[collectionDir];
         std::string rel = std::string(config::kCopiedFilesDirectory) + "/" + name;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/slug.h"
+#include "internal/config/suite_layout.h"
 #include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/secrets_files.h"
@@ -71,6 +73,28 @@ StoredBody rawBody(const std::string& mediaType, const std::string& content) {
     return out;
 }
 
+// A file of this computer that the app could not read, as the suite names it: "files/<name>".
+std::string suiteFileName(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty()) name = "file";
+    return std::string(config::kCopiedFilesDirectory) + "/" + name;
+}
+
+// A form-data body's fields with the file rows the app could not read (those named by a path)
+// named as files of the suite.
+std::string withSuiteFileNames(const std::string& content) {
+    auto items = common::parseJson<nlohmann::json>(content, false);
+    if (!items.is_array()) return content;
+    bool changed = false;
+    for (auto& item : items) {
+        const auto path = item.is_object() ? item.find("filePath") : item.end();
+        if (path == item.end() || !path->is_string()) continue;
+        *path = suiteFileName(path->get<std::string>());
+        changed = true;
+    }
+    return changed ? items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : content;
+}
+
 // The run body as a request file keeps it, such that reading the file gives the same run body:
 // raw texts as body documents, the other kinds under the stored type the reader turns back into
 // the run's (form_data -> formdata, x_www_form_urlencoded -> form) with their content as text.
@@ -81,10 +105,15 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
     if (type == "json")
         return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
     if (type == "form") return {"x_www_form_urlencoded", body->contentType, body->content};
-    if (type == "formdata" || type == "multipart") return {"form_data", body->contentType, body->content};
+    if (type == "formdata" || type == "multipart")
+        return {"form_data", body->contentType, withSuiteFileNames(body->content)};
     // A binary body's bytes as a document, which a directory's reader tells from the path of a
     // file that a git sync directory keeps there.
     if (type == "binary") {
+        // A file the app could not read is named as a file of the suite (no path of this computer
+        // is committed): the suite's run refuses that request alone, naming the file.
+        if (body->content.empty() && !body->filePath.empty())
+            return {"binary", body->contentType, suiteFileName(body->filePath)};
         const nlohmann::json doc{{"contentBase64", body->content}};
         return {"binary", body->contentType, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
     }

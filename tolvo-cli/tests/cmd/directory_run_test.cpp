@@ -694,12 +694,16 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     const auto exported = convert_tests::cli({"git-export", "--output", dir.file("repo").string()}, p.dump());
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_NE(exported.out.find("missing.bin"), std::string::npos) << "the file that could not be taken along";
+    // No path of this computer is committed, also not of the file that could not be taken along:
+    // it is named as a file of the collection's folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("repo"))) {
-        if (entry.path().extension() == ".yaml" && entry.path().filename() != "POST_lost.yaml") {
+        if (entry.path().extension() == ".yaml") {
             EXPECT_EQ(tolvo::testkit::readFile(entry.path()).find(dir.path().string()), std::string::npos)
                 << entry.path();
         }
     }
+    EXPECT_NE(tolvo::testkit::readFile(dir.file("repo/shop/POST_lost.yaml")).find("files/missing.bin"),
+              std::string::npos);
     EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/up.txt")), "uploaded\n");
     EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/2/up.txt")), "another\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("repo/shop/files/3"))) << "one copy of one file";
@@ -712,8 +716,22 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     std::filesystem::create_directories(dir.file("elsewhere"));
     std::filesystem::rename(dir.file("repo"), dir.file("elsewhere/repo"));
     std::filesystem::rename(dir.file("own"), dir.file("gone"));
-    std::filesystem::remove(dir.file("elsewhere/repo/shop/POST_lost.yaml"));
     const std::string root = dir.file("elsewhere/repo").string();
+    // The request whose file is not there is not sent, named with its file; the others run.
+    const auto whole = runIn({"--env", "Dev", "--format", "ndjson", root + "/shop"});
+    EXPECT_EQ(whole.exitCode, 1) << whole.err;
+    const auto results = convert_tests::linesOfType(convert_tests::streamLines(whole.out), "result");
+    ASSERT_EQ(results.size(), 3u) << whole.out;
+    const auto lost = std::find_if(results.begin(), results.end(), [](const auto& r) { return r["name"] == "lost"; });
+    ASSERT_NE(lost, results.end());
+    EXPECT_EQ((*lost)["notSent"], true) << *lost;
+    EXPECT_NE(
+        (*lost)["error"].get<std::string>().find(
+            "the body file \"files/missing.bin\" cannot be sent: File not found: " + root + "/shop/files/missing.bin"),
+        std::string::npos)
+        << *lost;
+    server.clearRequests();
+    std::filesystem::remove(dir.file("elsewhere/repo/shop/POST_lost.yaml"));
     const std::string preset = root + "/shop/runners/files.runner.yaml";
     const std::vector<std::string> runs[] = {
         {"--env", "Dev", root + "/shop"},

@@ -572,7 +572,7 @@ TEST(SuiteExport, ARequestsReceiveTimeOutEndsItsWaitInTheSuiteAsInThePayloadsRun
         }
         return std::pair{names, longest};
     };
-    const std::vector<std::string> expected{"Receive: Receive Timeout", "Total: Total Timeout", "Both: Total Timeout"};
+    const std::vector<std::string> expected{"Receive: Request Timeout", "Total: Total Timeout", "Both: Total Timeout"};
 
     const auto direct = cli({"--format", "ndjson"}, payload.dump());
     EXPECT_EQ(direct.exitCode, 1) << direct.err;

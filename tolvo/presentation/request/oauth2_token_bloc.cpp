@@ -152,6 +152,8 @@ std::string tokenClientErrorMessage(const HttpError& error) {
             return "Token server's answer was cut off: " + error.message;
         case HttpError::Kind::malformedResponse:
             return "Token server sent a " + error.message + ".";
+        case HttpError::Kind::clientCertificateRequired:
+            return "Token server's handshake failed: " + error.message + ".";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             break;

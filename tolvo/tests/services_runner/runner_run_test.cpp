@@ -267,10 +267,23 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
     EXPECT_TRUE(r[3]["auth"].is_null());
     EXPECT_EQ(r[3]["body"]["contentType"], "application/xml");
 
-    // A body file that is gone fails the build instead of sending something else.
+    // A body file that is gone is named by its path instead of its bytes, for the run to refuse
+    // that request alone (naming the file) and send the others; nothing else of the run changes.
     std::filesystem::remove(binaryFile);
-    EXPECT_THROW(RunnerPayloadBuilder(*w.db, auth, scripts).build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace),
-                 std::runtime_error);
+    std::filesystem::remove(upload);
+    const Json without = Json::parse(RunnerPayloadBuilder(*w.db, auth, scripts)
+                                         .build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace)
+                                         .encodeUtf8());
+    const auto& gone = without["requests"];
+    ASSERT_EQ(gone.size(), 4u);
+    EXPECT_EQ(gone[0]["body"]["filePath"], binaryFile.string());
+    EXPECT_EQ(gone[0]["body"]["content"], "");
+    EXPECT_EQ(Json::parse(gone[1]["body"]["content"].get<std::string>())[1],
+              (Json{{"key", "file"},
+                    {"fileName", "notes.txt"},
+                    {"contentType", "application/octet-stream"},
+                    {"filePath", upload.string()}}));
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_EQ(gone[i], r[i]) << i;
 }
 
 // What the tool needs to send a request as Send does: the request's own variables, which of its

@@ -17,6 +17,7 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
@@ -268,10 +269,11 @@ TEST_F(RequestTabWiring, AnEnvironmentMadeByKeysAndChosenWithAltEIsSuggestedInTh
     EXPECT_EQ(sent->query, "from=next");
 }
 
-// A reference that no scope defines goes out as the empty text, and every input that holds one
-// draws it in the colour of an unknown name: the URL, a header value, the body editor and the
-// auth fields alike, as the stored request opens and as the user types.
-TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndGoesOutEmpty) {
+// A reference that no scope defines is drawn in the colour of an unknown name in every input
+// that holds one (the URL, a header value, the body editor and the auth fields alike, as the
+// stored request opens and as the user types), and the request is not sent: the tab names every
+// such reference, as a collection run does.
+TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndTheSendNamesIt) {
     ASSERT_NE(openNewRequest(), nullptr);
     ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "known", "K")));
     RequestData stored{.url = url("/echo?q={{nope}}"), .method = "POST"};
@@ -317,12 +319,16 @@ TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndGoe
     ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.auth.password == "{{gone}}"; }));
     EXPECT_TRUE(drawnUnresolved(password));
 
-    const auto sent = send(tab);
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->query, "q=");
-    EXPECT_EQ(sent->header("X-V"), "K");
-    EXPECT_EQ(sent->header("Authorization"), "Basic Og==");  // ":"
-    EXPECT_EQ(sent->body, "{\"a\":\"\"}");
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());
+    OptimizedResponseViewer* panel = tab->responsePanel();
+    ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
+    EXPECT_EQ(panel->failureNotice()->title(), QStringLiteral("Unresolved Variable"));
+    EXPECT_EQ(panel->failureNotice()->message(),
+              QStringLiteral("Unresolved variables {{nope}}, {{gone}}: they have no value in the active environment or "
+                             "the collection's, folders' and request's variables. The request was not sent."));
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), before) << "nothing reached the server";
 }
 
 TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWithTheirMethodAndResponse) {
