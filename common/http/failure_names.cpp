@@ -31,6 +31,7 @@ constexpr Entry kTable[] = {
     {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
     {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
     {Failure::cancelled, "Cancelled", "cancel"},
+    {Failure::accessToken, "Access Token Unavailable", "unknown"},
     {Failure::other, "Request Error", "unknown"},
 };
 

@@ -86,7 +86,8 @@ namespace {
 constexpr SecretSetting kSecretSettings[] = {
     SecretSetting::token,        SecretSetting::password,      SecretSetting::apiKeyValue,
     SecretSetting::secret,       SecretSetting::clientSecret,  SecretSetting::secretKey,
-    SecretSetting::sessionToken, SecretSetting::proxyPassword, SecretSetting::certificatePassphrase};
+    SecretSetting::sessionToken, SecretSetting::refreshToken,  SecretSetting::proxyPassword,
+    SecretSetting::certificatePassphrase};
 
 const char* settingName(SecretSetting s) {
     switch (s) {
@@ -104,6 +105,8 @@ const char* settingName(SecretSetting s) {
             return "secretKey";
         case SecretSetting::sessionToken:
             return "sessionToken";
+        case SecretSetting::refreshToken:
+            return "refreshToken";
         case SecretSetting::proxyPassword:
             return "proxyPassword";
         case SecretSetting::certificatePassphrase:
@@ -146,6 +149,8 @@ auto settingOf(SecretSetting s, Auth* auth, Transport& t) -> decltype(&t.proxy.p
             return &auth->secretKey;
         case SecretSetting::sessionToken:
             return &auth->sessionToken;
+        case SecretSetting::refreshToken:
+            return &auth->refreshToken;
         default:
             return nullptr;
     }
@@ -177,7 +182,8 @@ void scanRequest(UsedTable& table, const config::Request& r, const config::AuthC
     if (auth) {
         const auto& a = *auth;
         for (const std::string* s : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId,
-                                     &a.clientSecret, &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken}) {
+                                     &a.clientSecret, &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken,
+                                     &a.refreshToken}) {
             table.scan(*s, "auth");
         }
     }
@@ -301,7 +307,10 @@ std::vector<const std::string*> SentAuthFields(const config::AuthConfig& a) {
     if (type == "bearer") return {&a.token};
     if (type == "apikey") return {&a.key, &a.value};
     if (type == "oauth2") {
-        if (!a.token.empty()) return {&a.token};
+        // A stored token with a refresh token is renewed with the client's fields when it runs out.
+        if (!a.token.empty() && a.refreshToken.empty()) return {&a.token};
+        if (!a.token.empty())
+            return {&a.token, &a.refreshToken, &a.tokenExpiresAt, &a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
         return {&a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
     }
     if (type == "jwt") return {&a.secret, &a.algorithm, &a.payload, &a.headers};

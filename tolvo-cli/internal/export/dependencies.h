@@ -36,6 +36,7 @@ enum class SecretSetting {
     clientSecret,
     secretKey,
     sessionToken,
+    refreshToken,
     proxyPassword,
     certificatePassphrase
 };

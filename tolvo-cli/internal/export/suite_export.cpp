@@ -37,12 +37,15 @@ constexpr AuthSetting kAuthSettings[] = {
     {"region", &config::AuthConfig::region},
     {"service", &config::AuthConfig::service},
     {"clientAuthentication", &config::AuthConfig::clientAuthentication},
+    {"refreshToken", &config::AuthConfig::refreshToken},
+    {"tokenExpiresAt", &config::AuthConfig::tokenExpiresAt},
 };
 
 constexpr AuthSetting kWarnedSettings[] = {
     {"token", &config::AuthConfig::token},         {"password", &config::AuthConfig::password},
     {"secret", &config::AuthConfig::secret},       {"clientSecret", &config::AuthConfig::clientSecret},
     {"secretKey", &config::AuthConfig::secretKey}, {"sessionToken", &config::AuthConfig::sessionToken},
+    {"refreshToken", &config::AuthConfig::refreshToken},
 };
 
 // A setting that the committed request file still holds in clear: a CI job would read it there.
