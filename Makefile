@@ -1,8 +1,12 @@
 # Set-up, build, run and test in one command each.
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
-JOBS ?= $(shell nproc)
+# How many compiles run at once: no more than the cores and than the memory available holds
+# (scripts/build-width.py, said in the build's first line); JOBS=N sets another number, for the
+# tests too (which otherwise run as many at once as the cores, fewer in a sanitized tree).
+JOBS ?=
 CMAKE_FLAGS ?=
+BUILD_WITH = jobs=$$(python3 scripts/build-width.py $(1) $(JOBS)) && cmake --build $(1) -j $$jobs
 
 .PHONY: all deps configure build run test test-sanitized bench gallery clean
 
@@ -19,7 +23,7 @@ configure: deps $(BUILD_DIR)/build.ninja
 	$(if $(strip $(CMAKE_FLAGS)),cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null)
 
 build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(call BUILD_WITH,$(BUILD_DIR))
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
@@ -36,7 +40,7 @@ run: build
 # again are named at the end (and appended to TEST_SUMMARY when it names a file).
 TEST_SUMMARY ?=
 test: build
-	python3 scripts/run-tests.py $(BUILD_DIR) --jobs $(JOBS) $(if $(TEST_SUMMARY),--summary $(TEST_SUMMARY))
+	python3 scripts/run-tests.py $(BUILD_DIR) --jobs $(or $(JOBS),$(shell nproc)) $(if $(TEST_SUMMARY),--summary $(TEST_SUMMARY))
 
 # The application and its window tests with AddressSanitizer and UndefinedBehaviorSanitizer, in
 # build-sanitize (scripts/test-sanitized.sh): as many tests at once as the memory takes, their
@@ -46,12 +50,12 @@ test-sanitized: deps
 
 # Every kit control and screen, light and dark, as PNG files under $(BUILD_DIR)/gallery.
 gallery: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvo_gallery
+	@$(call BUILD_WITH,$(BUILD_DIR)) --target tolvo_gallery
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/tolvo_gallery $(BUILD_DIR)/gallery
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target run_benchmarks
+	@$(call BUILD_WITH,$(BENCH_DIR)) --target run_benchmarks
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR)

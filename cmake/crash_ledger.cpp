@@ -1,14 +1,17 @@
 // Built into every program of a tree with tests. When TOLVO_CRASH_LEDGER names a folder (the test
 // runner, scripts/run-tests.py, sets it), a program that dies of a crash signal, or whose
-// sanitizer reports a fault, writes a line into a file of its own there before it ends. The
-// runner reads that folder after each run: a crash is then known however the program was started
-// (by a test, by the application, under a wrapper script) and whatever its parent made of its end.
+// sanitizer reports a fault, writes a line into a file of its own there before it ends
+// (crash-<pid>), and a sanitizer's whole report beside it (report-<pid>). The runner reads that
+// folder after each run: a crash is then known however the program was started (by a test, by the
+// application, under a wrapper script) and whatever its parent made of its end or its output, and
+// the runner prints each report whole.
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,6 +163,76 @@ struct Install {
 };
 const Install install;
 
+#ifdef TOLVO_LEDGER_SANITIZED
+// What the sanitizer runtime printed (it goes to standard error too), kept from the program's
+// start until its first report's summary, then written to <ledger>/report-<pid>; what it prints
+// after that (the rest of that report, the next reports) goes straight there. The parent's
+// standard error may be a pipe nobody reads, or a test's capture that it shows only when it fails.
+struct ReportKeeper {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    char kept[1 << 20];
+    size_t size = 0;
+    bool cut = false;
+    int fd = -1;
+    pid_t owner = 0;
+
+    void print(const char* text) {
+        if (!ledgerFolder[0]) return;
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+        adopt();
+        const size_t length = std::strlen(text);
+        if (fd >= 0) {
+            (void)!write(fd, text, length);
+        } else {
+            const size_t room = sizeof kept - size;
+            std::memcpy(kept + size, text, std::min(length, room));
+            size += std::min(length, room);
+            cut = cut || length > room;
+        }
+        busy.clear(std::memory_order_release);
+    }
+    // A report ended with `summary` (which the runtime leaves to its hook to print): what was kept
+    // goes to the report's file, and the summary after it.
+    void summarised(const char* summary) {
+        if (!ledgerFolder[0]) return;
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+        adopt();
+        if (fd < 0) {
+            Line path;
+            path.add(ledgerFolder);
+            path.add("/report-");
+            path.add(static_cast<long>(getpid()));
+            path.text[path.size] = '\0';
+            fd = open(path.text, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (cut) {
+                    static const char note[] = "[the first MiB of the sanitizer's output; the rest is lost]\n";
+                    (void)!write(fd, note, sizeof note - 1);
+                }
+                (void)!write(fd, kept, size);
+            }
+        }
+        if (fd >= 0) {
+            (void)!write(fd, summary, std::strlen(summary));
+            (void)!write(fd, "\n", 1);
+        }
+        busy.clear(std::memory_order_release);
+    }
+    // A forked child starts a report of its own.
+    void adopt() {
+        const pid_t pid = getpid();
+        if (pid == owner) return;
+        owner = pid;
+        size = 0;
+        cut = false;
+        fd = -1;
+    }
+};
+ReportKeeper reports;
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -170,10 +243,16 @@ void tolvo_record_crash(const char* what) {
 }
 
 #ifdef TOLVO_LEDGER_SANITIZED
+// The sanitizers call this with each piece of text they print.
+void __sanitizer_on_print(const char* text) {
+    reports.print(text);
+}
+
 // The sanitizers call this with the last line of every report they print.
 void __sanitizer_report_error_summary(const char* summary) {
     (void)!write(2, summary, std::strlen(summary));
     (void)!write(2, "\n", 1);
+    reports.summarised(summary);
     record(summary);
 }
 #endif

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source of tolvo/ includes a header of a higher layer, or when a package of
-# tolvo-cli that the commands and the run input build on includes one of internal/config/.
+# Fails when a source of tolvo/ includes a header of a higher layer, or a source of tolvo-cli one
+# of a package that is not below its own.
 #
 # The layers, top to bottom (a folder may include its own layer and every layer below it):
 #   7  app/ and the files at the top of tolvo/ (main, root window, composition root)
@@ -13,11 +13,25 @@
 #   0  model/
 # tolvo/tests/ may include anything. A new folder of tolvo/ needs a place in the table below.
 #
-# tolvo-cli: internal/config/ reads the run input for the commands, above the importers (convert,
-# snowflake), the git directory (gitfs, export) and the runner (runner, http, template, output,
-# lumo, logger). Those include nothing of config/ but the records of a run it still holds
-# (run_payload.h, and payload_reader.h for the exported suite) and the program's version
-# (version.h, which the sender puts in its User-Agent).
+# The packages of tolvo-cli/internal, top to bottom: a package includes its own headers and those
+# of the packages on the lines below it, never one of its own line or above it. tolvo-cli/cmd/ (the
+# program's entry) may include any; tolvo-cli/tests/ and tolvo-cli/fuzz/ anything. A new package
+# needs a place here.
+cli_order=(
+  'cmd'                                  # flags and dispatch of the commands
+  'initci'
+  'inspect validate'
+  'preset'
+  'gitfs runner'                         # the git directory; the run of a payload
+  'export http'                          # the suite export; the sender
+  'config'                               # the run input: its records (run_payload.h), the payload
+                                         # and directory readers, the suite directory's layout
+                                         # (suite_layout.h), the program's version
+  'convert lumo'                         # the importers' model and readers; the script runtime
+  'output'                               # the texts of every format, the report writers
+  'records logger template snowflake ci' # records: a run's results and what scripts see of it
+                                         # (run_records.h, api_records.h)
+)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,13 +100,65 @@ END { exit bad }
   exit 1
 }
 
-cli_lower='convert|snowflake|gitfs|export|runner|http|template|output|lumo|logger'
-cli_allowed='run_payload\.h|payload_reader\.h|version\.h'
-cli_bad=$(list tolvo-cli/internal | sort -u | grep -E "^tolvo-cli/internal/($cli_lower)/" |
-  xargs -r -d '\n' grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"internal/config/' |
-  grep -vE "\"internal/config/($cli_allowed)\"" || true)
-if [ -n "$cli_bad" ]; then
-  printf '%s\n' "$cli_bad"
-  echo "check-layers: a package of tolvo-cli below the run input includes internal/config/; move the code down (see the top of this script)"
+cli_ranks=""
+for ((i = 0; i < ${#cli_order[@]}; i++)); do
+  for p in ${cli_order[i]}; do cli_ranks+="$p:$((${#cli_order[@]} - i)) "; done
+done
+list tolvo-cli/internal | sort -u >"$files"
+list tolvo-cli/cmd | sort -u >>"$files"
+xargs -d '\n' awk -v order="$cli_ranks" -v top=$((${#cli_order[@]} + 1)) '
+BEGIN {
+  split(order, pairs, " ")
+  for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
+  bad = 0
+}
+# The package of a path below tolvo-cli/: "main" for tolvo-cli/cmd/, the folder for internal/.
+function packageOf(path,    parts, n) {
+  n = split(path, parts, "/")
+  if (parts[1] == "tolvo-cli" && parts[2] == "cmd") return "main"
+  if (parts[1] == "tolvo-cli" && parts[2] == "internal" && n > 3) return parts[3]
+  if (parts[1] == "internal" && n > 2) return parts[2]
+  return ""
+}
+# A path with "." and ".." steps taken.
+function normalise(path,    parts, out, n, m, i) {
+  n = split(path, parts, "/"); m = 0
+  for (i = 1; i <= n; i++) {
+    if (parts[i] == "." || parts[i] == "") continue
+    if (parts[i] == "..") { if (m > 0) m--; continue }
+    out[++m] = parts[i]
+  }
+  path = ""
+  for (i = 1; i <= m; i++) path = path (i > 1 ? "/" : "") out[i]
+  return path
+}
+FNR == 1 {
+  from = packageOf(FILENAME)
+  dir = FILENAME; sub(/\/[^\/]*$/, "", dir)
+  fromRank = from == "main" ? top : (from in rank ? rank[from] : -1)
+  if (fromRank < 0 && !(from in reported)) {
+    reported[from] = 1
+    printf "check-layers: tolvo-cli/internal/%s/ has no place in the package order (scripts/check-layers.sh)\n", from
+    bad = 1
+  }
+}
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+  if (fromRank < 0) next
+  target = $0; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+  if (target ~ /^\.\.?\//) target = normalise(dir "/" target)
+  else if (target !~ /^internal\//) next  # beside the file, or outside tolvo-cli: common/, testing/
+  to = packageOf(target)
+  if (to == from) next
+  if (!(to in rank)) {
+    printf "%s:%d: %s includes \"%s\" of tolvo-cli/internal/%s/, which has no place in the package order\n", FILENAME, FNR, from, target, to
+    bad = 1
+  } else if (rank[to] >= fromRank) {
+    printf "%s:%d: %s includes \"%s\" of %s, which is not below it in the package order\n", FILENAME, FNR, from, target, to
+    bad = 1
+  }
+}
+END { exit bad }
+' <"$files" || {
+  echo "check-layers: a package of tolvo-cli includes one that is not below it; move what both use down (see the top of this script)"
   exit 1
-fi
+}

@@ -14,6 +14,8 @@ test crashed when:
     a line into the crash ledger: every program of a tree with tests does so when it dies of a
     crash signal or its sanitizer reports (cmake/crash_ledger.cpp), and the tests' runners of
     child programs do so for a child that crashed (testing/child.cpp).
+A program whose sanitizer reported also leaves the whole report in the ledger, wherever its
+standard error went: each is printed at the end, whole, with the crashes.
 Every test that passed only when run again is named at the end, and appended to `--summary FILE`
 when given, so that a longer script (.ci/run) can name them all at its own end.
 
@@ -30,6 +32,9 @@ import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import machine_width  # noqa: E402
+
 # The kinds CTest gives a failed test ("Exit Code" in its Test.xml). Only these may come from a
 # bound that a loaded machine passed; every other kind (SEGFAULT, Child aborted, ILLEGAL, BUS,
 # Exception: Other, ...) is a crash or a broken test.
@@ -45,8 +50,8 @@ CRASH_SIGNALS = {
 # What the sanitizers print when they report; a test with such a report failed for a fault, also
 # when the sanitizer let it exit with a plain failure code.
 SANITIZER_REPORT = re.compile(
-    r"ERROR: (AddressSanitizer|LeakSanitizer|MemorySanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer)"
-    r"|WARNING: ThreadSanitizer|: runtime error: |^SUMMARY: \w+Sanitizer",
+    r"ERROR: (AddressSanitizer|LeakSanitizer|MemorySanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer|libFuzzer)"
+    r"|WARNING: ThreadSanitizer|: runtime error: |^SUMMARY: (\w+Sanitizer|libFuzzer)",
     re.MULTILINE,
 )
 
@@ -118,7 +123,7 @@ def ledger_entries(ledger):
     """The lines programs wrote into the crash ledger during one run."""
     entries = []
     if ledger.is_dir():
-        for path in sorted(ledger.iterdir()):
+        for path in sorted(ledger.glob("crash-*")):
             try:
                 entries += [line for line in path.read_text(errors="replace").splitlines() if line.strip()]
             except OSError:
@@ -126,31 +131,43 @@ def ledger_entries(ledger):
     return entries
 
 
+def ledger_reports(ledger):
+    """The whole sanitizer reports programs left in the crash ledger during one run: (the
+    program's crash line, the report's file, its text), in the order of their process ids."""
+    reports = []
+    if ledger.is_dir():
+        for path in sorted(ledger.glob("report-*"), key=lambda p: int(p.name[7:]) if p.name[7:].isdigit() else 0):
+            crash = ledger / ("crash-" + path.name[7:])
+            try:
+                named = crash.read_text(errors="replace").splitlines()[0] if crash.exists() else ""
+                reports.append((named, path, path.read_text(errors="replace")))
+            except (OSError, IndexError):
+                pass
+    return reports
+
+
 def sanitized(build_dir):
-    """Whether the tree was configured with the sanitizers (TOLVO_SANITIZE)."""
+    """Whether the tree was configured with the sanitizers (TOLVO_SANITIZE, or TOLVO_FUZZ, whose
+    programs have them too)."""
     try:
         cache = (build_dir / "CMakeCache.txt").read_text(errors="replace")
     except OSError:
         return False
-    return re.search(r"^TOLVO_SANITIZE:BOOL=(ON|TRUE|1|YES)$", cache, re.M | re.I) is not None
+    return re.search(r"^TOLVO_(SANITIZE|FUZZ):BOOL=(ON|TRUE|1|YES)$", cache, re.M | re.I) is not None
 
 
 def sanitized_width(jobs):
-    """How many tests of a sanitized tree run at once: a test program with the sanitizers takes
-    far more memory than without (a window test with the programs it starts takes up to 5 GiB
-    and two slots), so 2.5 GiB of the memory a slot. Their waits are scaled for a build several
-    times slower, more when more tests than half the CPUs run at once (TOLVO_TEST_WAIT_SCALE set
-    by the caller wins)."""
-    try:
-        with open("/proc/meminfo") as meminfo:
-            kib = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
-    except (OSError, StopIteration, ValueError):
-        kib = 0
-    width = max(1, min(jobs, kib * 2 // (5 * 1024 * 1024) if kib else jobs))
+    """How many tests of a sanitized tree run at once, and why: a test program with the
+    sanitizers takes far more memory than without (a window test with the programs it starts
+    takes up to 5 GiB and two slots), so no more than the memory available holds at 2.5 GiB a
+    slot (scripts/machine_width.py, the build's rule too). Their waits are scaled for a build
+    several times slower, more when more tests than half the CPUs run at once
+    (TOLVO_TEST_WAIT_SCALE set by the caller wins)."""
+    width, why = machine_width.width(machine_width.SANITIZED_TEST_SLOT_GIB, jobs)
     half = ((os.cpu_count() or 1) + 1) // 2
     scale = -(-4 * width // half) if width > half else 4
     os.environ.setdefault("TOLVO_TEST_WAIT_SCALE", str(scale))
-    return width
+    return width, why
 
 
 def main():
@@ -165,9 +182,9 @@ def main():
     build_dir = options.build_dir.resolve()
     jobs = options.jobs
     if sanitized(build_dir):
-        jobs = sanitized_width(jobs)
+        jobs, why = sanitized_width(jobs)
         print(
-            f"run-tests: a sanitized tree: {jobs} tests at once, "
+            f"run-tests: a sanitized tree: {jobs} tests at once ({why}, at most {options.jobs}), "
             f"their waits scaled by {os.environ['TOLVO_TEST_WAIT_SCALE']}",
             flush=True,
         )
@@ -181,6 +198,7 @@ def main():
 
     retried = []  # (name, the run it passed in)
     crashes = {}  # name -> what it died of
+    reports = []  # (crash line, file, text) of each sanitizer report a program left in the ledger
     failing = {}
     for attempt in range(1, max(options.attempts, 1) + 1):
         ledger = testing / f"crash-ledger-{attempt}"
@@ -203,9 +221,21 @@ def main():
                 crashes[name] = f"{why} (run {attempt})"
         for entry in ledger_entries(ledger):
             crashes[f"crash ledger: {entry}"] = f"recorded in run {attempt}"
+        reports += ledger_reports(ledger)
         failing = {name: r["kind"] or r["status"] for name, r in now_failing.items() if name not in crashes}
         if crashes or not failing:
             break
+
+    for named, path, text in reports:
+        program = named.split("): ", 1)[0] + ")" if "): " in named else path.name  # "<program> (pid N, test T)"
+        print(f"\nrun-tests: the sanitizer's report of {program}, kept in {path}:", flush=True)
+        print(text.rstrip("\n"), flush=True)
+    if sanitized(build_dir):
+        # Each program of the tree writes one ledger line for each report; a report of a program
+        # from elsewhere is seen only in its test's output.
+        told = sum(1 for name in crashes if name.startswith("crash ledger: ") and "Sanitizer" in name)
+        told = told or sum(1 for why in crashes.values() if why.startswith("a sanitizer report"))
+        print(f"\nrun-tests: sanitizer reports: {told}", flush=True)
 
     lines = []
     if retried:

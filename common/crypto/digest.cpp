@@ -1,5 +1,6 @@
 #include "common/crypto/digest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -84,6 +85,10 @@ std::string Hasher::finish() {
     unsigned int len = 0;
     if (EVP_DigestFinal_ex(state_->ctx, md.data(), &len) != 1) throw std::runtime_error("digest failed");
     return {reinterpret_cast<const char*>(md.data()), len};
+}
+
+void releaseThreadCryptoState() {
+    OPENSSL_thread_stop();
 }
 
 std::string randomBytes(std::size_t count) {

@@ -43,4 +43,12 @@ std::string randomBytes(std::size_t count);
 // A random version-4 UUID in lower-case hexadecimal, 36 characters.
 std::string uuidV4();
 
+// Frees what OpenSSL keeps for the calling thread (its random generators, its error queue); the
+// thread's next call makes it again. OpenSSL frees it itself when the thread ends, but a thread
+// that ends while the program exits (a pool's, whose waiter wakes before the thread's own
+// clean-up has run, or a detached one) loses that race one time in a few: the program's exit
+// takes OpenSSL down first and the thread's state is left behind, a leak. A task of a worker
+// that is not joined calls this when it is done.
+void releaseThreadCryptoState();
+
 }  // namespace tolvo::common

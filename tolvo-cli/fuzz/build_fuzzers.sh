@@ -6,14 +6,15 @@
 #
 #   tolvo-cli/fuzz/build_fuzzers.sh [-j JOBS] [--run SECONDS] [BUILD_DIR]
 #
-# BUILD_DIR defaults to build-fuzz in the repository root (ignored by git); JOBS to the number of
-# processors, at most 8. One target by hand, e.g.:
+# BUILD_DIR defaults to build-fuzz in the repository root (ignored by git). The build compiles as
+# many files at once as the memory available holds (scripts/build-width.py), and the runs go
+# through the suite's runner (scripts/run-tests.py), as many at once as the memory holds too;
+# -j JOBS sets another number for both. One target by hand, e.g.:
 #   build-fuzz/fuzz/fuzz_postman build-fuzz/fuzz/found-fuzz_postman tolvo-cli/fuzz/corpus/postman -max_total_time=60
 # The toolchain comes from `scripts/install-deps.sh --fuzz`, run first here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+jobs=""
 seconds=""
 out=""
 while [ $# -gt 0 ]; do
@@ -32,8 +33,10 @@ cmake -S "$root" -B "$out" -G Ninja \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS="-O1 -g" \
   -DTOLVO_FUZZ=ON -DTOLVO_BUILD_TESTS=OFF -DTOLVO_FUZZ_SECONDS="${seconds:-30}" >&2
-cmake --build "$out" -j "$jobs" --target tolvo_fuzzers
+cmake --build "$out" -j "$(python3 "$root/scripts/build-width.py" "$out" "$jobs")" --target tolvo_fuzzers
 echo "fuzzers in $out/fuzz" >&2
 if [ -n "$seconds" ]; then
-  ctest --test-dir "$out" -L fuzz -j "$jobs" --output-on-failure
+  # A fuzz target that failed found something (libFuzzer's or a sanitizer's report): a crash to the
+  # runner, never run again.
+  python3 "$root/scripts/run-tests.py" "$out" --jobs "${jobs:-$(nproc)}" -- -L fuzz
 fi

@@ -66,6 +66,8 @@ void drainEvents(int rounds) {
 
 #include <QThreadPool>
 
+#include "common/crypto/digest.h"
+
 namespace tolvo {
 
 void runEventLoopUntil(const std::function<bool()>& done) {
@@ -73,7 +75,16 @@ void runEventLoopUntil(const std::function<bool()>& done) {
 }
 
 void startOnThreadPool(std::function<void()> task) {
-    QThreadPool::globalInstance()->start(std::move(task));
+    startOnPool(*QThreadPool::globalInstance(), std::move(task));
+}
+
+void startOnPool(QThreadPool& pool, std::function<void()> task) {
+    pool.start([task = std::move(task)] {
+        struct Release {
+            ~Release() { common::releaseThreadCryptoState(); }
+        } release;
+        task();
+    });
 }
 
 }  // namespace tolvo

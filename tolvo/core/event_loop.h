@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <functional>
 
+class QThreadPool;
+
 namespace tolvo {
 
 // Runs `task` on the UI event loop after the current call returns (from any
@@ -28,7 +30,11 @@ namespace tolvo {
 // Processes events on the current (event loop) thread until `done` is true.
 void runEventLoopUntil(const std::function<bool()>& done);
 
-// Runs `task` on a worker of the shared thread pool.
+// Runs `task` on a worker of the shared thread pool, or of `pool`. Every task of ours that a Qt
+// pool runs starts here: when it is done, it frees what OpenSSL keeps for its thread
+// (common::releaseThreadCryptoState), since a pool's thread may end while the program exits,
+// after its waiter has woken, and lose that state then.
 void startOnThreadPool(std::function<void()> task);
+void startOnPool(QThreadPool& pool, std::function<void()> task);
 
 }  // namespace tolvo

@@ -4,6 +4,8 @@
 
 #include <QThreadPool>
 
+#include "core/event_loop.h"
+
 namespace tolvo {
 
 namespace {
@@ -82,7 +84,7 @@ Future<HttpPostOutcome> CurlLogHttpClient::post(const std::string& url, const Lo
         return makeReadyFuture(HttpPostOutcome(HttpFailure{HttpFailure::Kind::protocol, "Client is already closed"}));
     }
     Promise<HttpPostOutcome> promise;
-    pushPool().start([promise, url, headers, body, timeout = hardTimeoutMs_] {
+    startOnPool(pushPool(), [promise, url, headers, body, timeout = hardTimeoutMs_] {
         promise.resolve(perform(url, headers, body, timeout));
     });
     return promise.future();

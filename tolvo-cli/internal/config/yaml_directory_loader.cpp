@@ -22,10 +22,10 @@
 #include "internal/config/packed_request.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
+#include "internal/config/suite_layout.h"
 #include "internal/convert/node_budget.h"
 #include "internal/convert/transport_settings.h"
 #include "internal/convert/yaml_tree.h"
-#include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::config {
 
@@ -494,7 +494,7 @@ void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::strin
         if (it->is_symlink(typeEc) || typeEc) continue;
         const std::string name = nameOf(it->path());
         if (it->is_directory(typeEc)) {
-            if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(it->path(), false, out);
+            if (!(top && isSuiteSupportDirectory(name))) listPlainRequestFiles(it->path(), false, out);
         } else if (!typeEc && it->is_regular_file(typeEc) && isYAMLRequestFile(name)) {
             out.push_back(it->path().native());
         }
@@ -706,7 +706,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
-            if (exporter::isSuiteSupportDirectory(entry.name)) continue;
+            if (isSuiteSupportDirectory(entry.name)) continue;
             const auto failed = [&](const std::string& e) { return "error reading folder " + entry.name + ": " + e; };
             if (auto e = guard.enter(dir, entry, entry.name)) return failed(*e);
             YamlFolderEntry top;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/secrets/secret_rules.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
@@ -77,7 +78,7 @@ Json requestSettingsObject(const IntermediateRequestSettings& s) {
         Json proxy{{"type", p.type}, {"host", p.host}, {"port", p.port}};
         if (p.authenticate) {
             proxy["username"] = p.username;
-            if (onlyReferences(p.password)) proxy["password"] = p.password;
+            if (common::onlyReferences(p.password)) proxy["password"] = p.password;
         }
         Json bypass = Json::array();
         for (const auto& entry : p.bypassList) bypass.push_back(entry);
@@ -87,7 +88,7 @@ Json requestSettingsObject(const IntermediateRequestSettings& s) {
     if (const auto& c = t.clientCertificate; c.enabled) {
         Json cert{{"certificate_path", c.certificatePath}};
         if (!c.keyPath.empty()) cert["key_path"] = c.keyPath;
-        if (onlyReferences(c.passphrase)) cert["passphrase"] = c.passphrase;
+        if (common::onlyReferences(c.passphrase)) cert["passphrase"] = c.passphrase;
         cert["format"] = c.format;
         o["client_certificate"] = std::move(cert);
     }

@@ -72,23 +72,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-bool onlyReferences(std::string_view value) {
-    bool any = false;
-    std::size_t at = 0;
-    while (at < value.size()) {
-        if (value[at] == ' ' || value[at] == '\t') {
-            ++at;
-            continue;
-        }
-        if (value.compare(at, 2, "{{") != 0) return false;
-        const auto end = value.find("}}", at + 2);
-        if (end == std::string_view::npos || end == at + 2) return false;
-        any = true;
-        at = end + 2;
-    }
-    return any;
-}
-
 std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl) {
     std::vector<QueryPair> pairs;
     rawUrl = rawUrl.substr(0, rawUrl.find('#'));

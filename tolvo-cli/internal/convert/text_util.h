@@ -17,10 +17,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 // The text without a leading UTF-8 byte-order mark.
 std::string_view withoutByteOrderMark(std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
-// Whether the text names variables only ("{{token}}", "{{a}} {{b}}"; "{{user}}:{{pass}}" and an
-// empty text do not): a reference is no secret, so a writer that leaves secrets out keeps it, and
-// the file's reader needs it to send what the request sent.
-bool onlyReferences(std::string_view value);
 
 // The query pairs of the text between the first "?" of a URL and its "#"
 // fragment, split at "&" and at the first "=" of each piece, decoded where

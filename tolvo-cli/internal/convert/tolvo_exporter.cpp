@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "common/secrets/secret_rules.h"
 #include "common/text/utf8.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/request_settings_form.h"
@@ -232,7 +233,7 @@ void maskFields(Json& auth, const char* scheme, std::initializer_list<const char
         // A masked value is left out (empty), not written as a reference: a reader would take
         // that for a variable to set.
         if (record.contains(f) && record[f].is_string() && !record[f].get<std::string>().empty() &&
-            !onlyReferences(record[f].get<std::string>()))
+            !common::onlyReferences(record[f].get<std::string>()))
             record[f] = "";
     }
 }

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "common/text/ascii_case.h"
+#include "internal/config/suite_layout.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
-#include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::exporter {
 
@@ -125,7 +125,7 @@ std::vector<ValidationIssue> ValidateExportedDirectory(const std::string& dir) {
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
             // The preset's runners/ directory, environments/ and dot-folders hold no requests.
-            if (!isSuiteSupportDirectory(name)) validateFolder(entry.path(), name, out);
+            if (!config::isSuiteSupportDirectory(name)) validateFolder(entry.path(), name, out);
         } else if (isExportedRequestFile(name)) {
             validateRequestFile(entry.path(), name, out);
         }

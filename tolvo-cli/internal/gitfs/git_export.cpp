@@ -22,8 +22,8 @@
 
 #include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
+#include "internal/config/suite_layout.h"
 #include "internal/convert/text_util.h"
-#include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::gitfs {
 
@@ -204,7 +204,7 @@ private:
         auto [it, inserted] = folderNames_.try_emplace(parent);
         // A folder directory named like a support directory would be read back
         // as environments or runner presets, and its requests never run.
-        if (inserted) it->second.insert({"environments", "runners", std::string(exporter::kCopiedFilesDirectory)});
+        if (inserted) it->second.insert({"environments", "runners", std::string(config::kCopiedFilesDirectory)});
         return it->second;
     }
 
@@ -242,9 +242,9 @@ private:
         if (name.empty()) name = "file";
         // The copy keeps the file's name, which a form part sends: files of one name lie apart.
         auto& taken = copyNames_[collectionDir];
-        std::string rel = std::string(exporter::kCopiedFilesDirectory) + "/" + name;
+        std::string rel = std::string(config::kCopiedFilesDirectory) + "/" + name;
         for (int n = 2; taken.contains(rel); ++n)
-            rel = std::string(exporter::kCopiedFilesDirectory) + "/" + std::to_string(n) + "/" + name;
+            rel = std::string(config::kCopiedFilesDirectory) + "/" + std::to_string(n) + "/" + name;
         taken.insert(rel);
         if (auto w = session_.writeEntityFile(*bytes, joinPath(collectionDir, rel)); !w)
             return fail("write the file of request " + cli::quoted(requestName) + ": " + w.error());

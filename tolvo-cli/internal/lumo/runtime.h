@@ -10,9 +10,9 @@
 
 #include "common/jsc/engine.h"
 #include "internal/logger/logger.h"
-#include "internal/lumo/api_records.h"
 #include "internal/lumo/script_api.h"
 #include "internal/lumo/variable_store.h"
+#include "internal/records/api_records.h"
 
 namespace tolvo::cli::lumo {
 

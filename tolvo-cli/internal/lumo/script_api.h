@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "common/jsc/engine.h"
-#include "internal/lumo/api_records.h"
 #include "internal/lumo/variable_store.h"
+#include "internal/records/api_records.h"
 
 // What the console tool hands the lumo prelude and takes back from it.
 namespace tolvo::cli::lumo {

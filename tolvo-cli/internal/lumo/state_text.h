@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/lumo/api_records.h"
+#include "internal/records/api_records.h"
 
 // Reading back what a script left in its state (`__state`, as the prelude's taken() writes it
 // with JSON.stringify).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/runner/run_records.h"
+#include "internal/records/run_records.h"
 
 namespace tolvo::cli {
 class IndexedTexts;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/json/ordered_json.h"
-#include "internal/runner/run_records.h"
+#include "internal/records/run_records.h"
 
 namespace tolvo::cli {
 

@@ -14,7 +14,7 @@
 #include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_auth.h"
-#include "internal/export/suite_layout.h"
+#include "internal/config/suite_layout.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/preset/payload_builder.h"
 
@@ -85,7 +85,7 @@ std::optional<std::string> walk(const fs::path& dir, const std::string& relDir, 
         if (n.folder) {
             // The copies of the files a collection's requests send are no part of its tree.
             std::error_code copiesEc;
-            if (name == exporter::kCopiedFilesDirectory && fs::exists(dir / "collection.yaml", copiesEc)) continue;
+            if (name == config::kCopiedFilesDirectory && fs::exists(dir / "collection.yaml", copiesEc)) continue;
             if (auto err = walk(dir / name, rel, index, out)) return err;
         } else if (const auto kind = kindOf(name, rel)) {
             out.push_back({index.addPath(rel), *kind});

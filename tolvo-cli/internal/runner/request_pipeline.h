@@ -13,7 +13,7 @@
 #include "internal/http/transfer.h"
 #include "internal/logger/logger.h"
 #include "internal/lumo/runtime.h"
-#include "internal/runner/run_records.h"
+#include "internal/records/run_records.h"
 #include "internal/template/template.h"
 
 namespace tolvo::cli::runner {

@@ -18,8 +18,8 @@
 #include "internal/logger/logger.h"
 #include "internal/lumo/runtime.h"
 #include "internal/lumo/script_effects.h"
+#include "internal/records/run_records.h"
 #include "internal/runner/request_pipeline.h"
-#include "internal/runner/run_records.h"
 #include "internal/template/template.h"
 
 namespace tolvo::cli::runner {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/config/run_payload.h"
-#include "internal/lumo/api_records.h"
+#include "internal/records/api_records.h"
 
 // A run request as its scripts see it, and what they changed of it put back, with the names and
 // forms the desktop application gives its scripts, so that a script does the same on the wire

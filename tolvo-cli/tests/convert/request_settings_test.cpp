@@ -242,27 +242,6 @@ TEST(RequestSettings, AFileOfAnyOtherHandReadsWithinBounds) {
     }
 }
 
-// A proxy password, a certificate passphrase or a masked auth value stays in a written file only
-// when it names variables and nothing else.
-TEST(RequestSettings, OnlyAValueOfVariableReferencesCountsAsNoSecret) {
-    const std::pair<const char*, bool> rows[] = {
-        {"{{proxyPassword}}", true},
-        {" {{a}}\t{{b}} ", true},
-        {"{{a}}{{b}}", true},
-        {"", false},
-        {" \t", false},
-        {"pw", false},
-        {"{{user}}:{{pass}}", false},
-        {"{{}}", false},
-        {"{{open", false},
-        {"x{{a}}", false},
-        {"{{a}}x", false},
-        {"{{a}}\n", false},
-    };
-    for (const auto& [value, references] : rows)
-        EXPECT_EQ(tolvo::cli::convert::onlyReferences(value), references) << '"' << value << '"';
-}
-
 TEST(RequestSettings, PostmansProtocolProfileBehaviorBecomesTheRequestsSettings) {
     const auto request = [](const char* name, json behavior = nullptr) {
         json r = {{"name", name}, {"request", {{"method", "GET"}, {"url", std::string("http://127.0.0.1:9/") + name}}}};

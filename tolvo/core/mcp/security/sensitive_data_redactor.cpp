@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json/bounded_json.h"
+#include "common/secrets/secret_rules.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
@@ -22,10 +23,6 @@ namespace {
 using namespace json_text;
 
 using Json = McpSensitiveDataRedactor::Json;
-
-bool equalsAny(std::string_view lower, std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return lower == n; });
-}
 
 bool containsAny(std::string_view lower, std::initializer_list<std::string_view> words) {
     return std::any_of(words.begin(), words.end(),
@@ -570,21 +567,7 @@ std::string McpSensitiveDataRedactor::maskValuesInText(std::string text, const s
 }
 
 bool McpSensitiveDataRedactor::isOnlyPlaceholders(std::string_view value) {
-    if (value.find("{{") == std::string_view::npos) return false;
-    std::string rest;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const auto open = value.find("{{", i);
-        if (open == std::string_view::npos) break;
-        const auto close = value.find("}}", open + 2);
-        if (close == std::string_view::npos) return false;
-        rest += value.substr(i, open - i);
-        i = close + 2;
-    }
-    rest = common::asciiLower(rest + std::string(value.substr(i)));
-    const auto b = rest.find_first_not_of(' ');
-    const auto word = b == std::string::npos ? std::string() : rest.substr(b, rest.find_last_not_of(' ') - b + 1);
-    return word.empty() || word == "bearer" || word == "basic" || word == "token" || word == "digest";
+    return common::onlyPlaceholders(value);
 }
 
 std::string McpSensitiveDataRedactor::redactHeaderValue(std::string_view name, std::string_view value) {
@@ -601,19 +584,11 @@ std::string McpSensitiveDataRedactor::redactUrl(std::string_view url) {
     const auto queryAt = beforeFragment.find('?');
     auto head = beforeFragment.substr(0, queryAt);
     // user:password@host
-    if (const auto scheme = head.find("://"); scheme != std::string_view::npos) {
-        const auto authorityStart = scheme + 3;
-        const auto authorityEnd = std::min(head.find('/', authorityStart), head.size());
-        const auto authority = head.substr(authorityStart, authorityEnd - authorityStart);
-        const auto at = authority.rfind('@');
-        const auto colon = at == std::string_view::npos ? std::string_view::npos : authority.substr(0, at).find(':');
-        if (colon != std::string_view::npos) {
-            const auto password = authority.substr(colon + 1, at - colon - 1);
-            if (!password.empty() && !isOnlyPlaceholders(password)) {
-                out.append(head.substr(0, authorityStart + colon + 1));
-                out.append(kRedacted);
-                head.remove_prefix(authorityStart + at);
-            }
+    if (const auto password = common::urlPasswordSpan(head)) {
+        if (!isOnlyPlaceholders(head.substr(password->offset, password->length))) {
+            out.append(head.substr(0, password->offset));
+            out.append(kRedacted);
+            head.remove_prefix(password->offset + password->length);
         }
     }
     out.append(head);
@@ -643,117 +618,33 @@ std::string McpSensitiveDataRedactor::redactUrl(std::string_view url) {
     return out;
 }
 
+// The rule of which names are secret is the one every exporter asks too.
 bool McpSensitiveDataRedactor::hasSecretWord(std::string_view name) {
-    const auto lower = common::asciiLower(name);
-    if (containsAny(lower,
-                    {"password", "passwd", "passcode", "passphrase", "secret", "credential", "session", "signature"}))
-        return true;
-    // The parts of the name: split at every character that is no letter or digit ("x-pin",
-    // "PIN_CODE"), and within those where a lower-case letter or a digit meets an upper-case one
-    // ("userPin"). The shortest words count only as parts of the first kind: "sig" in "x-sig" or
-    // "sig=" is a signature, in "awsSigV4" a scheme's name.
-    auto isShortSecret = [](std::string_view p) {
-        return equalsAny(p, {"pwd", "pin", "otp", "totp", "mfa", "cvv", "cvc", "ssn", "passcode"});
-    };
-    auto isShortestSecret = [](std::string_view p) { return equalsAny(p, {"pw", "pass", "sig", "sid"}); };
-    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    const auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        const bool alnum = i < name.size() && (upper(name[i]) || lowerOrDigit(name[i]));
-        if (alnum) continue;
-        const auto piece = name.substr(start, i - start);
-        start = i + 1;
-        if (piece.empty()) continue;
-        if (isShortSecret(common::asciiLower(piece)) || isShortestSecret(common::asciiLower(piece))) return true;
-        std::size_t from = 0;
-        for (std::size_t k = 1; k <= piece.size(); ++k) {
-            const bool boundary = k == piece.size() || (upper(piece[k]) && lowerOrDigit(piece[k - 1]));
-            if (!boundary) continue;
-            if (isShortSecret(common::asciiLower(piece.substr(from, k - from)))) return true;
-            from = k;
-        }
-    }
-    return false;
+    return common::hasSecretWord(name);
 }
 
 bool McpSensitiveDataRedactor::isBodyKeySensitive(std::string_view name) {
-    const auto lower = common::asciiLower(name);
-    return equalsAny(lower, {"password", "secret", "token", "api_key", "apikey", "access_token", "refresh_token",
-                             "client_secret", "private_key", "credential", "authorization"}) ||
-           containsAny(lower, {"token", "apikey", "api_key", "api-key", "privatekey", "private_key"}) ||
-           isAuthFieldSensitive(name) || hasSecretWord(name);
+    return common::isSecretBodyKey(name);
 }
 
 bool McpSensitiveDataRedactor::isHeaderSensitive(std::string_view name) {
-    const auto lower = common::asciiLower(name);
-    return equalsAny(lower,
-                     {"authorization", "x-api-key", "api-key", "x-auth-token", "cookie", "set-cookie", "x-access-token",
-                      "x-refresh-token", "x-csrf-token", "x-xsrf-token", "bearer", "basic", "digest"}) ||
-           containsAny(lower, {"secret", "password", "token", "auth", "key"}) || hasSecretWord(name);
+    return common::isSecretHeaderName(name);
 }
 
 bool McpSensitiveDataRedactor::isParamSensitive(std::string_view name) {
-    const auto lower = common::asciiLower(name);
-    return equalsAny(lower, {"api_key", "apikey", "access_token", "token", "key", "secret", "password", "auth",
-                             "authorization"}) ||
-           containsAny(lower, {"secret", "password", "token", "key"}) || hasSecretWord(name);
+    return common::isSecretParamName(name);
 }
 
-// A form field carries what a query would: the same names are secret in both.
 bool McpSensitiveDataRedactor::isFormFieldSensitive(std::string_view name) {
-    return isParamSensitive(name);
+    return common::isSecretFormFieldName(name);
 }
 
 bool McpSensitiveDataRedactor::isVariableNameSensitive(std::string_view name) {
-    return containsAny(common::asciiLower(name), {"secret", "password", "token", "key", "auth", "credential"}) ||
-           hasSecretWord(name);
+    return common::isSecretVariableName(name);
 }
 
-// Besides the generic names, the stored field names of every scheme that holds a secret: the
-// OAuth 1 and 2 secrets and tokens, the digest and NTLM passwords, the AWS secret key and
-// session token, the Hawk key, and the value of an API key.
 bool McpSensitiveDataRedactor::isAuthFieldSensitive(std::string_view name) {
-    if (hasSecretWord(name)) return true;
-    return equalsAny(common::asciiLower(name), {"token",
-                                                "bearertoken",
-                                                "bearer_token",
-                                                "password",
-                                                "basicpassword",
-                                                "basic_password",
-                                                "secret",
-                                                "clientsecret",
-                                                "client_secret",
-                                                "apikey",
-                                                "api_key",
-                                                "apikeyvalue",
-                                                "api_key_value",
-                                                "jwtsecret",
-                                                "jwt_secret",
-                                                "privatekey",
-                                                "private_key",
-                                                "refreshtoken",
-                                                "refresh_token",
-                                                "accesstoken",
-                                                "access_token",
-                                                "oauth2clientsecret",
-                                                "oauth2password",
-                                                "oauth2accesstoken",
-                                                "oauth2refreshtoken",
-                                                "digestpassword",
-                                                "ntlmpassword",
-                                                "awssigv4secretkey",
-                                                "secretkey",
-                                                "secret_key",
-                                                "awssigv4sessiontoken",
-                                                "sessiontoken",
-                                                "oauth1consumersecret",
-                                                "consumersecret",
-                                                "oauth1token",
-                                                "oauth1tokensecret",
-                                                "tokensecret",
-                                                "hawkkey",
-                                                "value"});
+    return common::isSecretAuthField(name);
 }
 
 McpSanitizationResult McpResponseSanitizer::sanitizeBody(const std::string& body) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/crypto/digest.h"
 #include "common/lumo/prelude.h"
 #include "features/scripts/domain/services/script_engine/host_bridges.h"
 #include "features/scripts/domain/services/script_engine/js_context.h"
@@ -182,6 +183,9 @@ public:
         lock.unlock();
         std::thread([this, job = std::move(job)]() mutable {
             work(std::move(job));
+            // Before leave(): the program's exit may go on from there (close()), and a detached
+            // thread that ends then loses OpenSSL's state of its scripts' crypto calls.
+            common::releaseThreadCryptoState();
             leave();
         }).detach();
     }

@@ -3,7 +3,7 @@
 #include <string_view>
 
 // What a test-suite directory holds besides its folders.
-namespace tolvo::cli::exporter {
+namespace tolvo::cli::config {
 
 // The folder of a collection's directory that holds copies of the files its requests send.
 inline constexpr std::string_view kCopiedFilesDirectory = "files";
@@ -16,4 +16,4 @@ inline bool isSuiteSupportDirectory(std::string_view name) {
     return name == "environments" || name == "runners" || name == kCopiedFilesDirectory || name.starts_with(".");
 }
 
-}  // namespace tolvo::cli::exporter
+}  // namespace tolvo::cli::config

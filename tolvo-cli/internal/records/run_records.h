@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/run/request_outcome.h"
-#include "internal/lumo/api_records.h"
+#include "internal/records/api_records.h"
 
 // The records of a run: one result per executed request and the run summary.
 // Their JSON forms are the "result" and "summary" run events.

@@ -1,4 +1,4 @@
-#include "internal/runner/run_records.h"
+#include "internal/records/run_records.h"
 
 #include <utility>
 
