@@ -271,9 +271,9 @@ std::expected<RequestData, std::string> OAuth2AutoRefresher::refreshIfNeeded(con
     const bool expired = now >= *expiresAt;
     if (a.oauth2RefreshToken.empty() || a.oauth2TokenURL.empty()) {
         if (!expired) return request;
-        return std::unexpected(expiredText(a) + (a.oauth2RefreshToken.empty()
-                                                     ? ", and there is no refresh token to renew it with."
-                                                     : ", and there is no Token URL to renew it at.") +
+        return std::unexpected(expiredText(a) +
+                               (a.oauth2RefreshToken.empty() ? ", and there is no refresh token to renew it with."
+                                                             : ", and there is no Token URL to renew it at.") +
                                notSentAdvice());
     }
     const std::string key = refreshKey(a.oauth2TokenURL, a.oauth2ClientId);
@@ -308,8 +308,8 @@ std::expected<RequestData, std::string> OAuth2AutoRefresher::refreshIfNeeded(con
     }
     if (!response.success || !response.accessToken) {
         if (!expired) return request;
-        const std::string why = response.errorDescription.value_or("") +
-                                (response.error ? " (" + *response.error + ")" : std::string());
+        const std::string why =
+            response.errorDescription.value_or("") + (response.error ? " (" + *response.error + ")" : std::string());
         return std::unexpected(expiredText(a) + ", and renewing it at " + a.oauth2TokenURL + " failed: " + why + "." +
                                notSentAdvice());
     }

@@ -615,8 +615,8 @@ Result<std::vector<std::string>> tokenize(std::string_view text) {
             else
                 current += c;
         } else if (c == '\\') {
-            const bool escapes = !inQuote || (at < text.size() && std::string_view("$`\"\\\n").find(text[at]) !=
-                                                                      std::string_view::npos);
+            const bool escapes =
+                !inQuote || (at < text.size() && std::string_view("$`\"\\\n").find(text[at]) != std::string_view::npos);
             if (escapes)
                 escaped = true;
             else

@@ -25,7 +25,7 @@ std::optional<IntermediateAuth> insomniaAuth(const std::string& type, bool disab
         if (o.GrantType == "authorization_code" && f("usePkce") == "true") o.GrantType = "pkce";
         // Insomnia sends the client as HTTP Basic unless "credentialsInBody" is set.
         o.ClientAuthentication = std::string(f("credentialsInBody") == "true" ? common::kOAuth2ClientAuthBody
-                                                                             : common::kOAuth2ClientAuthHeader);
+                                                                              : common::kOAuth2ClientAuthHeader);
         o.ClientID = f("clientId"), o.ClientSecret = f("clientSecret"), o.Scope = f("scope");
         o.RedirectURI = f("redirectUrl"), o.Username = f("username"), o.Password = f("password");
         o.TokenPrefix = f("tokenPrefix");

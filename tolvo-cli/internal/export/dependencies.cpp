@@ -83,11 +83,11 @@ std::vector<std::string> ScriptAssignments(std::string_view script) {
 
 namespace {
 
-constexpr SecretSetting kSecretSettings[] = {
-    SecretSetting::token,        SecretSetting::password,      SecretSetting::apiKeyValue,
-    SecretSetting::secret,       SecretSetting::clientSecret,  SecretSetting::secretKey,
-    SecretSetting::sessionToken, SecretSetting::refreshToken,  SecretSetting::proxyPassword,
-    SecretSetting::certificatePassphrase};
+constexpr SecretSetting kSecretSettings[] = {SecretSetting::token,         SecretSetting::password,
+                                             SecretSetting::apiKeyValue,   SecretSetting::secret,
+                                             SecretSetting::clientSecret,  SecretSetting::secretKey,
+                                             SecretSetting::sessionToken,  SecretSetting::refreshToken,
+                                             SecretSetting::proxyPassword, SecretSetting::certificatePassphrase};
 
 const char* settingName(SecretSetting s) {
     switch (s) {
@@ -181,9 +181,9 @@ void scanRequest(UsedTable& table, const config::Request& r, const config::AuthC
     if (r.body) table.scan(r.body->content, "body");
     if (auth) {
         const auto& a = *auth;
-        for (const std::string* s : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId,
-                                     &a.clientSecret, &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken,
-                                     &a.refreshToken}) {
+        for (const std::string* s :
+             {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId, &a.clientSecret,
+              &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken, &a.refreshToken}) {
             table.scan(*s, "auth");
         }
     }

@@ -42,9 +42,12 @@ constexpr AuthSetting kAuthSettings[] = {
 };
 
 constexpr AuthSetting kWarnedSettings[] = {
-    {"token", &config::AuthConfig::token},         {"password", &config::AuthConfig::password},
-    {"secret", &config::AuthConfig::secret},       {"clientSecret", &config::AuthConfig::clientSecret},
-    {"secretKey", &config::AuthConfig::secretKey}, {"sessionToken", &config::AuthConfig::sessionToken},
+    {"token", &config::AuthConfig::token},
+    {"password", &config::AuthConfig::password},
+    {"secret", &config::AuthConfig::secret},
+    {"clientSecret", &config::AuthConfig::clientSecret},
+    {"secretKey", &config::AuthConfig::secretKey},
+    {"sessionToken", &config::AuthConfig::sessionToken},
     {"refreshToken", &config::AuthConfig::refreshToken},
 };
 

@@ -96,8 +96,9 @@ std::expected<FetchedToken, std::string> fetchToken(const std::string& tokenUrl,
     spec.timeout = kTokenRequestTimeout;
     spec.followRedirects = false;
     const auto response = perform(spec);
-    if (!response) return std::unexpected("the token endpoint " + tokenUrl + " could not be reached (" +
-                                          response.error().text + ")");
+    if (!response)
+        return std::unexpected("the token endpoint " + tokenUrl + " could not be reached (" + response.error().text +
+                               ")");
     const auto body = common::parseJson<nlohmann::json>(response->body, false);
     const int status = response->statusCode;
     if (status < 200 || status >= 300) {
@@ -315,8 +316,7 @@ std::optional<std::chrono::system_clock::time_point> tokenExpiryTime(std::string
         !digits(8, 2, day) || (text[10] != 'T' && text[10] != 't' && text[10] != ' ') || !digits(11, 2, hour) ||
         text[13] != ':' || !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     std::size_t at = 19;
     std::chrono::milliseconds fraction{0};
     if (at < text.size() && (text[at] == '.' || text[at] == ',')) {

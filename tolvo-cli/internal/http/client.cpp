@@ -434,7 +434,8 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     const auto loggedUrl = [&] { return redactURL(RunUrl(request.url, variables)); };
     if (options_.report) options_.report->url = out.url;
 
-    if (const auto refused = ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{})) {
+    if (const auto refused =
+            ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{})) {
         if (options_.report) options_.report->failure = FailureKind::accessToken;
         return std::unexpected("failed to create request: " + *refused);
     }

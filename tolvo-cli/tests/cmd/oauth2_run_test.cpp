@@ -128,8 +128,9 @@ TEST_F(OAuth2Run, ARequestWhoseTokenTheRunCannotGetIsNotSentAndNamesTheGrant) {
     const auto one = results(refusedRefresh.out);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0]["notSent"], true);
-    EXPECT_NE(one[0]["error"].get<std::string>().find("renewing it failed: the token endpoint answered 400 invalid_grant"),
-              std::string::npos)
+    EXPECT_NE(
+        one[0]["error"].get<std::string>().find("renewing it failed: the token endpoint answered 400 invalid_grant"),
+        std::string::npos)
         << one[0].dump();
     EXPECT_EQ(api.apiBearers().size(), 1u) << "the refused request never reached the API";
 }

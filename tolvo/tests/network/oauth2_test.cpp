@@ -204,8 +204,7 @@ TEST(OAuth2Refresh, TheRefreshAuthenticatesTheClientAsTheRecordSays) {
     request.auth.oauth2ClientAuthentication = "body";
     const auto refused = refresher.refreshIfNeeded(request);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("failed: Token request failed with status 401 (invalid_client)."),
-              std::string::npos)
+    EXPECT_NE(refused.error().find("failed: Token request failed with status 401 (invalid_client)."), std::string::npos)
         << refused.error();
     EXPECT_EQ(server.lastForm().first,
               "grant_type=refresh_token&refresh_token=refresh-1&client_id=cid&client_secret=s3cret");

@@ -480,23 +480,25 @@ TEST(ImportLosses, OAuth2GrantsAndClientAuthenticationComeAsTheToolsSendThem) {
                       {"url", "https://api.test/" + name},
                       {"auth", {{"type", "oauth2"}, {"oauth2", params}}}}}};
     };
-    Json postman = {{"info",
-                     {{"name", "Grants"},
-                      {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
-                    {"item", Json::array({postmanItem("password", "password_credentials", "body"),
-                                          postmanItem("pkce", "authorization_code_with_pkce", ""),
-                                          postmanItem("machine", "client_credentials", "header"),
-                                          postmanItem("code", "authorization_code", ""),
-                                          postmanItem("implicit", "implicit", ""),
-                                          postmanItem("unnamed", "", "")})}};
+    Json postman = {
+        {"info",
+         {{"name", "Grants"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"item", Json::array({postmanItem("password", "password_credentials", "body"),
+                              postmanItem("pkce", "authorization_code_with_pkce", ""),
+                              postmanItem("machine", "client_credentials", "header"),
+                              postmanItem("code", "authorization_code", ""), postmanItem("implicit", "implicit", ""),
+                              postmanItem("unnamed", "", "")})}};
     Imported fromPostman("grants.postman_collection.json", postman.dump());
     const struct {
         const char* name;
         const char* grant;
         const char* placement;
-    } postmanCases[] = {{"password", "password", "body"},        {"pkce", "pkce", "header"},
-                        {"machine", "client_credentials", "header"}, {"code", "authorization_code", "header"},
-                        {"implicit", "implicit", "header"},      {"unnamed", "authorization_code", "header"}};
+    } postmanCases[] = {{"password", "password", "body"},
+                        {"pkce", "pkce", "header"},
+                        {"machine", "client_credentials", "header"},
+                        {"code", "authorization_code", "header"},
+                        {"implicit", "implicit", "header"},
+                        {"unnamed", "authorization_code", "header"}};
     for (const auto& c : postmanCases) {
         SCOPED_TRACE(c.name);
         const Auth auth = fromPostman.request(c.name).auth;
@@ -512,15 +514,23 @@ TEST(ImportLosses, OAuth2GrantsAndClientAuthenticationComeAsTheToolsSendThem) {
                      {"clientId", "ledger"},
                      {"clientSecret", "s3cret"}};
         if (!inBody.is_null()) auth["credentialsInBody"] = inBody;
-        return Json{{"_id", id},       {"_type", "request"}, {"parentId", "wrk"},  {"name", id},
-                    {"method", "GET"}, {"url", "https://api.test/" + id}, {"authentication", auth}};
+        return Json{{"_id", id},
+                    {"_type", "request"},
+                    {"parentId", "wrk"},
+                    {"name", id},
+                    {"method", "GET"},
+                    {"url", "https://api.test/" + id},
+                    {"authentication", auth}};
     };
     Json insomnia = {{"_type", "export"},
                      {"__export_format", 4},
                      {"__export_date", "2026-01-01T00:00:00.000Z"},
                      {"__export_source", "insomnia.desktop.app:v2023.5.8"},
-                     {"resources", Json::array({{{"_id", "wrk"}, {"_type", "workspace"}, {"parentId", nullptr},
-                                                 {"name", "Apps"}, {"scope", "collection"}},
+                     {"resources", Json::array({{{"_id", "wrk"},
+                                                 {"_type", "workspace"},
+                                                 {"parentId", nullptr},
+                                                 {"name", "Apps"},
+                                                 {"scope", "collection"}},
                                                 insomniaRequest("in_body", "password", true),
                                                 insomniaRequest("basic", "client_credentials", false),
                                                 insomniaRequest("default", "client_credentials", nullptr)})}};
@@ -543,8 +553,7 @@ TEST(ImportLosses, TheAppsOwnCurlExportComesBackAsItWentOut) {
         {"basic", Auth{.type = AuthType::basic, .username = "ann", .password = "p w:d"}, ""},
         {"bearer", Auth{.type = AuthType::bearer, .token = "tok-1"}, ""},
         {"digest", Auth{.type = AuthType::digest, .digestUsername = "ann", .digestPassword = "s3cr'et"}, ""},
-        {"ntlm",
-         Auth{.type = AuthType::ntlm, .ntlmUsername = "ann", .ntlmPassword = "pw", .ntlmDomain = "CORP"},
+        {"ntlm", Auth{.type = AuthType::ntlm, .ntlmUsername = "ann", .ntlmPassword = "pw", .ntlmDomain = "CORP"},
          R"({"path":"C:\temp\new","quote":"it's"})"},
     };
     ImportFixture fx;
@@ -567,7 +576,8 @@ TEST(ImportLosses, TheAppsOwnCurlExportComesBackAsItWentOut) {
         EXPECT_TRUE(back.auth.sameSchemeContent(c.auth) ||
                     (c.auth.type == AuthType::digest && back.auth.digestUsername == c.auth.digestUsername &&
                      back.auth.digestPassword == c.auth.digestPassword))
-            << command << "\n" << back.auth.toMap().dump();
+            << command << "\n"
+            << back.auth.toMap().dump();
         if (!c.body.empty()) {
             EXPECT_EQ(back.body.rawContent, c.body) << command;
         }

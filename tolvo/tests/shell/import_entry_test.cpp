@@ -373,9 +373,11 @@ TEST_F(ImportEntries, AnImportWithOverwriteRenewsTheOpenTabsOfWhatItReplaced) {
     };
     TabContentWidget* requestTab = nullptr;
     for (QWidget* w : tabs->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<TabContentWidget*>(w); t && t->tabBloc().tabContentId() == request->id) requestTab = t;
+        if (auto* t = dynamic_cast<TabContentWidget*>(w); t && t->tabBloc().tabContentId() == request->id)
+            requestTab = t;
     ASSERT_NE(requestTab, nullptr);
-    ASSERT_TRUE(runEventLoopUntil([&] { return headerOf(requestTab->tabBloc().state().draft) == "// second"; }, kLimitMs));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return headerOf(requestTab->tabBloc().state().draft) == "// second"; }, kLimitMs));
 
     // Closing both tabs stores what they show now: the import's.
     app->holders().tabs->add(CloseAllTabsEvent{});
@@ -385,10 +387,11 @@ TEST_F(ImportEntries, AnImportWithOverwriteRenewsTheOpenTabsOfWhatItReplaced) {
     ASSERT_TRUE(after);
     EXPECT_EQ(Auth::fromMap(nlohmann::json::parse(after->authData.value_or("{}"))).token, "second-token");
     EXPECT_EQ(after->prescript, "// second");
-    EXPECT_EQ(headerOf(RequestData::fromJson(db->nodes()
-                                                 .selectFirst({.where = "id = ?", .params = {db::SqlValue(request->id)}})
-                                                 ->requestJson.value_or(""))),
-              "// second");
+    EXPECT_EQ(
+        headerOf(RequestData::fromJson(db->nodes()
+                                           .selectFirst({.where = "id = ?", .params = {db::SqlValue(request->id)}})
+                                           ->requestJson.value_or(""))),
+        "// second");
 }
 
 // A Postman environment file without "id", as older and hand-written ones are, is one the dialog

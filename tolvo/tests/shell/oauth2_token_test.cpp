@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "presentation/request/auth_editors.h"
-#include "presentation/request/oauth2_auth_section.h"
 #include "network/oauth2_token_service.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/request/oauth2_auth_section.h"
 #include "presentation/widgets/buttons.h"
 #include "request_tab_fixture.h"
 #include "testing/fake_oauth_server.h"
@@ -334,7 +334,8 @@ TEST_F(OAuth2TokenInApp, AnInheritedTokenIsRenewedOnItsFolderAndOneThatCannotBeI
     OptimizedResponseViewer* panel = tab->responsePanel();
     ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
     EXPECT_EQ(panel->failureNotice()->title(), QStringLiteral("Access Token Unavailable"));
-    EXPECT_TRUE(panel->failureNotice()->message().contains(QStringLiteral("failed: Token request failed with status 400 (invalid_grant)")))
+    EXPECT_TRUE(panel->failureNotice()->message().contains(
+        QStringLiteral("failed: Token request failed with status 400 (invalid_grant)")))
         << panel->failureNotice()->message().toStdString();
     EXPECT_TRUE(panel->failureNotice()->message().endsWith(QStringLiteral("The request was not sent.")));
     EXPECT_EQ(api.apiBearers().size(), 1u);

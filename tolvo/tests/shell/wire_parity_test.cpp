@@ -113,8 +113,8 @@ struct WireServer : testkit::LoopbackServer {
             const std::string token = authorization.starts_with("Bearer ") ? authorization.substr(7) : std::string();
             const auto dot = token.rfind('.');
             const bool signedRight =
-                dot != std::string::npos && token.substr(dot + 1) == common::base64UrlEncode(common::hmacSha256(
-                                                                         kJwtSecret, token.substr(0, dot)));
+                dot != std::string::npos &&
+                token.substr(dot + 1) == common::base64UrlEncode(common::hmacSha256(kJwtSecret, token.substr(0, dot)));
             if (!signedRight) res.status = 401;
             res.set_content(json{{"row", signedRight ? rowOf(req.path) : "bad-signature"}}.dump(), "application/json");
         });
@@ -363,7 +363,13 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
         {"fails-its-test", Place::collection, {}, {}, true},
         // The exported cURL command carries no script, so it has no row here.
-        {"jwt-signed-by-its-script", Place::open, [](RequestData& r) { r.prescript = kJwtScript; }, {}, false, {}, 1,
+        {"jwt-signed-by-its-script",
+         Place::open,
+         [](RequestData& r) { r.prescript = kJwtScript; },
+         {},
+         false,
+         {},
+         1,
          false},
         {"parent-scripts-run", Place::scripted},
         {"parent-scripts-skipped", Place::scripted, [](RequestData& r) { r.skipParentScripts = true; }},
