@@ -34,6 +34,7 @@ constexpr Entry kTable[] = {
     {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
     {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
     {Failure::cancelled, "Cancelled", "cancel"},
+    {Failure::accessToken, "Access Token Unavailable", "unknown"},
     {Failure::other, "Request Error", "unknown"},
     // What the history stored before the receive time-out took its field's label.
     {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},

@@ -27,6 +27,7 @@ enum class Failure {
     malformedResponse,
     incompleteBody,
     cancelled,
+    accessToken,  // an OAuth 2.0 access token that cannot be had or renewed: the request is not sent
     other,
 };
 

@@ -1,5 +1,6 @@
 #include "model/auth.h"
 
+#include "common/http/oauth2_client_auth.h"
 #include "common/text/ascii_case.h"
 #include "model/enum_names.h"
 #include "model/text_case.h"
@@ -215,6 +216,13 @@ Auth Auth::fromMap(const Json& input) {
         if (nested && nested->is_object()) map = nested;
     }
     for (const AuthField& field : scheme.fields) readField(*map, field, auth);
+    // Another tool's name of a grant is stored under ours, so that the editor shows the grant
+    // a token request sends.
+    if (auth.type == AuthType::oauth2) auth.oauth2GrantType = common::oauth2CanonicalGrant(auth.oauth2GrantType);
+    // Stored before the client-authentication choice existed: its client went in the body.
+    if (auth.type == AuthType::oauth2 && !json_read::present(*map, "oauth2ClientAuthentication") &&
+        !json_read::present(*map, "clientAuthentication"))
+        auth.oauth2ClientAuthentication = std::string(common::kOAuth2ClientAuthBody);
     return auth;
 }
 

@@ -238,7 +238,13 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
     const bool resolves = environment.hasVariables() || !extraVariables.empty();
     if (!resolves && !tokenRefresher_) return send(request, cancel, extraVariables, environment, settings, context);
     RequestData resolved = resolves ? resolveEnvironmentVariables(request, environment, extraVariables) : request;
-    if (tokenRefresher_) resolved = tokenRefresher_->refreshIfNeeded(resolved);
+    if (tokenRefresher_) {
+        auto refreshed = tokenRefresher_->refreshIfNeeded(resolved);
+        if (!refreshed)
+            return failureRecord(0, std::string(http_failure::name(http_failure::Failure::accessToken)),
+                                 refreshed.error());
+        resolved = std::move(*refreshed);
+    }
     return send(resolved, cancel, extraVariables, environment, settings, context);
 }
 

@@ -122,6 +122,8 @@ constexpr AuthKey kAuthKeys[] = {
     {"region", &AuthConfig::region},
     {"service", &AuthConfig::service},
     {"clientAuthentication", &AuthConfig::clientAuthentication},
+    {"refreshToken", &AuthConfig::refreshToken},
+    {"tokenExpiresAt", &AuthConfig::tokenExpiresAt},
 };
 
 AuthConfig readAuth(const json& o) {

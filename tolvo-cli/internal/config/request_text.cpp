@@ -76,7 +76,8 @@ constexpr std::string_view kAuthKeys[] = {"type",         "token",
                                           "scope",        "grantType",
                                           "accessKey",    "secretKey",
                                           "sessionToken", "region",
-                                          "service",      "clientAuthentication"};
+                                          "service",      "clientAuthentication",
+                                          "refreshToken", "tokenExpiresAt"};
 
 std::string AuthConfig::*authField(int place) {
     static constexpr std::string AuthConfig::*fields[] = {&AuthConfig::type,         &AuthConfig::token,
@@ -89,7 +90,8 @@ std::string AuthConfig::*authField(int place) {
                                                           &AuthConfig::scope,        &AuthConfig::grantType,
                                                           &AuthConfig::accessKey,    &AuthConfig::secretKey,
                                                           &AuthConfig::sessionToken, &AuthConfig::region,
-                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication};
+                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication,
+                                                          &AuthConfig::refreshToken, &AuthConfig::tokenExpiresAt};
     static_assert(std::size(fields) == std::size(kAuthKeys));
     return fields[place];
 }

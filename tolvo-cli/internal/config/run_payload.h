@@ -73,9 +73,12 @@ struct AuthConfig {
     std::string sessionToken{};
     std::string region{};
     std::string service{};
-    // OAuth 2.0: "body" puts the client's id and secret in the token form, anything else sends
-    // them as a Basic "Authorization" header.
+    // OAuth 2.0: "header" sends the client's id and secret as a Basic "Authorization" header,
+    // anything else (the empty text of a record stored before the choice) in the token form.
     std::string clientAuthentication{};
+    // OAuth 2.0: what renews `token` (tokenExpiresAt: ISO 8601, local time when it names no zone).
+    std::string refreshToken{};
+    std::string tokenExpiresAt{};
     bool operator==(const AuthConfig&) const = default;
 };
 

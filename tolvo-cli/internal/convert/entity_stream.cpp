@@ -205,9 +205,11 @@ bool positionsOrderSiblings(const std::vector<IntermediateItem>& siblings) {
     return true;
 }
 
-void putAuth(json& data, const std::optional<IntermediateAuth>& auth) {
+// A folder or request without an auth of its own inherits its parent's: its line says so
+// ("inherit", not overridden), as the app's export writes one. A collection without one has none.
+void putAuth(json& data, const std::optional<IntermediateAuth>& auth, bool inheritsWithoutOne) {
     data["authConfigData"] = intermediateAuthConfigJSON(auth);
-    data["authType"] = intermediateAuthType(auth);
+    data["authType"] = !auth && inheritsWithoutOne ? std::string("inherit") : intermediateAuthType(auth);
     data["isAuthOverridden"] = auth.has_value();
 }
 
@@ -219,7 +221,7 @@ public:
     std::optional<std::string> collection(const IntermediateCollection& c, bool main) {
         const std::int64_t id = assignID(c.OriginalID);
         json data = json::object();
-        putAuth(data, c.Auth);
+        putAuth(data, c.Auth, false);
         data.erase("isAuthOverridden");
         data["description"] = c.Description;
         data["isHidden"] = false;
@@ -306,7 +308,7 @@ private:
         const double sortOrder = keepPosition ? item.SortOrder : counter;
         const std::int64_t id = assignID(item.OriginalID);
         json data = json::object();
-        putAuth(data, item.Auth);
+        putAuth(data, item.Auth, true);
         data["description"] = item.Description;
         data["name"] = item.Name;
         putParent(data, collectionId, folderId);

@@ -99,8 +99,9 @@ void scanRequest(UsedTable& table, const config::Request& r, const config::AuthC
     if (r.body) table.scan(r.body->content, "body");
     if (auth) {
         const auto& a = *auth;
-        for (const std::string* s : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId,
-                                     &a.clientSecret, &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken}) {
+        for (const std::string* s :
+             {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId, &a.clientSecret,
+              &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken, &a.refreshToken}) {
             table.scan(*s, "auth");
         }
     }
@@ -172,7 +173,10 @@ std::vector<const std::string*> SentAuthFields(const config::AuthConfig& a) {
     if (type == "bearer") return {&a.token};
     if (type == "apikey") return {&a.key, &a.value};
     if (type == "oauth2") {
-        if (!a.token.empty()) return {&a.token};
+        // A stored token with a refresh token is renewed with the client's fields when it runs out.
+        if (!a.token.empty() && a.refreshToken.empty()) return {&a.token};
+        if (!a.token.empty())
+            return {&a.token, &a.refreshToken, &a.tokenExpiresAt, &a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
         return {&a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
     }
     if (type == "jwt") return {&a.secret, &a.algorithm, &a.payload, &a.headers};

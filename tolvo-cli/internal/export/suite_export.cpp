@@ -37,6 +37,8 @@ constexpr AuthSetting kAuthSettings[] = {
     {"region", &config::AuthConfig::region},
     {"service", &config::AuthConfig::service},
     {"clientAuthentication", &config::AuthConfig::clientAuthentication},
+    {"refreshToken", &config::AuthConfig::refreshToken},
+    {"tokenExpiresAt", &config::AuthConfig::tokenExpiresAt},
 };
 
 }  // namespace

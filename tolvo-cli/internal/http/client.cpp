@@ -282,6 +282,8 @@ std::string FailureName(FailureKind kind) {
                 return F::malformedResponse;
             case FailureKind::incompleteBody:
                 return F::incompleteBody;
+            case FailureKind::accessToken:
+                return F::accessToken;
             case FailureKind::other:
                 break;
         }
@@ -419,6 +421,7 @@ bool retried(const std::expected<TransferResponse, TransferError>& outcome, cons
         case FailureKind::certificate:
         case FailureKind::clientCertificate:
         case FailureKind::clientCertificateRequired:
+        case FailureKind::accessToken:
             return false;
     }
     return false;
@@ -456,7 +459,11 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     const auto loggedUrl = [&] { return redactURL(RunUrl(request.url, variables)); };
     if (options_.report) options_.report->url = out.url;
 
-    ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
+    if (const auto refused =
+            ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{})) {
+        if (options_.report) options_.report->failure = FailureKind::accessToken;
+        return std::unexpected("failed to create request: " + *refused);
+    }
     const bool debug = log.wants(logger::kDebug);
     if (debug && request.auth && !request.auth->type.empty() && request.auth->type != "none")
         log.Debug("Auth applied", {logger::String("authType", request.auth->type)});

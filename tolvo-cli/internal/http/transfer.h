@@ -101,6 +101,7 @@ enum class FailureKind {
     tls,                        // another failure of the TLS handshake
     malformedResponse,          // the response head was cut off or had no end, or the answer is no HTTP
     incompleteBody,             // the body ended before the length its head announced
+    accessToken,                // an OAuth 2.0 token the run cannot get or renew: it never left
     other,
 };
 

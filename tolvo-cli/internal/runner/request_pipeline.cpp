@@ -207,8 +207,9 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             result.NotSent = true;
         } else {
             result.ErrorName = http::FailureName(report.failure);
-            result.NotSent =
-                report.failure == http::FailureKind::refused || report.failure == http::FailureKind::clientCertificate;
+            result.NotSent = report.failure == http::FailureKind::refused ||
+                             report.failure == http::FailureKind::clientCertificate ||
+                             report.failure == http::FailureKind::accessToken;
             // A request that left failed after this long; the time of one that never left is 0.
             if (!result.NotSent)
                 result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();

@@ -183,8 +183,10 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     auth.Type = "oauth2";
     auth.OAuth2 = AuthOAuth2{};
     auth.OAuth2->AccessToken = "only";
-    // The access token is the credential that is sent: it is written even alone.
-    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2","oauth2":{"access_token":"only"}})");
+    // The access token is the credential that is sent: it is written even alone, with where a
+    // new auth's client goes (HTTP Basic).
+    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)),
+              R"({"type":"oauth2","oauth2":{"access_token":"only","client_authentication":"header"}})");
     // Where the client goes on the token request is kept, and read back.
     auth.OAuth2->ClientAuthentication = "body";
     EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)),
@@ -382,9 +384,10 @@ TEST(ExportCommands, ExportTolvoKeepsFlagsTokenPlacementAndInheritance) {
     const auto auth = [&](const std::string& name) {
         return data[name]["authType"].get<std::string>() + (data[name]["isAuthOverridden"] ? " (own)" : "");
     };
-    EXPECT_EQ(auth("Items"), "none") << "the folder inherits the collection's bearer";
-    EXPECT_EQ(auth("Search"), "none");
-    EXPECT_EQ(auth("Stream form"), "none");
+    // The ones that inherit say so: a reader of the stream takes "none" for no credentials.
+    EXPECT_EQ(auth("Items"), "inherit") << "the folder inherits the collection's bearer";
+    EXPECT_EQ(auth("Search"), "inherit");
+    EXPECT_EQ(auth("Stream form"), "inherit");
     EXPECT_EQ(auth("No auth"), "none (own)");
     EXPECT_EQ(auth("OAuth"), "oauth2 (own)");
     const auto oauth = json::parse(data["OAuth"]["authConfigData"].get<std::string>())["oauth2"];

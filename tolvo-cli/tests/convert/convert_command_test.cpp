@@ -39,7 +39,9 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(list["parentFolderId"], folders[0]["id"]);
     EXPECT_EQ(list["method"], "GET");
     EXPECT_EQ(list["url"], "{{baseUrl}}/orders");
-    EXPECT_EQ(list["authType"], "none");
+    // It has no auth of its own: it inherits its folder's, and its line says so.
+    EXPECT_EQ(list["authType"], "inherit");
+    EXPECT_EQ(list["isAuthOverridden"], false);
     ASSERT_EQ(list["parameters"].size(), 2u);
     EXPECT_EQ(list["parameters"][1]["isEnabled"], false);
     EXPECT_EQ(list["headers"][1]["isEnabled"], false);

@@ -449,6 +449,7 @@ TEST(SuiteExport, SecretsTypedIntoAuthStayInDotEnvAndItsRunSendsThem) {
           {"grantType", "client_credentials"},
           {"clientId", "cid"},
           {"clientSecret", "cs-oauth-H8"},
+          {"clientAuthentication", "header"},
           {"tokenUrl", tokens.tokenUrl()}},
          {"cs-oauth-H8"},
          "REQUEST_607__AUTH__CLIENT_SECRET"},

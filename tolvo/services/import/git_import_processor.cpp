@@ -569,6 +569,7 @@ void GitImportProcessor::accumulateCollection(const ImportedEntity& e) {
     c.createdAt = now;
     c.updatedAt = now;
     collectionRows_.insert(id);
+    if (matched) replaced_.emplace_back(id, "collection");
     pendingCollections_.push_back(std::move(c));
 }
 
@@ -626,6 +627,7 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     c.variablesData = jsonArrayString(d);
     c.createdAt = now;
     c.updatedAt = now;
+    if (matched) replaced_.emplace_back(id, "folder");
     pendingFolders_.push_back(std::move(c));
 }
 
@@ -680,6 +682,7 @@ void GitImportProcessor::accumulateRequest(ImportedEntity& e) {
         row.updatedAt = now;
         pendingSettings_.push_back(std::move(row));
     }
+    if (matched) replaced_.emplace_back(id, "request");
     pendingRequests_.push_back({.row = std::move(c), .data = std::move(e.data), .method = method, .url = url});
     if (pendingRequests_.size() >= kChunkSize) stagePendingRequests();
 }
@@ -990,6 +993,7 @@ ImportResult GitImportProcessor::flush() {
         });
         result_.collectionIds = std::move(collectionIds);
         result_.collectionNames = std::move(collectionNames);
+        result_.replacedNodes.insert(result_.replacedNodes.end(), replaced_.begin(), replaced_.end());
     } catch (const std::exception& e) {
         // Nothing of the import was kept: nothing is counted as written.
         ImportResult none = before;
@@ -1010,6 +1014,7 @@ ImportResult GitImportProcessor::flush() {
         pendingRunnerPresets_.clear();
         keptVariableIds_.clear();
     }
+    replaced_.clear();
     try {
         staging_->rows.drop(wdb.database());
     } catch (const std::exception&) {

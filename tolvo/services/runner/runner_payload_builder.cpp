@@ -247,6 +247,8 @@ Json CliAuth::toJson() const {
     putIfSet(out, "region", region);
     putIfSet(out, "service", service);
     putIfSet(out, "clientAuthentication", clientAuthentication);
+    putIfSet(out, "refreshToken", refreshToken);
+    putIfSet(out, "tokenExpiresAt", tokenExpiresAt);
     return out;
 }
 
@@ -376,6 +378,9 @@ std::optional<CliAuth> toCliAuth(const Auth& a) {
             out.scope = a.oauth2Scope;
             out.grantType = a.oauth2GrantType;
             out.clientAuthentication = a.oauth2ClientAuthentication;
+            // What renews an expiring token in the run, as Send renews it.
+            out.refreshToken = a.oauth2RefreshToken;
+            out.tokenExpiresAt = a.oauth2TokenExpiresAt;
             break;
         case AuthType::digest:
             out.type = "digest";

@@ -47,7 +47,7 @@ struct CliAuth {
     std::string type = "none";
     std::string token{}, username{}, password{}, key{}, value{}, in{}, secret{}, algorithm{}, payload{}, headers{},
         clientId{}, clientSecret{}, tokenUrl{}, scope{}, grantType{}, accessKey{}, secretKey{}, sessionToken{},
-        region{}, service{}, clientAuthentication{};
+        region{}, service{}, clientAuthentication{}, refreshToken{}, tokenExpiresAt{};
     bool operator==(const CliAuth&) const = default;
     Json toJson() const;
 };

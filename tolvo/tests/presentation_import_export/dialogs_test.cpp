@@ -519,22 +519,34 @@ private:
     std::optional<QString> path_;
 };
 
+// A name typed without an extension gets the export's; one typed with an extension of its own is
+// saved as typed.
 TEST(ExportDialogTest, TheExportIsSavedWithItsExtensionOrACancelReturnsToTheDefaults) {
     DialogWorld w;
     w.addShop();
     testkit::TempDir out;
-    const QString chosen = QString::fromStdString((out.path() / "mine").string());
-    auto save = std::make_shared<SavingTo>(chosen);
-    ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
-                        {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
-    dialog.show();
-    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
-    button(dialog.actionRow(), QStringLiteral("Export"))->click();
-    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
-    EXPECT_EQ(dialog.savedName(), QStringLiteral("mine.tolvo"));
-    EXPECT_TRUE(std::filesystem::exists(out.path() / "mine.tolvo"));
-    EXPECT_FALSE(std::filesystem::exists(out.path() / "mine"));
-    EXPECT_EQ(save->titles, std::vector<QString>{QStringLiteral("Save Export")});
+    const struct {
+        const char* typed;
+        const char* saved;
+    } names[] = {{"mine", "mine.tolvo"}, {"ledger.tolvo.json", "ledger.tolvo.json"}, {"shop.json", "shop.json"}};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.typed);
+        auto save = std::make_shared<SavingTo>(QString::fromStdString((out.path() / name.typed).string()));
+        ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
+                            {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
+        dialog.show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
+        button(dialog.actionRow(), QStringLiteral("Export"))->click();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
+        EXPECT_EQ(dialog.savedName(), QString::fromUtf8(name.saved));
+        EXPECT_TRUE(std::filesystem::exists(out.path() / name.saved));
+        EXPECT_EQ(std::filesystem::exists(out.path() / name.typed), std::string(name.typed) == name.saved);
+        // A name with an extension of its own is not extended.
+        if (std::string(name.typed) + ".tolvo" != name.saved) {
+            EXPECT_FALSE(std::filesystem::exists(out.path() / (std::string(name.typed) + ".tolvo")));
+        }
+        EXPECT_EQ(save->titles, std::vector<QString>{QStringLiteral("Save Export")});
+    }
 
     auto cancel = std::make_shared<SavingTo>(std::nullopt);
     ExportDialog cancelled({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},

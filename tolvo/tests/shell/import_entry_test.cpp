@@ -22,6 +22,7 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -279,6 +280,118 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
               (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
                                           "\u00B7 1 req"),
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
+}
+
+// A Postman collection of one request with this collection token and collection script.
+std::string notesWith(const std::string& token, const std::string& script) {
+    return nlohmann::json{
+        {"info",
+         {{"name", "Notes"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"auth", {{"type", "bearer"}, {"bearer", {{{"key", "token"}, {"value", token}}}}}},
+        {"event", {{{"listen", "prerequest"}, {"script", {{"exec", {script}}}}}}},
+        {"item",
+         {{{"name", "List notes"},
+           {"request",
+            {{"method", "GET"},
+             {"url", "https://notes.test/notes"},
+             {"header", {{{"key", "X-Script"}, {"value", script}}}}}}}}}}
+        .dump();
+}
+
+// An import with Overwrite writes over a collection whose tab is open, and over its request in
+// another tab: both tabs show what the import wrote (the collection's auth and script, the
+// request's header), and closing them afterwards stores nothing of what they showed before.
+TEST_F(ImportEntries, AnImportWithOverwriteRenewsTheOpenTabsOfWhatItReplaced) {
+    const auto first = files.write("first/notes.postman_collection.json", notesWith("first-token", "// first"));
+    const auto second = files.write("second/notes.postman_collection.json", notesWith("second-token", "// second"));
+    std::filesystem::path next = first;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {next});
+        pressImport(dialog);
+    };
+    inOther = [&](QDialog& dialog) {
+        if (dialog.windowTitle() != QStringLiteral("Overwrite existing items?")) return;
+        for (auto* b : buttonWidgets(dialog))
+            if (b->props().text == QStringLiteral("Overwrite")) return click(b);
+        FAIL() << "no Overwrite button";
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    auto db = app->services().workspaceDatabase();
+    const auto collection = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
+    const auto request = db->nodes().selectFirst({.where = "type = 'request' AND name = 'List notes'"});
+    ASSERT_TRUE(collection && request);
+
+    // The request's tab, then the collection's with its Authentication and Scripts pages loaded.
+    sendFromItsTab(*request);
+    auto* tabs = tabStrip();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = collection->name,
+                                         .tabType = TabType::collection,
+                                         .sourceId = collection->id});
+    NodeTabContent* node = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            node = nullptr;
+            if (QWidget* shown = tabs->shownContent()) {
+                node = dynamic_cast<NodeTabContent*>(shown);
+                for (QWidget* child : shown->findChildren<QWidget*>())
+                    if (!node) node = dynamic_cast<NodeTabContent*>(child);
+            }
+            return node && node->nodeId() == collection->id && node->authHolder() &&
+                   node->authHolder()->loadedAuth(collection->id);
+        },
+        kLimitMs));
+    EXPECT_EQ(node->authHolder()->loadedAuth(collection->id)->token, "first-token");
+    click(node->subTabButton(NodeTabContent::scripts));
+    const auto shownScript = [&] {
+        auto* scripts = dynamic_cast<ScriptsTabView*>(node->findChild<QWidget*>(QStringLiteral("scriptsTab")));
+        return scripts ? scripts->editor(ScriptKind::preRequest)->text() : QString();
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// first"); }, kLimitMs))
+        << shownScript().toStdString();
+
+    next = second;
+    seen.clear();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// second"); }, kLimitMs))
+        << shownScript().toStdString();
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto shown = node->authHolder()->loadedAuth(collection->id);
+            return shown && shown->token == "second-token";
+        },
+        kLimitMs));
+    const auto headerOf = [](const RequestData& r) {
+        for (const auto& h : r.headers)
+            if (h.key == "X-Script") return h.value;
+        return std::string();
+    };
+    TabContentWidget* requestTab = nullptr;
+    for (QWidget* w : tabs->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<TabContentWidget*>(w); t && t->tabBloc().tabContentId() == request->id)
+            requestTab = t;
+    ASSERT_NE(requestTab, nullptr);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return headerOf(requestTab->tabBloc().state().draft) == "// second"; }, kLimitMs));
+
+    // Closing both tabs stores what they show now: the import's.
+    app->holders().tabs->add(CloseAllTabsEvent{});
+    ASSERT_TRUE(runEventLoopUntil([&] { return tabs->headers().empty(); }, kLimitMs));
+    drainEvents();
+    const auto after = db->nodes().selectFirst({.where = "id = ?", .params = {db::SqlValue(collection->id)}});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(Auth::fromMap(nlohmann::json::parse(after->authData.value_or("{}"))).token, "second-token");
+    EXPECT_EQ(after->prescript, "// second");
+    EXPECT_EQ(
+        headerOf(RequestData::fromJson(db->nodes()
+                                           .selectFirst({.where = "id = ?", .params = {db::SqlValue(request->id)}})
+                                           ->requestJson.value_or(""))),
+        "// second");
 }
 
 // A Postman environment file without "id" and without Postman's scope marker, as older and

@@ -22,6 +22,8 @@
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
+#include "common/crypto/digest.h"
+#include "common/text/base64.h"
 #include "common/text/shell_word.h"
 #include "pointer_steps.h"
 #include "presentation/bloc/export/export_bloc.h"
@@ -58,6 +60,23 @@ using testkit::RecordedRequest;
 using testkit::Sender;
 
 constexpr int kLimitMs = 60000;
+constexpr const char* kJwtSecret = "k3y-\xc3\xa9";  // "k3y-é": the script signs with its UTF-8 bytes
+
+// The usual way to sign an HS256 JWT in a script: the HMAC's hex made into bytes, and those (and
+// the UTF-8 of the claims) through btoa.
+constexpr const char* kJwtScript = R"JS(
+function b64url(bytes) { return btoa(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, ''); }
+function utf8(text) { return unescape(encodeURIComponent(text)); }
+function fromHex(hex) {
+  var out = '';
+  for (var i = 0; i < hex.length; i += 2) out += String.fromCharCode(parseInt(hex.substr(i, 2), 16));
+  return out;
+}
+var input = b64url(utf8(JSON.stringify({alg: 'HS256', typ: 'JWT'}))) + '.' +
+            b64url(utf8(JSON.stringify({sub: 'ann', name: 'Zo\u00eb', exp: 4102444800})));
+var signature = b64url(fromHex(lumo.crypto.hmacSha256(input, 'k3y-\u00e9')));
+lumo.request.headers.add('Authorization', 'Bearer ' + input + '.' + signature);
+)JS";
 
 // Answers every request under /r/<row>/... with JSON that names its row; /r/redirected/... with
 // that and a redirect to /landed, which names no row.
@@ -110,6 +129,18 @@ struct WireServer : testkit::LoopbackServer {
             res.status = 302;
             res.set_header("Location", elsewhere + "/r/cookie-redirected-elsewhere/landed");
             res.set_content(json{{"row", rowOf(req.path)}}.dump(), "application/json");
+        });
+        // An API that takes only a JWT signed with HS256 and its secret: a signature over the
+        // wrong bytes is refused.
+        http().Get("/r/jwt-signed-by-its-script", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string authorization = req.get_header_value("Authorization");
+            const std::string token = authorization.starts_with("Bearer ") ? authorization.substr(7) : std::string();
+            const auto dot = token.rfind('.');
+            const bool signedRight =
+                dot != std::string::npos &&
+                token.substr(dot + 1) == common::base64UrlEncode(common::hmacSha256(kJwtSecret, token.substr(0, dot)));
+            if (!signedRight) res.status = 401;
+            res.set_content(json{{"row", signedRight ? rowOf(req.path) : "bad-signature"}}.dump(), "application/json");
         });
         // Two megabytes, over a limit of one.
         http().Get("/r/answer-over-its-size-limit", [](const httplib::Request& req, httplib::Response& res) {
@@ -374,6 +405,15 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"delete-without-a-body", Place::collection, [](RequestData& r) { r.method = "DELETE"; }},
         {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
         {"fails-its-test", Place::collection, {}, {}, true},
+        // The exported cURL command carries no script, so it has no row here.
+        {"jwt-signed-by-its-script",
+         Place::open,
+         [](RequestData& r) { r.prescript = kJwtScript; },
+         {},
+         false,
+         {},
+         1,
+         false},
         {"parent-scripts-run", Place::scripted},
         {"parent-scripts-skipped", Place::scripted, [](RequestData& r) { r.skipParentScripts = true; }},
         // Its test reads the redirect's own answer: a program that follows it reads /landed's.
