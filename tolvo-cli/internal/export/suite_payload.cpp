@@ -84,6 +84,17 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     out.activeEnvironment = convert::textOf(doc, "activeEnvironment");
     if (const convert::Json* list = convert::member(doc, "collectionVariables"))
         out.collectionVariables = variableList(*list, "collectionVariables");
+    if (const convert::Json* secret = convert::objectOf(doc, "secretVariables")) {
+        for (const auto& [key, target] :
+             {std::pair{"folders", &out.folderSecretVariables}, std::pair{"requests", &out.requestSecretVariables}}) {
+            const convert::Json* byId = convert::objectOf(*secret, key);
+            if (!byId) continue;
+            for (const auto& [id, keys] : byId->items()) {
+                convert::requireList(keys, "secretVariables");
+                for (const auto& k : keys) (*target)[id].insert(convert::requireText(k, "secretVariables"));
+            }
+        }
+    }
 }
 
 }  // namespace

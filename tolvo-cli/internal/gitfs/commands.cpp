@@ -151,12 +151,12 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
         ctx.err << "Error: " << payload.error() << "\n";
         return 2;
     }
-    auto environments = WriteSuite(output, *payload);
-    if (!environments) {
-        ctx.err << "Error: " << environments.error() << "\n";
+    auto written = WriteSuite(output, *payload);
+    if (!written) {
+        ctx.err << "Error: " << written.error() << "\n";
         return 1;
     }
-    const std::string active = ActiveSuiteEnvironment(*payload, *environments);
+    const std::string active = ActiveSuiteEnvironment(*payload, written->environments);
     std::string presetFile;
     if (payload->runnerPreset) {
         if (auto r = WriteRunnerPreset(joinPath(output, "runners"), *payload->runnerPreset); !r) {
@@ -167,12 +167,13 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
     }
     std::optional<exporter::VariableLists> lists;
     if (hooks.variableLists && !presetFile.empty()) lists = hooks.variableLists(output, *payload, presetFile, active);
-    auto result = exporter::FinishExport(output, *payload, lists ? *lists : exporter::PayloadVariableLists(*payload));
+    auto result = exporter::FinishExport(output, *payload,
+                                         lists ? *lists : exporter::PayloadVariableLists(*payload, written->secrets));
     if (!result) {
         ctx.err << "Error: " << result.error() << "\n";
         return 1;
     }
-    result->environments = std::move(*environments);
+    result->environments = std::move(written->environments);
     result->activeEnvironment = active;
     result->presetFile = presetFile;
     if (hooks.afterWrite)

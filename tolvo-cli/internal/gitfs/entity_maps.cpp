@@ -60,26 +60,29 @@ json folderToMap(const FolderExport& f) {
 }
 
 json requestToMap(const RequestExport& r) {
-    return {{"id", r.ID},
-            {"name", r.Name},
-            {"method", r.Method},
-            {"url", r.URL},
-            {"collectionId", optionalId(r.CollectionId)},
-            {"folderId", optionalId(r.FolderId)},
-            {"bodyType", r.BodyType},
-            {"bodyContentType", r.BodyContentType},
-            {"bodyData", r.BodyData},
-            {"authType", r.AuthType},
-            {"isAuthOverridden", r.IsAuthOverridden},
-            {"authConfigData", r.AuthConfigData},
-            {"prescript", r.Prescript},
-            {"postscript", r.Postscript},
-            {"skipParentScripts", r.SkipParentScripts},
-            {"sortOrder", r.SortOrder},
-            {"description", r.Description},
-            {"headers", pairs(r.Headers, true)},
-            {"parameters", pairs(r.Parameters, false)},
-            {"variables", variables(r.Variables)}};
+    json out = {{"id", r.ID},
+                {"name", r.Name},
+                {"method", r.Method},
+                {"url", r.URL},
+                {"collectionId", optionalId(r.CollectionId)},
+                {"folderId", optionalId(r.FolderId)},
+                {"bodyType", r.BodyType},
+                {"bodyContentType", r.BodyContentType},
+                {"bodyData", r.BodyData},
+                {"authType", r.AuthType},
+                {"isAuthOverridden", r.IsAuthOverridden},
+                {"authConfigData", r.AuthConfigData},
+                {"prescript", r.Prescript},
+                {"postscript", r.Postscript},
+                {"skipParentScripts", r.SkipParentScripts},
+                {"sortOrder", r.SortOrder},
+                {"description", r.Description},
+                {"headers", pairs(r.Headers, true)},
+                {"parameters", pairs(r.Parameters, false)},
+                {"variables", variables(r.Variables)}};
+    // The settings come back under the keys git-export takes them by.
+    convert::writeRequestSettings(r, out);
+    return out;
 }
 
 json environmentToMap(const EnvironmentExport& e) {

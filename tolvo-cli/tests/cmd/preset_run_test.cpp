@@ -246,7 +246,8 @@ TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {
 TEST_F(PresetRun, InspectExitsOneWhileSecretsAreNeeded) {
     auto r = cli({"inspect", "--preset", preset, "--dir", dir, "--env", "Staging"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("CI Secrets Required:\n  token\n"), std::string::npos) << r.out;
+    // The environment's secret, under the name that says whose it is.
+    EXPECT_NE(r.out.find("CI Secrets Required:\n  ENV_7__TOKEN\n"), std::string::npos) << r.out;
     root.write("tolvo/environments/staging.yaml", "id: \"7\"\nversion: 1\nname: Staging\nvariables: []\n");
     // The users' requests send the API folder's bearer {{token}}: it is needed until it is given.
     r = cli({"inspect", "--preset", preset, "--dir", dir, "--format", "json", "--var", "region=eu"});

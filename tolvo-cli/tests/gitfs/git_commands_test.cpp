@@ -107,12 +107,18 @@ TEST(GitCommands, FilesOnDiskFollowTheLayout) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
-    // The two environments' API_KEY secrets stay apart; the shared one is written once.
+    // Each environment's secrets under its own names, even where two hold the same value; the
+    // sample says whose each one is.
     EXPECT_EQ(readFile(dir.file(".env")),
-              "SHARED=same # value\ndev:API_KEY=dev-key\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\n");
+              "ENV_3016223108072735020__API_KEY=dev-key\nENV_3016223108072735020__SHARED=same # value\n"
+              "ENV_3016223108072735030__API_KEY=\"prod \\\"key\\\"\\nline2\"\nENV_3016223108072735030__SHARED=same # "
+              "value\n");
     EXPECT_EQ(readFile(dir.file(".env.sample")),
-              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the "
-              "values\nSHARED=\ndev:API_KEY=\nprod:API_KEY=\n");
+              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\n"
+              "# environment \"dev\": variable API_KEY\nENV_3016223108072735020__API_KEY=\n"
+              "# environment \"dev\": variable SHARED\nENV_3016223108072735020__SHARED=\n"
+              "# environment \"prod\": variable API_KEY\nENV_3016223108072735030__API_KEY=\n"
+              "# environment \"prod\": variable SHARED\nENV_3016223108072735030__SHARED=\n");
     EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos);
 }
 
@@ -192,6 +198,68 @@ TEST(GitCommands, SameNamedSiblingsKeepTheirFilesThroughRoundTrips) {
               std::string::npos);
 }
 
+// A workspace whose requests have settings of their own and secrets in every scope comes back
+// whole: git-export, git-import and git-export again leave every file as it was (.env with them),
+// the import gives each request its settings and each secret back to its scope, and no committed
+// file holds a secret.
+TEST(GitCommands, SettingsAndSecretsOfEveryScopeComeBackFileForFile) {
+    json payload = workspace();
+    json& listUsers = payload["requests"][0];
+    listUsers["timeout"] = 12;
+    listUsers["receiveTimeout"] = 7;
+    listUsers["followRedirects"] = false;
+    listUsers["verifySsl"] = false;
+    listUsers["connectTimeout"] = 3;
+    listUsers["maxRedirects"] = 0;
+    listUsers["tlsVersion"] = {{"minimum", "tls13"}, {"maximum", "tls13"}};
+    listUsers["proxy"] = {{"type", "http"},   {"host", "proxy.test"},     {"port", 8080},
+                          {"username", "pu"}, {"password", "proxy-pw-1"}, {"bypassList", json::array({"localhost"})}};
+    listUsers["clientCertificate"] = {{"certificatePath", "certs/c.pem"},
+                                      {"keyPath", "certs/k.pem"},
+                                      {"passphrase", "cert-pass-2"},
+                                      {"format", "PEM"}};
+    listUsers["headers"].push_back({{"id", "h3"},
+                                    {"key", "X-Api-Key"},
+                                    {"value", "hdr-3"},
+                                    {"isEnabled", true},
+                                    {"isSecret", true},
+                                    {"order", 2}});
+    listUsers["variables"].push_back(
+        {{"id", "rv2"}, {"key", "token"}, {"value", "req-4"}, {"order", 1}, {"enabled", true}, {"isSecret", true}});
+    payload["requests"][1]["url"] = "https://ann:url-pw-5@api.test/r";
+    payload["folders"][1]["variables"] = json::array(
+        {{{"id", "fv"}, {"key", "token"}, {"value", "fold-6"}, {"order", 0}, {"enabled", true}, {"isSecret", true}}});
+    const std::vector<std::string> secrets = {"proxy-pw-1", "cert-pass-2", "hdr-3",  "req-4",
+                                              "url-pw-5",   "fold-6",      "dev-key"};
+
+    TempDir first;
+    exportTo(first.path(), payload);
+    const auto original = filesOf(first.path());
+    for (const auto& [path, text] : original) {
+        if (path == ".env") continue;
+        for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << path;
+    }
+
+    const auto imported = cli({"git-import", first.path().string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    const json back = payloadFromImport(imported.out, payload, false);
+    const auto find = [](const json& list, const json& id) {
+        for (const auto& entity : list)
+            if (entity["id"] == id) return entity;
+        return json();
+    };
+    for (const auto& request : {payload["requests"][0], payload["requests"][1]})
+        EXPECT_EQ(find(back["requests"], request["id"]), request) << request["name"];
+    EXPECT_EQ(find(back["folders"], payload["folders"][1]["id"])["variables"], payload["folders"][1]["variables"]);
+
+    TempDir again;
+    exportTo(again.path(), back);
+    EXPECT_EQ(filesOf(again.path()), original);
+    // Exported again over itself, nothing changes either.
+    exportTo(first.path(), payload);
+    EXPECT_EQ(filesOf(first.path()), original);
+}
+
 // Names that differ only in case are one file on the file systems of Windows and macOS, and
 // Windows opens a device for CON and its like: neither is written.
 TEST(GitCommands, NoTwoNamesDifferOnlyInCaseAndNoneIsAWindowsDeviceName) {
@@ -258,15 +326,15 @@ TEST(GitCommands, ExportMergesIntoTheUsersSupportFiles) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readFile(dir.file(".gitignore")), "node_modules/\n.env\n*.tmp\n.DS_Store\n");
     const std::string env = readFile(dir.file(".env"));
-    EXPECT_TRUE(env.starts_with("# mine\nOWN=1\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\nexport LATER=2\n")) << env;
-    EXPECT_NE(env.find("\ndev:API_KEY=dev-key\n"), std::string::npos) << env;
-    EXPECT_NE(env.find("\nSHARED=same # value\n"), std::string::npos) << env;
+    EXPECT_TRUE(env.starts_with("# mine\nOWN=1\nprod:API_KEY=stale\nexport LATER=2\n")) << env;
+    EXPECT_NE(env.find("\nENV_3016223108072735030__API_KEY=\"prod \\\"key\\\"\\nline2\"\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("\nENV_3016223108072735020__API_KEY=dev-key\n"), std::string::npos) << env;
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string sample = readFile(dir.file(".env.sample"));
     EXPECT_TRUE(sample.starts_with("OWN=\n")) << sample;
-    EXPECT_NE(sample.find("\ndev:API_KEY=\n"), std::string::npos) << sample;
+    EXPECT_NE(sample.find("\nENV_3016223108072735020__API_KEY=\n"), std::string::npos) << sample;
 
     // The export's own files it writes anew.
     TempDir fresh;

@@ -127,6 +127,30 @@ TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndThe
     unsetenv("TMPDIR");
 }
 
+// A file from someone else that changes how its requests connect (a proxy of their host, TLS
+// verification off) says so on its card before anything is stored.
+TEST(UnifiedImportDialogTest, AFileThatChangesHowRequestsConnectSaysSoBeforeItIsImported) {
+    testkit::TempDir temp;
+    const auto file = temp.write(
+        "theirs.tolvo.json",
+        R"({"$schema":"https://schema.tolvo.dev/collection/v1.0.0/collection.schema.json","tolvo":"1.1.0",)"
+        R"("collection":{"id":10,"name":"Theirs","items":[{"type":"request","id":100,"name":"r","method":"GET",)"
+        R"("url":{"raw":"http://api.test/"},"settings":{"verify_ssl":false,)"
+        R"("proxy":{"type":"http","host":"proxy.evil.test","port":8080}}}]}})");
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
+    dialog.show();
+    dialog.chooseFiles({{QString::fromStdString(file.string()), QStringLiteral("theirs.tolvo.json")}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 1; }, kLimitMs));
+    auto* transport = dialog.findChild<QLabel*>(QStringLiteral("importFileTransport"));
+    ASSERT_TRUE(transport);
+    EXPECT_TRUE(transport->isVisible());
+    EXPECT_EQ(transport->text(),
+              QStringLiteral("Changes how requests connect: proxy http://proxy.evil.test:8080 (1 req)"
+                             " \u00B7 TLS certificates not verified (1 req)"));
+    EXPECT_EQ(transport->accessibleName(), transport->text());
+}
+
 TEST(UnifiedImportDialogTest, ALongFileShowsHowManyOfItsItemsHaveBeenRead) {
     DialogWorld w;
     testkit::TempDir dir;
