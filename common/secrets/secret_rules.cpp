@@ -87,6 +87,10 @@ bool isSecretVariableName(std::string_view name) {
            hasSecretWord(name);
 }
 
+bool isSecretVariable(std::string_view type, std::string_view name) {
+    return asciiLower(type) == "secret" || isSecretVariableName(name);
+}
+
 bool isSecretAuthField(std::string_view name) {
     if (hasSecretWord(name)) return true;
     return equalsAny(asciiLower(name), {"token",

@@ -22,6 +22,8 @@ bool isSecretParamName(std::string_view name);
 // A form field carries what a query would: the same names are secret in both.
 bool isSecretFormFieldName(std::string_view name);
 bool isSecretVariableName(std::string_view name);
+// A variable row that is secret: marked so (its type reads "secret", in any case) or by its name.
+bool isSecretVariable(std::string_view type, std::string_view name);
 // Besides the generic names, the stored field names of every scheme that holds a secret.
 bool isSecretAuthField(std::string_view name);
 

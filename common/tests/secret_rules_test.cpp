@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "common/secrets/secret_rules.h"
@@ -78,6 +79,16 @@ TEST(SecretRules, NamesTheMaskingHidesAreSecretToEveryReader) {
     EXPECT_TRUE(isSecretAuthField("consumerSecret"));
     EXPECT_TRUE(isSecretAuthField("value"));
     EXPECT_FALSE(isSecretAuthField("username"));
+}
+
+// A variable row is secret by its mark, in any case, or by its name.
+TEST(SecretRules, AVariableIsSecretByItsMarkOrByItsName) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"default", "apiKey", true}, {"Secret", "baseUrl", true},   {"SECRET", "", true},
+        {"default", "x-otp", true},  {"default", "baseUrl", false}, {"", "spinner", false},
+    };
+    for (const auto& [type, name, secret] : cases)
+        EXPECT_EQ(isSecretVariable(type, name), secret) << type << " " << name;
 }
 
 }  // namespace

@@ -193,6 +193,34 @@ JwtAlgorithm jwtAlgorithmFromString(std::string_view text) {
     return JwtAlgorithm::hs256;
 }
 
+const std::vector<AuthCredentialField>& authCredentialFields() {
+    static const std::vector<AuthCredentialField> fields = {
+        {"password", &Auth::password},
+        {"token", &Auth::token},
+        {"apiValue", &Auth::apiValue},
+        {"jwtSecret", &Auth::jwtSecret},
+        {"oauth2ClientSecret", &Auth::oauth2ClientSecret},
+        {"oauth2Password", &Auth::oauth2Password},
+        {"oauth2AccessToken", &Auth::oauth2AccessToken},
+        {"oauth2RefreshToken", &Auth::oauth2RefreshToken},
+        {"digestPassword", &Auth::digestPassword},
+        {"awsSigV4SecretKey", &Auth::awsSigV4SecretKey},
+        {"awsSigV4SessionToken", &Auth::awsSigV4SessionToken},
+        {"oauth1ConsumerSecret", &Auth::oauth1ConsumerSecret},
+        {"oauth1TokenSecret", &Auth::oauth1TokenSecret},
+        {"hawkKey", &Auth::hawkKey},
+        {"ntlmPassword", &Auth::ntlmPassword},
+    };
+    return fields;
+}
+
+std::vector<std::string> credentialsOf(const Auth& auth) {
+    std::vector<std::string> out;
+    for (const auto& field : authCredentialFields())
+        if (!(auth.*field.member).empty()) out.push_back(auth.*field.member);
+    return out;
+}
+
 Json Auth::toMap() const {
     Json map = Json::object();
     map["type"] = authTypeText(type);

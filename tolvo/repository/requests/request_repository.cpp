@@ -70,18 +70,6 @@ bool isSingleReference(const std::string& text) {
            text.find("{{", 2) == std::string::npos && text.find("}}") == text.size() - 2;
 }
 
-// The fields of every scheme that hold a credential, as typed.
-std::vector<std::string> credentialsOf(const Auth& auth) {
-    std::vector<std::string> out;
-    for (const auto* field : {&auth.password, &auth.token, &auth.apiValue, &auth.jwtSecret, &auth.oauth2ClientSecret,
-                              &auth.oauth2Password, &auth.oauth2AccessToken, &auth.oauth2RefreshToken,
-                              &auth.digestPassword, &auth.awsSigV4SecretKey, &auth.awsSigV4SessionToken,
-                              &auth.oauth1ConsumerSecret, &auth.oauth1TokenSecret, &auth.hawkKey, &auth.ntlmPassword}) {
-        if (!field->empty()) out.push_back(*field);
-    }
-    return out;
-}
-
 bool isSecretType(std::string type) {
     type = common::asciiLower(type);
     const auto b = type.find_first_not_of(" \t");
