@@ -53,9 +53,6 @@ EXCEPTIONS = {
     "NodeAuthBloc's LoadAuthInheritance; the tree shows no auth of its own",
     "PopupMenuItemData": "the tree's context menu is CollectionTreeMenu, whose entries carry their labels and actions",
     "CliExportValidationIssue": "the export result keeps no validation issues, so they are not read",
-    # Being wired.
-    "OAuth2AutoRefresher": "being wired into Send, the runner and tolvo-cli's runs (OAuth 2.0 token refresh)",
-    "PendingRefreshes": "the shared refreshes of OAuth2AutoRefresher, being wired with it",
 }
 
 IDENT = re.compile(r"[A-Za-z_]\w*")
