@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -108,25 +109,38 @@ private:
         Openers openers;
         if (from) {
             openers.push_back(from);
+            // The opener's window, closed since or not, goes back to where it was opened from.
             const auto before = openers_.constFind(from->window());
-            if (before != openers_.constEnd())
-                openers.insert(openers.end(), before->begin(), before->end());
-            else
+            if (before != openers_.constEnd()) {
+                for (const auto& o : *before)
+                    if (o && o != window && openers.size() < kMostOpeners) openers.push_back(o);
+            } else {
                 openers.push_back(from->window());
+            }
+        } else {
+            // Nothing holds the keys (the window that had them has just closed, and the platform
+            // activated no other): opened from where that one was.
+            for (const auto& o : closedLast_)
+                if (o && o != window) openers.push_back(o);
         }
         openers_.insert(window, openers);
+        shown_.insert(window);
         if (!window->property(kWatched).toBool()) {
             window->setProperty(kWatched, true);
-            // A window deleted while shown gets no hide.
             connect(window, &QObject::destroyed, this, [this](QObject* gone) {
-                if (openers_.contains(gone)) giveBackSoon(nullptr, openers_.take(gone));
+                // A window deleted while shown gets no hide.
+                if (shown_.remove(gone)) giveBackSoon(nullptr, openers_.value(gone));
+                openers_.remove(gone);
             });
         }
     }
 
     void closed(QWidget* window) {
-        if (!openers_.contains(window)) return;
-        giveBackSoon(window, openers_.take(window));
+        // The openers stay while the window lives: a window opened from it after it closed (the
+        // sheet a file chooser led to) goes back the same way.
+        if (!shown_.remove(window)) return;
+        closedLast_ = openers_.value(window);
+        giveBackSoon(window, closedLast_);
     }
 
     // Once the events of the close have run (the platform's own activation, a handler that puts
@@ -178,7 +192,12 @@ private:
     Openers lastGiven_;
     QElapsedTimer sinceGiven_;
     static constexpr const char* kWatched = "tolvoFocusReturnWatched";
+    // Nearest first, at most this many: a chain of windows each opened from the last.
+    static constexpr std::size_t kMostOpeners = 16;
     QHash<const QObject*, Openers> openers_;
+    QSet<const QObject*> shown_;
+    // Where the window that closed last was opened from.
+    Openers closedLast_;
     QPointer<QWidget> last_;
 };
 

@@ -1,12 +1,15 @@
 #include "presentation/widgets/settings/cli_helper_page.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/required.h"
 #include "presentation/theme/colors.h"
@@ -118,6 +121,60 @@ QString isoLocal(Clock::TimePoint t) {
     QString text = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (const auto rest = micros % 1000; rest != 0) text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
     return text;
+}
+
+// Where the keys are on the page: the control of that name and caption (the nth of its like) in
+// the card of that name. The page is drawn anew on every state; the keys go back to the same place.
+struct KeysPlace {
+    QString card, name, caption;
+    qsizetype nth = 0;
+};
+
+QWidget* cardOf(QWidget* widget, const QWidget* body) {
+    for (QWidget* w = widget; w && w != body; w = w->parentWidget())
+        if (w->property("cliCard").toBool()) return w;
+    return nullptr;
+}
+
+QList<QWidget*> likes(const QWidget* card, const QString& name, const QString& caption) {
+    QList<QWidget*> found;
+    for (auto* w : card->findChildren<QWidget*>(name))
+        if (w->accessibleName() == caption) found << w;
+    return found;
+}
+
+std::optional<KeysPlace> keysPlaceIn(const QWidget* body) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !body->isAncestorOf(focus)) return std::nullopt;
+    QWidget* card = cardOf(focus, body);
+    if (!card) return std::nullopt;
+    KeysPlace place{card->objectName(), focus->objectName(), focus->accessibleName()};
+    place.nth = likes(card, place.name, place.caption).indexOf(focus);
+    return place;
+}
+
+QWidget* controlAt(const QWidget* body, const KeysPlace& place) {
+    for (auto* card : body->findChildren<QWidget*>(place.card, Qt::FindDirectChildrenOnly)) {
+        if (!card->property("cliCard").toBool() || card->isHidden()) continue;
+        const auto found = likes(card, place.name, place.caption);
+        if (place.nth >= 0 && place.nth < found.size()) return found[place.nth];
+    }
+    return nullptr;
+}
+
+// Gives the keys to the control at `place` once the new controls show (the layout shows them after
+// this turn of the loop), unless they have been moved on meanwhile.
+void keepKeysAt(QWidget* body, const KeysPlace& place) {
+    QPointer<QWidget> movedTo = QApplication::focusWidget();
+    QMetaObject::invokeMethod(
+        body,
+        [body, place, movedTo, wasAnywhere = !movedTo.isNull()] {
+            if (QApplication::focusWidget() != movedTo.data() || (wasAnywhere && !movedTo)) return;
+            QWidget* control = controlAt(body, place);
+            if (control && control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+                control->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QFrame* cardShell(const char* name, QWidget* parent) {
@@ -354,6 +411,7 @@ void CliHelperSettingsTab::confirm(const QString& title, const QString& text, co
 }
 
 void CliHelperSettingsTab::render() {
+    const auto kept = keysPlaceIn(column_->parentWidget());
     while (auto* item = column_->takeAt(0)) {
         // Out of the page at once; deleted after the click that may have led here.
         if (auto* w = item->widget()) {
@@ -543,6 +601,7 @@ void CliHelperSettingsTab::render() {
         column_->addWidget(whitelist);
     }
     column_->addStretch(1);
+    if (kept) keepKeysAt(column_->parentWidget(), *kept);
 }
 
 }  // namespace tolvo
