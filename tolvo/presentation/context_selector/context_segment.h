@@ -15,6 +15,8 @@ class TextLabel;
 // A level of the context breadcrumb, or an item of the compact menu: icon, label and an optional
 // trailing icon on a hover button. A secondary segment has a dimmed label.
 class ContextSegment : public Themed<QAbstractButton> {
+    Q_OBJECT
+
 public:
     ContextSegment(char32_t icon, const QString& label, bool secondary, std::optional<char32_t> trailing,
                    QWidget* parent);

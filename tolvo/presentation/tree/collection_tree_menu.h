@@ -13,6 +13,8 @@ namespace tolvo {
 // One row of the tree's menu: a glyph, a label and, at the right, the keys of the same action,
 // in one line, red for "Delete", highlighted under the pointer or the menu's keyboard choice.
 class FluentMenuItem : public PointerControl {
+    Q_OBJECT
+
 public:
     FluentMenuItem(QString label, char32_t glyph, bool destructive, int rowHeight, std::function<void()> onTap,
                    QWidget* parent, QString keys = {});
