@@ -213,10 +213,22 @@ struct DrivenApplication : RunningApplication {
             b->click();
         };
     }
-    // After a dialog closes the keys come back to a control of the main window by themselves
-    // (the test gives them back to nothing): `ringed` where the dialog was opened by keys, so
-    // that the control shows it holds them as well.
-    void backToWindow(bool ringed = false) { ASSERT_TRUE(keysBackIn(window(), "after the dialog closed", ringed)); }
+    // After a dialog closes the keys come back to the main window by themselves (the test gives
+    // them back to nothing): to a control of it, or to its root where its shortcuts are read (a
+    // dialog opened by a shortcut, a tab chosen as it closed). `ringed` where the dialog was
+    // opened from a control by keys: they come back to a control, which shows it holds them.
+    void backToWindow(bool ringed = false) {
+        if (ringed) {
+            ASSERT_TRUE(keysBackIn(window(), "after the dialog closed", true));
+            return;
+        }
+        ASSERT_TRUE(waitFor([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return QApplication::activeWindow() == window() && focus && focus->window() == window() &&
+                   !QApplication::activePopupWidget();
+        })) << "after the dialog closed no control of the main window holds the keys; they are on "
+            << describe(QApplication::focusWidget()).toStdString();
+    }
 
     // Adds a node through the tree's state holder, once the workspace's tree has loaded (a load
     // still under way would show the tree as it was before), and waits for its id.

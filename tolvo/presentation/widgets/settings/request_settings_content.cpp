@@ -62,6 +62,8 @@ RequestSettingsContent::RequestSettingsContent(RequestSettingsContentArgs args, 
     }
     pages_ = new QStackedWidget(this);
     auto* progress = new QWidget(pages_);
+    progress->setObjectName(QStringLiteral("settingsLoading"));
+    progress->setAccessibleName(QStringLiteral("Loading settings"));
     auto* pv = new QVBoxLayout(progress);
     pv->addWidget(new ProgressRing(32, progress), 0, Qt::AlignCenter);
     pages_->addWidget(progress);
