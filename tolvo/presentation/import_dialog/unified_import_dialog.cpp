@@ -252,7 +252,7 @@ void UnifiedImportDialog::rebuild() {
     QWidget* held = focusWidget();
     // Or they went on to whatever came next when the last build had nothing to take them (a page
     // that shows only its progress), and are still there.
-    const bool stillAside = awaitingFocus_ && held == focusAside_;
+    const bool stillAside = awaitingFocus_ && (held == focusAside_ || keysNowhere_);
     const bool replaced = stillAside || (held && held != curlField_ && !curlField_->isAncestorOf(held) &&
                                          (pages_->isAncestorOf(held) || actions_->isAncestorOf(held)));
     awaitingFocus_ = false;
@@ -290,7 +290,8 @@ void UnifiedImportDialog::focusReplacement() {
     }
     // Nothing to take them yet: the next build gives them, if nobody moved them meanwhile.
     awaitingFocus_ = true;
-    focusAside_ = focusWidget();
+    focusAside_ = QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()) ? focusWidget() : nullptr;
+    keysNowhere_ = !focusAside_;
 }
 
 QWidget* UnifiedImportDialog::fileTab() {

@@ -127,6 +127,9 @@ private:
     void focusReplacement();
     bool awaitingFocus_ = false;
     QPointer<QWidget> focusAside_;
+    // Nothing held the keys then (a file chooser had just closed): whatever holds them at the next
+    // build got them back from it, not from the user.
+    bool keysNowhere_ = false;
     QWidget* fileTab();
     QWidget* curlTab();
     QWidget* fileCard(int index);

@@ -110,9 +110,11 @@ TEST_F(KeyboardReach, TheImportDialogIsWorkedByKeysFromItsPickerToItsCurlTab) {
         EXPECT_EQ(picker.opened, 2);
         ASSERT_TRUE(waitFor([&] { return !import->isAnalyzing() && import->analyses().size() == 1; }));
         ASSERT_NO_FATAL_FAILURE(backTo(dialog));
-        // The keys are on Import, which takes the file, not on the close button.
-        EXPECT_EQ(testing::describe(QApplication::focusWidget()).toStdString(),
-                  "import button Import tolvo::ButtonWidget");
+        // The keys are on Import, which takes the file, not on the close button, once it shows.
+        EXPECT_TRUE(waitFor([] {
+            return testing::describe(QApplication::focusWidget()) ==
+                   QStringLiteral("import button Import tolvo::ButtonWidget");
+        })) << testing::describe(QApplication::focusWidget()).toStdString();
 
         // Back to the tabs: Right and Space show the cURL import, and Tab reaches its command.
         auto* tabs = dialog.findChild<ChoiceStrip*>(QStringLiteral("importTabs"));
