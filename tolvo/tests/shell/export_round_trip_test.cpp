@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 #include "app/process_objects.h"
@@ -530,8 +531,11 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     }
     for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
     const std::string sample = testkit::readFile(out / ".env.sample");
-    for (const auto& name : {"bearerToken_" + std::to_string(collection), "basicPassword_" + std::to_string(folder),
-                             "apiKeyValue_" + std::to_string(nodes[2]), "jwtSecret_" + std::to_string(nodes[3])})
+    // Each under the name of its own scope.
+    for (const auto& name : {"COLLECTION_" + std::to_string(collection) + "__AUTH__BEARER_TOKEN",
+                             "FOLDER_" + std::to_string(folder) + "__AUTH__BASIC_PASSWORD",
+                             "REQUEST_" + std::to_string(nodes[2]) + "__AUTH__API_KEY_VALUE",
+                             "REQUEST_" + std::to_string(nodes[3]) + "__AUTH__JWT_SECRET"})
         EXPECT_NE(sample.find(name + "="), std::string::npos) << name << "\n" << sample;
 
     // The run of the exported collection by the real tolvo-cli, from a checkout with its .env.
@@ -542,6 +546,70 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     for (const auto& r : server.requests()) sentByRun.push_back(line(r));
     std::sort(sentByRun.begin(), sentByRun.end());
     EXPECT_EQ(sentByRun, sentBySend);
+}
+
+// A git directory diffs like source: exporting the unchanged workspace again into it changes no
+// file (row and environment ids included), and after one request's header is edited only that
+// request's file changes.
+TEST_F(ExportRoundTrip, ExportingToGitAgainChangesOnlyTheFilesOfWhatWasEdited) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    const auto folder = collections.insertNode("Store", "folder", workspaceId(), collection);
+    RequestData list;
+    list.method = "GET";
+    list.url = "{{baseUrl}}/items";
+    list.params = {Param{.key = "page", .value = "1"}, Param{.key = "size", .value = "20"}};
+    list.headers = {Header{.key = "Accept", .value = "application/json"}, Header{.key = "X-Trace", .value = "on"}};
+    RequestData create = list;
+    create.method = "POST";
+    create.url = "{{baseUrl}}/items/new";
+    const auto listed = collections.insertNode("List", "request", workspaceId(), folder, list.toJson());
+    collections.insertNode("Create", "request", workspaceId(), collection, create.toJson());
+    environmentWith("Dev", "baseUrl", "https://dev.test");
+    environmentWith("Prod", "baseUrl", "https://prod.test");
+
+    const auto out = files.path() / "repo";
+    const auto exportToGit = [&] {
+        ExportBloc bloc(
+            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
+        bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
+                                               .resourceType = ExportResourceType::workspace,
+                                               .resourceName = "W",
+                                               .workspaceId = workspaceId()});
+        EXPECT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
+        bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
+        bloc.add(ExportExecutionRequested{out.string()});
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                return std::holds_alternative<ExportGenerated>(bloc.state()) ||
+                       std::holds_alternative<ExportError>(bloc.state());
+            },
+            kLimitMs));
+        EXPECT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()));
+        std::map<std::string, std::string> written;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(out))
+            if (file.is_regular_file())
+                written[std::filesystem::relative(file.path(), out).generic_string()] = testkit::readFile(file.path());
+        return written;
+    };
+    const auto first = exportToGit();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(exportToGit(), first) << "an unchanged workspace exported again";
+
+    RequestData edited = list;
+    edited.headers[1].value = "off";
+    db::NodesCompanion change;
+    change.requestJson = std::optional<std::string>(edited.toJson());
+    app->services().workspaceDatabase()->nodes().update(change, "id = ?", {db::SqlValue(listed)});
+    const auto after = exportToGit();
+    std::vector<std::string> changed;
+    for (const auto& [path, text] : after)
+        if (!first.contains(path) || first.at(path) != text) changed.push_back(path);
+    for (const auto& [path, text] : first)
+        if (!after.contains(path)) changed.push_back(path + " (gone)");
+    EXPECT_EQ(changed, (std::vector<std::string>{"shop/store/GET_list.yaml"}));
 }
 
 // What a release build gives its user, the collection's own export file (.tolvo.json) and the
