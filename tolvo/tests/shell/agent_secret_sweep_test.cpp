@@ -32,6 +32,7 @@
 #include "testing/fake_loki_server.h"
 #include "testing/temp_dir.h"
 #include "tests/shell/agent_fixture.h"
+#include "tests/shell/secret_forms.h"
 
 namespace tolvo::testing {
 namespace {
@@ -43,29 +44,6 @@ struct Marker {
     std::string place;
     std::string value;
 };
-
-// Every text `value` takes where something sends, echoes or encodes it.
-std::vector<std::pair<std::string, std::string>> formsOf(const std::string& value) {
-    std::vector<std::pair<std::string, std::string>> forms = {
-        {"in clear", value},
-        {"URL-encoded", common::percentEncode(value)},
-        {"JSON-escaped", nlohmann::json(value).dump().substr(1, nlohmann::json(value).dump().size() - 2)},
-        {"hex", common::hexLower(value)},
-        {"HEX", common::hexUpper(value)},
-    };
-    // Inside longer encoded bytes the value starts at one of three offsets; the characters its
-    // bytes alone decide are the same whatever comes before and after.
-    for (std::size_t offset = 0; offset < 3; ++offset) {
-        const auto first = (offset * 8 + 5) / 6;
-        const auto end = (offset + value.size()) * 8 / 6;
-        const auto shifted = std::string(offset, 'x') + value;
-        forms.emplace_back("base64 at offset " + std::to_string(offset),
-                           common::base64Encode(shifted).substr(first, end - first));
-        forms.emplace_back("base64url at offset " + std::to_string(offset),
-                           common::base64UrlEncode(shifted).substr(first, end - first));
-    }
-    return forms;
-}
 
 // A server that answers every request with the request itself: its line, headers and body as
 // the body, and percent-encoded in a cookie it sets and in a Location.
