@@ -240,7 +240,8 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
 // Exported as the dialog opens (for sharing, secrets masked), imported over itself and sent
 // again, each request reaches the server as it did before: a query flag stays a flag, and what
 // names a variable (a folder's "{{token}}", an API key's "{{apiKey}}" in the query) is no secret
-// and stays. A password is masked: it comes back empty, not as a reference a run would ask for.
+// and stays. A password is masked: it comes back empty, not as a reference a run would ask for;
+// so do the values of variables named as secrets, which the user enters again.
 TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
     strip = startTabs();
     ASSERT_NE(strip, nullptr);
@@ -299,7 +300,21 @@ TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
     const std::string text = exported(collection, true);
     EXPECT_EQ(text.find("REDACTED"), std::string::npos) << text;
     EXPECT_EQ(text.find("\"pw\""), std::string::npos) << "the password is masked";
+    // Variables named as secrets are masked as an agent is shown them: their values are entered
+    // again after the import, as its warning asks.
+    EXPECT_EQ(text.find("t-1"), std::string::npos);
+    EXPECT_EQ(text.find("k-1"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(importThroughTheDialog(files.write("round.tolvo.json", text)));
+    const auto imported = app->services().workspaceDatabase()->nodes().selectFirst(
+        {.where = "type = 'collection' AND name = 'Round' AND deleted_at IS NULL", .params = {}});
+    ASSERT_TRUE(imported);
+    auto variables = Variable::listFromText(imported->variablesData);
+    ASSERT_EQ(variables.size(), 2u);
+    for (auto& v : variables) {
+        EXPECT_EQ(v.value, "") << v.key;
+        v.value = v.key == "token" ? "t-1" : "k-1";
+    }
+    ASSERT_TRUE(collections.updateNodeVariables(imported->id, Variable::listToText(variables)));
 
     std::vector<std::string> after;
     for (std::size_t i = 0; i < requests.size(); ++i) after.push_back(sendOf(i));
