@@ -58,7 +58,9 @@ TEST_F(DialogChains, TheCommandLineToolsQuestionsAndThePagesTheyLeaveGoRound) {
             };
             ASSERT_TRUE(waitFor([&] { return ready(step.button); })) << step.button.toStdString();
             drainEvents();
-            ASSERT_TRUE(testing::tabTo(buttonWidgetWithText(settings, step.button)));
+            // The page may be drawn again on the way (a check that ends late): Tab goes to the
+            // button shown at each step.
+            ASSERT_TRUE(testing::tabTo([&]() -> QWidget* { return buttonWidgetWithText(settings, step.button); }));
             testing::pressOnFocus(Qt::Key_Space);
             walked(step.question);
             ASSERT_TRUE(waitFor([&] { return ready(step.after); })) << step.after.toStdString();
