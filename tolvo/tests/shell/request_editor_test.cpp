@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <fstream>
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
@@ -460,6 +461,65 @@ TEST_F(RequestEditor, AMinifiedBodyOfAHundredThousandMembersIsHeldWholeAndSentBy
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent->body == body) << sent->body.size() << " bytes received of " << body.size();
+}
+
+// The same minified object pasted into the Body editor of a new request: the automatic beautify
+// lays it out on lines with the view back at their start, and a click in the editor then puts the
+// caret where it was clicked (it landed a million columns past every line's end, where the editor
+// library aborts). What is sent is the pasted object.
+TEST_F(RequestEditor, AMinifiedJsonOfAHundredThousandMembersPastedThenClickedKeepsTheAppAndTheBody) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/sink")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("JSON"));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->rawBodyEditor() && tab->rawBodyEditor()->editor()->language().toLower() == QStringLiteral("json");
+    }));
+    CodeForgeEditor* editor = tab->rawBodyEditor()->editor();
+    CodeEditorControl* control = editor->control();
+    ASSERT_TRUE(waitFor([&] { return control->isVisible(); }));
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    ASSERT_EQ(body.size(), 1777781u);
+
+    QApplication::clipboard()->setText(q(body));
+    click(control->viewport());
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+    // Beautified: one member a line, and the draft holds that text.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return control->lines() > 100000 &&
+                   tab->tabBloc().state().draft.body.rawContent == editor->text().toStdString();
+        },
+        60000))
+        << control->lines() << " lines";
+    drainEvents();
+    EXPECT_EQ(control->horizontalScrollBar()->value(), 0) << "the view stays scrolled to the pasted line's end";
+    // A click in the middle of the view, on a line of the laid out text.
+    const QPoint at(control->viewport()->width() / 2, control->viewport()->height() / 2);
+    const long visibleLine = control->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    click(control->viewport(), at);
+    drainEvents();
+    int line = -1, index = -1;
+    control->getCursorPosition(&line, &index);
+    EXPECT_GE(line, visibleLine);
+    EXPECT_LT(line, visibleLine + control->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN) + 1);
+    EXPECT_LE(index, control->lineLength(line)) << "the caret is past the end of its line";
+    // Typing there goes into the text where the caret is.
+    const auto before = editor->text().size();
+    QTest::keyClick(control, Qt::Key_End);
+    QTest::keyClick(control, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return editor->text().size() == before + 1; }));
+
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(nlohmann::json::parse(sent->body, nullptr, false), nlohmann::json::parse(body))
+        << sent->body.substr(0, 200);
 }
 
 TEST_F(RequestEditor, TheJsonBodyViewChangesNoToken) {
