@@ -1,10 +1,14 @@
 // Where the import dialog opens from in the running application, what follows an import (files
 // dropped on the dialog, "Import" pressed, the notices over the window) and the import history.
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
+#include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -279,6 +284,73 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
               (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
                                           "\u00B7 1 req"),
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
+}
+
+// A cURL command of megabytes (its body a minified object of 1.78 MB on one line) pasted into the
+// cURL tab's box with Ctrl+V is taken whole and the dialog goes on answering: it is validated, and
+// the request it imports holds the whole body. The box's word wrap of that line took minutes.
+TEST_F(ImportEntries, ACurlCommandOfMegabytesPastedIntoTheCurlBoxIsTakenWholeAndImported) {
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    const QString command = QString::fromStdString("curl -X POST https://notes.test/bulk -H 'Content-Type: "
+                                                   "application/json' -d '" + body + "'");
+    std::optional<RequestData> parsed;
+    bool keptWhole = false;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        TextFieldWidget* box = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                box = dialog.findChild<TextFieldWidget*>(QStringLiteral("curlCommandField"));
+                return box && box->textEdit() && box->textEdit()->isVisible();
+            },
+            kLimitMs));
+        QApplication::clipboard()->setText(command);
+        click(box->textEdit()->viewport());
+        QTest::keyClick(box->textEdit(), Qt::Key_V, Qt::ControlModifier);
+        keptWhole = box->text() == command;
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.parsedCurl().has_value(); }, kLimitMs))
+            << (dialog.curlErrors().empty() ? std::string("no error") : dialog.curlErrors()[0].toStdString());
+        parsed = dialog.parsedCurl();
+        // The box is drawn, with the command in it.
+        box->textEdit()->viewport()->repaint();
+        // The row is made anew with each step (the one it replaces goes later): the button shown.
+        const auto shownButton = [&](const QString& name) -> ButtonWidget* {
+            for (auto* b : buttonWidgets(*dialog.actionRow(), name))
+                if (b->isVisible() && b->isEnabled()) return b;
+            return nullptr;
+        };
+        ButtonWidget* proceed = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return (proceed = shownButton(QStringLiteral("import button Proceed"))) != nullptr; }, kLimitMs));
+        click(proceed);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.curlConfiguring(); }, kLimitMs));
+        ButtonWidget* import = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return (import = shownButton(QStringLiteral("import button Import"))) != nullptr; }, kLimitMs));
+        click(import);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    };
+    start();
+    auto* tabs = strip();
+    ASSERT_NE(tabs, nullptr);
+    click(tabs->welcomePage()->findChild<QWidget*>(QStringLiteral("importCurlRow")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == 1; }, kLimitMs));
+    EXPECT_TRUE(keptWhole) << "the paste was cut";
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->body.rawContent == body) << parsed->body.rawContent.size() << " bytes of " << body.size();
+    // The imported request opens in a tab with the whole body.
+    auto* shown = tabStrip();
+    ASSERT_NE(shown, nullptr);
+    TabContentWidget* tab = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            tab = dynamic_cast<TabContentWidget*>(shown->shownContent());
+            return tab && !tab->tabBloc().state().needsLoading;
+        },
+        kLimitMs));
+    EXPECT_TRUE(tab->tabBloc().state().draft.body.rawContent == body);
 }
 
 // A Postman environment file without "id", as older and hand-written ones are, is one the dialog

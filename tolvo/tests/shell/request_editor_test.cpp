@@ -211,6 +211,49 @@ TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
     EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
 }
 
+// A command of any size pasted into the URL field is taken whole (the field's own limit of 32,767
+// characters cut it, and the parse then blamed an unclosed quote): its body of 1.78 MB goes out
+// byte for byte. A command that is really broken is told with its own cause.
+TEST_F(RequestEditor, APastedCurlCommandOfMegabytesIsTakenWholeAndABrokenOneSaysWhy) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    const std::string command = "curl -X POST '" + url("/sink") + "' -H 'Content-Type: application/json' -d '" + body + "'";
+    QApplication::clipboard()->setText(q(command));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().size(), q(command).size()) << "the paste was cut";
+    showSubTab(tab, TabContentWidget::kParamsTab);
+    click(tab->paramsTable());
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.rawContent == body; }, 60000))
+        << tab->tabBloc().state().curlPasteError.value_or("no error") << "; "
+        << tab->tabBloc().state().draft.body.rawContent.size() << " bytes of the body";
+    EXPECT_FALSE(tab->tabBloc().state().curlPasteError.has_value());
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_TRUE(sent->body == body) << sent->body.size() << " bytes received of " << body.size();
+
+    // Broken for real: the quote of its body is never closed.
+    const std::size_t count = strip->headers().size();
+    click(strip->addButton());
+    TabContentWidget* second = shownTab(count + 1);
+    ASSERT_NE(second, nullptr);
+    field = second->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(q("curl -X POST '" + url("/sink") + "' -d '{\"a\":1}"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    showSubTab(second, TabContentWidget::kParamsTab);
+    click(second->paramsTable());
+    ASSERT_TRUE(waitFor([&] { return second->tabBloc().state().curlPasteError.has_value(); }, 30000));
+    EXPECT_NE(second->tabBloc().state().curlPasteError->find("unclosed"), std::string::npos)
+        << *second->tabBloc().state().curlPasteError;
+}
+
 // Clicked while the pasted command is still being translated, Send sends the request it becomes.
 TEST_F(RequestEditor, SendClickedWhileAPastedCurlCommandIsTranslatedSendsTheTranslatedRequest) {
     TabContentWidget* tab = openNewRequest();
