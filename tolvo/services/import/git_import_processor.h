@@ -107,6 +107,7 @@ public:
     const ImportResult& result() const { return result_; }
 
 private:
+    void boundNames(ImportedEntity& entity);
     enum class Kind { collection, folder, request, environment, preset };
 
     void accumulateCollection(const ImportedEntity& e);

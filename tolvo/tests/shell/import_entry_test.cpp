@@ -353,6 +353,52 @@ TEST_F(ImportEntries, ACurlCommandOfMegabytesPastedIntoTheCurlBoxIsTakenWholeAnd
     EXPECT_TRUE(tab->tabBloc().state().draft.body.rawContent == body);
 }
 
+// A collection whose name is 40 MiB (hand-made or hostile) comes in with its name cut to the
+// longest the application keeps, and the import says so; its row in the tree shows that name.
+TEST_F(ImportEntries, ANameOfFortyMebibytesIsCutAtImportAndItsRowShowsIt) {
+    std::string collection = kCollection;
+    const std::string huge = std::string(40 * 1024 * 1024 - 8, 'N') + "\u00e9nd";
+    collection.replace(collection.find("\"Notes\""), 7, "\"" + huge + "\"");
+    const auto file = files.write("huge.postman_collection.json", collection);
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {file});
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_EQ(opened.size(), 1u);
+    auto db = app->services().workspaceDatabase();
+    std::optional<db::Node> stored;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            stored = db->nodes().selectFirst({.where = "type = 'collection' AND deleted_at IS NULL"});
+            return stored.has_value();
+        },
+        kLimitMs));
+    const QString name = QString::fromStdString(stored->name);
+    EXPECT_EQ(name.size(), 500);
+    EXPECT_EQ(name, QString(499, u'N') + QChar(0x2026));
+    // Its request came along.
+    EXPECT_TRUE(db->nodes().selectFirst({.where = "type = 'request' AND name = 'List notes'"}));
+    std::string history;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            history = preferences.getString(ImportHistoryService::kKey).value_or("");
+            return history.find("was cut to 500") != std::string::npos;
+        },
+        kLimitMs))
+        << "the import does not say the name was cut: " << history.substr(0, 2000);
+
+    auto* tree = CollectionTreeView::current();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const QModelIndex first = tree->model().index(0, 0);
+            return first.isValid() && first.data(Qt::DisplayRole).toString() == name;
+        },
+        kLimitMs));
+}
+
 // A Postman environment file without "id", as older and hand-written ones are, is one the dialog
 // takes (it used to say "Unknown format"): its variables arrive, the secret one as a secret. The
 // collection beside it keeps its GraphQL body whose variables are JSON only once {{noteId}} is
