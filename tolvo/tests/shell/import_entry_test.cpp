@@ -399,6 +399,29 @@ TEST_F(ImportEntries, ANameOfFortyMebibytesIsCutAtImportAndItsRowShowsIt) {
         kLimitMs));
 }
 
+// Dropped on the dialog, a named pipe and a link to /dev/zero are named for what they are (a read
+// of either would never end), beside a file that is not there.
+TEST_F(ImportEntries, ANamedPipeAndALinkToADeviceAreNamedForWhatTheyAre) {
+    const auto pipe = files.path() / "export.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = files.path() / "zero.json";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto gone = files.path() / "gone.json";
+    QStringList shown;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {pipe, zero, gone});
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return dialog.findChildren<QLabel*>(QStringLiteral("importFileError")).size() == 3; }, kLimitMs));
+        for (auto* label : dialog.findChildren<QLabel*>(QStringLiteral("importFileError"))) shown << label->text();
+        for (const auto& info : dialog.analyses()) EXPECT_FALSE(info.valid);
+    };
+    start();
+    openFileImport();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("This is a named pipe, not a file"),
+                                  QStringLiteral("This is a link to /dev/zero, a device, not a file"),
+                                  QStringLiteral("File not found")}));
+}
+
 // A Postman environment file without "id", as older and hand-written ones are, is one the dialog
 // takes (it used to say "Unknown format"): its variables arrive, the secret one as a secret. The
 // collection beside it keeps its GraphQL body whose variables are JSON only once {{noteId}} is
