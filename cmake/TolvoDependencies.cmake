@@ -13,6 +13,11 @@ pkg_check_modules(LIBYAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher>=3.46)  # SQLCipher 4.6 reports its SQLite version
+# The response decoder of both programs (common/http/content_coding.h): gzip and deflate, br, zstd.
+find_package(ZLIB REQUIRED)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)  # tests make br bodies
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 
 # nlohmann-json and the project's own JSON type over it (common/json/ordered_json.h), which every
 # target that links it may include.
@@ -23,6 +28,9 @@ add_library(tolvo::json ALIAS tolvo_json)
 add_library(tolvo::re2 ALIAS PkgConfig::RE2)
 add_library(tolvo::libyaml ALIAS PkgConfig::LIBYAML)
 add_library(tolvo::jsc ALIAS PkgConfig::JSC)
+add_library(tolvo::brotlidec ALIAS PkgConfig::BROTLIDEC)
+add_library(tolvo::brotlienc ALIAS PkgConfig::BROTLIENC)
+add_library(tolvo::zstd ALIAS PkgConfig::ZSTD)
 # SQLCipher and the system libsqlite3 must never share a process.
 add_library(tolvo::sqlcipher INTERFACE IMPORTED)
 target_link_libraries(tolvo::sqlcipher INTERFACE PkgConfig::SQLCIPHER)

@@ -27,6 +27,8 @@ cli_order=(
   'config'                               # the run input: its records (run_payload.h), the payload
                                          # and directory readers, the suite directory's layout
                                          # (suite_layout.h), the program's version
+  'secrets'                              # which values a committed file keeps out, under which
+                                         # scoped names, and how a run or an import finds them
   'convert lumo'                         # the importers' model and readers; the script runtime
   'output'                               # the texts of every format, the report writers
   'records logger template snowflake ci' # records: a run's results and what scripts see of it

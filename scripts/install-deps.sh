@@ -20,6 +20,8 @@ PACKAGES=(
   # network, crypto, formats
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
+  # the response decoder (gzip and deflate, br, zstd), which tells a body cut short
+  zlib1g-dev libbrotli-dev libzstd-dev
   # running the window without a display (make run), driving it by keys and clicks
   # and taking screenshots of it (xdotool, xwd); the start-up benchmark watches its own X server
   xvfb xauth xdotool x11-apps libxcb1-dev

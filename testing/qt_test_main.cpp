@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     // environment while the window's thread read it (a crash in getenv while painting).
     if (!std::getenv("TOLVO_TEST_LEAVE_ENGINE_OPTIONS")) tolvo::jsc::setProcessOptions();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tolvo::testkit::keepTestsOffTheGraphicsDriver();
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     tolvo::testkit::prepareTestProgram();

@@ -19,6 +19,11 @@ class TestNameInEnvironment : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+void keepTestsOffTheGraphicsDriver() {
+    setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 0);
+    setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+}
+
 void prepareTestProgram() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestNameInEnvironment);

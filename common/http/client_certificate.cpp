@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
@@ -147,6 +148,33 @@ std::optional<std::string> clientCertificateProblem(const ClientCertificateFiles
                                                           : pkcs12Problem(files, bytes);
     ERR_clear_error();
     return problem;
+}
+
+namespace {
+
+// The handshake runs inside the transfer, on the thread that performs it: no pointer to a
+// transfer's state is left in a connection that a later transfer may reuse.
+thread_local bool certificateAsked = false;
+
+// Called by OpenSSL only when the server asks for a certificate and none is set: none is given,
+// and the handshake goes on for the server to decide.
+int noteCertificateRequest(SSL*, X509**, EVP_PKEY**) {
+    certificateAsked = true;
+    return 0;
+}
+
+}  // namespace
+
+void watchCertificateRequests(void* sslContext) {
+    SSL_CTX_set_client_cert_cb(static_cast<SSL_CTX*>(sslContext), &noteCertificateRequest);
+}
+
+CertificateRequestWatch::CertificateRequestWatch() {
+    certificateAsked = false;
+}
+
+bool CertificateRequestWatch::asked() const {
+    return certificateAsked;
 }
 
 }  // namespace tolvo::http_failure

@@ -21,4 +21,18 @@ std::optional<std::string> clientCertificateType(const std::string& format);
 // before anything is sent, so that a request never leaves without the certificate it names.
 std::optional<std::string> clientCertificateProblem(const ClientCertificateFiles& files);
 
+// A server that asks for a client certificate in its TLS handshake, when the transfer has none to
+// show, is told from the other failures of a handshake: the server then ends the connection with
+// an alert that reads like a network failure. Every program that sends calls
+// `watchCertificateRequests` from its transfers' CURLOPT_SSL_CTX_FUNCTION and asks, on the
+// thread that performed the transfer, whether a handshake of it was asked for a certificate
+// (`CertificateRequestWatch`, made before the transfer).
+void watchCertificateRequests(void* sslContext);
+
+class CertificateRequestWatch {
+public:
+    CertificateRequestWatch();  // forgets what a transfer before it on this thread was asked
+    bool asked() const;         // a handshake since asked for a certificate the transfer had none of
+};
+
 }  // namespace tolvo::http_failure

@@ -20,24 +20,30 @@ struct Entry {
 constexpr Entry kTable[] = {
     {Failure::unresolvedVariable, "Unresolved Variable", "unknown"},
     {Failure::invalidRequest, "Invalid Request", "unknown"},
-    {Failure::connectTimeout, "Request Timeout", "connectionTimeout"},
-    {Failure::sendTimeout, "Send Timeout", "sendTimeout"},
-    {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},
+    // Each time-out is named by the label of the request settings' field that set it; a send's
+    // time-out is the total one's.
+    {Failure::connectTimeout, "Connection Timeout", "connectionTimeout"},
+    {Failure::receiveTimeout, "Request Timeout", "receiveTimeout"},
     {Failure::totalTimeout, "Total Timeout", "totalTimeout"},
+    {Failure::sendTimeout, "Total Timeout", "sendTimeout"},
     {Failure::certificate, "SSL Certificate Error", "badCertificate"},
     {Failure::tls, "SSL/TLS Error", "unknown"},
     {Failure::clientCertificate, "Client Certificate Error", "unknown"},
+    {Failure::clientCertificateRequired, "Client Certificate Required", "unknown"},
     {Failure::connection, "Connection Error", "connectionError"},
     {Failure::malformedResponse, "Malformed Response", "malformedResponse"},
     {Failure::incompleteBody, "Incomplete Response", "incompleteBody"},
     {Failure::cancelled, "Cancelled", "cancel"},
+    {Failure::accessToken, "Access Token Unavailable", "unknown"},
     {Failure::other, "Request Error", "unknown"},
+    // What the history stored before the receive time-out took its field's label.
+    {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},
 };
 
 const Entry& entryOf(Failure failure) {
     for (const auto& e : kTable)
         if (e.failure == failure) return e;
-    return kTable[std::size(kTable) - 1];
+    return entryOf(Failure::other);
 }
 
 // The host and port a URL names ("example.com:443"), its port from the scheme when it names none.
@@ -95,6 +101,20 @@ std::string connectTimedOutClause(std::string_view url, double seconds, bool via
     return "the connection to " + to + " was not made within " + limit +
            " s, the request's connect time-out: " + (viaProxy ? "the proxy" : "the host") +
            " did not answer (check the host and port, and the Connection Timeout in Request Settings)";
+}
+
+std::string certificateRequestedClause(std::string_view url) {
+    return "the server " + hostPortOf(url) +
+           " asked for a client certificate, and the request has none: set one under Client Certificate in "
+           "Request Settings, Security tab";
+}
+
+std::string receiveTimedOutClause(double seconds) {
+    std::array<char, 32> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
+    const std::string limit(buffer.data(), ec == std::errc() ? end : buffer.data());
+    return "the server sent nothing for " + limit +
+           " s after the request was sent (the Request Timeout in Request Settings, Timeouts tab)";
 }
 
 std::string responseTooLarge(double sizeMb, std::int64_t limitMb) {

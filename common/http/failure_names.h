@@ -21,15 +21,17 @@ enum class Failure {
     totalTimeout,
     certificate,
     tls,
-    clientCertificate,  // the request's own certificate cannot be shown: it is not sent
-    connection,         // refused, unreachable, a name not resolved, reset
+    clientCertificate,          // the request's own certificate cannot be shown: it is not sent
+    clientCertificateRequired,  // the server asked for a client certificate the request has none of
+    connection,                 // refused, unreachable, a name not resolved, reset
     malformedResponse,
     incompleteBody,
     cancelled,
+    accessToken,  // an OAuth 2.0 access token that cannot be had or renewed: the request is not sent
     other,
 };
 
-// The name shown for the failure ("Receive Timeout", "Unresolved Variable", ...).
+// The name shown for the failure ("Request Timeout", "Unresolved Variable", ...).
 std::string_view name(Failure failure);
 
 // The failure a shown or stored name stands for; none for a name of no failure (a status text).
@@ -48,6 +50,14 @@ std::optional<std::string> connectFailureClause(CURLcode code, long osErrno, std
 // ("the connection to 127.0.0.1:8080 was not made within 2 s, the request's connect time-out: ..."):
 // to the URL's host, or to the proxy the transfer goes through.
 std::string connectTimedOutClause(std::string_view url, double seconds, bool viaProxy);
+
+// What a TLS handshake with the server of `url` ran into when the server asked for a client
+// certificate and the request has none, as a clause that says where to set one.
+std::string certificateRequestedClause(std::string_view url);
+
+// What a response that kept still past the receive time-out ran into, as a clause ("the server
+// sent nothing for 5 s after the request was sent (the Request Timeout in Request Settings, ...)").
+std::string receiveTimedOutClause(double seconds);
 
 // Why a response larger than the request settings' limit was refused: "Response size (1.5 MB)
 // exceeds maximum allowed size (1 MB)", the size as the shortest real that reads back exactly.

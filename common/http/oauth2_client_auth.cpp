@@ -6,7 +6,7 @@
 namespace tolvo::common {
 
 OAuth2ClientAuthentication oauth2ClientAuthenticationFrom(std::string_view text) {
-    return text == kOAuth2ClientAuthBody ? OAuth2ClientAuthentication::body : OAuth2ClientAuthentication::basicHeader;
+    return text == kOAuth2ClientAuthHeader ? OAuth2ClientAuthentication::basicHeader : OAuth2ClientAuthentication::body;
 }
 
 std::string oauth2BasicClientAuthorization(std::string_view clientId, std::string_view clientSecret) {

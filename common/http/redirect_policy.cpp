@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "common/text/ascii_case.h"
@@ -68,6 +69,11 @@ bool isBodyHeader(std::string_view name) {
 }
 
 }  // namespace
+
+int redirectsFollowed(bool followRedirects, std::int64_t maxRedirects) {
+    if (!followRedirects || maxRedirects < 1) return 0;
+    return static_cast<int>(std::min<std::int64_t>(maxRedirects, std::numeric_limits<int>::max()));
+}
 
 bool isFollowedStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace tolvo::http_redirect {
 
 // 301, 302, 303, 307 and 308; other 3xx answers are final.
 bool isFollowedStatus(int status);
+
+// The most redirects a request follows, by its settings' "Maximum Redirects": the limit as set,
+// 0 following none (the redirect's own answer is the answer), and none when the settings do not
+// follow redirects at all. A limit below 0 follows none either.
+int redirectsFollowed(bool followRedirects, std::int64_t maxRedirects);
 
 struct RedirectPlan {
     std::string url;     // absolute http or https URL of the next hop

@@ -1,6 +1,7 @@
 #include "common/http/request_wire.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "common/text/percent.h"
@@ -312,6 +313,17 @@ UrlRows queryAheadOf(const std::string& url, const std::vector<QueryRow>& rows) 
         shown.size() >= parts.rows.size() && std::equal(parts.rows.begin(), parts.rows.end(), shown.begin(), samePairs);
     if (alreadyRows) parts.rows.clear();
     return parts;
+}
+
+UrlRows resolvedUrlRows(const std::string& url, std::vector<QueryRow> rows, const ResolveText& resolve) {
+    UrlRows out = queryAheadOf(url, rows);
+    out.rows.insert(out.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    out.base = resolve(out.base, &urlTextOfValue);
+    for (auto& row : out.rows) {
+        row.key = resolve(row.key, &queryTextOfValue);
+        row.value = resolve(row.value, &queryTextOfValue);
+    }
+    return out;
 }
 
 std::string withoutQueryValues(const std::string& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ std::string sendUrl(const std::string& base, const std::vector<QueryRow>& rows);
 // query is the first of the rows already (a request keeps its query in both), so that it is
 // never sent twice.
 UrlRows queryAheadOf(const std::string& url, const std::vector<QueryRow>& rows);
+
+// A text with its references resolved, each value put in by `form` (urlTextOfValue,
+// queryTextOfValue).
+using ValueForm = std::string (*)(const std::string&);
+using ResolveText = std::function<std::string(const std::string& text, ValueForm form)>;
+
+// The URL and its query rows as every program resolves them to send: the query written in the
+// URL becomes rows first, compared with `rows` as written (queryAheadOf: a value's escaping would
+// make two of one pair), then the base's references are put in as URL text and each row's as
+// query text, so that a value's "+", "&" and blanks go alike wherever its pair was written.
+UrlRows resolvedUrlRows(const std::string& url, std::vector<QueryRow> rows, const ResolveText& resolve);
 
 // The URL text with the value of every query pair taken out, names, flags and the rest as
 // written ("/items?key=abc&flag&page=2#top" gives "/items?key=&flag&page=#top").

@@ -96,7 +96,7 @@ std::uint64_t textHash(JSStringRef script) {
 
 }  // namespace
 
-ContextGroup::ContextGroup() {
+ContextGroup::ContextGroup(std::size_t releaseAfter) : texts_(releaseAfter) {
     setProcessOptions();
     group_ = JSContextGroupCreate();
 }

@@ -52,7 +52,8 @@ struct CompiledTexts {
 // script sees another's globals or prototypes. Used by one thread at a time.
 class ContextGroup {
 public:
-    ContextGroup();
+    // `releaseAfter`: the new texts after which the VM lets its compiled code go (CompiledTexts).
+    explicit ContextGroup(std::size_t releaseAfter = CompiledTexts::kSharedTextsBeforeRelease);
     ~ContextGroup();
     ContextGroup(const ContextGroup&) = delete;
     ContextGroup& operator=(const ContextGroup&) = delete;
@@ -62,7 +63,7 @@ public:
 
 private:
     JSContextGroupRef group_ = nullptr;
-    mutable CompiledTexts texts_{CompiledTexts::kSharedTextsBeforeRelease};
+    mutable CompiledTexts texts_;
 };
 
 // One JavaScriptCore global context, in a context group of its own or in the given one, with

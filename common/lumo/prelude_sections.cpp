@@ -974,8 +974,61 @@ function __installAliases(l) {
 )JS";
 
 const std::string_view kBase64Globals = R"JS(
-function __btoa(s) { return lumo.crypto.base64Encode(String(s)); }
-function __atob(s) { return lumo.crypto.base64Decode(String(s)); }
+// btoa and atob as the web has them: each code unit of the text is one byte, so that
+// btoa(String.fromCharCode.apply(null, bytes)) is the base64 of those bytes, and atob gives each
+// decoded byte back as one code unit. lumo.crypto.base64Encode is the one that encodes UTF-8.
+var __b64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+function __b64Error(message) {
+  var e = new Error(message);
+  e.name = 'InvalidCharacterError';
+  return e;
+}
+function __btoa(s) {
+  if (arguments.length === 0) throw new TypeError('btoa: 1 argument required, but only 0 present');
+  s = String(s);
+  var n = s.length, out = '', i, c;
+  for (i = 0; i < n; i++) {
+    c = s.charCodeAt(i);
+    if (c > 255) {
+      var hex = c.toString(16).toUpperCase();
+      while (hex.length < 4) hex = '0' + hex;
+      throw __b64Error('btoa: the character at index ' + i + ' (U+' + hex + ') is outside Latin-1 (above ' +
+                       'U+00FF); btoa takes one byte per character: encode text as UTF-8 bytes first, or use ' +
+                       'lumo.crypto.base64Encode');
+    }
+  }
+  for (i = 0; i + 2 < n; i += 3) {
+    c = (s.charCodeAt(i) << 16) | (s.charCodeAt(i + 1) << 8) | s.charCodeAt(i + 2);
+    out += __b64.charAt(c >> 18) + __b64.charAt((c >> 12) & 63) + __b64.charAt((c >> 6) & 63) + __b64.charAt(c & 63);
+  }
+  if (n - i === 1) {
+    c = s.charCodeAt(i) << 16;
+    out += __b64.charAt(c >> 18) + __b64.charAt((c >> 12) & 63) + '==';
+  } else if (n - i === 2) {
+    c = (s.charCodeAt(i) << 16) | (s.charCodeAt(i + 1) << 8);
+    out += __b64.charAt(c >> 18) + __b64.charAt((c >> 12) & 63) + __b64.charAt((c >> 6) & 63) + '=';
+  }
+  return out;
+}
+// The web's forgiving decode: ASCII blanks are left out, the padding may be missing, and any
+// other text that is not base64 is an error.
+function __atob(s) {
+  if (arguments.length === 0) throw new TypeError('atob: 1 argument required, but only 0 present');
+  s = String(s).replace(/[\t\n\f\r ]+/g, '');
+  if (s.length % 4 === 0) s = s.replace(/==?$/, '');
+  if (s.length % 4 === 1 || /[^A-Za-z0-9+\/]/.test(s))
+    throw __b64Error('atob: the text is not correctly encoded base64');
+  var out = '', bits = 0, count = 0;
+  for (var i = 0; i < s.length; i++) {
+    bits = (bits << 6) | __b64.indexOf(s.charAt(i));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += String.fromCharCode((bits >> count) & 255);
+    }
+  }
+  return out;
+}
 )JS";
 
 const std::string_view kBegin = R"JS(

@@ -87,6 +87,10 @@ bool isSecretVariableName(std::string_view name) {
            hasSecretWord(name);
 }
 
+bool isSecretVariable(std::string_view type, std::string_view name) {
+    return asciiLower(type) == "secret" || isSecretVariableName(name);
+}
+
 bool isSecretAuthField(std::string_view name) {
     if (hasSecretWord(name)) return true;
     return equalsAny(asciiLower(name), {"token",
@@ -148,21 +152,18 @@ bool onlyReferences(std::string_view value) {
 }
 
 bool onlyPlaceholders(std::string_view value) {
-    if (value.find("{{") == std::string_view::npos) return false;
-    std::string rest;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const auto open = value.find("{{", i);
-        if (open == std::string_view::npos) break;
-        const auto close = value.find("}}", open + 2);
-        if (close == std::string_view::npos) return false;
-        rest += value.substr(i, open - i);
-        i = close + 2;
+    // One scheme word ahead of the references, as an Authorization value writes it.
+    const auto start = value.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    std::string_view rest = value.substr(start);
+    for (std::string_view word : {"bearer", "basic", "token", "digest"}) {
+        if (rest.size() > word.size() && (rest[word.size()] == ' ' || rest[word.size()] == '\t') &&
+            asciiLower(rest.substr(0, word.size())) == word) {
+            rest.remove_prefix(word.size());
+            break;
+        }
     }
-    rest = asciiLower(rest + std::string(value.substr(i)));
-    const auto b = rest.find_first_not_of(" \t");
-    const auto word = b == std::string::npos ? std::string() : rest.substr(b, rest.find_last_not_of(" \t") - b + 1);
-    return word.empty() || word == "bearer" || word == "basic" || word == "token" || word == "digest";
+    return onlyReferences(rest);
 }
 
 std::optional<TextSpan> urlPasswordSpan(std::string_view url) {

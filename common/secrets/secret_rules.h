@@ -22,13 +22,15 @@ bool isSecretParamName(std::string_view name);
 // A form field carries what a query would: the same names are secret in both.
 bool isSecretFormFieldName(std::string_view name);
 bool isSecretVariableName(std::string_view name);
+// A variable row that is secret: marked so (its type reads "secret", in any case) or by its name.
+bool isSecretVariable(std::string_view type, std::string_view name);
 // Besides the generic names, the stored field names of every scheme that holds a secret.
 bool isSecretAuthField(std::string_view name);
 
 // The text is variable references alone ("{{a}}", "{{a}} {{b}}"), blanks between them allowed.
 bool onlyReferences(std::string_view value);
-// The text holds no secret of its own: variable references, with at most one scheme word
-// beside them ("Bearer {{token}}", "Basic {{credentials}}").
+// The text holds no secret of its own: onlyReferences, after at most one scheme word ahead of
+// them ("Bearer {{token}}", "Basic {{credentials}}").
 bool onlyPlaceholders(std::string_view value);
 
 // Where the password of a URL's "user:password@" stands in `url`; none when it has none

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "common/secrets/secret_rules.h"
@@ -27,7 +28,9 @@ TEST(SecretRules, ReferencesAloneHoldNoSecret) {
         {" \t", false, false},
         {"pw", false, false},
         {"{{user}}:{{pass}}", false, false},
-        {"{{}}", false, true},
+        {"{{}}", false, false},  // an empty reference names nothing: it is text
+        {"{{a}} Bearer", false, false},
+        {" Token\t{{t}} {{u}}", false, true},
         {"{{open", false, false},
         {"x{{a}}", false, false},
         {"{{a}}x", false, false},
@@ -76,6 +79,16 @@ TEST(SecretRules, NamesTheMaskingHidesAreSecretToEveryReader) {
     EXPECT_TRUE(isSecretAuthField("consumerSecret"));
     EXPECT_TRUE(isSecretAuthField("value"));
     EXPECT_FALSE(isSecretAuthField("username"));
+}
+
+// A variable row is secret by its mark, in any case, or by its name.
+TEST(SecretRules, AVariableIsSecretByItsMarkOrByItsName) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"default", "apiKey", true}, {"Secret", "baseUrl", true},   {"SECRET", "", true},
+        {"default", "x-otp", true},  {"default", "baseUrl", false}, {"", "spinner", false},
+    };
+    for (const auto& [type, name, secret] : cases)
+        EXPECT_EQ(isSecretVariable(type, name), secret) << type << " " << name;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "core/cache/cookie_cache_manager.h"
+#include "core/event_loop.h"
 #include "data/database_manager.h"
+#include "network/oauth2_token_service.h"
 #include "network/organization/organization_api_service.h"
 #include "repository/cookies/workspace_cookie_table.h"
 #include "repository/devices/device_api_service.h"
@@ -90,6 +92,20 @@ void buildAccounts(AppServices& s, const std::string& baseUrl) {
     s.contextRepository = std::make_shared<ContextRepository>(s.accounts.accounts);
 }
 
+// An OAuth 2 token renewed while sending goes where the old one was stored, and the tabs of the
+// folders and collections that hold it read their auth again (a request's tab follows its row).
+OAuth2AutoRefresher::RefreshedSink storeRenewedTokens(AppServices& s) {
+    return [&s, events = s.process->collectionEvents.get()](const RequestData& original, const Auth& renewed) {
+        if (!s.requests) return;
+        const auto changed = s.requests->storeRenewedOAuth2Token(original.auth.oauth2RefreshToken, renewed);
+        postToEventLoop([events, changed] {
+            for (const auto& [id, type] : changed)
+                if (type != "request")
+                    events->emitEvent(NodeSyncDataUpdated{.nodeId = id, .nodeType = type, .source = "token_refresh"});
+        });
+    };
+}
+
 // The cookie jar, the environments and the data source every send goes through.
 void buildSending(AppServices& s) {
     auto& p = *s.process;
@@ -106,6 +122,8 @@ void buildSending(AppServices& s) {
         .client = s.userRequestClient,
         .cookieInterceptor = s.cookieInterceptor,
         .environments = std::make_shared<EnvironmentRepositoryVariables>(s.environments),
+        .tokenRefresher = std::make_shared<OAuth2AutoRefresher>(std::make_shared<OAuth2TokenService>(), p.clock,
+                                                                storeRenewedTokens(s)),
     });
     // Started and stopped with the sign-in state by the root window, never here.
     s.cookieMaintenance = std::make_shared<CookieBackgroundService>(

@@ -139,6 +139,16 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
                     if (!preferences) return;
                     postToEventLoop(
                         [preferences, clock, entry] { recordImport(preferences, importLog(*clock), entry); });
+                },
+            // What an import wrote over is read again by its open tabs, so that they show it and a
+            // save from one of them cannot write the old content back.
+            .nodesReplaced =
+                [events =
+                     process.collectionEvents.get()](const std::vector<std::pair<std::int64_t, std::string>>& nodes) {
+                    postToEventLoop([events, nodes] {
+                        for (const auto& [id, type] : nodes)
+                            events->emitEvent(NodeSyncDataUpdated{.nodeId = id, .nodeType = type, .source = "import"});
+                    });
                 }};
         s.timers = timers;
         s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());

@@ -1,5 +1,6 @@
 #include "model/auth.h"
 
+#include "common/http/oauth2_client_auth.h"
 #include "common/text/ascii_case.h"
 #include "model/enum_names.h"
 #include "model/text_case.h"
@@ -192,6 +193,34 @@ JwtAlgorithm jwtAlgorithmFromString(std::string_view text) {
     return JwtAlgorithm::hs256;
 }
 
+const std::vector<AuthCredentialField>& authCredentialFields() {
+    static const std::vector<AuthCredentialField> fields = {
+        {"password", &Auth::password},
+        {"token", &Auth::token},
+        {"apiValue", &Auth::apiValue},
+        {"jwtSecret", &Auth::jwtSecret},
+        {"oauth2ClientSecret", &Auth::oauth2ClientSecret},
+        {"oauth2Password", &Auth::oauth2Password},
+        {"oauth2AccessToken", &Auth::oauth2AccessToken},
+        {"oauth2RefreshToken", &Auth::oauth2RefreshToken},
+        {"digestPassword", &Auth::digestPassword},
+        {"awsSigV4SecretKey", &Auth::awsSigV4SecretKey},
+        {"awsSigV4SessionToken", &Auth::awsSigV4SessionToken},
+        {"oauth1ConsumerSecret", &Auth::oauth1ConsumerSecret},
+        {"oauth1TokenSecret", &Auth::oauth1TokenSecret},
+        {"hawkKey", &Auth::hawkKey},
+        {"ntlmPassword", &Auth::ntlmPassword},
+    };
+    return fields;
+}
+
+std::vector<std::string> credentialsOf(const Auth& auth) {
+    std::vector<std::string> out;
+    for (const auto& field : authCredentialFields())
+        if (!(auth.*field.member).empty()) out.push_back(auth.*field.member);
+    return out;
+}
+
 Json Auth::toMap() const {
     Json map = Json::object();
     map["type"] = authTypeText(type);
@@ -215,6 +244,13 @@ Auth Auth::fromMap(const Json& input) {
         if (nested && nested->is_object()) map = nested;
     }
     for (const AuthField& field : scheme.fields) readField(*map, field, auth);
+    // Another tool's name of a grant is stored under ours, so that the editor shows the grant
+    // a token request sends.
+    if (auth.type == AuthType::oauth2) auth.oauth2GrantType = common::oauth2CanonicalGrant(auth.oauth2GrantType);
+    // Stored before the client-authentication choice existed: its client went in the body.
+    if (auth.type == AuthType::oauth2 && !json_read::present(*map, "oauth2ClientAuthentication") &&
+        !json_read::present(*map, "clientAuthentication"))
+        auth.oauth2ClientAuthentication = std::string(common::kOAuth2ClientAuthBody);
     return auth;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/json_read.h"
 
@@ -124,6 +125,16 @@ struct Auth {
     // the editors compare them (tokens obtained at run time do not count).
     bool sameSchemeContent(const Auth& other) const;
 };
+
+// A field of the auth record that holds a credential, by the name of its stored form.
+struct AuthCredentialField {
+    const char* name;
+    std::string Auth::*member;
+};
+// Those fields of every scheme: the passwords, tokens, secrets and keys a user types in.
+const std::vector<AuthCredentialField>& authCredentialFields();
+// The non-empty values of those fields, as typed.
+std::vector<std::string> credentialsOf(const Auth& auth);
 
 // Walking up from a request that inherits, the first folder or collection with a stored auth
 // other than "inherit" decides what is sent: its scheme, or no credentials when "No auth" was

@@ -195,6 +195,10 @@ AnalyzeWarning AnalyzeWarning::fromJson(const Json& object) {
     return {.message = textRule(object, "message")};
 }
 
+TransportChange TransportChange::fromJson(const Json& object) {
+    return {.change = textRule(object, "change"), .requests = countRule(object, "requests")};
+}
+
 AnalyzeResult AnalyzeResult::fromStdout(std::string_view out) {
     auto begin = out.find_first_not_of(" \t\r\n\f\v");
     if (begin == std::string_view::npos) throw RecordReadError("tolvo-cli analyze: empty stdout");
@@ -216,6 +220,8 @@ AnalyzeResult AnalyzeResult::fromJson(const Json& object) {
     objectList(object, "warnings", [&](const Json& o) { r.warnings.push_back(AnalyzeWarning::fromJson(o)); });
     if (const Json* c = presentValue(object, "conflicts"); c && c->is_object())
         r.conflicts = ConflictResult::fromJson(*c);
+    objectList(object, "transportChanges",
+               [&](const Json& o) { r.transportChanges.push_back(TransportChange::fromJson(o)); });
     checkUsageSections(object);
     return r;
 }

@@ -73,6 +73,16 @@ struct AnalyzeWarning {
     static AnalyzeWarning fromJson(const Json& object);
 };
 
+// A change that the requests of an analysed file make in how they reach their servers ("proxy
+// http://proxy.test:8080", "TLS certificates not verified"), and how many requests make it.
+struct TransportChange {
+    std::string change{};
+    int requests = 0;
+
+    bool operator==(const TransportChange&) const = default;
+    static TransportChange fromJson(const Json& object);
+};
+
 // The report of `tolvo-cli analyze`.
 struct AnalyzeResult {
     std::string formatDetected{};
@@ -81,6 +91,7 @@ struct AnalyzeResult {
     EntityCounts entities{};
     std::vector<AnalyzeWarning> warnings{};
     std::optional<ConflictResult> conflicts{};
+    std::vector<TransportChange> transportChanges{};
 
     bool operator==(const AnalyzeResult&) const = default;
     bool hasConflicts() const { return conflicts && !conflicts->isEmpty(); }

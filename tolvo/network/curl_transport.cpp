@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/http/client_certificate.h"
+#include "common/http/content_coding.h"
 #include "common/http/failure_names.h"
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
@@ -42,7 +44,17 @@ void initCurlOnce() {
 }
 
 // Why a callback stopped the transfer.
-enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, totalTimeout, tooLarge, headTooLarge, capped };
+enum class AbortReason {
+    none,
+    cancelled,
+    sendTimeout,
+    receiveTimeout,
+    totalTimeout,
+    tooLarge,
+    headTooLarge,
+    capped,
+    badEncoding,  // the body is not in its Content-Encoding
+};
 
 struct Exchange {
     const TransferOptions* options = nullptr;
@@ -59,6 +71,9 @@ struct Exchange {
     std::optional<SteadyClock::time_point> lastActivity;  // set once the request is out
     curl_off_t lastDownloaded = 0;
     CURL* easy = nullptr;
+    // The body's Content-Encoding undone as it arrives, made at its first bytes.
+    std::optional<http_wire::ContentDecoder> decoder;
+    bool decoderChosen = false;
 };
 
 // Header bytes outside UTF-8 (servers still send Latin-1 file names and cookies) read as Latin-1,
@@ -112,23 +127,46 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    const size_t total = size * count;
+// Takes one piece of the decoded body; false when the transfer is to stop.
+bool takeBody(Exchange& ex, std::string_view piece) {
+    const size_t total = piece.size();
+    const char* data = piece.data();
     ex.bodyBytes += static_cast<std::int64_t>(total);
     if (overLimit(ex, ex.bodyBytes)) {
         ex.abort = AbortReason::tooLarge;
         ex.abortSize = ex.bodyBytes;
-        return 0;
+        return false;
     }
     if (ex.capBytes > 0 && ex.bodyBytes > ex.capBytes) {
         ex.response.body.append(data, total - static_cast<size_t>(ex.bodyBytes - ex.capBytes));
         ex.response.bodyTruncated = true;
         ex.abort = AbortReason::capped;
-        return 0;
+        return false;
     }
     ex.response.body.append(data, total);
-    return total;
+    return true;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const size_t total = size * count;
+    if (!ex.decoderChosen) {
+        ex.decoderChosen = true;
+        const auto coding = ex.response.headers.get("content-encoding");
+        if (ex.options->compression && coding) {
+            const std::int64_t bound = ex.limitBytes > 0 ? ex.limitBytes : ex.capBytes;
+            ex.decoder.emplace(*coding,
+                               bound > 0 ? static_cast<std::size_t>(bound) : std::numeric_limits<std::size_t>::max());
+            if (!ex.decoder->decodes()) ex.decoder.reset();
+        }
+    }
+    if (!ex.decoder) return takeBody(ex, std::string_view(data, total)) ? total : 0;
+    std::string decoded;
+    if (!ex.decoder->feed(std::string_view(data, total), decoded)) {
+        ex.abort = AbortReason::badEncoding;
+        return 0;
+    }
+    return takeBody(ex, decoded) ? total : 0;
 }
 
 // What arrived on the wire, before decoding: a compressed body that decodes to little is bounded too.
@@ -196,9 +234,12 @@ X509* bundledRoot() {
     return root;
 }
 
-CURLcode addBundledRoot(CURL*, void* sslContext, void*) {
-    if (X509* root = bundledRoot())
+// Every handshake is watched for a server that asks for a client certificate; the bundled root is
+// trusted where the server's certificate is checked and the request shows no certificate of its own.
+CURLcode prepareTls(CURL*, void* sslContext, void* addRoot) {
+    if (X509* root = addRoot ? bundledRoot() : nullptr)
         X509_STORE_add_cert(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)), root);
+    http_failure::watchCertificateRequests(sslContext);
     return CURLE_OK;
 }
 
@@ -499,7 +540,10 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
         case AbortReason::sendTimeout:
             return transferError(HttpError::Kind::sendTimeout, "Sending the request timed out", "", request);
         case AbortReason::receiveTimeout:
-            return transferError(HttpError::Kind::receiveTimeout, "Receiving the response timed out", "", request);
+            return transferError(
+                HttpError::Kind::receiveTimeout,
+                http_failure::receiveTimedOutClause(std::chrono::duration<double>(ex.options->receiveTimeout).count()),
+                "", request);
         case AbortReason::totalTimeout:
             return transferError(
                 HttpError::Kind::totalTimeout,
@@ -512,6 +556,9 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
                 HttpError::Kind::unknown,
                 responseTooLargeMessage(static_cast<double>(ex.abortSize) / 1048576.0, ex.options->maxResponseSizeMB),
                 "", request);
+        case AbortReason::badEncoding:
+            return transferError(HttpError::Kind::malformedResponse,
+                                 std::string(http_head::kMalformed) + ": " + ex.decoder->failureText(), "", request);
         case AbortReason::none:
         case AbortReason::headTooLarge:  // told by the head's own fault
         case AbortReason::capped:
@@ -566,7 +613,7 @@ HttpResult CurlTransport::perform(const HttpRequest& request) {
     // Redirects are followed here, hop by hop, so that one rule decides what each hop carries
     // whichever interceptors are in the chain.
     HttpRequest hop = request;
-    int hopsLeft = request.maxRedirects < 1 ? 5 : request.maxRedirects;
+    int hopsLeft = http_redirect::redirectsFollowed(request.followRedirects, request.maxRedirects);
     // One attempt, with all of its redirect hops, stays within the total time-out; a retry is an
     // attempt of its own.
     std::optional<std::chrono::steady_clock::time_point> deadline;
@@ -635,15 +682,18 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
     }
     // The list the headers preview shows, set rather than left to libcurl's own choice.
+    // The body is decoded here as it arrives (onBody), which tells a compressed stream cut short.
     if (const std::string offered = offeredContentEncodings(); o.compression && !offered.empty())
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, offered.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
 
     if (!o.verifyPeer) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-    } else if (!o.clientCertificate) {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addBundledRoot);
     }
+    static int addRoot = 1;
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &prepareTls);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, o.verifyPeer && !o.clientCertificate ? &addRoot : nullptr);
     if (o.clientCertificate) applyClientCertificate(easy, o);
     applyTlsRange(easy, o);
     applyProxy(easy, o, request.url);
@@ -681,12 +731,24 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &ex);
 
+    const http_failure::CertificateRequestWatch certificateRequest;
     const CURLcode code = curl_easy_perform(easy);
     const bool finished = code == CURLE_OK || ex.abort == AbortReason::capped;
     // A head cut off before its blank line is no response, whatever status line it began with.
     if (auto fault = ex.head.fault(code, finished))
         return std::unexpected(transferError(HttpError::Kind::malformedResponse, std::move(*fault), "", request));
+    // A server that asked for a certificate this request has none of ends the handshake or the
+    // connection as any failure of the network would: what it asked for is the failure.
+    if (!finished && ex.abort == AbortReason::none && certificateRequest.asked() && !o.clientCertificate &&
+        code != CURLE_OPERATION_TIMEDOUT && code != CURLE_PEER_FAILED_VERIFICATION)
+        return std::unexpected(transferError(HttpError::Kind::clientCertificateRequired,
+                                             http_failure::certificateRequestedClause(request.url), errorText.data(),
+                                             request));
     if (!finished) return std::unexpected(classify(code, ex, errorText.data(), request));
+    // A compressed body whose stream ends before its own end came whole by its length only.
+    if (ex.decoder && ex.abort != AbortReason::capped && !ex.decoder->finish())
+        return std::unexpected(transferError(HttpError::Kind::incompleteBody,
+                                             "T" + ex.decoder->failureText().substr(1) + ".", "", request));
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     ex.response.statusCode = static_cast<int>(status);

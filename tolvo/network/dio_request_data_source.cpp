@@ -101,15 +101,17 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
         auto r = [&](const std::string& text) { return resolveSendText(text, resolver, extra); };
         RequestData out;
         out.method = request.method;
-        out.url = resolveSendText(request.url, resolver, extra, &urlTextOfValue);
-        // A "+" of a value put into a query parameter goes as "%2B": a form reader takes "+" for a blank.
-        const auto q = [&](const std::string& text) {
-            return resolveSendText(text, resolver, extra, &queryTextOfValue);
-        };
-        for (const auto& p : request.params) {
+        // The query still in the URL and the rows are one, each pair resolved as a row (a "+" of
+        // a value goes as "%2B", which a form reader would take for a blank).
+        UrlParts query = UrlParamUtils::resolvedQuery(request.url, request.params,
+                                                      [&](const std::string& text, http_wire::ValueForm form) {
+                                                          return resolveSendText(text, resolver, extra, form);
+                                                      });
+        out.url = std::move(query.base);
+        for (auto& p : query.params) {
             Param row;
-            row.key = q(p.key);
-            row.value = q(p.value);
+            row.key = std::move(p.key);
+            row.value = std::move(p.value);
             row.active = p.active;
             row.order = p.order;
             row.isFlag = p.isFlag;
@@ -225,19 +227,24 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
                                                                   const std::optional<RequestSettingsModel>& settings,
                                                                   const ExecuteContext& context,
                                                                   const EnvironmentVariableResolver& environment) {
-    // A reference in the address that names no variable would send another resource (or none):
-    // the request is not sent, as a collection run does not send it.
-    const std::optional<std::string> missing = firstUnresolvedReference(request.url, environment, extraVariables);
-    if (missing)
-        return failureRecord(0, std::string(http_failure::name(http_failure::Failure::unresolvedVariable)),
-                             "Unresolved variable " + *missing +
-                                 " in the URL: it has no value in the active environment or the collection's "
-                                 "variables. The request was not sent.");
+    // A reference that names no variable would send another resource, or a credential named and
+    // not given: the request is not sent, as a collection run does not send it.
+    const auto missing = unresolvedReferences(request, [&](std::string_view name) {
+        const std::string key(name);
+        return extraVariables.contains(key) || environment.findVariable(key) != nullptr;
+    });
+    if (!missing.empty()) return unresolvedRecord(missing);
     // A request without variables to resolve or a token to refresh goes as it is, uncopied.
     const bool resolves = environment.hasVariables() || !extraVariables.empty();
     if (!resolves && !tokenRefresher_) return send(request, cancel, extraVariables, environment, settings, context);
     RequestData resolved = resolves ? resolveEnvironmentVariables(request, environment, extraVariables) : request;
-    if (tokenRefresher_) resolved = tokenRefresher_->refreshIfNeeded(resolved);
+    if (tokenRefresher_) {
+        auto refreshed = tokenRefresher_->refreshIfNeeded(resolved);
+        if (!refreshed)
+            return failureRecord(0, std::string(http_failure::name(http_failure::Failure::accessToken)),
+                                 refreshed.error());
+        resolved = std::move(*refreshed);
+    }
     return send(resolved, cancel, extraVariables, environment, settings, context);
 }
 
@@ -338,6 +345,89 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     }
 }
 
+std::vector<std::string> DioRequestDataSource::unresolvedReferences(const RequestData& request,
+                                                                    const http_wire::HasValue& hasValue) {
+    std::vector<std::string_view> texts{request.url};
+    for (const auto& p : request.params)
+        if (p.active) texts.insert(texts.end(), {p.key, p.value});
+    for (const auto& h : request.headers)
+        if (h.active) texts.insert(texts.end(), {h.key, h.value});
+    const Body& body = request.body;
+    switch (body.type) {
+        case BodyType::raw:
+            texts.push_back(body.rawContent);
+            break;
+        case BodyType::graphql:
+            texts.insert(texts.end(), {body.graphqlQuery, body.graphqlVariables});
+            break;
+        case BodyType::urlEncoded:
+            for (const auto& row : body.urlEncoded)
+                if (row.active) texts.insert(texts.end(), {row.key, row.value});
+            break;
+        case BodyType::formData:
+            for (const auto& row : body.formData)
+                if (row.active) {
+                    texts.push_back(row.key);
+                    if (row.type != "File") texts.push_back(row.value);
+                }
+            break;
+        case BodyType::none:
+        case BodyType::binary:
+            break;
+    }
+    const Auth& a = request.auth;
+    switch (a.type) {
+        case AuthType::basic:
+            texts.insert(texts.end(), {a.username, a.password});
+            break;
+        case AuthType::bearer:
+            texts.push_back(a.token);
+            break;
+        case AuthType::apiKey:
+            texts.insert(texts.end(), {a.apiKey, a.apiValue});
+            break;
+        case AuthType::jwt:
+            texts.insert(texts.end(), {a.jwtSecret, a.jwtPayload, a.jwtHeaderName, a.jwtPrefix});
+            break;
+        case AuthType::oauth2:
+            if (!a.oauth2AccessToken.empty())
+                texts.push_back(a.oauth2AccessToken);
+            else
+                texts.insert(texts.end(), {a.oauth2TokenURL, a.oauth2ClientId, a.oauth2ClientSecret, a.oauth2Scope});
+            break;
+        case AuthType::digest:
+            texts.insert(texts.end(), {a.digestUsername, a.digestPassword});
+            break;
+        case AuthType::awsSigV4:
+            texts.insert(texts.end(), {a.awsSigV4AccessKey, a.awsSigV4SecretKey, a.awsSigV4Region, a.awsSigV4Service,
+                                       a.awsSigV4SessionToken});
+            break;
+        case AuthType::oauth1:
+            texts.insert(texts.end(), {a.oauth1ConsumerKey, a.oauth1ConsumerSecret, a.oauth1Token, a.oauth1TokenSecret,
+                                       a.oauth1Realm});
+            break;
+        case AuthType::hawk:
+            texts.insert(texts.end(), {a.hawkId, a.hawkKey, a.hawkExt});
+            break;
+        case AuthType::ntlm:
+            texts.insert(texts.end(), {a.ntlmUsername, a.ntlmPassword, a.ntlmDomain});
+            break;
+        case AuthType::none:
+        case AuthType::inheritFromParent:
+            break;
+    }
+    return http_wire::unresolvedReferences(texts, hasValue);
+}
+
+ResponseWithMetrics DioRequestDataSource::unresolvedRecord(const std::vector<std::string>& names) {
+    std::string message = http_wire::unresolvedReferencesText(names, true);
+    message[0] = 'U';
+    return failureRecord(0, std::string(http_failure::name(http_failure::Failure::unresolvedVariable)),
+                         message +
+                             " in the active environment or the collection's, folders' and request's variables. "
+                             "The request was not sent.");
+}
+
 ResponseWithMetrics DioRequestDataSource::failureRecord(std::int64_t durationMs, std::string title,
                                                         std::string message) {
     ResponseWithMetrics r;
@@ -367,10 +457,13 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
                                      : "Connection timeout: " + error.message + ".");
         case K::sendTimeout:
             return failureRecord(durationMs, name(F::sendTimeout),
-                                 "Request send timeout. The request took too long to send.");
+                                 "Request send timeout: the request was not sent within its \"Total Timeout\" "
+                                 "(Request Settings, Timeouts tab).");
         case K::receiveTimeout:
             return failureRecord(durationMs, name(F::receiveTimeout),
-                                 "Response receive timeout. The server took too long to respond.");
+                                 error.message.empty()
+                                     ? std::string("Request timeout: the server took too long to respond.")
+                                     : "Request timeout: " + error.message + ".");
         case K::totalTimeout:
             return failureRecord(durationMs, name(F::totalTimeout),
                                  error.message +
@@ -405,6 +498,9 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             return failureRecord(durationMs, name(F::incompleteBody), error.message);
         case K::malformedResponse:
             return failureRecord(durationMs, name(F::malformedResponse), "The server sent a " + error.message + ".");
+        case K::clientCertificateRequired:
+            return failureRecord(durationMs, name(F::clientCertificateRequired),
+                                 common::asciiUpper(error.message.substr(0, 1)) + error.message.substr(1) + ".");
         case K::other:
         case K::unknown:
             break;

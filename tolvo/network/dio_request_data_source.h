@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/http/unresolved_references.h"
 #include "core/error.h"
 #include "core/future.h"
 #include "model/request_data.h"
@@ -75,7 +77,15 @@ public:
                                                       const EnvironmentVariableResolver& resolver,
                                                       const ExtraVariables& extra);
 
-    // The record of an exchange that produced no status: `title` names the failure ("Receive
+    // The references without a value among everything the request sends (its URL, the active
+    // params and headers, the texts of its body, the fields its auth sends), each once: a send
+    // refuses such a request, as a collection run does (http_wire::unresolvedReferences).
+    static std::vector<std::string> unresolvedReferences(const RequestData& request,
+                                                         const http_wire::HasValue& hasValue);
+    // The record of a request refused for them: "Unresolved Variable", naming each.
+    static ResponseWithMetrics unresolvedRecord(const std::vector<std::string>& names);
+
+    // The record of an exchange that produced no status: `title` names the failure ("Request
     // Timeout"), `message` says what happened; no status code, headers or body.
     static ResponseWithMetrics failureRecord(std::int64_t durationMs, std::string title, std::string message);
     // The error record for a failure the client reported.

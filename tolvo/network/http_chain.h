@@ -78,8 +78,8 @@ struct HttpRequest {
     HttpHeaders headers;
     std::optional<std::string> body;
     std::map<std::string, HttpExtraValue> extra;
-    // When set, the transport follows redirects one hop at a time (at most maxRedirects hops; a
-    // maximum below 1 means 5), dropping credentials whenever a hop leaves the origin.
+    // When set, the transport follows redirects one hop at a time (at most maxRedirects hops; 0
+    // follows none), dropping credentials whenever a hop leaves the origin.
     bool followRedirects = true;
     int maxRedirects = 5;
     // Which statuses count as success; empty means 200 to 299.
@@ -121,8 +121,9 @@ struct HttpError {
         totalTimeout,  // the attempt outlasted its total time-out
         badCertificate,
         connectionError,
-        incompleteBody,     // the connection ended before the body the head announced
-        malformedResponse,  // what came back is no valid HTTP response (its head, its framing)
+        incompleteBody,             // the connection ended before the body the head announced
+        malformedResponse,          // what came back is no valid HTTP response (its head, its framing)
+        clientCertificateRequired,  // the server asked for a client certificate the request has none of
         unknown,
     };
     Kind kind = Kind::other;
@@ -134,7 +135,8 @@ struct HttpError {
 };
 
 // "connectionTimeout", "sendTimeout", "receiveTimeout", "totalTimeout", "badCertificate",
-// "badResponse", "cancel", "connectionError", "incompleteBody", "malformedResponse" or "unknown".
+// "badResponse", "cancel", "connectionError", "incompleteBody", "malformedResponse",
+// "clientCertificateRequired" or "unknown".
 inline const char* httpErrorKindName(HttpError::Kind kind) {
     switch (kind) {
         case HttpError::Kind::transport:
@@ -158,6 +160,8 @@ inline const char* httpErrorKindName(HttpError::Kind kind) {
             return "incompleteBody";
         case HttpError::Kind::malformedResponse:
             return "malformedResponse";
+        case HttpError::Kind::clientCertificateRequired:
+            return "clientCertificateRequired";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             return "unknown";

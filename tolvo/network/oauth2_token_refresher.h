@@ -1,5 +1,8 @@
 #pragma once
 
+#include <expected>
+#include <string>
+
 #include "model/request_data.h"
 
 namespace tolvo {
@@ -8,8 +11,10 @@ namespace tolvo {
 class OAuth2TokenRefresher {
 public:
     virtual ~OAuth2TokenRefresher() = default;
-    // The request unchanged, or with a fresh access token, refresh token and expiry; never fails.
-    virtual RequestData refreshIfNeeded(const RequestData& request) = 0;
+    // The request unchanged, or with a fresh access token, refresh token and expiry; or, for a
+    // token that has expired and could not be renewed, why the request must not be sent (it
+    // would carry a token known to be expired).
+    virtual std::expected<RequestData, std::string> refreshIfNeeded(const RequestData& request) = 0;
 };
 
 }  // namespace tolvo

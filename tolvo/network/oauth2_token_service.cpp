@@ -248,13 +248,34 @@ int OAuth2AutoRefresher::sendsWaitingForRefresh(const std::string& tokenUrl, con
     return it == pending.running.end() ? 0 : it->second.waiting;
 }
 
-RequestData OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
+namespace {
+
+std::string expiredText(const Auth& a) {
+    return "The OAuth 2.0 access token expired at " + a.oauth2TokenExpiresAt;
+}
+
+std::string notSentAdvice() {
+    return " Get a new access token in the Auth tab (of the request, or of the folder or collection it inherits "
+           "its auth from). The request was not sent.";
+}
+
+}  // namespace
+
+std::expected<RequestData, std::string> OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
     const Auth& a = request.auth;
-    if (a.type != AuthType::oauth2 || a.oauth2AccessToken.empty() || a.oauth2RefreshToken.empty() ||
-        a.oauth2TokenURL.empty() || a.oauth2TokenExpiresAt.empty())
-        return request;
+    if (a.type != AuthType::oauth2 || a.oauth2AccessToken.empty() || a.oauth2TokenExpiresAt.empty()) return request;
     const auto expiresAt = parseIsoTimestamp(a.oauth2TokenExpiresAt);
-    if (!expiresAt || clock_.now() < *expiresAt - std::chrono::seconds(30)) return request;
+    const auto now = clock_.now();
+    if (!expiresAt || now < *expiresAt - std::chrono::seconds(30)) return request;
+    // Still valid for a few more seconds: sent as it is when it cannot be renewed.
+    const bool expired = now >= *expiresAt;
+    if (a.oauth2RefreshToken.empty() || a.oauth2TokenURL.empty()) {
+        if (!expired) return request;
+        return std::unexpected(expiredText(a) +
+                               (a.oauth2RefreshToken.empty() ? ", and there is no refresh token to renew it with."
+                                                             : ", and there is no Token URL to renew it at.") +
+                               notSentAdvice());
+    }
     const std::string key = refreshKey(a.oauth2TokenURL, a.oauth2ClientId);
     auto& pending = pendingRefreshes();
     std::shared_future<OAuth2TokenResponse> result;
@@ -285,12 +306,19 @@ RequestData OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
         std::lock_guard lock(pending.mu);
         pending.running.erase(key);
     }
-    if (!response.success || !response.accessToken) return request;
+    if (!response.success || !response.accessToken) {
+        if (!expired) return request;
+        const std::string why =
+            response.errorDescription.value_or("") + (response.error ? " (" + *response.error + ")" : std::string());
+        return std::unexpected(expiredText(a) + ", and renewing it at " + a.oauth2TokenURL + " failed: " + why + "." +
+                               notSentAdvice());
+    }
     Auth refreshed = a;
     refreshed.oauth2AccessToken = *response.accessToken;
     refreshed.oauth2RefreshToken = response.refreshToken.value_or(a.oauth2RefreshToken);
     refreshed.oauth2TokenExpiresAt = response.expiresAt ? isoLocalDateTime(*response.expiresAt) : "";
-    if (onRefreshed_ && response.refreshToken && *response.refreshToken != a.oauth2RefreshToken) {
+    // Only the send that asked for the renewal stores it; the others that joined it carry it.
+    if (onRefreshed_ && mine) {
         try {
             onRefreshed_(request, refreshed);
         } catch (const std::exception&) {

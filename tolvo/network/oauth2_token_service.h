@@ -69,9 +69,10 @@ private:
 };
 
 // Refreshes an OAuth 2 access token that expires within 30 seconds before a request is sent.
-// Sends for the same token URL and client id share one refresh. When the server hands out a
-// new refresh token, `onRefreshed` is told so that it can be stored: the old one may no
-// longer be valid.
+// Sends for the same token URL and client id share one refresh. Every renewed token is told to
+// `onRefreshed`, so that it is stored where the old one was: the editor shows it, and a server
+// that takes each refresh token once is not asked again with the spent one. A token that has
+// expired and cannot be renewed (no refresh token, or the refresh failed) refuses the send.
 class OAuth2AutoRefresher : public OAuth2TokenRefresher {
 public:
     using RefreshedSink = std::function<void(const RequestData& original, const Auth& refreshed)>;
@@ -79,7 +80,7 @@ public:
     explicit OAuth2AutoRefresher(std::shared_ptr<OAuth2TokenService> service, const Clock& clock = Clock::system(),
                                  RefreshedSink onRefreshed = {});
 
-    RequestData refreshIfNeeded(const RequestData& request) override;
+    std::expected<RequestData, std::string> refreshIfNeeded(const RequestData& request) override;
 
     // How many sends wait for the refresh now running against this token endpoint for this
     // client, instead of starting their own.

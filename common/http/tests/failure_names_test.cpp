@@ -14,9 +14,10 @@ TEST(FailureNames, EachNameReadsBackAsItsFailureAndAnAgentKnowsItsKind) {
         const char* agentKind;
     } cases[] = {
         {Failure::unresolvedVariable, "Unresolved Variable", "unknown"},
-        {Failure::connectTimeout, "Request Timeout", "connectionTimeout"},
-        {Failure::receiveTimeout, "Receive Timeout", "receiveTimeout"},
+        {Failure::connectTimeout, "Connection Timeout", "connectionTimeout"},
+        {Failure::receiveTimeout, "Request Timeout", "receiveTimeout"},
         {Failure::totalTimeout, "Total Timeout", "totalTimeout"},
+        {Failure::clientCertificateRequired, "Client Certificate Required", "unknown"},
         {Failure::certificate, "SSL Certificate Error", "badCertificate"},
         {Failure::clientCertificate, "Client Certificate Error", "unknown"},
         {Failure::connection, "Connection Error", "connectionError"},
@@ -33,6 +34,8 @@ TEST(FailureNames, EachNameReadsBackAsItsFailureAndAnAgentKnowsItsKind) {
     // A server's own status text is no failure of the exchange.
     EXPECT_EQ(named("Not Found"), std::nullopt);
     EXPECT_EQ(named("receive timeout"), std::nullopt);
+    // A send's time-out is bounded by the total one, and named by its field too.
+    EXPECT_EQ(name(Failure::sendTimeout), "Total Timeout");
 }
 
 TEST(FailureNames, AConnectionThatCouldNotBeMadeSaysWhatItRanInto) {

@@ -95,5 +95,15 @@ TEST(RedirectPolicy, HeadersThatStayBehind) {
     }
 }
 
+// "Maximum Redirects" as the settings page offers it, 0 to 50: 0 follows none, as a request that
+// does not follow redirects at all.
+TEST(RedirectPolicy, TheLimitIsTheRedirectsFollowedAndZeroFollowsNone) {
+    EXPECT_EQ(redirectsFollowed(true, 0), 0);
+    EXPECT_EQ(redirectsFollowed(true, 1), 1);
+    EXPECT_EQ(redirectsFollowed(true, 10), 10);
+    EXPECT_EQ(redirectsFollowed(true, -3), 0);
+    EXPECT_EQ(redirectsFollowed(false, 10), 0);
+}
+
 }  // namespace
 }  // namespace tolvo::http_redirect

@@ -16,9 +16,7 @@ std::optional<FlagStop> parseQuietly(convert::FlagSet& flags, const std::vector<
 }
 
 std::string commandUsage(const std::string& usageLine, const convert::FlagSet& flags) {
-    std::string list = flags.flagList();
-    list.erase(0, list.find('\n') + 1);  // the list's own "Usage of ..." heading
-    return usageLine + "\n\nFlags:\n" + list;
+    return usageLine + "\n\nInput: " + flags.input() + "\n\nFlags:\n" + flags.flagLines();
 }
 
 std::optional<int> parseCommandFlags(convert::FlagSet& flags, const std::vector<std::string>& args,

@@ -19,7 +19,7 @@ struct FlagStop {
 // Parses the flags without printing; nothing when the command goes on.
 std::optional<FlagStop> parseQuietly(convert::FlagSet& flags, const std::vector<std::string>& args);
 
-// "Usage: ...\n\nFlags:\n" and the flag list: the usage text of a command.
+// "Usage: ...\n\nInput: ...\n\nFlags:\n" and the flag list: the usage text of a command.
 std::string commandUsage(const std::string& usageLine, const convert::FlagSet& flags);
 
 // Parses a command's flags: "-h"/"-help" print `usage` (exit 0); a bad flag

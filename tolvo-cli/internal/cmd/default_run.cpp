@@ -27,7 +27,10 @@ struct GlobalFlags {
 };
 
 convert::FlagSet globalFlagSet() {
-    convert::FlagSet flags("tolvo-cli");
+    convert::FlagSet flags(
+        "tolvo-cli",
+        "a git sync directory named as the argument (a collection's directory, or the\n"
+        "    export's root when it holds one collection), or the run payload as JSON on standard input");
     flags.choice("format", "terminal", {"terminal", "ndjson", "junit", "json"},
                  "Output format: terminal, ndjson, junit, or json");
     flags.boolean("version", false, "Print version and exit");

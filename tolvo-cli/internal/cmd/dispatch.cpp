@@ -62,6 +62,12 @@ int unknownCommand(const std::string& name, std::ostream& err) {
 
 }  // namespace
 
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : kCommands) names.emplace_back(entry.name);
+    return names;
+}
+
 int dispatch(const std::vector<std::string>& args, convert::CommandContext& ctx, bool inputInteractive) {
     if (!args.empty()) {
         if (isHelpWord(args.front())) {

@@ -13,6 +13,9 @@ namespace tolvo::cli::cmd {
 // Returns the process exit code.
 int dispatch(const std::vector<std::string>& args, convert::CommandContext& ctx, bool inputInteractive);
 
+// The names of the commands, in the order the dispatcher tries them.
+std::vector<std::string> commandNames();
+
 // The default run with its global flags (args are all process arguments).
 int defaultRun(const std::vector<std::string>& args, convert::CommandContext& ctx, bool inputInteractive);
 

@@ -13,7 +13,7 @@ namespace tolvo::cli::cmd {
 namespace {
 
 convert::FlagSet exportCurlFlags() {
-    convert::FlagSet flags("export-curl");
+    convert::FlagSet flags("export-curl", convert::kExportCurlInput);
     flags.boolean("pretty", false, "Pretty-print with line continuation");
     flags.boolean("verbose", false, "Include -v flag");
     flags.boolean("timing", false, "Include timing output (-w)");

@@ -8,7 +8,8 @@
 namespace tolvo::cli::cmd {
 
 int runInspectCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("inspect");
+    convert::FlagSet flags("inspect",
+                           "a runner preset file (--preset) and the git sync directory (--dir) that holds it");
     flags.text("preset", "", "Path to runner preset YAML file");
     flags.text("dir", "", "Path to git sync directory");
     flags.text("env", "", "Environment name for variable resolution");

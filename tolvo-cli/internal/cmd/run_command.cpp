@@ -18,7 +18,11 @@ constexpr const char* kRunUsage =
     "       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]";
 
 convert::FlagSet runFlagSet() {
-    convert::FlagSet flags("run");
+    convert::FlagSet flags(
+        "run",
+        "with --preset, a runner preset file and the git sync directory (--dir) that 'tolvo-cli git-export'\n"
+        "  or the application's YAML export wrote; with --file, one request file of such a directory (and,\n"
+        "  with --env, an environment file)");
     flags.text("preset", "", "Path to runner preset YAML file");
     flags.text("dir", "", "Path to git sync directory (required with --preset)");
     flags.text("file", "", "Path to a single request YAML file to execute");

@@ -26,7 +26,10 @@ void printValidationTerminal(std::ostream& out, const validate::ValidateOutput& 
 }  // namespace
 
 int runValidate(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("validate");
+    convert::FlagSet flags("validate",
+                           "a git sync directory, one of its YAML files, or an exchange file that the\n"
+                           "    application's Export writes (.tolvo.json, .tolvo-workspace.json, .tolvo_env.json)");
+    flags.describe("  tolvo-cli validate [--format json|terminal] <file|directory>");
     flags.choice("format", "terminal", {"terminal", "json"}, "Output format: terminal, json");
     if (auto stop = parseQuietly(flags, args)) {
         const std::string message = stop->help ? "flag: help requested" : stop->message;

@@ -26,13 +26,9 @@ PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::str
 // True when an entry named "collection.yaml" exists in `dir`.
 bool isYAMLDirectory(const std::string& dir);
 
-// What a run of a YAML directory's preset takes from outside the YAML files, as a directory run
-// does, weakest first: the ".env" of `dir`, where a secret written "<environment file>:<key>"
-// counts only for the chosen environment's file (`environmentFile`, "dev" for
-// environments/dev.yaml) and its `secrets`, then the process's TOLVO_VAR_<NAME> variables, the
-// name as written. Or why the .env is refused (a link that leads out of `dir`).
-std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile = {},
-                                                   const std::vector<std::string>& secrets = {});
+// The .env a run of `dir` reads (the workspace directory's above it first, a link that leads out
+// of `dir` refused), or why it is refused.
+std::variant<VarMap, std::string> dotEnvOf(const std::string& dir);
 
 // The directory a git export of a whole workspace writes above its collections, when `dir` is
 // one of them: it holds the workspace's environments/ (when it has any), .env and the .tolvo/

@@ -122,6 +122,8 @@ constexpr AuthKey kAuthKeys[] = {
     {"region", &AuthConfig::region},
     {"service", &AuthConfig::service},
     {"clientAuthentication", &AuthConfig::clientAuthentication},
+    {"refreshToken", &AuthConfig::refreshToken},
+    {"tokenExpiresAt", &AuthConfig::tokenExpiresAt},
 };
 
 AuthConfig readAuth(const json& o) {
@@ -136,10 +138,11 @@ void checkBodyFields(const json& body) {
     for (auto it = body.begin(); it != body.end(); ++it) {
         const std::string& key = it.key();
         if (it.value().is_null() || common::equalsIgnoringAsciiCase(key, "type") ||
-            common::equalsIgnoringAsciiCase(key, "content") || common::equalsIgnoringAsciiCase(key, "contentType"))
+            common::equalsIgnoringAsciiCase(key, "content") || common::equalsIgnoringAsciiCase(key, "contentType") ||
+            common::equalsIgnoringAsciiCase(key, "filePath"))
             continue;
         throw RequestShapeError{"'body' has unknown field '" + key +
-                                "' (a body has 'type', 'content' and 'contentType')"};
+                                "' (a body has 'type', 'content', 'contentType' and 'filePath')"};
     }
 }
 
@@ -159,6 +162,7 @@ Request readRequest(const json& o) {
         readText(objectOf(*b, "body"), "type", body.type);
         readText(*b, "content", body.content);
         readText(*b, "contentType", body.contentType);
+        readText(*b, "filePath", body.filePath);
         r.body = std::move(body);
     }
     if (const json* a = member(o, "auth")) r.auth = readAuth(objectOf(*a, "auth"));

@@ -189,6 +189,8 @@ void packRequest(const PackedRequest& p, std::string& out) {
     putText(p.authType, out);
     putText(p.authConfigData, out);
     out += p.authOverridden ? '1' : '0';
+    putTexts(p.secretKeys, out);
+    putTexts(p.fillKeys, out);
 }
 
 std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
@@ -227,6 +229,8 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     p.authType = in.text();
     p.authConfigData = in.text();
     p.authOverridden = in.flag();
+    p.secretKeys = in.texts();
+    p.fillKeys = in.texts();
     if (!in.ok() || !in.atEnd()) return std::nullopt;
     std::memcpy(&r.timeout, timeout.data(), sizeof r.timeout);
     std::memcpy(&r.receiveTimeout, receiveTimeout.data(), sizeof r.receiveTimeout);

@@ -18,6 +18,9 @@ struct PackedRequest {
     Request request;                       // its auth not yet resolved
     std::string authType, authConfigData;  // the stored auth, resolved up its folders when sent
     bool authOverridden = false;
+    // Its secret variables (config/secret_scopes.h): every key that counts as secret, and those
+    // the run fills from the secrets at hand when it sends the request.
+    std::vector<std::string> secretKeys{}, fillKeys{};
 };
 
 // Appends the packed form to `out`.

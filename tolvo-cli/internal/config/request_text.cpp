@@ -63,7 +63,7 @@ enum RequestKey {
 };
 
 constexpr std::string_view kRowKeys[] = {"key", "value", "enabled", "flag"};
-constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType"};
+constexpr std::string_view kBodyKeys[] = {"type", "content", "contentType", "filePath"};
 
 // In the order of AuthConfig's fields.
 constexpr std::string_view kAuthKeys[] = {"type",         "token",
@@ -76,7 +76,8 @@ constexpr std::string_view kAuthKeys[] = {"type",         "token",
                                           "scope",        "grantType",
                                           "accessKey",    "secretKey",
                                           "sessionToken", "region",
-                                          "service",      "clientAuthentication"};
+                                          "service",      "clientAuthentication",
+                                          "refreshToken", "tokenExpiresAt"};
 
 std::string AuthConfig::*authField(int place) {
     static constexpr std::string AuthConfig::*fields[] = {&AuthConfig::type,         &AuthConfig::token,
@@ -89,7 +90,8 @@ std::string AuthConfig::*authField(int place) {
                                                           &AuthConfig::scope,        &AuthConfig::grantType,
                                                           &AuthConfig::accessKey,    &AuthConfig::secretKey,
                                                           &AuthConfig::sessionToken, &AuthConfig::region,
-                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication};
+                                                          &AuthConfig::service,      &AuthConfig::clientAuthentication,
+                                                          &AuthConfig::refreshToken, &AuthConfig::tokenExpiresAt};
     static_assert(std::size(fields) == std::size(kAuthKeys));
     return fields[place];
 }
@@ -203,7 +205,10 @@ private:
             const int place = placeOf(key, kBodyKeys);
             if (place < 0 || !firstTime(seen, place)) return false;
             if (isAt('n')) return word("null");
-            return string(place == 0 ? out.type : place == 1 ? out.content : out.contentType);
+            return string(place == 0   ? out.type
+                          : place == 1 ? out.content
+                          : place == 2 ? out.contentType
+                                       : out.filePath);
         });
     }
 

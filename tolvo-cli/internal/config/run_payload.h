@@ -43,7 +43,9 @@ struct RequestBody {
     std::string type;
     std::string content;
     std::string contentType;  // used with "raw" and "binary"
-    // A directory run's binary body: the file whose bytes are sent, read when the request is.
+    // A binary body's file, whose bytes are sent, read when the request is: a directory run's,
+    // relative to its directory; a payload names one only when its file could not be read, and
+    // the request is then refused, naming the file.
     std::string filePath{};
     bool operator==(const RequestBody&) const = default;
 };
@@ -71,9 +73,12 @@ struct AuthConfig {
     std::string sessionToken{};
     std::string region{};
     std::string service{};
-    // OAuth 2.0: "body" puts the client's id and secret in the token form, anything else sends
-    // them as a Basic "Authorization" header.
+    // OAuth 2.0: "header" sends the client's id and secret as a Basic "Authorization" header,
+    // anything else (the empty text of a record stored before the choice) in the token form.
     std::string clientAuthentication{};
+    // OAuth 2.0: what renews `token` (tokenExpiresAt: ISO 8601, local time when it names no zone).
+    std::string refreshToken{};
+    std::string tokenExpiresAt{};
     bool operator==(const AuthConfig&) const = default;
 };
 

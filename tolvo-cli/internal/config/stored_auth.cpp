@@ -39,6 +39,8 @@ const FieldSources kFields[] = {
     {&AuthConfig::region, {"region"}},
     {&AuthConfig::service, {"service"}},
     {&AuthConfig::clientAuthentication, {"clientAuthentication", "oauth2ClientAuthentication"}},
+    {&AuthConfig::refreshToken, {"refreshToken", "oauth2RefreshToken"}},
+    {&AuthConfig::tokenExpiresAt, {"tokenExpiresAt", "oauth2TokenExpiresAt"}},
 };
 
 // Schemes whose settings the desktop application nests under the scheme's name.

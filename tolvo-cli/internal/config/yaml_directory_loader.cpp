@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -20,12 +21,14 @@
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/packed_request.h"
+#include "internal/config/secret_scopes.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
 #include "internal/config/suite_layout.h"
 #include "internal/convert/node_budget.h"
 #include "internal/convert/transport_settings.h"
 #include "internal/convert/yaml_tree.h"
+#include "internal/secrets/scoped_names.h"
 
 namespace tolvo::cli::config {
 
@@ -248,7 +251,28 @@ VarMap variablesOf(const Fields<Node>& map) {
     return out;
 }
 
+// The secret rows of a list of variable items ("isSecret" marks one; a name may make one too).
+template <typename Node>
+SecretRows secretRowsIn(const Fields<Node>& map) {
+    const Node* list = field(map, {"variables"});
+    if (!list || !list->IsSequence()) return {};
+    std::vector<convert::VariableExport> rows;
+    for (const auto& item : *list) {
+        if (!item.IsMap()) continue;
+        const Fields<Node> entry(static_cast<const Node&>(item));
+        convert::VariableExport v;
+        v.Key = text(entry, {"key"});
+        v.Value = text(entry, {"value"});
+        v.Enabled = field(entry, {"enabled", "isEnabled"}) ? flag(entry, {"enabled", "isEnabled"}) : true;
+        v.IsSecret = flag(entry, {"isSecret"});
+        rows.push_back(std::move(v));
+    }
+    return secretRowsOf(rows);
+}
+
 struct YamlCollection {
+    std::int64_t id = 0;
+    SecretRows secrets;
     YamlAuth auth;
     std::string preScript;
     std::string postScript;
@@ -257,6 +281,7 @@ struct YamlCollection {
 
 struct YamlFolder {
     std::int64_t id = 0;
+    SecretRows secrets;
     std::string name;
     double sortOrder = 0;
     YamlAuth auth;
@@ -279,6 +304,7 @@ struct YamlRequest {
     std::vector<Header> headers;
     std::vector<Parameter> parameters;
     VarMap variables;
+    SecretRows secrets;
     // The request's settings; written only where they differ from these defaults.
     double timeout = 30;         // seconds
     double receiveTimeout = 30;  // seconds; 0: none
@@ -371,8 +397,12 @@ Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     if (auto* e = std::get_if<std::string>(&doc)) return "failed to read collection.yaml: " + *e;
     const Fields<YAML::Node> d(std::get<YAML::Node>(doc));
     try {
-        number<std::int64_t>(d, "id", "int64");
-        return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
+        const auto id = number<std::int64_t>(d, "id", "int64");
+        return YamlCollection{id,
+                              secretRowsIn(d),
+                              authOf(d),
+                              text(d, {"preScript", "prescript"}),
+                              text(d, {"postScript", "postscript"}),
                               variablesOf(d)};
     } catch (const YamlDecodeError& e) {
         return "failed to read collection.yaml: invalid YAML in collection.yaml: " + e.text;
@@ -430,6 +460,7 @@ YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
     r.parameters = keyValues<Parameter>(d, "parameters", &flagged);
     flagsFromUrl(r.url, r.parameters, flagged);
     r.variables = variablesOf(d);
+    r.secrets = secretRowsIn(d);
     if (const double timeout = number<double>(d, "timeout", "float64"); timeout > 0) r.timeout = timeout;
     if (field(d, {"receiveTimeout"})) r.receiveTimeout = std::max(0.0, number<double>(d, "receiveTimeout", "float64"));
     r.followRedirects = flag(d, {"followRedirects"}, true);
@@ -523,6 +554,8 @@ std::string packYamlRequest(YamlRequest y) {
     p.authType = std::move(y.auth.type);
     p.authConfigData = std::move(y.auth.config);
     p.authOverridden = y.authOverridden;
+    p.secretKeys = std::move(y.secrets.secretKeys);
+    p.fillKeys = std::move(y.secrets.fillKeys);
     std::string out;
     packRequest(p, out);
     return out;
@@ -550,6 +583,7 @@ std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
     y.transport = p->request.transport;
     y.auth = {std::move(p->authType), std::move(p->authConfigData)};
     y.authOverridden = p->authOverridden;
+    y.secrets = {std::move(p->secretKeys), std::move(p->fillKeys)};
     return y;
 }
 
@@ -649,6 +683,7 @@ std::optional<std::string> readFolderFile(const fs::path& dir, const std::string
         f.preScript = text(folder, {"preScript", "prescript"});
         f.postScript = text(folder, {"postScript", "postscript"});
         f.variables = variablesOf(folder);
+        f.secrets = secretRowsIn(folder);
     } catch (const YAML::Exception& e) {
         return invalid + convert::yamlErrorText(e);
     } catch (const YamlDecodeError& e) {
@@ -793,8 +828,9 @@ Loaded<EnvironmentFile> findEnvironment(const fs::path& envDir, const std::strin
 }
 
 struct EnvironmentValues {
-    VarMap values;                     // enabled variables with a value
-    std::vector<std::string> secrets;  // enabled secret variables: their values are in .env
+    std::int64_t id = 0;
+    VarMap values;  // enabled variables with a value
+    SecretRows secrets;
 };
 
 Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
@@ -803,20 +839,28 @@ Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
     if (auto* e = std::get_if<std::string>(&doc)) return *e;
     EnvironmentValues out;
     try {
+        const Fields<YAML::Node> d(std::get<YAML::Node>(doc));
+        // The id names the environment's secrets; a file written by hand may give it as text.
+        if (const YAML::Node* id = field(d, {"id"}); id && id->IsScalar()) {
+            const std::string& t = id->Scalar();
+            std::int64_t value = 0;
+            if (std::from_chars(t.data(), t.data() + t.size(), value).ptr == t.data() + t.size()) out.id = value;
+        }
         const YAML::Node vars = std::get<YAML::Node>(doc)["variables"];
         if (!vars.IsDefined() || vars.IsNull()) return out;
         if (!vars.IsSequence()) wrongType(vars, "variables", "list");
+        std::vector<convert::EnvVarExport> rows;
         for (const auto& v : vars) {
             if (!v.IsMap()) wrongType(v, "variables", "mapping");
             const Fields<YAML::Node> variable(v);
-            if (!flag(variable, {"enabled"})) continue;
-            const std::string key = text(variable, {"key"});
-            if (text(variable, {"type"}) == "secret") {
-                out.secrets.push_back(key);
-                continue;
-            }
-            if (const std::string value = text(variable, {"value"}); !value.empty()) out.values[key] = value;
+            convert::EnvVarExport row{0, text(variable, {"key"}), text(variable, {"value"}), text(variable, {"type"}),
+                                      flag(variable, {"enabled"})};
+            // A value written beside a secret in the file is not the secret's: that one is in .env.
+            if (row.Type == "secret") row.Value.clear();
+            if (row.Enabled && !row.Value.empty()) out.values[row.Key] = row.Value;
+            rows.push_back(std::move(row));
         }
+        out.secrets = secretRowsOf(rows);
     } catch (const YamlDecodeError& e) {
         return invalid + e.text;
     }
@@ -936,8 +980,13 @@ std::optional<std::string> requestFileInRunners(const fs::path& dir) {
 // the run reaches it, with the folder and collection auth it falls back to.
 class YamlRequestSource final : public RequestSource {
 public:
-    YamlRequestSource(const fs::path& root, std::optional<AuthConfig> collectionAuth, WalkedFiles files)
-        : root_(root), collectionAuth_(std::move(collectionAuth)), files_(std::move(files)) {}
+    YamlRequestSource(const fs::path& root, std::optional<AuthConfig> collectionAuth, WalkedFiles files,
+                      std::shared_ptr<const secrets::SecretValues> secrets, std::string qualifier)
+        : root_(root),
+          collectionAuth_(std::move(collectionAuth)),
+          files_(std::move(files)),
+          secrets_(std::move(secrets)),
+          qualifier_(std::move(qualifier)) {}
 
     std::uint32_t addFolder(std::vector<std::string> path, std::optional<AuthConfig> auth) {
         folders_.push_back({std::move(path), std::move(auth)});
@@ -956,7 +1005,9 @@ public:
         const Folder& folder = folders_[folderIndex];
         // The request as the walk read and checked it, when it was kept.
         if (auto kept = unpackYamlRequest(files_.packed.at(file.packed))) {
+            const SecretRows rows = kept->secrets;
             Request r = buildYAMLRequest(folder.path, collectionAuth_, folder.auth, std::move(*kept));
+            withOwnSecrets(r, rows);
             if (r.id.empty()) r.id = "req_" + std::to_string(index);
             return r;
         }
@@ -966,12 +1017,21 @@ public:
             if (auto e = WalkGuard(root_).checkFile(path, label)) return "error reading " + label + ": " + *e;
         auto read = readYAMLRequest(path);
         if (auto* e = std::get_if<std::string>(&read)) return "error reading " + label + ": " + *e;
+        const SecretRows rows = std::get<YamlRequest>(read).secrets;
         Request r = buildYAMLRequest(folder.path, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
+        withOwnSecrets(r, rows);
         if (r.id.empty()) r.id = "req_" + std::to_string(index);  // as ApplyDefaults gives a held request
         return r;
     }
 
 private:
+    // The secrets of the request's own scope, as it is sent: they are held only while it is.
+    void withOwnSecrets(Request& r, const SecretRows& rows) const {
+        std::int64_t id = 0;
+        if (std::from_chars(r.id.data(), r.id.data() + r.id.size(), id).ptr != r.id.data() + r.id.size()) return;
+        addScopeSecrets(r.variables, {secrets::ScopeKind::request, id}, rows, qualifier_, *secrets_);
+    }
+
     struct Folder {
         std::vector<std::string> path;  // outermost first; empty at collection level
         std::optional<AuthConfig> auth;
@@ -983,6 +1043,8 @@ private:
     fs::path root_;
     std::optional<AuthConfig> collectionAuth_;
     WalkedFiles files_;
+    std::shared_ptr<const secrets::SecretValues> secrets_;
+    std::string qualifier_;  // how earlier versions named this collection's secrets in .env
     std::vector<Folder> folders_;
     std::vector<Entry> requests_;
 };
@@ -1004,10 +1066,7 @@ std::optional<fs::path> exportRootAbove(const fs::path& dir) {
     return std::nullopt;
 }
 
-std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile,
-                                                   const std::vector<std::string>& secrets) {
-    // A collection of a workspace export takes the workspace's .env above it first, as its
-    // directory run does.
+std::variant<VarMap, std::string> dotEnvOf(const std::string& dir) {
     VarMap dotEnv;
     const auto exportRoot = exportRootAbove(fs::path(dir));
     for (const auto& root :
@@ -1016,15 +1075,7 @@ std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const
         if (auto* e = std::get_if<std::string>(&read)) return std::move(*e);
         for (const auto& [k, v] : std::get<VarMap>(read)) dotEnv[k] = v;
     }
-    VarMap out;
-    for (const auto& [k, v] : dotEnv)
-        if (k.find(':') == std::string::npos) out[k] = v;
-    if (!environmentFile.empty()) {
-        for (const auto& key : secrets)
-            if (const auto it = dotEnv.find(environmentFile + ":" + key); it != dotEnv.end()) out[key] = it->second;
-    }
-    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
-    return out;
+    return dotEnv;
 }
 
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
@@ -1058,42 +1109,33 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     // holds for it), the collection, the folders, the request; what is given from outside
     // (TOLVO_VAR_<NAME>, --var) over them all.
     p.environmentVariables = envValues.values;
-    // The export writes a secret once per environment ("<file>:<key>") when
-    // environments hold different values for it; the chosen environment's wins.
-    VarMap dotEnv;
-    for (const auto& root : exportRoot ? std::vector<fs::path>{*exportRoot, dir} : std::vector<fs::path>{dir}) {
-        auto read = readDotEnvFile(root);
-        if (auto* e = std::get_if<std::string>(&read)) return *e;
-        for (const auto& [k, v] : std::get<VarMap>(read)) dotEnv[k] = v;
-    }
-    for (const auto& [k, v] : dotEnv) {
-        if (k.find(':') == std::string::npos) p.environmentVariables[k] = v;
-    }
-    if (environment) {
-        for (const auto& key : envValues.secrets) {
-            if (const auto it = dotEnv.find(environment->base + ":" + key); it != dotEnv.end())
-                p.environmentVariables[key] = it->second;
-        }
-    }
-    // The secrets of this collection's own variables (and its folders' and requests'), where
-    // another secret of the name holds another value: "<collection directory>:<name>".
+    auto readEnv = dotEnvOf(dirText);
+    if (auto* e = std::get_if<std::string>(&readEnv)) return *e;
+    const VarMap& dotEnv = std::get<VarMap>(readEnv);
+    const auto secretValues = std::make_shared<const secrets::SecretValues>(runSecrets(dotEnv, vars));
+    // The collection's directory, by which earlier versions qualified its secrets.
+    std::string qualifier;
     {
         std::error_code ignored;
         auto own = fs::absolute(dir, ignored).lexically_normal();
         if (own.filename().empty()) own = own.parent_path();
-        const std::string prefix = own.filename().string() + ":";
-        for (const auto& [k, v] : dotEnv)
-            if (k.starts_with(prefix) && k.size() > prefix.size()) p.environmentVariables[k.substr(prefix.size())] = v;
+        qualifier = own.filename().string();
     }
+    // Names of scoped secrets go to their own scope only; the others are the environment's,
+    // under the secrets of its own rows.
+    addUnscopedDotEnv(p.environmentVariables, dotEnv, qualifier);
+    if (environment)
+        addScopeSecrets(p.environmentVariables, {secrets::ScopeKind::environment, envValues.id}, envValues.secrets,
+                        environment->base, *secretValues);
     p.variables = c.variables;
-    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.overrides[k] = v;
-    for (const auto& [k, v] : vars) p.overrides[k] = v;
+    addScopeSecrets(p.variables, {secrets::ScopeKind::collection, c.id}, c.secrets, qualifier, *secretValues);
+    p.overrides = runOverrides(vars);
     std::error_code ec;
     p.filesRoot = fs::absolute(dir, ec).lexically_normal().string();
     if (!c.preScript.empty() || !c.postScript.empty()) p.collectionScripts = ScriptPair{c.preScript, c.postScript};
     const auto collectionAuth = parseYAMLAuth(c.auth);
 
-    auto source = std::make_shared<YamlRequestSource>(dir, collectionAuth, std::move(w.files));
+    auto source = std::make_shared<YamlRequestSource>(dir, collectionAuth, std::move(w.files), secretValues, qualifier);
     std::size_t total = w.requests.size();
     for (const auto& f : w.folders) total += f.requests.size();
     source->reserve(total);
@@ -1122,7 +1164,10 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
             const std::string& id = paths[i].back();
             if (!f.preScript.empty() || !f.postScript.empty())
                 p.folderScripts.push_back({id, f.name, f.preScript, f.postScript});
-            if (!f.variables.empty()) p.folderVariables[id] = f.variables;
+            VarMap scope = f.variables;
+            if (f.id != 0)
+                addScopeSecrets(scope, {secrets::ScopeKind::folder, f.id}, f.secrets, qualifier, *secretValues);
+            if (!scope.empty()) p.folderVariables[id] = std::move(scope);
         }
     std::vector<std::vector<std::string>>().swap(paths);
     for (const std::uint32_t top : tops) {

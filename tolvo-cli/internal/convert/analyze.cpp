@@ -7,6 +7,7 @@
 #include "internal/convert/postman_parser.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/tolvo_parser.h"
+#include "internal/convert/transport_changes.h"
 #include "internal/output/json_text.h"
 
 namespace tolvo::cli::convert {
@@ -32,6 +33,7 @@ private:
 
 struct Tally {
     Counter auth, body;
+    Counter transport;  // what the requests' own settings change, by the requests that change it
     int total = 0, pre = 0, post = 0;
     Json details = Json::array();
 
@@ -65,6 +67,7 @@ void analyzeItems(const std::vector<IntermediateItem>& items, Tally& t) {
         }
         t.auth.add(item.Auth ? item.Auth->Type : "inherit");
         t.body.add(bodyKey(item.Body));
+        for (const auto& change : transportChanges(item.Settings)) t.transport.add(change);
         t.script(item.PreScript, true, &item.Name);
         t.script(item.PostScript, false, &item.Name);
     }
@@ -199,6 +202,11 @@ AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from,
         entry["count"] = count;
         bodies.push_back(std::move(entry));
     }
+    // An import stores these with the requests: the list names them before anything is stored.
+    Json transport = Json::array();
+    for (const auto& [change, count] : t.transport.entries())
+        transport.push_back({{"change", change}, {"requests", count}});
+    if (!transport.empty()) d["transportChanges"] = std::move(transport);
     d["authTypes"] = auth.empty() ? Json(nullptr) : auth;
     d["bodyTypes"] = bodies.empty() ? Json(nullptr) : bodies;
     d["scripts"] = {{"total", t.total}, {"preRequest", t.pre}, {"postResponse", t.post}};

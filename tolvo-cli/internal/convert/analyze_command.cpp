@@ -30,7 +30,7 @@ Result<ExistingNames> parseExistingNames(const std::string& text) {
 }  // namespace
 
 int runAnalyze(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags("analyze");
+    FlagSet flags("analyze", kConvertInput);
     flags.text("from", "", "Source format: postman, openapi, insomnia, har, or auto (default: auto)");
     flags.text(
         "existing-names-file", "",

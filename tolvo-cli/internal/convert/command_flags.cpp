@@ -44,6 +44,12 @@ void FlagSet::repeated(const std::string& name, std::string help) {
 std::string FlagSet::flagList() const {
     std::string out = "Usage of " + command_ + ":\n";
     if (!synopsis_.empty()) out += synopsis_ + "\n";
+    out += "Input: " + input_ + "\n";
+    return out + flagLines();
+}
+
+std::string FlagSet::flagLines() const {
+    std::string out;
     for (const auto& [name, flag] : flags_) {
         out += "  -" + name;
         if (flag.isList)

@@ -12,9 +12,12 @@ namespace tolvo::cli::convert {
 // value after "=" or as the next argument; switches take no separate value
 // but accept "=true"/"=false". Flags may stand before, between or after the
 // positional arguments; everything after "--" is positional.
+//
+// Every command names what it reads (a file, a directory, standard input, and in what form):
+// `input` is printed under "Input:" in its help.
 class FlagSet {
 public:
-    explicit FlagSet(std::string command) : command_(std::move(command)) {}
+    FlagSet(std::string command, std::string input) : command_(std::move(command)), input_(std::move(input)) {}
 
     void text(const std::string& name, std::string defaultValue, std::string help);
     void boolean(const std::string& name, bool defaultValue, std::string help);
@@ -35,7 +38,11 @@ public:
     bool wasSet(const std::string& name) const { return flags_.at(name).set; }
     const std::vector<std::string>& values(const std::string& name) const { return flags_.at(name).values; }
     const std::vector<std::string>& arguments() const { return arguments_; }
+    // "Usage of <command>:", the synopsis, the input and the flags.
     std::string flagList() const;
+    // The flags alone, one entry each.
+    std::string flagLines() const;
+    const std::string& input() const { return input_; }
 
 private:
     struct Flag {
@@ -51,6 +58,7 @@ private:
     std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
 
     std::string command_;
+    std::string input_;
     std::string synopsis_;
     std::map<std::string, Flag> flags_;
     std::vector<std::string> arguments_;

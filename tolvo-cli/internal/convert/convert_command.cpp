@@ -54,8 +54,8 @@ int writeExchangeFile(const ParseResult& result, CommandContext& ctx, const char
     return 0;
 }
 
-int writeStream(const ParseResult& result, CommandContext& ctx, const char* errorPrefix) {
-    if (auto e = ToNDJSON(&result, ctx.out)) {
+int writeStream(const ParseResult& result, const std::string& input, CommandContext& ctx, const char* errorPrefix) {
+    if (auto e = ToNDJSON(&result, ctx.out, idsDerivedFrom(input))) {
         ctx.err << errorPrefix << *e << "\n";
         return 1;
     }
@@ -65,7 +65,7 @@ int writeStream(const ParseResult& result, CommandContext& ctx, const char* erro
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags("convert");
+    FlagSet flags("convert", kConvertInput);
     flags.text("from", "", kFromHelp);
     flags.choice("to", "ndjson", {"ndjson", "tolvo"}, "Output format: ndjson (for import) or tolvo (for sharing)");
     if (auto code = flags.parse(args, ctx.err)) return *code;
@@ -95,7 +95,7 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
             return 1;
         }
         if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting: ", true);
-        return writeStream(*parsed, ctx, "Error: ");
+        return writeStream(*parsed, data, ctx, "Error: ");
     }
     if (format == "tolvo_env") {
         auto parsed = TolvoEnvParser().Parse(data);
@@ -104,7 +104,7 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
             return 1;
         }
         if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting: ", true);
-        return writeStream(*parsed, ctx, "Error converting to NDJSON: ");
+        return writeStream(*parsed, data, ctx, "Error converting to NDJSON: ");
     }
     const auto parser = parserFor(format);
     if (!parser) {
@@ -120,7 +120,7 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
     }
     for (const auto& w : parsed->Warnings) ctx.err << "Warning: " << w.Message << "\n";
     if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting to Tolvo format: ", true);
-    return writeStream(*parsed, ctx, "Error writing output: ");
+    return writeStream(*parsed, data, ctx, "Error writing output: ");
 }
 
 }  // namespace tolvo::cli::convert

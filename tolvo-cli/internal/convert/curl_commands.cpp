@@ -7,7 +7,16 @@
 
 namespace tolvo::cli::convert {
 
-int runParseCurl(const std::vector<std::string>&, CommandContext& ctx) {
+int runParseCurl(const std::vector<std::string>& args, CommandContext& ctx) {
+    // The command takes no flags and reads past any argument; only a request for help is heard.
+    for (const auto& a : args) {
+        if (a == "-h" || a == "-help" || a == "--help") {
+            ctx.err << FlagSet("parse-curl",
+                               "one cURL command on standard input; its parts go to standard output as JSON")
+                           .flagList();
+            return 0;
+        }
+    }
     const auto input = readStdinOrReport(ctx);
     if (!input) return 1;
     const std::string text = trim(*input);
@@ -29,7 +38,7 @@ int runParseCurl(const std::vector<std::string>&, CommandContext& ctx) {
 }
 
 int runExportCurl(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags("export-curl");
+    FlagSet flags("export-curl", kExportCurlInput);
     flags.boolean("pretty", false, "Pretty-print with line continuation");
     flags.boolean("verbose", false, "Include -v flag");
     flags.boolean("timing", false, "Include timing output (-w)");

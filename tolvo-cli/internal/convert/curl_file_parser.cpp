@@ -158,10 +158,13 @@ IntermediateItem curlToItem(const ParsedCurl& p, std::size_t index) {
                                          : "raw";
         item.Body = std::move(body);
     }
-    if (p.AuthType == "basic" || p.AuthType == "apikey" || p.AuthType == "bearer") {
+    if (p.AuthType == "basic" || p.AuthType == "apikey" || p.AuthType == "bearer" || p.AuthType == "digest" ||
+        p.AuthType == "ntlm") {
         IntermediateAuth auth;
         auth.Type = p.AuthType;
         if (p.AuthType == "basic") auth.Basic = AuthBasic{p.Username, p.Password};
+        if (p.AuthType == "digest") auth.Digest = AuthDigest{p.Username, p.Password, "", ""};
+        if (p.AuthType == "ntlm") auth.NTLM = AuthNTLM{p.Username, p.Password, p.Domain};
         if (p.AuthType == "apikey") auth.APIKey = AuthAPIKey{p.APIKeyName, p.AuthToken, "header"};
         if (p.AuthType == "bearer") auth.Bearer = AuthBearer{p.AuthToken};
         item.Auth = std::move(auth);

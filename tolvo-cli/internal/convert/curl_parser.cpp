@@ -334,6 +334,27 @@ void applyOption(const std::string& option, const std::string& value, ParsedCurl
     }
 }
 
+// The scheme curl answers the server's challenge with for the user of "-u": "--digest" and
+// "--ntlm" have schemes of their own ("--basic" is the default). "--anyauth" lets curl pick
+// whatever the server asks for, which no one scheme of a request stands for: its user stays
+// Basic.
+const std::set<std::string> kUserSchemeFlags = {"--basic", "--digest", "--ntlm", "--anyauth"};
+
+// The user of "-u" under the scheme its flag chose, whatever their order on the line.
+void applyUserScheme(const std::string& scheme, ParsedCurl& p) {
+    if (p.AuthType != "basic" || scheme.empty() || scheme == "--basic" || scheme == "--anyauth") return;
+    p.AuthToken.clear();
+    if (scheme == "--digest") {
+        p.AuthType = "digest";
+        return;
+    }
+    p.AuthType = "ntlm";
+    if (const auto slash = p.Username.find('\\'); slash != std::string::npos) {
+        p.Domain = p.Username.substr(0, slash);
+        p.Username = p.Username.substr(slash + 1);
+    }
+}
+
 void applyFlag(const std::string& flag, ParsedCurl& p) {
     if (flag == "-G" || flag == "--get") p.Method = "GET";
     if (flag == "-I" || flag == "--head") p.Method = "HEAD";
@@ -355,11 +376,16 @@ std::string withBothSchemeSlashes(const std::string& url) {
 
 Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
     ParsedCurl p;
+    std::string userScheme;  // the last of kUserSchemeFlags, as curl takes it
+    bool userGiven = false;  // "-u" set the auth: an Authorization header does not take a scheme
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
         if (kValueOptions.contains(t)) {
             if (i + 1 >= tokens.size()) break;
+            if (t == "-u" || t == "--user") userGiven = true;
             applyOption(t, tokens[++i], p);
+        } else if (kUserSchemeFlags.contains(t)) {
+            userScheme = t;
         } else if (kFlagOptions.contains(t)) {
             applyFlag(t, p);
         } else if (!startsWith(t, "-") && p.URL.empty()) {
@@ -367,6 +393,7 @@ Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
         }
     }
     if (p.URL.empty()) return fail("no URL found in curl command");
+    if (userGiven) applyUserScheme(userScheme, p);
     return p;
 }
 
@@ -392,13 +419,15 @@ void QuoteScan::feed(std::string_view text) {
         const char c = text[i];
         if (escaped_) {
             escaped_ = false;
-        } else if (c == '\\') {
-            // As the tokenizer reads it: a backslash escapes the next character, in quotes too.
+        } else if (c == '\\' && (quote_ != '\'' || ansiC_)) {
+            // As the tokenizer reads it: a backslash escapes the next character, except between
+            // plain single quotes, where it is a character like any other.
             escaped_ = true;
         } else if (quote_ != 0) {
-            if (c == quote_) quote_ = 0;
+            if (c == quote_) quote_ = 0, ansiC_ = false;
         } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '\'') {
             quote_ = '\'';
+            ansiC_ = true;
             ++i;
         } else if (c == '"' || c == '\'') {
             quote_ = c;
@@ -557,45 +586,62 @@ std::optional<std::string> ansiCQuoted(std::string_view text, std::size_t& at) {
 }  // namespace
 
 Result<std::vector<std::string>> tokenize(std::string_view text) {
+    // The words as a POSIX shell reads them: a word ends at a blank outside quotes, and quoted
+    // parts join the text around them ('a'\''b' is one word, a'b'c too). Between single quotes
+    // every character is itself, a backslash included; between double quotes a backslash escapes
+    // only $, `, ", \ and a line break; outside quotes it escapes any character. That is how the
+    // app's own export quotes its words, so a command it wrote comes back as it went out.
     std::vector<std::string> tokens;
     std::string current;
+    bool word = false;  // a word has begun (an empty quote begins one)
     bool escaped = false, inQuote = false;
     char quote = 0;
     for (std::size_t at = 0; at < text.size();) {
         const char c = text[at++];
         if (!escaped && !inQuote && c == '$' && at < text.size() && text[at] == '\'') {
             ++at;
-            auto word = ansiCQuoted(text, at);
-            if (!word) return fail("unclosed $' quote in curl command");
-            tokens.push_back(current + *word);
-            current.clear();
+            auto quoted = ansiCQuoted(text, at);
+            if (!quoted) return fail("unclosed $' quote in curl command");
+            current += *quoted;
+            word = true;
             continue;
         }
         if (escaped) {
             current += c;
             escaped = false;
-        } else if (c == '\\') {
-            escaped = true;
-        } else if (inQuote) {
-            if (c == quote) {
+        } else if (inQuote && quote == '\'') {
+            if (c == quote)
                 inQuote = false;
-                tokens.push_back(std::move(current));
-                current.clear();
-            } else {
+            else
                 current += c;
-            }
+        } else if (c == '\\') {
+            const bool escapes =
+                !inQuote || (at < text.size() && std::string_view("$`\"\\\n").find(text[at]) != std::string_view::npos);
+            if (escapes)
+                escaped = true;
+            else
+                current += c;
+            word = true;
+        } else if (inQuote) {
+            if (c == quote)
+                inQuote = false;
+            else
+                current += c;
         } else if (c == ' ' || c == '\t') {
-            if (!current.empty()) tokens.push_back(std::move(current));
+            if (word) tokens.push_back(std::move(current));
             current.clear();
+            word = false;
         } else if (c == '"' || c == '\'') {
             inQuote = true;
             quote = c;
+            word = true;
         } else {
             current += c;
+            word = true;
         }
     }
     if (inQuote) return fail(std::string("unclosed ") + quote + " quote in curl command");
-    if (!current.empty()) tokens.push_back(std::move(current));
+    if (word) tokens.push_back(std::move(current));
     return tokens;
 }
 
@@ -688,6 +734,7 @@ Json ParsedCurl::toJson() const {
     putText(o, "authToken", AuthToken);
     putText(o, "username", Username);
     putText(o, "password", Password);
+    putText(o, "domain", Domain);
     putText(o, "apiKeyName", APIKeyName);
     putFlag(o, "isJson", IsJSON);
     putFlag(o, "isFormUrlEncoded", IsFormURLEncoded);

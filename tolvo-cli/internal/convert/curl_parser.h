@@ -21,6 +21,7 @@ struct ParsedCurl {
     std::string AuthToken;
     std::string Username;
     std::string Password;
+    std::string Domain;  // NTLM: the part of "-u DOMAIN\\user:pw" before the backslash
     std::string APIKeyName;
     bool IsJSON = false;
     bool IsFormURLEncoded = false;
@@ -55,6 +56,7 @@ public:
 
 private:
     char quote_ = 0;
+    bool ansiC_ = false;  // the quote is $'...', whose backslashes escape
     bool escaped_ = false;
 };
 // The words of a command as a POSIX shell splits them, with $'...' quoting;

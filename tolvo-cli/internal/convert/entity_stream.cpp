@@ -126,11 +126,11 @@ std::string contentTypeOfRawText(const std::string& raw) {
     return "text";
 }
 
-json headerObjects(const std::vector<IntermediateHeader>& headers) {
+json headerObjects(std::int64_t request, const std::vector<IntermediateHeader>& headers) {
     json list = json::array();
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const auto& h = headers[i];
-        list.push_back({{"id", generateUUID()},
+        list.push_back({{"id", rowId(request, "header", i)},
                         {"isEnabled", h.Enabled},
                         {"isSecret", false},
                         {"key", h.Key},
@@ -140,13 +140,13 @@ json headerObjects(const std::vector<IntermediateHeader>& headers) {
     return list;
 }
 
-json parameterObjects(const std::optional<IntermediateURL>& url) {
+json parameterObjects(std::int64_t request, const std::optional<IntermediateURL>& url) {
     json list = json::array();
     if (!url) return list;
     const auto params = intermediateQueryParams(*url);
     for (std::size_t i = 0; i < params.size(); ++i) {
         const auto& q = params[i];
-        json row = {{"id", generateUUID()},
+        json row = {{"id", rowId(request, "parameter", i)},
                     {"isEnabled", q.Enabled},
                     {"key", q.Key},
                     {"order", static_cast<std::int64_t>(i)},
@@ -205,9 +205,11 @@ bool positionsOrderSiblings(const std::vector<IntermediateItem>& siblings) {
     return true;
 }
 
-void putAuth(json& data, const std::optional<IntermediateAuth>& auth) {
+// A folder or request without an auth of its own inherits its parent's: its line says so
+// ("inherit", not overridden), as the app's export writes one. A collection without one has none.
+void putAuth(json& data, const std::optional<IntermediateAuth>& auth, bool inheritsWithoutOne) {
     data["authConfigData"] = intermediateAuthConfigJSON(auth);
-    data["authType"] = intermediateAuthType(auth);
+    data["authType"] = !auth && inheritsWithoutOne ? std::string("inherit") : intermediateAuthType(auth);
     data["isAuthOverridden"] = auth.has_value();
 }
 
@@ -219,7 +221,7 @@ public:
     std::optional<std::string> collection(const IntermediateCollection& c, bool main) {
         const std::int64_t id = assignID(c.OriginalID);
         json data = json::object();
-        putAuth(data, c.Auth);
+        putAuth(data, c.Auth, false);
         data.erase("isAuthOverridden");
         data["description"] = c.Description;
         data["isHidden"] = false;
@@ -306,7 +308,7 @@ private:
         const double sortOrder = keepPosition ? item.SortOrder : counter;
         const std::int64_t id = assignID(item.OriginalID);
         json data = json::object();
-        putAuth(data, item.Auth);
+        putAuth(data, item.Auth, true);
         data["description"] = item.Description;
         data["name"] = item.Name;
         putParent(data, collectionId, folderId);
@@ -326,9 +328,9 @@ private:
         data["bodyContentType"] = intermediateBodyContentType(item.Body);
         data["bodyData"] = intermediateBodyContent(item.Body);
         data["bodyType"] = intermediateBodyType(item.Body);
-        data["headers"] = headerObjects(item.Headers);
+        data["headers"] = headerObjects(id, item.Headers);
         data["method"] = item.Method;
-        data["parameters"] = parameterObjects(item.URL);
+        data["parameters"] = parameterObjects(id, item.URL);
         if (!item.Settings.isDefault()) data["settings"] = runSettingsObject(item.Settings);
         data["skipParentScripts"] = item.SkipParentScripts;
         data["url"] = intermediateBaseURL(item.URL);
@@ -515,8 +517,21 @@ std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateUR
     return params;
 }
 
-std::string generateUUID() {
-    return common::asciiUpper(common::uuidV4());
+std::string rowId(std::int64_t owner, std::string_view kind, std::size_t index) {
+    const std::string hash = common::asciiUpper(
+        common::sha256Hex(std::to_string(owner) + "\n" + std::string(kind) + "\n" + std::to_string(index)));
+    return hash.substr(0, 8) + "-" + hash.substr(8, 4) + "-" + hash.substr(12, 4) + "-" + hash.substr(16, 4) + "-" +
+           hash.substr(20, 12);
+}
+
+std::function<std::int64_t()> idsDerivedFrom(std::string_view input) {
+    auto seed = std::make_shared<const std::string>(common::sha256Hex(input));
+    auto drawn = std::make_shared<std::uint64_t>(0);
+    return [seed, drawn] {
+        const std::string hash = common::sha256Hex(*seed + ":" + std::to_string(++*drawn));
+        const std::uint64_t bits = std::stoull(hash.substr(0, 16), nullptr, 16) & 0x3FFFFFFFFFFFFFFFULL;
+        return static_cast<std::int64_t>(bits) + 1;
+    };
 }
 
 std::optional<std::string> ToNDJSON(const ParseResult* result, std::ostream& out, std::function<std::int64_t()> newId) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "internal/convert/parse_result.h"
 
@@ -25,6 +26,11 @@ std::string intermediateBodyContent(const std::optional<IntermediateBody>& body)
 std::string intermediateBaseURL(const std::optional<IntermediateURL>& url);
 // The query list of the URL followed by the pairs of its raw text's query that the list lacks.
 std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url);
-std::string generateUUID();
+// The id of the `index`-th row of a kind ("header", "parameter") of entity `owner`, in the form
+// of a UUID: the same rows of the same entity get the same ids in every conversion.
+std::string rowId(std::int64_t owner, std::string_view kind, std::size_t index);
+// Fresh ids drawn from a sequence of the input's own: a conversion of the same input gives the
+// same ids every time, so its stream (and a git directory written from it) does not change.
+std::function<std::int64_t()> idsDerivedFrom(std::string_view input);
 
 }  // namespace tolvo::cli::convert

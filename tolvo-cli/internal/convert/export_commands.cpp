@@ -17,8 +17,8 @@ IntermediateVariable exportedVariable(const std::string& key, const std::string&
     return v;
 }
 
-FlagSet exportFlags(const char* command) {
-    FlagSet flags(command);
+FlagSet exportFlags(const char* command, const char* input) {
+    FlagSet flags(command, input);
     flags.boolean("pretty", true, "Pretty-print JSON output");
     flags.boolean("mask-secrets", false, "Mask sensitive values (tokens, passwords, API keys)");
     return flags;
@@ -60,7 +60,10 @@ Result<std::string> withEnvironments(const std::string& file, const std::vector<
 }  // namespace
 
 int runExportTolvo(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags = exportFlags("export-tolvo");
+    FlagSet flags =
+        exportFlags("export-tolvo",
+                    "on standard input, the JSON payload of the workspace that the application's Export sends\n"
+                    "    (the same payload as git-export's); the exchange file goes to standard output");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     const auto input = readStdinOrReport(ctx);
     if (!input) return 1;
@@ -115,7 +118,10 @@ int runExportTolvo(const std::vector<std::string>& args, CommandContext& ctx) {
 }
 
 int runExportTolvoEnv(const std::vector<std::string>& args, CommandContext& ctx) {
-    FlagSet flags = exportFlags("export-tolvo-env");
+    FlagSet flags = exportFlags("export-tolvo-env",
+                                "one environment as JSON on standard input ({\"name\", \"variables\": [{\"key\", "
+                                "\"value\", \"type\", \"enabled\"}]});\n"
+                                "    the exchange file goes to standard output");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     const auto input = readStdinOrReport(ctx);
     if (!input) return 1;

@@ -20,6 +20,7 @@ struct VariableExport {
     double Order = 0;
     bool Enabled = false;
     bool IsSecret = false;  // the app's "isSecret": a value to mask, never to write into a suite
+    bool operator==(const VariableExport&) const = default;
 };
 
 struct HeaderExport {
@@ -27,6 +28,7 @@ struct HeaderExport {
     bool IsEnabled = false, IsSecret = false;
     double Order = 0;
     bool IsFlag = false;  // a query parameter written without "=" ("?debug"); its value is empty
+    bool operator==(const HeaderExport&) const = default;
 };
 
 struct CollectionExport {
@@ -68,6 +70,20 @@ struct RequestExport {
     std::vector<HeaderExport> Headers{}, Parameters{};
     std::vector<VariableExport> Variables{};
 };
+
+// A request's settings as a git directory's request file and git-import's line hold them, under
+// the payload's keys ("timeout", "receiveTimeout", "followRedirects", "verifySsl" and those of
+// writeTransport): each only where it differs from a request without settings, so that the
+// files of requests without settings stay as they were.
+template <class J>
+void writeRequestSettings(const RequestExport& r, J& object) {
+    const RequestExport defaults;
+    if (r.Timeout != defaults.Timeout) object["timeout"] = r.Timeout;
+    if (r.ReceiveTimeout != defaults.ReceiveTimeout) object["receiveTimeout"] = r.ReceiveTimeout;
+    if (!r.FollowRedirects) object["followRedirects"] = false;
+    if (!r.VerifySsl) object["verifySsl"] = false;
+    writeTransport(r.Transport, object);
+}
 
 struct EnvVarExport {
     std::int64_t ID = 0;

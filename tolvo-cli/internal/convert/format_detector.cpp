@@ -1,5 +1,7 @@
 #include "internal/convert/format_detector.h"
 
+#include <algorithm>
+
 #include "internal/convert/curl_parser.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/text_util.h"
@@ -143,9 +145,13 @@ Result<std::string> FormatDetector::formatOf(const Json& o) {
     const bool infoWithSchema =
         info != o.end() && info->is_object() && info->contains("schema") && (*info)["schema"].is_string();
     const auto values = o.find("values");
-    // Files written by hand or by older versions have no "id"; Postman's own scope marker says
-    // what they are.
-    const bool environmentKeys = (has(o, "id") && has(o, "name")) || has(o, "_postman_variable_scope");
+    // Files written by hand or by older versions have no "id", some no scope marker either: a name
+    // beside a list of variable rows ({"key": ..., ...}) says what they are.
+    const bool variableRows =
+        values != o.end() && values->is_array() && !values->empty() &&
+        std::all_of(values->begin(), values->end(), [](const Json& v) { return v.is_object() && v.contains("key"); });
+    const bool environmentKeys =
+        (has(o, "id") && has(o, "name")) || has(o, "_postman_variable_scope") || (has(o, "name") && variableRows);
     if (environmentKeys && values != o.end() && values->is_array() && !infoWithSchema) return "postman_env";
     std::string version;
     if (textMember(o, "openapi", version)) {

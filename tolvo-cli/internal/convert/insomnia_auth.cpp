@@ -1,5 +1,7 @@
 #include "internal/convert/insomnia_auth.h"
 
+#include "common/http/oauth2_client_auth.h"
+
 namespace tolvo::cli::convert {
 
 std::optional<IntermediateAuth> insomniaAuth(const std::string& type, bool disabled,
@@ -18,8 +20,12 @@ std::optional<IntermediateAuth> insomniaAuth(const std::string& type, bool disab
                               f("tokenSecret"), f("signatureMethod"), ""};
     } else if (type == "oauth2") {
         AuthOAuth2 o;
-        o.GrantType = f("grantType"), o.TokenURL = f("accessTokenUrl"), o.AuthURL = f("authorizationUrl");
+        o.GrantType = common::oauth2CanonicalGrant(f("grantType"));
+        o.TokenURL = f("accessTokenUrl"), o.AuthURL = f("authorizationUrl");
         if (o.GrantType == "authorization_code" && f("usePkce") == "true") o.GrantType = "pkce";
+        // Insomnia sends the client as HTTP Basic unless "credentialsInBody" is set.
+        o.ClientAuthentication = std::string(f("credentialsInBody") == "true" ? common::kOAuth2ClientAuthBody
+                                                                              : common::kOAuth2ClientAuthHeader);
         o.ClientID = f("clientId"), o.ClientSecret = f("clientSecret"), o.Scope = f("scope");
         o.RedirectURI = f("redirectUrl"), o.Username = f("username"), o.Password = f("password");
         o.TokenPrefix = f("tokenPrefix");

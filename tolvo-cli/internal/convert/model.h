@@ -99,9 +99,9 @@ struct AuthOAuth2 {
     bool UseBrowserForAuth = false;
     std::string RedirectURI, Username, Password, TokenExpiresAt;
     std::string TokenType;  // the type of the stored access token, as the token endpoint named it
-    // How the token request carries the client: "header" (HTTP Basic) or "body"; empty when the
-    // source does not say, which reads as "header".
-    std::string ClientAuthentication;
+    // How the token request carries the client: "header" (HTTP Basic) or "body". A new auth sends
+    // Basic; a stored one without the choice (empty: saved before it existed) the body.
+    std::string ClientAuthentication = "header";
     bool operator==(const AuthOAuth2&) const = default;
 };
 struct AuthJWT {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/http/oauth2_client_auth.h"
 #include "common/text/ascii_case.h"
 #include "common/text/base64.h"
 #include "internal/convert/format_names.h"
@@ -364,9 +365,11 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
     } else if (type == "oauth2") {
         out.Type = "oauth2";
         AuthOAuth2 o;
-        o.GrantType = v("grant_type"), o.AuthURL = v("authUrl"), o.TokenURL = v("accessTokenUrl"),
-        o.ClientID = v("clientId");
-        if (o.GrantType == "authorization_code_with_pkce") o.GrantType = "pkce";
+        // Postman's names of the grants are stored under ours; without one Postman uses the
+        // authorization code.
+        const std::string grant = v("grant_type");
+        o.GrantType = grant.empty() ? std::string("authorization_code") : common::oauth2CanonicalGrant(grant);
+        o.AuthURL = v("authUrl"), o.TokenURL = v("accessTokenUrl"), o.ClientID = v("clientId");
         o.ClientSecret = v("clientSecret"), o.Scope = v("scope"), o.AccessToken = v("accessToken");
         o.RefreshToken = v("refreshToken"), o.TokenPrefix = v("headerPrefix"), o.AddTokenTo = v("addTokenTo");
         // Every setting the source holds: the redirect address, the password grant's user, the
@@ -374,7 +377,10 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
         o.RedirectURI = v("redirect_uri"), o.Username = v("username"), o.Password = v("password");
         o.UseBrowserForAuth = v("useBrowser") == "true";
         o.TokenType = v("tokenType");
-        o.ClientAuthentication = v("client_authentication");
+        // Postman sends the client as HTTP Basic unless told to put it in the body.
+        o.ClientAuthentication = v("client_authentication") == common::kOAuth2ClientAuthBody
+                                     ? std::string(common::kOAuth2ClientAuthBody)
+                                     : std::string(common::kOAuth2ClientAuthHeader);
         out.OAuth2 = o;
     } else if (type == "hawk") {
         out.Type = "hawk",

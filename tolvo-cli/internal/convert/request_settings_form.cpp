@@ -54,7 +54,7 @@ std::string oneOf(std::string given, std::initializer_list<const char*> known, c
 
 }  // namespace
 
-Json requestSettingsObject(const IntermediateRequestSettings& s) {
+Json requestSettingsObject(const IntermediateRequestSettings& s, bool maskSecrets) {
     const IntermediateRequestSettings d;
     const TransportSettings& t = s.Transport;
     const TransportSettings& dt = d.Transport;
@@ -78,7 +78,7 @@ Json requestSettingsObject(const IntermediateRequestSettings& s) {
         Json proxy{{"type", p.type}, {"host", p.host}, {"port", p.port}};
         if (p.authenticate) {
             proxy["username"] = p.username;
-            if (common::onlyReferences(p.password)) proxy["password"] = p.password;
+            if (!maskSecrets || common::onlyReferences(p.password)) proxy["password"] = p.password;
         }
         Json bypass = Json::array();
         for (const auto& entry : p.bypassList) bypass.push_back(entry);
@@ -88,7 +88,7 @@ Json requestSettingsObject(const IntermediateRequestSettings& s) {
     if (const auto& c = t.clientCertificate; c.enabled) {
         Json cert{{"certificate_path", c.certificatePath}};
         if (!c.keyPath.empty()) cert["key_path"] = c.keyPath;
-        if (common::onlyReferences(c.passphrase)) cert["passphrase"] = c.passphrase;
+        if (!maskSecrets || common::onlyReferences(c.passphrase)) cert["passphrase"] = c.passphrase;
         cert["format"] = c.format;
         o["client_certificate"] = std::move(cert);
     }

@@ -14,13 +14,14 @@
 //   "custom_headers" [{"key", "value", "enabled"}], "override_default_headers",
 //   "cache_policy" ("noCache", "onlyCache"), "compression", "max_response_size_mb".
 // Each key is written only where it differs from a request without settings, so a file of
-// requests without settings reads as before. A proxy password or a certificate passphrase is
-// written only when it names variables alone ("{{proxyPassword}}"): a secret typed in is no part
-// of a file that is shared; the reader of the file gives its own.
+// requests without settings reads as before. A file that masks secrets (one that is shared)
+// writes a proxy password or a certificate passphrase only when it names variables alone
+// ("{{proxyPassword}}"): a secret typed in is no part of it, the reader gives its own. A file that
+// keeps them (a backup) holds them as typed, like every other secret.
 namespace tolvo::cli::convert {
 
 // The object for the request item; empty when every setting is the default.
-Json requestSettingsObject(const IntermediateRequestSettings& settings);
+Json requestSettingsObject(const IntermediateRequestSettings& settings, bool maskSecrets = true);
 // The settings of a request item's "settings" object; what is absent, of another kind or out of
 // bounds reads as its default (or its nearest bound).
 IntermediateRequestSettings requestSettingsOf(const Json& object);

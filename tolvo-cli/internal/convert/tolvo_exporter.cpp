@@ -182,7 +182,7 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
             o["auth"] = options.MaskSecrets ? TolvoExporter::maskAuth(auth) : auth;
         }
         putScripts(o, item.PreScript, item.PostScript, options);
-        if (Json settings = requestSettingsObject(item.Settings); !settings.empty())
+        if (Json settings = requestSettingsObject(item.Settings, options.MaskSecrets); !settings.empty())
             o["settings"] = std::move(settings);
         if (item.SkipParentScripts) o["skip_parent_scripts"] = true;
         if (options.IncludeExamples && !item.Examples.empty()) o["examples"] = convertExamples(item.Examples);

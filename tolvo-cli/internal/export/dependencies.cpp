@@ -83,83 +83,6 @@ std::vector<std::string> ScriptAssignments(std::string_view script) {
 
 namespace {
 
-constexpr SecretSetting kSecretSettings[] = {
-    SecretSetting::token,        SecretSetting::password,      SecretSetting::apiKeyValue,
-    SecretSetting::secret,       SecretSetting::clientSecret,  SecretSetting::secretKey,
-    SecretSetting::sessionToken, SecretSetting::proxyPassword, SecretSetting::certificatePassphrase};
-
-const char* settingName(SecretSetting s) {
-    switch (s) {
-        case SecretSetting::token:
-            return "token";
-        case SecretSetting::password:
-            return "password";
-        case SecretSetting::apiKeyValue:
-            return "apiKey";
-        case SecretSetting::secret:
-            return "secret";
-        case SecretSetting::clientSecret:
-            return "clientSecret";
-        case SecretSetting::secretKey:
-            return "secretKey";
-        case SecretSetting::sessionToken:
-            return "sessionToken";
-        case SecretSetting::proxyPassword:
-            return "proxyPassword";
-        case SecretSetting::certificatePassphrase:
-            return "certificatePassphrase";
-    }
-    return "secret";
-}
-
-bool sendsAuth(const config::AuthConfig* auth) {
-    if (!auth) return false;
-    const std::string type = common::asciiLower(auth->type);
-    return !type.empty() && type != "none" && type != "inherit";
-}
-
-// The text of a setting where the request's committed file holds it; null where it holds none
-// (no auth, a proxy without authentication, no client certificate).
-template <class Auth, class Transport>
-auto settingOf(SecretSetting s, Auth* auth, Transport& t) -> decltype(&t.proxy.password) {
-    switch (s) {
-        case SecretSetting::proxyPassword:
-            return t.proxy.enabled && t.proxy.authenticate ? &t.proxy.password : nullptr;
-        case SecretSetting::certificatePassphrase:
-            return t.clientCertificate.enabled ? &t.clientCertificate.passphrase : nullptr;
-        default:
-            break;
-    }
-    if (!sendsAuth(auth)) return nullptr;
-    switch (s) {
-        case SecretSetting::token:
-            return &auth->token;
-        case SecretSetting::password:
-            return &auth->password;
-        case SecretSetting::apiKeyValue:
-            return &auth->value;
-        case SecretSetting::secret:
-            return &auth->secret;
-        case SecretSetting::clientSecret:
-            return &auth->clientSecret;
-        case SecretSetting::secretKey:
-            return &auth->secretKey;
-        case SecretSetting::sessionToken:
-            return &auth->sessionToken;
-        default:
-            return nullptr;
-    }
-}
-
-// "<slug>" of a request's name as the start of a variable name: letters, digits and "_", not
-// starting with a digit.
-std::string nameStem(const std::string& requestName) {
-    std::string stem = GenerateSlug(requestName);
-    std::replace(stem.begin(), stem.end(), '-', '_');
-    if (stem.empty() || std::isdigit(static_cast<unsigned char>(stem[0]))) stem = "request_" + stem;
-    return stem;
-}
-
 void scanRequest(UsedTable& table, const config::Request& r, const config::AuthConfig* auth,
                  const convert::TransportSettings& t) {
     table.scan(r.url, "url");
@@ -176,8 +99,9 @@ void scanRequest(UsedTable& table, const config::Request& r, const config::AuthC
     if (r.body) table.scan(r.body->content, "body");
     if (auth) {
         const auto& a = *auth;
-        for (const std::string* s : {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId,
-                                     &a.clientSecret, &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken}) {
+        for (const std::string* s :
+             {&a.token, &a.username, &a.password, &a.key, &a.value, &a.secret, &a.clientId, &a.clientSecret,
+              &a.tokenUrl, &a.accessKey, &a.secretKey, &a.sessionToken, &a.refreshToken}) {
             table.scan(*s, "auth");
         }
     }
@@ -205,62 +129,10 @@ config::AuthConfig CommittedAuth(config::AuthConfig auth) {
     return auth;
 }
 
-UsedVariables FindUsedVariables(const std::vector<config::Request>& requests, const std::vector<SuiteSecret>& secrets) {
+UsedVariables FindUsedVariables(const std::vector<config::Request>& requests) {
     UsedTable table;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        const auto& r = requests[i];
-        const bool ownSecrets =
-            std::any_of(secrets.begin(), secrets.end(), [&](const auto& s) { return s.request == i; });
-        if (!ownSecrets) {
-            scanRequest(table, r, r.auth ? &*r.auth : nullptr, r.transport);
-            continue;
-        }
-        std::optional<config::AuthConfig> auth;
-        if (r.auth) auth = CommittedAuth(*r.auth);
-        convert::TransportSettings transport = r.transport;
-        PutSecretReferences(i, secrets, auth ? &*auth : nullptr, transport);
-        scanRequest(table, r, auth ? &*auth : nullptr, transport);
-    }
+    for (const auto& r : requests) scanRequest(table, r, r.auth ? &*r.auth : nullptr, r.transport);
     return table.take();
-}
-
-std::vector<SuiteSecret> SuiteSecrets(const std::vector<config::Request>& requests,
-                                      const std::set<std::string>& takenNames) {
-    std::vector<SuiteSecret> out;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        const auto& r = requests[i];
-        std::optional<config::AuthConfig> auth;
-        if (r.auth) auth = CommittedAuth(*r.auth);
-        for (const SecretSetting setting : kSecretSettings) {
-            const std::string* value = settingOf(setting, auth ? &*auth : nullptr, r.transport);
-            if (value && !value->empty() && value->find("{{") == std::string::npos)
-                out.push_back({i, setting, "", *value});
-        }
-    }
-    if (out.empty()) return out;
-    // Names are given once the requests are known to hold a secret: reading every text for the
-    // names it refers to is the costly part.
-    std::set<std::string> taken;
-    for (const auto& name : takenNames) taken.insert(common::asciiLower(name));
-    for (const auto& [name, places] : FindUsedVariables(requests)) taken.insert(common::asciiLower(name));
-    for (const auto& r : requests)
-        for (const auto& [name, value] : r.variables) taken.insert(common::asciiLower(name));
-    for (auto& secret : out) {
-        const std::string base = nameStem(requests[secret.request].name) + "_" + settingName(secret.setting);
-        std::string name = base;
-        for (int n = 2; taken.contains(common::asciiLower(name)); ++n) name = base + "_" + std::to_string(n);
-        taken.insert(common::asciiLower(name));
-        secret.name = std::move(name);
-    }
-    return out;
-}
-
-void PutSecretReferences(std::size_t index, const std::vector<SuiteSecret>& secrets, config::AuthConfig* auth,
-                         convert::TransportSettings& transport) {
-    for (const auto& s : secrets) {
-        if (s.request != index) continue;
-        if (std::string* field = settingOf(s.setting, auth, transport)) *field = "{{" + s.name + "}}";
-    }
 }
 
 std::vector<AutoGenerated> FindAutoGeneratedVariables(const std::vector<config::Request>& requests,
@@ -301,7 +173,10 @@ std::vector<const std::string*> SentAuthFields(const config::AuthConfig& a) {
     if (type == "bearer") return {&a.token};
     if (type == "apikey") return {&a.key, &a.value};
     if (type == "oauth2") {
-        if (!a.token.empty()) return {&a.token};
+        // A stored token with a refresh token is renewed with the client's fields when it runs out.
+        if (!a.token.empty() && a.refreshToken.empty()) return {&a.token};
+        if (!a.token.empty())
+            return {&a.token, &a.refreshToken, &a.tokenExpiresAt, &a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
         return {&a.clientId, &a.clientSecret, &a.tokenUrl, &a.scope};
     }
     if (type == "jwt") return {&a.secret, &a.algorithm, &a.payload, &a.headers};

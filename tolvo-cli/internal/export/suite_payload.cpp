@@ -8,8 +8,6 @@ namespace tolvo::cli::exporter {
 
 namespace {
 
-constexpr std::size_t kMaxPayload = 52'428'800;
-
 std::optional<std::int64_t> optionalInt(const convert::Json& o, const char* key) {
     const convert::Json* v = convert::member(o, key);
     if (!v || v->is_null()) return std::nullopt;
@@ -84,12 +82,23 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     out.activeEnvironment = convert::textOf(doc, "activeEnvironment");
     if (const convert::Json* list = convert::member(doc, "collectionVariables"))
         out.collectionVariables = variableList(*list, "collectionVariables");
+    if (const convert::Json* secret = convert::objectOf(doc, "secretVariables")) {
+        for (const auto& [key, target] :
+             {std::pair{"folders", &out.folderSecretVariables}, std::pair{"requests", &out.requestSecretVariables}}) {
+            const convert::Json* byId = convert::objectOf(*secret, key);
+            if (!byId) continue;
+            for (const auto& [id, keys] : byId->items()) {
+                convert::requireList(keys, "secretVariables");
+                for (const auto& k : keys) (*target)[id].insert(convert::requireText(k, "secretVariables"));
+            }
+        }
+    }
 }
 
 }  // namespace
 
 convert::Result<ExportPayload> ParseExportPayload(std::istream& in) {
-    auto doc = config::DecodeOneDocument(in, kMaxPayload);
+    auto doc = config::DecodeOneDocument(in, kMaxExportPayload);
     if (auto* error = std::get_if<std::string>(&doc)) return convert::fail("failed to parse export JSON: " + *error);
     const nlohmann::json& json = std::get<nlohmann::json>(doc);
     auto run = config::ReadPayloadDocument(json);

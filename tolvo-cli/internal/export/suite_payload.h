@@ -4,6 +4,7 @@
 #include <istream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,15 @@ struct ExportPayload {
     // "value", "enabled", "order", "isSecret"}), written into collection.yaml. Without it the run
     // payload's "variables" stand for the collection's.
     std::optional<std::vector<convert::VariableExport>> collectionVariables;
+    // The keys of the folders' and requests' variables that are secret, by folder and request id
+    // ("secretVariables": {"folders": {id: [key...]}, "requests": {id: [key...]}}): the suite keeps
+    // their values in .env, where each keeps its scope.
+    std::map<std::string, std::set<std::string>> folderSecretVariables, requestSecretVariables;
 };
 
-// Reads one JSON document (at most 50 MiB) and applies the request defaults.
+inline constexpr std::size_t kMaxExportPayload = 52'428'800;  // 50 MiB
+
+// Reads one JSON document (at most kMaxExportPayload bytes) and applies the request defaults.
 convert::Result<ExportPayload> ParseExportPayload(std::istream& in);
 
 }  // namespace tolvo::cli::exporter

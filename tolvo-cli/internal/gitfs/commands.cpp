@@ -2,6 +2,8 @@
 
 #include "common/json/ordered_json.h"
 #include "internal/convert/command_flags.h"
+#include "internal/convert/command_io.h"
+#include "internal/convert/git_export_input.h"
 #include "internal/convert/imported_entity.h"
 #include "internal/export/suite_export.h"
 #include "internal/gitfs/entity_writer.h"
@@ -15,9 +17,18 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
+
 namespace tolvo::cli::gitfs {
 
 namespace {
+
+constexpr const char* kSuiteExportInput =
+    "on standard input, the JSON payload that the application sends for a runner preset's \"Export to\n"
+    "    YAML\" (a developer build's CI export). From a release build's exchange file (.tolvo.json) or\n"
+    "    from convert's entity stream, write the directory with 'tolvo-cli git-export --output <dir>',\n"
+    "    run a preset of it with 'tolvo-cli run --preset <dir>/<collection>/runners/<name>.runner.yaml\n"
+    "    --dir <dir>', and add a CI workflow with 'tolvo-cli init-ci'";
 
 constexpr const char* kPrevHashesHelp = "Path to previous hash map JSON (optional)";
 
@@ -45,7 +56,9 @@ const std::string* directoryArgument(const convert::FlagSet& flags, convert::Com
 }  // namespace
 
 int runGitExport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("git-export");
+    convert::FlagSet flags("git-export", convert::kGitExportInputHelp);
+    flags.describe(
+        "  tolvo-cli git-export --output <directory> [--force] [--prev-hashes <file>] < workspace.tolvo.json");
     flags.text("output", "", "Output directory (required)");
     flags.boolean("force", false, "Overwrite existing YAML content");
     flags.text("prev-hashes", "", kPrevHashesHelp);
@@ -68,7 +81,10 @@ int runGitExport(const std::vector<std::string>& args, convert::CommandContext& 
 }
 
 int runGitImport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("git-import");
+    convert::FlagSet flags("git-import",
+                           "the git sync directory named as the argument (with its environments/ and the\n"
+                           "    secrets of its .env); the entity stream goes to standard output");
+    flags.describe("  tolvo-cli git-import [--env <name>] [--prev-hashes <file>] <directory>");
     flags.text("env", "", "Environment name for .env loading");
     flags.text("prev-hashes", "", kPrevHashesHelp);
     if (auto code = flags.parse(args, ctx.err)) return *code;
@@ -92,12 +108,13 @@ int runGitImport(const std::vector<std::string>& args, convert::CommandContext& 
 }
 
 int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("git-diff");
+    convert::FlagSet flags("git-diff", std::string(convert::kGitExportInputHelp) +
+                                           ",\n    and the git sync directory named as the argument");
     flags.describe(
-        "  tolvo-cli git-diff <directory> < export.json\n"
-        "    Compares the workspace's data, read from standard input as the JSON the application's git\n"
-        "    export sends, with the YAML files under <directory>, and prints one JSON object: what only\n"
-        "    the data has, what only the files have, what differs, and how many are unchanged.");
+        "  tolvo-cli git-diff <directory> < workspace.tolvo.json\n"
+        "    Compares the workspace's data, read from standard input, with the YAML files under\n"
+        "    <directory>, and prints one JSON object: what only the data has, what only the files have,\n"
+        "    what differs, and how many are unchanged.");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     const std::string* dir = directoryArgument(flags, ctx);
     if (!dir) return 2;
@@ -111,7 +128,7 @@ int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ct
 }
 
 int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& ctx) {
-    convert::FlagSet flags("git-status");
+    convert::FlagSet flags("git-status", "the git sync directory named as the argument, inside a git work tree");
     flags.describe(
         "  tolvo-cli git-status <directory>\n"
         "    Prints the git status of the sync directory <directory> as one JSON object.");
@@ -132,7 +149,8 @@ int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx
 }
 
 int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx, const ExportHooks& hooks) {
-    convert::FlagSet flags("export");
+    convert::FlagSet flags("export", kSuiteExportInput);
+    flags.describe("  tolvo-cli export --output <directory> [--force] < payload.json");
     flags.text("output", "", "Output directory (required)");
     flags.boolean("force", false, "Overwrite existing output directory");
     if (auto code = flags.parse(args, ctx.err)) return *code;
@@ -146,17 +164,33 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
         ctx.err << "Error: output directory " << cli::quoted(output) << " already exists (use --force to overwrite)\n";
         return 2;
     }
-    auto payload = exporter::ParseExportPayload(ctx.in);
+    auto bytes = convert::readLimited(ctx.in, exporter::kMaxExportPayload + 1);
+    if (!bytes) {
+        ctx.err << "Error: read stdin: " << bytes.error() << "\n";
+        return 2;
+    }
+    // What a release build exports is no preset's payload: the error says which way leads to a
+    // directory that runs.
+    if (const auto kind = convert::workspaceInputKind(*bytes)) {
+        ctx.err << "Error: standard input holds " << *kind
+                << ", not the payload of a runner preset's \"Export to YAML\".\n"
+                << "Write its git sync directory with 'tolvo-cli git-export --output <dir>', run a preset of it with\n"
+                << "'tolvo-cli run --preset <dir>/<collection>/runners/<name>.runner.yaml --dir <dir>' (or the whole\n"
+                << "collection with 'tolvo-cli <dir>/<collection>'), and add a CI workflow with 'tolvo-cli init-ci'.\n";
+        return 2;
+    }
+    std::istringstream in(*bytes);
+    auto payload = exporter::ParseExportPayload(in);
     if (!payload) {
         ctx.err << "Error: " << payload.error() << "\n";
         return 2;
     }
-    auto environments = WriteSuite(output, *payload);
-    if (!environments) {
-        ctx.err << "Error: " << environments.error() << "\n";
+    auto written = WriteSuite(output, *payload);
+    if (!written) {
+        ctx.err << "Error: " << written.error() << "\n";
         return 1;
     }
-    const std::string active = ActiveSuiteEnvironment(*payload, *environments);
+    const std::string active = ActiveSuiteEnvironment(*payload, written->environments);
     std::string presetFile;
     if (payload->runnerPreset) {
         if (auto r = WriteRunnerPreset(joinPath(output, "runners"), *payload->runnerPreset); !r) {
@@ -167,12 +201,13 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
     }
     std::optional<exporter::VariableLists> lists;
     if (hooks.variableLists && !presetFile.empty()) lists = hooks.variableLists(output, *payload, presetFile, active);
-    auto result = exporter::FinishExport(output, *payload, lists ? *lists : exporter::PayloadVariableLists(*payload));
+    auto result = exporter::FinishExport(output, *payload,
+                                         lists ? *lists : exporter::PayloadVariableLists(*payload, written->secrets));
     if (!result) {
         ctx.err << "Error: " << result.error() << "\n";
         return 1;
     }
-    result->environments = std::move(*environments);
+    result->environments = std::move(written->environments);
     result->activeEnvironment = active;
     result->presetFile = presetFile;
     if (hooks.afterWrite)

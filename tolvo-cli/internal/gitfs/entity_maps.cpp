@@ -60,26 +60,32 @@ json folderToMap(const FolderExport& f) {
 }
 
 json requestToMap(const RequestExport& r) {
-    return {{"id", r.ID},
-            {"name", r.Name},
-            {"method", r.Method},
-            {"url", r.URL},
-            {"collectionId", optionalId(r.CollectionId)},
-            {"folderId", optionalId(r.FolderId)},
-            {"bodyType", r.BodyType},
-            {"bodyContentType", r.BodyContentType},
-            {"bodyData", r.BodyData},
-            {"authType", r.AuthType},
-            {"isAuthOverridden", r.IsAuthOverridden},
-            {"authConfigData", r.AuthConfigData},
-            {"prescript", r.Prescript},
-            {"postscript", r.Postscript},
-            {"skipParentScripts", r.SkipParentScripts},
-            {"sortOrder", r.SortOrder},
-            {"description", r.Description},
-            {"headers", pairs(r.Headers, true)},
-            {"parameters", pairs(r.Parameters, false)},
-            {"variables", variables(r.Variables)}};
+    json out = {{"id", r.ID},
+                {"name", r.Name},
+                {"method", r.Method},
+                {"url", r.URL},
+                {"collectionId", optionalId(r.CollectionId)},
+                {"folderId", optionalId(r.FolderId)},
+                {"bodyType", r.BodyType},
+                {"bodyContentType", r.BodyContentType},
+                {"bodyData", r.BodyData},
+                {"authType", r.AuthType},
+                {"isAuthOverridden", r.IsAuthOverridden},
+                {"authConfigData", r.AuthConfigData},
+                {"prescript", r.Prescript},
+                {"postscript", r.Postscript},
+                {"skipParentScripts", r.SkipParentScripts},
+                {"sortOrder", r.SortOrder},
+                {"description", r.Description},
+                {"headers", pairs(r.Headers, true)},
+                {"parameters", pairs(r.Parameters, false)},
+                {"variables", variables(r.Variables)}};
+    // The request's own settings, as the entity stream of a conversion carries them: the
+    // application stores them as the request's settings (and its git export writes them back).
+    json settings = json::object();
+    convert::writeRequestSettings(r, settings);
+    if (!settings.empty()) out["settings"] = std::move(settings);
+    return out;
 }
 
 json environmentToMap(const EnvironmentExport& e) {

@@ -23,10 +23,6 @@ using convert::DecodeError;
 using convert::fail;
 using convert::Json;
 
-// The read shape of a file failed; the text says which key and where.
-struct ShapeError {
-    std::string message;
-};
 // An id field failed its rules.
 struct IdError {
     std::string message;

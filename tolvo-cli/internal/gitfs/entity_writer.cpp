@@ -42,14 +42,11 @@ YamlNode variables(const std::vector<VariableExport>& vars) {
     return list;
 }
 
-// `requestId`: for header rows, whose secret values are written as a reference.
-YamlNode pairs(const std::vector<HeaderExport>& entries, bool withSecret, std::int64_t requestId = 0) {
+YamlNode pairs(const std::vector<HeaderExport>& entries, bool withSecret) {
     YamlNode list = YamlNode::list();
     for (const auto& h : entries) {
         YamlNode item = YamlNode::map();
-        const bool moved = withSecret && movesSecretHeaderValue(h);
-        const std::string value = moved ? "{{" + secretHeaderVariable(h.Key, requestId) + "}}" : h.Value;
-        item.add("id", YamlNode::quotedStr(h.ID)).add("key", YamlNode::str(h.Key)).add("value", YamlNode::str(value));
+        item.add("id", YamlNode::quotedStr(h.ID)).add("key", YamlNode::str(h.Key)).add("value", YamlNode::str(h.Value));
         item.add("isEnabled", YamlNode::boolean(h.IsEnabled));
         if (withSecret) item.add("isSecret", YamlNode::boolean(h.IsSecret));
         item.add("order", YamlNode::real(h.Order));
@@ -120,17 +117,24 @@ std::string joinPath(const std::string& a, const std::string& b) {
     return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-MarshaledFile MarshalCollection(const std::string& baseDir, const CollectionExport& c) {
+MarshaledFile MarshalCollection(const std::string& baseDir, const CollectionExport& given, SecretSink& sink) {
+    const std::string path = joinPath(baseDir, "collection.yaml");
+    const CollectionExport c =
+        secrets::committedCollection(given, "collection \"" + given.Name + "\" (" + path + ")", sink);
     YamlNode doc = YamlNode::map();
     doc.add("id", id(c.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(c.Name));
     doc.add("sortOrder", YamlNode::real(c.SortOrder)).add("isHidden", YamlNode::boolean(c.IsHidden));
     doc.add("isSharedWithAI", YamlNode::boolean(c.IsSharedWithAI)).add("authType", YamlNode::str(c.AuthType));
     doc.add("authConfigData", YamlNode::str(c.AuthConfigData)).add("prescript", YamlNode::str(c.Prescript));
     doc.add("postscript", YamlNode::str(c.Postscript)).add("variables", variables(c.Variables));
-    return {withHeader("# Tolvo Collection", "collection.schema.json", doc), joinPath(baseDir, "collection.yaml")};
+    return {withHeader("# Tolvo Collection", "collection.schema.json", doc), path};
 }
 
-MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& f, const std::string& dirName) {
+MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& given, SecretSink& sink,
+                            const std::string& dirName) {
+    const std::string dir = joinPath(parentDir, dirName.empty() ? exporter::GenerateSlug(given.Name) : dirName);
+    const std::string path = joinPath(dir, "folder.yaml");
+    const FolderExport f = secrets::committedFolder(given, "folder \"" + given.Name + "\" (" + path + ")", sink);
     YamlNode doc = YamlNode::map();
     doc.add("id", id(f.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(f.Name));
     doc.add("sortOrder", YamlNode::real(f.SortOrder)).add("parentCollectionId", id(f.ParentCollectionId));
@@ -138,95 +142,18 @@ MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& f,
     doc.add("authType", YamlNode::str(f.AuthType)).add("isAuthOverridden", YamlNode::boolean(f.IsAuthOverridden));
     doc.add("authConfigData", YamlNode::str(f.AuthConfigData)).add("prescript", YamlNode::str(f.Prescript));
     doc.add("postscript", YamlNode::str(f.Postscript)).add("variables", variables(f.Variables));
-    const std::string dir = joinPath(parentDir, dirName.empty() ? exporter::GenerateSlug(f.Name) : dirName);
-    return {withHeader("# Tolvo Folder", "folder.schema.json", doc), joinPath(dir, "folder.yaml")};
+    return {withHeader("# Tolvo Folder", "folder.schema.json", doc), path};
 }
 
-std::string secretHeaderVariable(const std::string& key, std::int64_t requestId) {
-    std::string name;
-    for (const char c : key) {
-        const auto u = static_cast<unsigned char>(c);
-        name += (u <= ' ' || c == '{' || c == '}' || c == '=' || c == '#' || c == ':' || u == 0x7F) ? '_' : c;
-    }
-    return name + "_" + std::to_string(requestId);
+MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r,
+                             SecretSink& sink) {
+    return MarshalRequest(dir, exporter::GenerateFilenameUnique(r.Method, r.Name, taken), r, sink);
 }
 
-bool movesSecretHeaderValue(const HeaderExport& header) {
-    return header.IsSecret && !header.Value.empty() && header.Value.find("{{") == std::string::npos;
-}
-
-namespace {
-
-// The settings of the auth schemes whose values the app masks, in the forms the app and other
-// writers store them.
-bool isSecretAuthSetting(const std::string& scheme, const std::string& key) {
-    static const std::set<std::string> secret = {
-        "token",        "bearerToken", "password",     "basicPassword",  "value",        "apiKeyValue",
-        "secret",       "jwtSecret",   "clientSecret", "accessToken",    "refreshToken", "secretKey",
-        "sessionToken", "hawkKey",     "privateKey",   "consumerSecret", "tokenSecret",  "passphrase"};
-    if (scheme == "oauth1" && key == "token") return false;  // OAuth 1.0's token is no secret of its own
-    return secret.contains(key);
-}
-
-std::string authSecretVariable(const std::string& scheme, const std::string& key, std::int64_t id) {
-    return (scheme.empty() ? key : scheme + "_" + key) + "_" + std::to_string(id);
-}
-
-// Calls `visit(scheme, key, value)` for each secret setting of the document that holds text:
-// its top-level members (scheme "") and those of its top-level objects.
-template <class Visit>
-void eachSecretSetting(convert::Json& doc, Visit visit) {
-    for (auto& [key, value] : doc.items()) {
-        if (value.is_string() && isSecretAuthSetting("", key)) {
-            visit(std::string(), key, value);
-        } else if (value.is_object()) {
-            for (auto& [inner, text] : value.items())
-                if (text.is_string() && isSecretAuthSetting(key, inner)) visit(key, inner, text);
-        }
-    }
-}
-
-}  // namespace
-
-std::string authWithSecretReferences(const std::string& authConfig, std::int64_t id,
-                                     std::vector<std::pair<std::string, std::string>>& moved) {
-    if (authConfig.find('{') == std::string::npos) return authConfig;
-    auto doc = convert::parseJson(authConfig);
-    if (!doc || !doc->is_object()) return authConfig;
-    bool changed = false;
-    eachSecretSetting(*doc, [&](const std::string& scheme, const std::string& key, convert::Json& value) {
-        const std::string text = value.get<std::string>();
-        if (text.empty() || text.find("{{") != std::string::npos) return;
-        const std::string name = authSecretVariable(scheme, key, id);
-        moved.emplace_back(name, text);
-        value = "{{" + name + "}}";
-        changed = true;
-    });
-    return changed ? doc->dump(-1, ' ', false, convert::Json::error_handler_t::replace) : authConfig;
-}
-
-std::string authWithSecretValues(const std::string& authConfig, std::int64_t id,
-                                 const std::function<const std::string*(const std::string&)>& valueOf) {
-    if (authConfig.find("{{") == std::string::npos) return authConfig;
-    auto doc = convert::parseJson(authConfig);
-    if (!doc || !doc->is_object()) return authConfig;
-    bool changed = false;
-    eachSecretSetting(*doc, [&](const std::string& scheme, const std::string& key, convert::Json& value) {
-        const std::string name = authSecretVariable(scheme, key, id);
-        if (value.get<std::string>() != "{{" + name + "}}") return;
-        if (const std::string* found = valueOf(name)) {
-            value = *found;
-            changed = true;
-        }
-    });
-    return changed ? doc->dump(-1, ' ', false, convert::Json::error_handler_t::replace) : authConfig;
-}
-
-MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r) {
-    return MarshalRequest(dir, exporter::GenerateFilenameUnique(r.Method, r.Name, taken), r);
-}
-
-MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName, const RequestExport& r) {
+MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName, const RequestExport& given,
+                             SecretSink& sink) {
+    const std::string path = joinPath(dir, fileName);
+    const RequestExport r = secrets::committedRequest(given, "request \"" + given.Name + "\" (" + path + ")", sink);
     YamlNode doc = YamlNode::map();
     doc.add("id", id(r.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(r.Name));
     doc.add("method", YamlNode::str(r.Method))
@@ -235,28 +162,21 @@ MarshaledFile MarshalRequest(const std::string& dir, const std::string& fileName
     doc.add("description", YamlNode::str(r.Description));
     if (r.CollectionId) doc.add("collectionId", id(*r.CollectionId));
     if (r.FolderId) doc.add("folderId", id(*r.FolderId));
-    doc.add("parameters", pairs(r.Parameters, false)).add("headers", pairs(r.Headers, true, r.ID));
+    doc.add("parameters", pairs(r.Parameters, false)).add("headers", pairs(r.Headers, true));
     doc.add("bodyType", YamlNode::str(r.BodyType)).add("bodyContentType", YamlNode::str(r.BodyContentType));
     doc.add("bodyData", bodyDataNode(r)).add("authType", YamlNode::str(r.AuthType));
     doc.add("isAuthOverridden", YamlNode::boolean(r.IsAuthOverridden))
         .add("authConfigData", YamlNode::str(r.AuthConfigData));
     doc.add("prescript", YamlNode::str(r.Prescript)).add("postscript", YamlNode::str(r.Postscript));
     doc.add("skipParentScripts", YamlNode::boolean(r.SkipParentScripts)).add("variables", variables(r.Variables));
-    // Settings only where they differ from what a run assumes, so that requests with none keep
-    // their files as they were.
-    if (r.Timeout != 30) doc.add("timeout", YamlNode::real(r.Timeout));
-    if (r.ReceiveTimeout != 30) doc.add("receiveTimeout", YamlNode::real(r.ReceiveTimeout));
-    if (!r.FollowRedirects) doc.add("followRedirects", YamlNode::boolean(false));
-    if (!r.VerifySsl) doc.add("verifySsl", YamlNode::boolean(false));
-    {
-        tolvo::common::OrderedJson transport = tolvo::common::OrderedJson::object();
-        convert::writeTransport(r.Transport, transport);
-        for (const auto& [key, value] : transport.items()) doc.add(key, YamlNode::fromJson(value));
-    }
-    return {withHeader("# Tolvo Request", "request.schema.json", doc), joinPath(dir, fileName)};
+    tolvo::common::OrderedJson settings = tolvo::common::OrderedJson::object();
+    convert::writeRequestSettings(r, settings);
+    for (const auto& [key, value] : settings.items()) doc.add(key, YamlNode::fromJson(value));
+    return {withHeader("# Tolvo Request", "request.schema.json", doc), path};
 }
 
-MarshaledFile MarshalEnvironment(const EnvironmentExport& e, const std::string& fileBase) {
+MarshaledFile MarshalEnvironment(const EnvironmentExport& given, SecretSink& sink, const std::string& fileBase) {
+    const EnvironmentExport e = secrets::committedEnvironment(given, sink);
     YamlNode vars = YamlNode::list();
     for (const auto& v : e.Variables) {
         YamlNode item = YamlNode::map();

@@ -7,6 +7,7 @@
 
 #include "internal/convert/command_io.h"
 #include "internal/convert/export_payload.h"
+#include "internal/convert/git_export_input.h"
 #include "internal/gitfs/directory_walk.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/gitfs/plain_log.h"
@@ -192,7 +193,7 @@ convert::Result<GitDiffResult> RunGitDiff(std::istream& input, const std::string
     const auto started = std::chrono::steady_clock::now();
     auto bytes = convert::readLimited(input, kMaxPayload);
     if (!bytes) return convert::fail("parse stdin: " + bytes.error());
-    auto payload = convert::parseGitExportPayload(*bytes);
+    auto payload = convert::readGitExportInput(*bytes);
     if (!payload) return convert::fail("parse stdin: " + payload.error());
     plainLog("[INFO] Starting diff: collections=" + std::to_string(payload->Collections.size()) + ", folders=" +
              std::to_string(payload->Folders.size()) + ", requests=" + std::to_string(payload->Requests.size()) +

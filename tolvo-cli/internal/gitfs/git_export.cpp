@@ -10,6 +10,7 @@
 #include "common/http/uploadable_file.h"
 #include "internal/convert/command_io.h"
 #include "internal/convert/export_payload.h"
+#include "internal/convert/git_export_input.h"
 #include "internal/convert/json_input.h"
 #include "internal/export/slug.h"
 #include "internal/gitfs/entity_writer.h"
@@ -19,6 +20,7 @@
 #include "internal/gitfs/secrets_files.h"
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
+#include "internal/secrets/committed.h"
 
 #include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
@@ -105,9 +107,12 @@ private:
         return {};
     }
 
-    void authWarning(const char* type, const std::string& name, const std::string& authType,
-                     const std::string& config) {
-        if (auto w = checkAuthWarning(type, name, authType, config)) {
+    // About the auth settings as the committed file holds them, its secrets gone to .env.
+    void authWarning(const char* type, const std::string& name, const std::string& authType, const std::string& config,
+                     secrets::Scope scope) {
+        secrets::SecretSink scratch;
+        const std::string committed = secrets::committedAuth({scope, name}, config, scratch);
+        if (auto w = checkAuthWarning(type, name, authType, committed)) {
             plainLog(std::string("[DEBUG] Auth warning for ") + type + " " + cli::quoted(name));
             warnings_.push_back(*w);
         }
@@ -125,17 +130,16 @@ private:
         std::size_t position = 0;
         for (const auto& given : collections) {
             const std::string& dir = dirs.at(&given);
-            convert::CollectionExport c = given;
-            c.AuthConfigData = committedAuth(dir, c.AuthConfigData, c.ID);
-            if (auto r = writeEntity(MarshalCollection(dir, c), c.ID, "collection", "collection", c.Name); !r) return r;
+            const convert::CollectionExport& c = given;
+            if (auto r = writeEntity(MarshalCollection(dir, c, sink_), c.ID, "collection", "collection", c.Name); !r)
+                return r;
             if (auto r = makeEntityDir(dir); !r) return r;
             collectionDir_[c.ID] = dir;
-            noteScopeSecrets(dir, c.Variables);
             collectionDirs_.push_back(dir);
             ids_.collections.push_back(c.ID);
             plainLog("[DEBUG] Processed collection " + std::to_string(++position) + "/" +
                      std::to_string(collections.size()) + ": " + cli::quoted(c.Name) + " -> " + joinPath(out_, dir));
-            authWarning("collection", c.Name, c.AuthType, c.AuthConfigData);
+            authWarning("collection", c.Name, c.AuthType, c.AuthConfigData, {secrets::ScopeKind::collection, c.ID});
         }
         return {};
     }
@@ -178,15 +182,13 @@ private:
             for (const auto& [given, parent] : placed) {
                 const std::string& name = names.at(given);
                 const std::string dir = joinPath(parent, name);
-                convert::FolderExport f = *given;
-                f.AuthConfigData = committedAuth(dir, f.AuthConfigData, f.ID);
-                if (auto r = writeEntity(MarshalFolder(parent, f, name), f.ID, "folder", "folder", f.Name); !r)
+                const convert::FolderExport& f = *given;
+                if (auto r = writeEntity(MarshalFolder(parent, f, sink_, name), f.ID, "folder", "folder", f.Name); !r)
                     return r;
                 if (auto r = makeEntityDir(dir); !r) return r;
                 folderDir_[f.ID] = dir;
-                noteScopeSecrets(dir, f.Variables);
                 ids_.folders.push_back(f.ID);
-                authWarning("folder", f.Name, f.AuthType, f.AuthConfigData);
+                authWarning("folder", f.Name, f.AuthType, f.AuthConfigData, {secrets::ScopeKind::folder, f.ID});
             }
             if (next.size() == pending.size()) break;  // no pass can place more
             pending = std::move(next);
@@ -218,8 +220,9 @@ private:
 
     // The path a request's file is written with: one relative to its collection's folder, where
     // a run of the directory reads it on any machine. A file of this computer outside the
-    // collection's folder is copied into its "files" folder; one that cannot be read keeps its
-    // path, with a warning (no run could send it).
+    // collection's folder is copied into its "files" folder; one that cannot be read is named as
+    // a file of that folder, with a warning: no path of this computer is committed, and a run
+    // refuses that request alone, naming the file, until it is put there.
     convert::Result<std::string> keptFile(const std::string& path, const std::string& collectionDir,
                                           const std::string& requestName) {
         const fs::path given(path);
@@ -232,14 +235,16 @@ private:
         const std::string key = collectionDir + "\n" + file.string();
         if (const auto it = copied_.find(key); it != copied_.end()) return it->second;
         auto bytes = http_wire::readUploadableFile(file.string());
-        if (!bytes) {
-            warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
-                                     "directory (" + bytes.error() + "): a run of the directory cannot send it.",
-                                 "warning", "file", requestName, "request"});
-            return path;
-        }
         std::string name = file.filename().string();
         if (name.empty()) name = "file";
+        if (!bytes) {
+            const std::string named = std::string(config::kCopiedFilesDirectory) + "/" + name;
+            warnings_.push_back({"sends the file " + cli::quoted(path) + ", which could not be copied into the " +
+                                     "directory (" + bytes.error() + "): it is named " + cli::quoted(named) +
+                                     ", and a run of the directory cannot send it until that file is there.",
+                                 "warning", "file", requestName, "request"});
+            return named;
+        }
         // The copy keeps the file's name, which a form part sends: files of one name lie apart.
         auto& taken = copyNames_[collectionDir];
         std::string rel = std::string(config::kCopiedFilesDirectory) + "/" + name;
@@ -302,27 +307,12 @@ private:
             }
             auto kept = withFilesInside(r, *dir);
             if (!kept) return std::unexpected(kept.error());
-            const std::string collection = dir->substr(0, dir->find('/'));
-            // A proxy password and a certificate's passphrase go to the git-ignored .env; the
-            // request's file names them by a reference the run fills from there.
-            const auto moveSecret = [&](std::string& value, const char* name) {
-                if (value.empty() || value.find("{{") != std::string::npos) return;
-                const std::string variable = std::string(name) + "_" + std::to_string(r.ID);
-                scopeSecrets_.push_back({collection, variable, value});
-                value = "{{" + variable + "}}";
-            };
-            if (kept->Transport.proxy.authenticate) moveSecret(kept->Transport.proxy.password, "proxyPassword");
-            if (kept->Transport.clientCertificate.enabled)
-                moveSecret(kept->Transport.clientCertificate.passphrase, "certificatePassphrase");
-            kept->AuthConfigData = committedAuth(*dir, kept->AuthConfigData, r.ID);
-            if (auto w = writeEntity(MarshalRequest(*dir, names.at(&r), *kept), r.ID, "request", "request", r.Name); !w)
+            if (auto w =
+                    writeEntity(MarshalRequest(*dir, names.at(&r), *kept, sink_), r.ID, "request", "request", r.Name);
+                !w)
                 return w;
             ids_.requests.push_back(r.ID);
-            noteScopeSecrets(*dir, r.Variables);
-            for (const auto& h : r.Headers)
-                if (movesSecretHeaderValue(h))
-                    scopeSecrets_.push_back({collection, secretHeaderVariable(h.Key, r.ID), h.Value});
-            authWarning("request", r.Name, r.AuthType, kept->AuthConfigData);
+            authWarning("request", r.Name, r.AuthType, r.AuthConfigData, {secrets::ScopeKind::request, r.ID});
         }
         plainLog("[DEBUG] Processed " + std::to_string(ids_.requests.size()) + " requests");
         return {};
@@ -330,40 +320,15 @@ private:
 
     convert::Result<void> exportEnvironments(const std::vector<convert::EnvironmentExport>& environments) {
         std::set<std::string> taken;
-        std::vector<EnvironmentSecret> secrets;
         for (const auto& e : environments) {
             const std::string base = exporter::uniqueName(exporter::GenerateSlug(e.Name), taken);
-            if (auto r = writeEntity(MarshalEnvironment(e, base), e.ID, "environment", "environment", e.Name); !r)
+            if (auto r = writeEntity(MarshalEnvironment(e, sink_, base), e.ID, "environment", "environment", e.Name);
+                !r)
                 return r;
             ids_.environments.push_back(e.ID);
-            for (const auto& v : e.Variables) {
-                if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
-            }
         }
-        secrets.insert(secrets.end(), scopeSecrets_.begin(), scopeSecrets_.end());
-        secrets_ = secretsFileEntries(secrets);
-        plainLog("[DEBUG] Collected " + std::to_string(secrets_.size()) + " secret keys for .env");
+        plainLog("[DEBUG] Collected " + std::to_string(sink_.kept().size()) + " secret keys for .env");
         return {};
-    }
-
-    // The auth settings of an entity in `dir` as its file holds them: the secrets written in
-    // them go to .env (qualified like the secret variables where names clash), the file refers
-    // to them.
-    std::string committedAuth(const std::string& dir, const std::string& authConfig, std::int64_t id) {
-        std::vector<std::pair<std::string, std::string>> moved;
-        std::string committed = authWithSecretReferences(authConfig, id, moved);
-        const std::string collection = dir.substr(0, dir.find('/'));
-        for (auto& [name, value] : moved) scopeSecrets_.push_back({collection, std::move(name), std::move(value)});
-        return committed;
-    }
-
-    // The secret variables of a collection, folder or request: their values go to .env, each
-    // under its name, or, where another secret of that name holds another value, under
-    // "<collection directory>:<name>", which a run of that collection reads.
-    void noteScopeSecrets(const std::string& dir, const std::vector<convert::VariableExport>& variables) {
-        const std::string collection = dir.substr(0, dir.find('/'));
-        for (const auto& v : variables)
-            if (v.IsSecret && !v.Key.empty() && !v.Value.empty()) scopeSecrets_.push_back({collection, v.Key, v.Value});
     }
 
     convert::Result<void> exportPresets(const std::vector<convert::RunnerPresetExport>& presets) {
@@ -394,13 +359,11 @@ private:
     convert::Result<void> writeSupportFiles() {
         if (auto r = WriteGitignore(out_); !r) return fail("write .gitignore: " + r.error());
         if (auto r = WriteDocsDirectory(out_); !r) plainLog("[WARN] Failed to write .tolvo docs: " + r.error());
-        if (secrets_.empty()) return {};
-        std::vector<std::string> keys;
-        for (const auto& [key, value] : secrets_) keys.push_back(key);
+        if (sink_.empty()) return {};
         session_.noteWrite(".env.sample");
-        if (auto r = WriteEnvSample(out_, keys); !r) return fail("write .env.sample: " + r.error());
+        if (auto r = WriteEnvSample(out_, sink_.kept()); !r) return fail("write .env.sample: " + r.error());
         session_.noteWrite(".env");
-        if (auto r = WriteEnvFile(out_, secrets_); !r) return fail("write .env: " + r.error());
+        if (auto r = WriteEnvFile(out_, sink_.kept()); !r) return fail("write .env: " + r.error());
         return {};
     }
 
@@ -477,8 +440,7 @@ private:
     std::map<std::string, std::set<std::string>> copyNames_;  // by collection folder: the paths of its copies
     std::vector<std::string> collectionDirs_;
     std::map<std::string, std::set<std::string>> folderNames_, requestNames_;
-    SecretsMap secrets_;
-    std::vector<EnvironmentSecret> scopeSecrets_;
+    secrets::SecretSink sink_;
 };
 
 tolvo::common::OrderedJson idsJson(const std::vector<std::int64_t>& ids) {
@@ -523,7 +485,7 @@ convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, co
     if (!bytes) return fail("read stdin: " + bytes.error());
     if (bytes->size() > kMaxPayload)
         return fail("payload exceeds maximum size of " + std::to_string(kMaxPayload) + " bytes");
-    auto payload = convert::parseGitExportPayload(*bytes);
+    auto payload = convert::readGitExportInput(*bytes);
     if (!payload) return fail("parse payload: " + payload.error());
     if (payload->Version != "1.0")
         return fail("unsupported payload version " + cli::quoted(payload->Version) + " (expected \"1.0\")");

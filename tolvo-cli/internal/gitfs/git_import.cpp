@@ -4,18 +4,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <set>
 
 #include "internal/gitfs/directory_walk.h"
 #include "internal/gitfs/entity_maps.h"
 #include "internal/gitfs/entity_reader.h"
-#include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/import_checks.h"
 #include "internal/gitfs/secrets_files.h"
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
+#include "internal/secrets/secret_values.h"
 
 namespace tolvo::cli::gitfs {
 
@@ -81,11 +80,12 @@ public:
         walkLine(*walk);
         auto secrets = ReadEnvFile(dir_);
         if (!secrets) return convert::fail("read .env: " + secrets.error());
-        secrets_ = std::move(*secrets);
+        secretKeys_ = secrets->size();
+        secrets_.add(*secrets);
         if (secrets_.empty())
             progress("[DEBUG] No .env file found or file is empty");
         else
-            progress("[INFO] Loaded .env file: secret_keys=" + std::to_string(secrets_.size()));
+            progress("[INFO] Loaded .env file: secret_keys=" + std::to_string(secretKeys_));
         for (const auto& f : walk->files) {
             auto hash = ComputeFileHash(f.Path);
             hashes_.Files[f.RelPath] = hash ? *hash : "";
@@ -143,24 +143,19 @@ private:
         if (f.Type == "collection") {
             auto c = ReadCollection(f.Path);
             if (!c) return std::unexpected(c.error());
-            mergeScopeSecrets(c->Variables, f.RelPath);
-            c->AuthConfigData = authWithSecretValues(c->AuthConfigData, c->ID, secretsOf(f.RelPath));
+            secrets::restoreCollection(*c, collectionDirOf(f.RelPath), secrets_);
             out = {c->ID, c->Name, collectionToMap(*c), {}, validateCollection(*c, f.RelPath)};
         } else if (f.Type == "folder") {
             auto d = ReadFolder(f.Path);
             if (!d) return std::unexpected(d.error());
-            mergeScopeSecrets(d->Variables, f.RelPath);
-            d->AuthConfigData = authWithSecretValues(d->AuthConfigData, d->ID, secretsOf(f.RelPath));
+            secrets::restoreFolder(*d, collectionDirOf(f.RelPath), secrets_);
             out = {d->ID, d->Name, folderToMap(*d), {}, validateFolder(*d, f.RelPath)};
         } else if (f.Type == "request") {
             auto r = ReadRequest(f.Path);
             if (!r) return std::unexpected(r.error());
-            mergeScopeSecrets(r->request.Variables, f.RelPath);
-            mergeHeaderSecrets(r->request, f.RelPath);
-            // Without .env (a fresh checkout) an auth secret keeps its reference, which names the
-            // variable a run or Send fills it from.
-            r->request.AuthConfigData =
-                authWithSecretValues(r->request.AuthConfigData, r->request.ID, secretsOf(f.RelPath));
+            // Without .env (a fresh checkout) a setting's secret keeps its reference, which names
+            // the variable a run or Send fills it from.
+            secrets::restoreRequest(r->request, collectionDirOf(f.RelPath), secrets_);
             out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings,
                    validateRequest(r->request, f.RelPath)};
         } else if (f.Type == "environment") {
@@ -176,44 +171,14 @@ private:
         return out;
     }
 
-    // The values of a collection's, folder's or request's secret variables, kept in .env under
-    // their name or as "<collection directory>:<name>".
-    void mergeScopeSecrets(std::vector<VariableExport>& variables, const std::string& relPath) const {
-        const std::string collection = relPath.substr(0, relPath.find('/'));
-        for (auto& v : variables) {
-            if (!v.IsSecret || !v.Value.empty()) continue;
-            if (const std::string* value = secretFor(secrets_, collection, v.Key)) v.Value = *value;
-        }
-    }
-
-    // A secret header row written as the reference to its own variable gets its value back.
-    void mergeHeaderSecrets(RequestExport& request, const std::string& relPath) const {
-        const std::string collection = relPath.substr(0, relPath.find('/'));
-        for (auto& h : request.Headers) {
-            if (!h.IsSecret) continue;
-            const auto name = secretHeaderVariable(h.Key, request.ID);
-            if (h.Value != "{{" + name + "}}") continue;
-            if (const std::string* value = secretFor(secrets_, collection, name)) h.Value = *value;
-        }
-    }
-
-    // What .env keeps for the entity file at `relPath`, by name (plain or qualified with the
-    // file's collection directory).
-    std::function<const std::string*(const std::string&)> secretsOf(const std::string& relPath) const {
-        return [this, collection = relPath.substr(0, relPath.find('/'))](const std::string& name) {
-            return secretFor(secrets_, collection, name);
-        };
-    }
+    // How earlier versions qualified a secret of the collection in .env: by its directory.
+    static std::string collectionDirOf(const std::string& relPath) { return relPath.substr(0, relPath.find('/')); }
 
     void mergeSecrets(EnvironmentExport& e, const std::string& relPath) {
         if (secrets_.empty() || (!envName_.empty() && envName_ != e.Name)) return;
-        const std::string base = environmentFileBase(relPath);
-        for (auto& v : e.Variables) {
-            if (v.Type != "secret" || !v.Value.empty()) continue;
-            if (const std::string* value = secretFor(secrets_, base, v.Key)) v.Value = *value;
-        }
+        secrets::restoreEnvironment(e, environmentFileBase(relPath), secrets_);
         progress("[INFO] Merged .env secrets into environment: name=" + cli::quoted(e.Name) +
-                 " secret_keys=" + std::to_string(secrets_.size()));
+                 " secret_keys=" + std::to_string(secretKeys_));
     }
 
     void importFile(const EntityFile& f) {
@@ -302,7 +267,8 @@ private:
     std::string dir_, envName_;
     const HashMapData* previous_;
     const EmitFunction& emit_;
-    SecretsMap secrets_;
+    secrets::SecretValues secrets_;
+    std::size_t secretKeys_ = 0;
     HashMapData hashes_;
     Counts counts_;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 
 #include "internal/export/user_files.h"
 #include "internal/gitfs/file_io.h"
@@ -68,6 +67,13 @@ std::string unquoteEnvValue(const std::string& value) {
 
 constexpr const char* kEnvSampleHeader = "# Tolvo Environment Secrets";
 
+// A name taken into a comment line: its line breaks as blanks.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 }  // namespace
 
 convert::Result<void> WriteGitignore(const std::string& dir) {
@@ -87,21 +93,29 @@ convert::Result<void> WriteDocsDirectory(const std::string& dir) {
     return {};
 }
 
-convert::Result<void> WriteEnvSample(const std::string& dir, std::vector<std::string> keys) {
-    std::sort(keys.begin(), keys.end());
+convert::Result<void> WriteEnvSample(const std::string& dir, const std::map<std::string, secrets::KeptSecret>& kept) {
     const std::string path = dir + "/.env.sample";
     const auto existing = exporter::readExistingFile(path);
     std::string text;
     if (existing && !existing->starts_with(kEnvSampleHeader)) {
         // The user's own sample: the export's keys are added to it.
         std::vector<std::pair<std::string, std::string>> entries;
-        for (const auto& key : keys) entries.emplace_back(key, key + "=");
+        for (const auto& [key, secret] : kept) entries.emplace_back(key, key + "=");
         text = exporter::withAssignments(*existing, entries, false);
     } else {
         text = std::string(kEnvSampleHeader) + "\n# Copy this file to .env and fill in the values\n";
-        for (const auto& key : keys) text += key + "=\n";
+        for (const auto& [key, secret] : kept) {
+            if (!secret.place.empty()) text += "# " + oneLine(secret.place) + "\n";
+            text += key + "=\n";
+        }
     }
     return atomicWriteFile(path, text, 0644);
+}
+
+convert::Result<void> WriteEnvFile(const std::string& dir, const std::map<std::string, secrets::KeptSecret>& kept) {
+    SecretsMap values;
+    for (const auto& [key, secret] : kept) values[key] = secret.value;
+    return WriteEnvFile(dir, values);
 }
 
 convert::Result<void> WriteEnvFile(const std::string& dir, const SecretsMap& secrets) {
@@ -142,25 +156,6 @@ convert::Result<SecretsMap> ReadEnvFile(const std::string& dir) {
         out[line.substr(0, eq)] = unquoteEnvValue(line.substr(eq + 1));
     }
     return out;
-}
-
-SecretsMap secretsFileEntries(const std::vector<EnvironmentSecret>& secrets) {
-    std::map<std::string, std::set<std::string>> valuesByKey;
-    for (const auto& s : secrets) valuesByKey[s.key].insert(s.value);
-    SecretsMap out;
-    for (const auto& s : secrets) {
-        if (valuesByKey[s.key].size() == 1)
-            out[s.key] = s.value;
-        else
-            out[s.fileBase + ":" + s.key] = s.value;
-    }
-    return out;
-}
-
-const std::string* secretFor(const SecretsMap& file, const std::string& fileBase, const std::string& key) {
-    if (const auto it = file.find(fileBase + ":" + key); it != file.end()) return &it->second;
-    if (const auto it = file.find(key); it != file.end()) return &it->second;
-    return nullptr;
 }
 
 }  // namespace tolvo::cli::gitfs

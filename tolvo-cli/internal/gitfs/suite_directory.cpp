@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "common/crypto/digest.h"
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "internal/export/dependencies.h"
 #include "internal/export/slug.h"
+#include "internal/config/suite_layout.h"
 #include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/secrets_files.h"
@@ -71,6 +73,28 @@ StoredBody rawBody(const std::string& mediaType, const std::string& content) {
     return out;
 }
 
+// A file of this computer that the app could not read, as the suite names it: "files/<name>".
+std::string suiteFileName(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty()) name = "file";
+    return std::string(config::kCopiedFilesDirectory) + "/" + name;
+}
+
+// A form-data body's fields with the file rows the app could not read (those named by a path)
+// named as files of the suite.
+std::string withSuiteFileNames(const std::string& content) {
+    auto items = common::parseJson<nlohmann::json>(content, false);
+    if (!items.is_array()) return content;
+    bool changed = false;
+    for (auto& item : items) {
+        const auto path = item.is_object() ? item.find("filePath") : item.end();
+        if (path == item.end() || !path->is_string()) continue;
+        *path = suiteFileName(path->get<std::string>());
+        changed = true;
+    }
+    return changed ? items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : content;
+}
+
 // The run body as a request file keeps it, such that reading the file gives the same run body:
 // raw texts as body documents, the other kinds under the stored type the reader turns back into
 // the run's (form_data -> formdata, x_www_form_urlencoded -> form) with their content as text.
@@ -81,10 +105,15 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
     if (type == "json")
         return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
     if (type == "form") return {"x_www_form_urlencoded", body->contentType, body->content};
-    if (type == "formdata" || type == "multipart") return {"form_data", body->contentType, body->content};
+    if (type == "formdata" || type == "multipart")
+        return {"form_data", body->contentType, withSuiteFileNames(body->content)};
     // A binary body's bytes as a document, which a directory's reader tells from the path of a
     // file that a git sync directory keeps there.
     if (type == "binary") {
+        // A file the app could not read is named as a file of the suite (no path of this computer
+        // is committed): the suite's run refuses that request alone, naming the file.
+        if (body->content.empty() && !body->filePath.empty())
+            return {"binary", body->contentType, suiteFileName(body->filePath)};
         const nlohmann::json doc{{"contentBase64", body->content}};
         return {"binary", body->contentType, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
     }
@@ -94,13 +123,24 @@ StoredBody storedBody(const std::optional<config::RequestBody>& body) {
     return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
 }
 
-// The variables of a scope as the suite's files keep them, each on.
-std::vector<convert::VariableExport> variableItems(const config::VarMap& variables) {
+// The variables of a scope as the suite's files keep them, each on; those in `secret` are the
+// scope's secrets, whose values go to .env.
+std::vector<convert::VariableExport> variableItems(const config::VarMap& variables,
+                                                   const std::set<std::string>& secret = {}) {
     std::vector<convert::VariableExport> out;
     for (const auto& [key, value] : variables)
-        out.push_back(
-            {.ID = "", .Key = key, .Value = value, .Order = static_cast<double>(out.size()), .Enabled = true});
+        out.push_back({.ID = "",
+                       .Key = key,
+                       .Value = value,
+                       .Order = static_cast<double>(out.size()),
+                       .Enabled = true,
+                       .IsSecret = secret.contains(key)});
     return out;
+}
+
+std::set<std::string> secretKeysOf(const std::map<std::string, std::set<std::string>>& byScope, const std::string& id) {
+    const auto it = byScope.find(id);
+    return it == byScope.end() ? std::set<std::string>{} : it->second;
 }
 
 std::vector<convert::HeaderExport> pairs(const auto& list) {
@@ -118,24 +158,23 @@ std::vector<convert::HeaderExport> pairs(const auto& list) {
 // What a request file is written from.
 struct SuiteContext {
     const ExportPayload& payload;
-    const std::vector<exporter::SuiteSecret>& secrets;
+    SecretSink& secrets;
     SuiteIds& ids;
     std::int64_t collectionId = 0;
 };
 
 // The request with its effective auth as its own: the suite has no auth to inherit. The secrets
-// it holds itself stay in .env; its file refers to them.
+// it holds itself go to .env as its file is written; the file refers to them.
 convert::RequestExport storedRequest(const config::Request& r, const SuiteContext& suite,
                                      std::optional<std::int64_t> folder, double sortOrder) {
     auto& ids = suite.ids;
     const std::int64_t collectionId = suite.collectionId;
-    const auto index = static_cast<std::size_t>(&r - suite.payload.run.requests.data());
     convert::RequestExport out;
     out.ID = ids.of(r.id);
     out.Name = r.name;
     out.Method = r.method;
     out.URL = r.url;
-    out.Variables = variableItems(r.variables);
+    out.Variables = variableItems(r.variables, secretKeysOf(suite.payload.requestSecretVariables, r.id));
     if (folder)
         out.FolderId = folder;
     else if (collectionId != 0)
@@ -145,15 +184,12 @@ convert::RequestExport storedRequest(const config::Request& r, const SuiteContex
     out.BodyContentType = body.contentType;
     out.BodyData = body.data;
     out.Transport = r.transport;
-    exporter::PutSecretReferences(index, suite.secrets, nullptr, out.Transport);
     const std::string authType = r.auth ? r.auth->type : std::string();
     if (authType.empty() || authType == "none" || authType == "inherit") {
         out.AuthType = "none";
     } else {
         out.AuthType = authType;
-        config::AuthConfig committed = exporter::CommittedAuth(*r.auth);
-        exporter::PutSecretReferences(index, suite.secrets, &committed, out.Transport);
-        out.AuthConfigData = exporter::buildAuthConfigJSON(committed);
+        out.AuthConfigData = exporter::buildAuthConfigJSON(exporter::CommittedAuth(*r.auth));
     }
     out.IsAuthOverridden = true;
     out.Prescript = r.prescript;
@@ -185,14 +221,9 @@ std::int64_t suiteCollectionId(const ExportPayload& p) {
     return idFromName("collection", p.collectionName);
 }
 
-// A suite is committed: a secret's value stays out of it, and a CI job supplies it.
-std::vector<convert::VariableExport> withoutSecrets(std::vector<convert::VariableExport> list) {
-    std::erase_if(list, [](const convert::VariableExport& v) { return v.IsSecret; });
-    return list;
-}
-
+// A suite is committed: a secret's value goes to its .env, and a CI job supplies it by its name.
 std::vector<convert::VariableExport> collectionVariables(const ExportPayload& p) {
-    if (p.collectionVariables) return withoutSecrets(*p.collectionVariables);
+    if (p.collectionVariables) return *p.collectionVariables;
     std::vector<convert::VariableExport> out;
     for (const auto& [key, value] : p.run.variables)
         out.push_back(
@@ -213,14 +244,14 @@ convert::Result<void> writeRequests(const std::string& root, const std::string& 
     std::set<std::string> taken;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto stored = storedRequest(*requests[i], suite, folderId, static_cast<double>(i));
-        if (auto r = writeFile(root, MarshalRequest(dirName, taken, stored)); !r) return r;
+        if (auto r = writeFile(root, MarshalRequest(dirName, taken, stored, suite.secrets)); !r) return r;
     }
     return {};
 }
 
 }  // namespace
 
-convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const ExportPayload& p) {
+convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const ExportPayload& p, SecretSink& secrets) {
     std::error_code ec;
     fs::create_directories(outputDir, ec);
     if (ec) return convert::fail("create output dir: " + ec.message());
@@ -234,8 +265,7 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         collection.Prescript = p.run.collectionScripts->prescript;
         collection.Postscript = p.run.collectionScripts->postscript;
     }
-    if (auto r = writeFile(outputDir, MarshalCollection("", collection)); !r) return r;
-    const auto secrets = exporter::PayloadSecrets(p);
+    if (auto r = writeFile(outputDir, MarshalCollection("", collection, secrets)); !r) return r;
     const SuiteContext suite{p, secrets, ids, collectionId};
 
     std::vector<const config::Request*> topLevel;
@@ -283,22 +313,24 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         for (const auto& id : chain.empty() ? std::vector<std::string>{folderId} : chain)
             if (const auto it = p.run.folderVariables.find(id); it != p.run.folderVariables.end())
                 for (const auto& [k, v] : it->second) folderVariables[k] = v;
-        folder.Variables = variableItems(folderVariables);
+        std::set<std::string> secretKeys;
+        for (const auto& id : chain.empty() ? std::vector<std::string>{folderId} : chain)
+            secretKeys.merge(secretKeysOf(p.folderSecretVariables, id));
+        folder.Variables = variableItems(folderVariables, secretKeys);
         if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
             return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
-        if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;
+        if (auto r = writeFile(outputDir, MarshalFolder("", folder, secrets, dirName)); !r) return r;
         if (auto r = writeRequests(outputDir, dirName, requests, suite, folder.ID); !r) return r;
     }
     return writeRequests(outputDir, "", topLevel, suite, std::nullopt);
 }
 
-convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir, const ExportPayload& p) {
+convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::string& outputDir, const ExportPayload& p,
+                                                                 SecretSink& secrets) {
     std::set<std::string> used;
-    const auto kept = exporter::PayloadSecrets(p);
-    for (const auto& [name, places] : exporter::FindUsedVariables(p.run.requests, kept)) used.insert(name);
+    for (const auto& [name, places] : exporter::FindUsedVariables(p.run.requests)) used.insert(name);
     std::vector<std::string> written;
     std::set<std::string> taken;
-    std::vector<EnvironmentSecret> secrets;
     std::set<std::int64_t> envIds;
     for (const auto& given : p.environments) {
         convert::EnvironmentExport e = given;
@@ -312,26 +344,22 @@ convert::Result<std::vector<std::string>> WriteSuiteEnvironments(const std::stri
         const std::string base = exporter::uniqueName(exporter::GenerateSlug(e.Name), taken);
         if (auto made = makeDirs(joinPath(outputDir, "environments")); !made)
             return convert::fail("create environments dir: " + made.error());
-        if (auto r = writeFile(outputDir, MarshalEnvironment(e, base)); !r) return std::unexpected(r.error());
-        for (const auto& v : e.Variables)
-            if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
+        if (auto r = writeFile(outputDir, MarshalEnvironment(e, secrets, base)); !r) return std::unexpected(r.error());
         written.push_back(e.Name);
     }
-    // The secrets a request holds itself (its auth's, its proxy password, its certificate's
-    // passphrase) stay out of the committed request files too.
-    for (const auto& secret : kept) secrets.push_back({"", secret.name, secret.value});
-    if (!secrets.empty())
-        if (auto r = WriteEnvFile(outputDir, secretsFileEntries(secrets)); !r)
-            return convert::fail("write .env: " + r.error());
     return written;
 }
 
-convert::Result<std::vector<std::string>> WriteSuite(const std::string& outputDir, const ExportPayload& payload) {
-    if (auto r = WriteSuiteDirectory(outputDir, payload); !r)
+convert::Result<WrittenSuite> WriteSuite(const std::string& outputDir, const ExportPayload& payload) {
+    SecretSink secrets;
+    if (auto r = WriteSuiteDirectory(outputDir, payload, secrets); !r)
         return convert::fail("write YAML directory: " + r.error());
-    auto environments = WriteSuiteEnvironments(outputDir, payload);
+    auto environments = WriteSuiteEnvironments(outputDir, payload, secrets);
     if (!environments) return convert::fail("write environments: " + environments.error());
-    return environments;
+    if (!secrets.empty())
+        if (auto r = WriteEnvFile(outputDir, secrets.kept()); !r)
+            return convert::fail("write environments: write .env: " + r.error());
+    return WrittenSuite{std::move(*environments), secrets.kept()};
 }
 
 std::string ActiveSuiteEnvironment(const ExportPayload& payload, const std::vector<std::string>& written) {

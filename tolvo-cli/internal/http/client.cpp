@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
 #include "common/http/client_certificate.h"
 #include "common/http/failure_names.h"
+#include "common/http/redirect_policy.h"
 #include "common/http/request_body.h"
 #include "common/http/request_wire.h"
 #include "common/http/transport_rules.h"
+#include "common/http/unresolved_references.h"
 #include "common/http/uploadable_file.h"
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
@@ -43,11 +46,18 @@ bool hasField(const nlohmann::json& item, const char* key) {
 std::expected<std::string, std::string> readRunFile(const std::string& path, const std::string& what,
                                                     const std::string& root) {
     const std::string named = what + " \"" + path + "\"";
-    if (root.empty()) return std::unexpected(named + " cannot be sent: a run reads files only from its directory");
-    std::error_code ec;
-    const fs::path inside = fs::weakly_canonical(fs::absolute(root, ec), ec);
     const fs::path given(path);
+    const auto onlyFromItsDirectory = [&] {
+        return std::unexpected(named + " cannot be sent: a run reads files only from its directory");
+    };
+    if (root.empty() && !given.is_absolute()) return onlyFromItsDirectory();
+    std::error_code ec;
+    const fs::path inside = root.empty() ? fs::path() : fs::weakly_canonical(fs::absolute(root, ec), ec);
     const fs::path file = fs::weakly_canonical(given.is_absolute() ? given : inside / given, ec);
+    // A file that is not there (or no file to send) is named as such wherever it would be read.
+    if (auto problem = http_wire::inspectUploadableFile(file.string()); !problem)
+        return std::unexpected(named + " cannot be sent: " + problem.error());
+    if (root.empty()) return onlyFromItsDirectory();
     const auto rel = file.lexically_relative(inside);
     if (ec || rel.empty() || rel.native().starts_with(".."))
         return std::unexpected(named + " is outside the directory of the run (" + inside.string() +
@@ -172,17 +182,25 @@ void setContentType(HeaderMap& headers, const config::Request& request, const Bu
                                                                       : Resolve(request.body->contentType, variables));
 }
 
-void addNames(std::vector<std::string>& names, std::string_view text, const templating::Variables& variables) {
-    for (auto& name : templating::FindUnresolved(text, variables)) {
-        // The desktop application's built-in functions ("{{$guid}}") are no variables.
-        if (name.starts_with("$") || std::find(names.begin(), names.end(), name) != names.end()) continue;
-        names.push_back(std::move(name));
+// The texts of a request that are resolved when it is sent, in the order they are read: views
+// into the request, and into `owned` for the texts a body's document holds.
+class SentTexts {
+public:
+    void add(std::string_view text) {
+        if (!text.empty()) views_.push_back(text);
     }
-}
+    void addOwned(std::string text) {
+        if (!text.empty()) views_.push_back(owned_.emplace_back(std::move(text)));
+    }
+    const std::vector<std::string_view>& views() const { return views_; }
+
+private:
+    std::deque<std::string> owned_;
+    std::vector<std::string_view> views_;
+};
 
 // The texts of a body that are resolved when it is sent.
-void addBodyNames(std::vector<std::string>& names, const config::RequestBody& body,
-                  const templating::Variables& variables) {
+void addBodyTexts(SentTexts& texts, const config::RequestBody& body) {
     if (body.type == "none" || body.content.empty()) return;
     const bool fields = body.type == "form" || body.type == "formdata" || body.type == "multipart";
     // Only the kinds whose content is a document of texts are read as one; a raw body is its text.
@@ -190,26 +208,27 @@ void addBodyNames(std::vector<std::string>& names, const config::RequestBody& bo
         const auto doc = common::parseJson<nlohmann::json>(body.content, false);
         if (fields && doc.is_array()) {
             for (const auto& item : doc) {
-                addNames(names, fieldText(item, "key"), variables);
+                texts.addOwned(fieldText(item, "key"));
                 if (!hasField(item, "contentBase64") && !hasField(item, "filePath"))
-                    addNames(names, fieldText(item, "value"), variables);
+                    texts.addOwned(fieldText(item, "value"));
             }
             return;
         }
         if (!fields && doc.is_object() && doc.contains("query")) {
-            addNames(names, fieldText(doc, "query"), variables);
+            texts.addOwned(fieldText(doc, "query"));
             const auto v = doc.find("variables");
             if (v != doc.end() && !v->is_null())
-                addNames(names, v->is_string() ? v->get<std::string>() : v->dump(), variables);
+                texts.addOwned(v->is_string() ? v->get<std::string>()
+                                              : v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             return;
         }
     }
-    addNames(names, body.content, variables);
-    if (body.type == "raw" || body.type == "binary") addNames(names, body.contentType, variables);
+    texts.add(body.content);
+    if (body.type == "raw" || body.type == "binary") texts.add(body.contentType);
 }
 
-// The fields of an authentication that its kind sends.
-void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, const templating::Variables& v) {
+// The fields of an auth scheme that are resolved when it is sent.
+void addAuthTexts(SentTexts& texts, const config::AuthConfig& a) {
     std::vector<const std::string*> fields;
     if (a.type == "basic" || a.type == "digest") fields = {&a.username, &a.password};
     if (a.type == "bearer") fields = {&a.token};
@@ -219,7 +238,7 @@ void addAuthNames(std::vector<std::string>& names, const config::AuthConfig& a, 
         fields =
             a.token.empty() ? std::vector{&a.tokenUrl, &a.clientId, &a.clientSecret, &a.scope} : std::vector{&a.token};
     if (a.type == "aws_v4") fields = {&a.accessKey, &a.secretKey, &a.region, &a.service, &a.sessionToken};
-    for (const std::string* f : fields) addNames(names, *f, v);
+    for (const std::string* f : fields) texts.add(*f);
 }
 
 }  // namespace
@@ -257,10 +276,14 @@ std::string FailureName(FailureKind kind) {
                 return F::tls;
             case FailureKind::clientCertificate:
                 return F::clientCertificate;
+            case FailureKind::clientCertificateRequired:
+                return F::clientCertificateRequired;
             case FailureKind::malformedResponse:
                 return F::malformedResponse;
             case FailureKind::incompleteBody:
                 return F::incompleteBody;
+            case FailureKind::accessToken:
+                return F::accessToken;
             case FailureKind::cancelled:
                 return F::cancelled;
             case FailureKind::other:
@@ -275,34 +298,34 @@ std::string RunUrl(std::string_view url, const templating::Variables& variables)
     return templating::EnsureProtocol(http_wire::cleanUrlText(Resolve(url, variables, &http_wire::urlTextOfValue)));
 }
 
-namespace {
-
-// A row's value that refers to variables and comes out as nothing: its header would silently not
-// be sent, its parameter sent empty. Its references are named as if they had no value.
-void addEmptiedNames(std::vector<std::string>& names, std::string_view text, const templating::Variables& variables) {
-    if (text.empty() || !Resolve(text, variables).empty()) return;
-    addNames(names, text, templating::Variables{});
-}
-
-}  // namespace
-
-std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables) {
-    std::vector<std::string> names;
-    addNames(names, request.url, variables);
+std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables,
+                                              bool emptyIsUnresolved) {
+    SentTexts texts;
+    texts.add(request.url);
     for (const auto& p : request.parameters)
         if (p.enabled) {
-            addNames(names, p.key, variables);
-            addNames(names, p.value, variables);
-            addEmptiedNames(names, p.value, variables);
+            texts.add(p.key);
+            texts.add(p.value);
         }
     for (const auto& h : request.headers)
         if (h.enabled) {
-            addNames(names, h.key, variables);
-            addNames(names, h.value, variables);
-            addEmptiedNames(names, h.value, variables);
+            texts.add(h.key);
+            texts.add(h.value);
         }
-    if (request.body) addBodyNames(names, *request.body, variables);
-    if (request.auth) addAuthNames(names, *request.auth, variables);
+    if (request.body) addBodyTexts(texts, *request.body);
+    if (request.auth) addAuthTexts(texts, *request.auth);
+    auto names = http_wire::unresolvedReferences(
+        texts.views(), [&variables](std::string_view name) { return variables.contains(name); });
+    if (!emptyIsUnresolved) return names;
+    // A row's value that refers to variables and comes out as nothing: its header would silently
+    // not be sent, its parameter sent empty. Its references are named as if they had no value.
+    const auto emptied = [&](const std::string& text) {
+        if (!text.empty() && Resolve(text, variables).empty()) http_wire::addReferenceNames(names, text);
+    };
+    for (const auto& p : request.parameters)
+        if (p.enabled) emptied(p.value);
+    for (const auto& h : request.headers)
+        if (h.enabled) emptied(h.value);
     return names;
 }
 
@@ -315,15 +338,14 @@ std::expected<OutgoingRequest, std::string> BuildRequest(const templating::Varia
     out.method = common::asciiUpper(request.method);
     // The query goes out as Send sends it: the URL's own query (unless the parameters repeat it),
     // then every parameter in its order, escapes as written and flags bare.
-    std::vector<http_wire::QueryRow> rows;
-    rows.reserve(request.parameters.size());
-    for (const auto& p : request.parameters)
-        rows.push_back({Resolve(p.key, variables, &http_wire::queryTextOfValue),
-                        Resolve(p.value, variables, &http_wire::queryTextOfValue), p.enabled, p.flag});
-    auto ahead = http_wire::queryAheadOf(RunUrl(request.url, variables), rows);
-    out.urlBase = std::move(ahead.base);
-    out.query = std::move(ahead.rows);
-    out.query.insert(out.query.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    std::vector<http_wire::QueryRow> written;
+    written.reserve(request.parameters.size());
+    for (const auto& p : request.parameters) written.push_back({p.key, p.value, p.enabled, p.flag});
+    auto resolved = http_wire::resolvedUrlRows(
+        request.url, std::move(written),
+        [&variables](const std::string& text, http_wire::ValueForm form) { return Resolve(text, variables, form); });
+    out.urlBase = templating::EnsureProtocol(http_wire::cleanUrlText(resolved.base));
+    out.query = std::move(resolved.rows);
     out.url = http_wire::sendUrl(out.urlBase, out.query);
     out.body = built->bytes;
     // Every row goes out in its order, a name written twice sent twice; a row whose value is
@@ -400,6 +422,8 @@ bool retried(const std::expected<TransferResponse, TransferError>& outcome, cons
         case FailureKind::refused:
         case FailureKind::certificate:
         case FailureKind::clientCertificate:
+        case FailureKind::clientCertificateRequired:
+        case FailureKind::accessToken:
         case FailureKind::cancelled:
             return false;
     }
@@ -439,13 +463,21 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
                                                      const config::Request& request) const {
     auto& log = *options_.log;
     auto made = BuildRequest(variables, request, options_.filesRoot);
-    if (!made) return std::unexpected("failed to create request: " + made.error());
+    if (!made) {
+        // A body that cannot be built (a file that is not there) keeps the request from leaving.
+        if (options_.report) options_.report->failure = FailureKind::refused;
+        return std::unexpected("failed to create request: " + made.error());
+    }
     OutgoingRequest& out = *made;
     // The URL as the log names it, made only for a line that is written.
     const auto loggedUrl = [&] { return redactURL(RunUrl(request.url, variables)); };
     if (options_.report) options_.report->url = out.url;
 
-    ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
+    if (const auto refused =
+            ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{})) {
+        if (options_.report) options_.report->failure = FailureKind::accessToken;
+        return std::unexpected("failed to create request: " + *refused);
+    }
     const bool debug = log.wants(logger::kDebug);
     if (debug && request.auth && !request.auth->type.empty() && request.auth->type != "none")
         log.Debug("Auth applied", {logger::String("authType", request.auth->type)});
@@ -467,7 +499,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.digest = std::move(out.digest);
     spec.cancelled = options_.cancelled;
     const convert::TransportSettings& t = options_.transport;
-    spec.maxRedirects = t.maxRedirects < 1 ? 5 : t.maxRedirects;
+    spec.maxRedirects = http_redirect::redirectsFollowed(spec.followRedirects, t.maxRedirects);
     spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
     spec.tlsRange = tlsRangeOption(t);
     spec.compression = t.compression;

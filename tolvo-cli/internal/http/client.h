@@ -69,8 +69,12 @@ std::string RunUrl(std::string_view url, const templating::Variables& variables)
 
 // The names of the references (each once, in order) that have no value among everything the
 // request would send: the URL, the enabled parameters and headers, the body's texts and the
-// fields its authentication uses. Built-in functions ("{{$guid}}") are no variables.
-std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables);
+// fields its authentication uses (http_wire::unresolvedReferences, Send's rule too). Built-in
+// functions ("{{$guid}}") are no variables. With `emptyIsUnresolved` (a directory run, whose
+// committed secrets are empty until a CI job gives them), a parameter or header whose value is
+// references that come out empty names them too.
+std::vector<std::string> UnresolvedReferences(const config::Request& request, const templating::Variables& variables,
+                                              bool emptyIsUnresolved = false);
 
 // The request as it goes out before its authentication: the query, the header rows in order and
 // the body as Send builds them. Fails with why the body cannot be built (a file that cannot be

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "common/http/client_certificate.h"
@@ -68,6 +67,12 @@ struct Exchange {
     bool wasCancelled = false;
     std::int64_t limitBytes = 0;  // the request settings' limit; 0: none
     std::int64_t tooLarge = -1;   // the size that broke the limit
+    // The body's Content-Encoding undone as it arrives, made at its first bytes when the request
+    // asks for compression.
+    bool decodes = false;
+    bool decoderChosen = false;
+    std::optional<http_wire::ContentDecoder> decoder;
+    bool badEncoding = false;
 };
 
 // Ends the exchange when the response has kept still for the receive time-out once the request
@@ -133,21 +138,42 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     return size * n;
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* ex = static_cast<Exchange*>(user);
-    const std::size_t len = size * n;
+std::optional<std::string_view> headerValue(const TransferResponse& response, std::string_view name);
+
+// Takes one piece of the decoded body; false when the transfer is to stop.
+bool takeBody(Exchange* ex, const char* data, std::size_t len) {
     auto& body = ex->response.body;
     if (ex->limitBytes > 0 && static_cast<std::int64_t>(body.size() + len) > ex->limitBytes) {
         ex->tooLarge = static_cast<std::int64_t>(body.size() + len);
-        return 0;
+        return false;
     }
     if (body.size() + len > ex->maxBody) {
         body.append(data, ex->maxBody - body.size());
         ex->response.truncated = true;
-        return 0;  // stop reading: the rest is not kept
+        return false;  // stop reading: the rest is not kept
     }
     body.append(data, len);
-    return len;
+    return true;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    const std::size_t len = size * n;
+    if (!ex->decoderChosen) {
+        ex->decoderChosen = true;
+        if (const auto coding = headerValue(ex->response, "Content-Encoding"); coding && ex->decodes) {
+            const std::size_t bound = ex->limitBytes > 0 ? static_cast<std::size_t>(ex->limitBytes) : ex->maxBody;
+            ex->decoder.emplace(*coding, bound);
+            if (!ex->decoder->decodes()) ex->decoder.reset();
+        }
+    }
+    if (!ex->decoder) return takeBody(ex, data, len) ? len : 0;
+    std::string decoded;
+    if (!ex->decoder->feed(std::string_view(data, len), decoded)) {
+        ex->badEncoding = true;
+        return 0;
+    }
+    return takeBody(ex, decoded.data(), decoded.size()) ? len : 0;
 }
 
 curl_slist* headerList(const TransferSpec& spec) {
@@ -261,10 +287,15 @@ std::optional<long> remainingMillis(std::chrono::nanoseconds timeout, Clock::tim
     return std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
 }
 
-std::optional<std::string> headerValue(const TransferResponse& response, std::string_view name) {
+std::optional<std::string_view> headerValue(const TransferResponse& response, std::string_view name) {
     for (const auto& [k, v] : response.headers)
         if (k == name && !v.empty()) return v;
     return std::nullopt;
+}
+
+CURLcode watchTls(CURL*, void* sslContext, void*) {
+    tolvo::http_failure::watchCertificateRequests(sslContext);
+    return CURLE_OK;
 }
 
 std::expected<TransferResponse, TransferError> performHop(CURL* h, const TransferSpec& spec, Clock::time_point start) {
@@ -310,6 +341,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     if (spec.connectTimeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(spec.connectTimeout.count()));
     if (spec.tlsRange) curl_easy_setopt(h, CURLOPT_SSLVERSION, spec.tlsRange);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &watchTls);
     if (const auto& cert = spec.clientCertificate) {
         curl_easy_setopt(h, CURLOPT_SSLCERT, cert->certificatePath.c_str());
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, cert->type.c_str());
@@ -341,6 +373,9 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     // instead), so that scripts and tests read the body and not its compressed bytes.
     if (const std::string offered = http_wire::offeredContentEncodings(); spec.compression && !offered.empty())
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, offered.c_str());
+    // The body is decoded here as it arrives (onBody), which tells a compressed stream cut short.
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    ex.decodes = spec.compression;
     if (spec.jar) {
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
@@ -352,6 +387,7 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     }
     setMethodAndBody(h, spec);
 
+    const tolvo::http_failure::CertificateRequestWatch certificateRequest;
     const CURLcode rc = curl_easy_perform(h);
     // The transfer keeps the list of cookie files it was given past its end, and a reset does not
     // free it: cleared here, a kept handle leaks nothing however many requests it sends. The jar's
@@ -371,20 +407,29 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     if (finished && !ex.headComplete)
         return std::unexpected(
             TransferError{Stage::Send, std::string(tolvo::http_head::kIncomplete), FailureKind::malformedResponse});
+    if (ex.badEncoding)
+        return std::unexpected(
+            TransferError{Stage::ReadBody, std::string(tolvo::http_head::kMalformed) + ": " + ex.decoder->failureText(),
+                          FailureKind::malformedResponse});
+    // A compressed body whose stream ends before its own end came whole by its length only.
+    if (finished && ex.decoder && !ex.response.truncated && !ex.decoder->finish())
+        return std::unexpected(TransferError{Stage::ReadBody, ex.decoder->failureText(), FailureKind::incompleteBody});
     if (finished) return std::move(ex.response);
     if (ex.wasCancelled)
         return std::unexpected(TransferError{Stage::Send, "the run was cancelled while the request was under way",
                                              FailureKind::cancelled});
-    if (ex.receiveTimedOut) {
-        const auto seconds = std::chrono::duration<double>(spec.receiveTimeout).count();
-        std::ostringstream limit;
-        limit << seconds;
-        return std::unexpected(
-            TransferError{ex.headComplete && status > 0 ? Stage::ReadBody : Stage::Send,
-                          "the server sent nothing for " + limit.str() + " s after the request was sent",
-                          FailureKind::receiveTimeout});
-    }
+    if (ex.receiveTimedOut)
+        return std::unexpected(TransferError{
+            ex.headComplete && status > 0 ? Stage::ReadBody : Stage::Send,
+            tolvo::http_failure::receiveTimedOutClause(std::chrono::duration<double>(spec.receiveTimeout).count()),
+            FailureKind::receiveTimeout});
     const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    // A server that asked for a certificate this request has none of ends the handshake or the
+    // connection as any failure of the network would: what it asked for is the failure.
+    if (certificateRequest.asked() && !spec.clientCertificate && rc != CURLE_OPERATION_TIMEDOUT &&
+        rc != CURLE_PEER_FAILED_VERIFICATION)
+        return std::unexpected(TransferError{Stage::Send, tolvo::http_failure::certificateRequestedClause(spec.url),
+                                             FailureKind::clientCertificateRequired});
     // A failure after the head arrived happened while reading the body.
     const bool bodyStarted = ex.headComplete && status > 0;
     const Stage stage = bodyStarted ? Stage::ReadBody : Stage::Send;
@@ -471,7 +516,7 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         const auto location = headerValue(*answer, "Location");
         // Past the request's limit the redirect's own answer is the answer, as Send gives it.
         if (!location || redirects >= spec.maxRedirects) return answer;
-        const auto plan = http_redirect::planRedirect(hop.url, hop.method, answer->statusCode, *location);
+        const auto plan = http_redirect::planRedirect(hop.url, hop.method, answer->statusCode, std::string(*location));
         if (!plan)
             return std::unexpected(
                 TransferError{Stage::Send, "cannot follow the redirect to \"" + escapedText(*location) + "\""});

@@ -94,17 +94,19 @@ struct TransferResponse {
 
 // What stopped an exchange that brought no usable response.
 enum class FailureKind {
-    refused,            // the client refused the request before any connection: it never left
-    connection,         // no connection: refused, unreachable, a name not resolved, reset
-    connectTimeout,     // the time-out ran out before the connection stood
-    responseTimeout,    // the time-out ran out once the connection stood
-    receiveTimeout,     // the response kept still longer than the receive time-out allows
-    certificate,        // the server's certificate was not trusted
-    clientCertificate,  // the request's own certificate cannot be shown: it never left
-    tls,                // another failure of the TLS handshake
-    malformedResponse,  // the response head was cut off or had no end, or the answer is no HTTP
-    incompleteBody,     // the body ended before the length its head announced
-    cancelled,          // the run was stopped while the exchange went on
+    refused,                    // the client refused the request before any connection: it never left
+    connection,                 // no connection: refused, unreachable, a name not resolved, reset
+    connectTimeout,             // the time-out ran out before the connection stood
+    responseTimeout,            // the time-out ran out once the connection stood
+    receiveTimeout,             // the response kept still longer than the receive time-out allows
+    certificate,                // the server's certificate was not trusted
+    clientCertificate,          // the request's own certificate cannot be shown: it never left
+    clientCertificateRequired,  // the server asked for a client certificate the request has none of
+    tls,                        // another failure of the TLS handshake
+    malformedResponse,          // the response head was cut off or had no end, or the answer is no HTTP
+    incompleteBody,             // the body ended before the length its head announced
+    accessToken,                // an OAuth 2.0 token the run cannot get or renew: it never left
+    cancelled,                  // the run was stopped while the exchange went on
     other,
 };
 

@@ -11,6 +11,7 @@
 #include "internal/preset/payload_builder.h"
 #include "internal/preset/references.h"
 #include "internal/preset/validation.h"
+#include "internal/secrets/committed.h"
 
 namespace tolvo::cli::inspect {
 
@@ -146,6 +147,79 @@ ReadsAndSets auditRequests(const std::vector<const convert::RequestExport*>& req
     return out;
 }
 
+struct SecretRowNames {
+    std::string source;  // the scope's kind: "request", "folder", "collection", "environment"
+    std::set<std::string> names;
+};
+
+// Where the read names get their values, request by request: the innermost scope that holds
+// the name. A secret row there has its value in .env, and a CI job gives it by the row's name.
+struct SecretSources {
+    std::map<std::string, SecretRowNames> rows;           // names a secret row gives
+    std::map<std::string, std::string> inner;             // names a request or a folder gives
+    std::map<std::string, std::string> environmentNames;  // the environment's secrets, by key
+};
+
+template <class Row>
+const Row* rowOf(const std::vector<Row>& rows, const std::string& key) {
+    for (const auto& row : rows)
+        if (row.Enabled && row.Key == key) return &row;
+    return nullptr;
+}
+
+SecretSources secretSources(const std::vector<const convert::RequestExport*>& requests,
+                            const preset::ScannedDirectory& dir, const convert::CollectionExport& collection,
+                            const convert::EnvironmentExport* environment, const ReadsAndSets& audit,
+                            const std::map<std::string, std::string>& vars) {
+    SecretSources out;
+    std::vector<convert::EnvVarExport> envRows;
+    if (environment) {
+        envRows = environment->Variables;
+        for (auto& v : envRows)
+            if (v.Type == "secret") v.Value.clear();
+        const secrets::Scope scope{secrets::ScopeKind::environment, environment->ID};
+        for (const auto& [key, name] : secrets::variableNames(scope, secrets::secretVariableKeys(envRows)))
+            out.environmentNames[key] = name;
+    }
+    using Rows = std::vector<convert::VariableExport>;
+    for (const auto* q : requests) {
+        std::vector<std::tuple<secrets::Scope, const Rows*, const char*>> chain{
+            {{secrets::ScopeKind::request, q->ID}, &q->Variables, "request"}};
+        for (auto id = q->FolderId; id;) {
+            const auto it = dir.Folders.find(*id);
+            if (it == dir.Folders.end() || chain.size() > dir.Folders.size()) break;
+            chain.emplace_back(secrets::Scope{secrets::ScopeKind::folder, *id}, &it->second.Variables, "folder");
+            id = it->second.ParentFolderId;
+        }
+        chain.emplace_back(secrets::Scope{secrets::ScopeKind::collection, collection.ID}, &collection.Variables,
+                           "collection");
+        for (const auto& name : readsOf(*q, dir, collection)) {
+            if (vars.contains(name) || audit.setFirst.contains(name)) continue;
+            bool found = false;
+            for (const auto& [scope, rows, kind] : chain) {
+                const auto* row = rowOf(*rows, name);
+                if (!row) continue;
+                found = true;
+                if (row->Value.empty() && secrets::isSecretVariable(*row)) {
+                    auto& entry = out.rows[name];
+                    entry.source = kind;
+                    entry.names.insert(secrets::variableNames(scope, secrets::secretVariableKeys(*rows)).at(name));
+                } else if (std::string_view(kind) != "collection") {
+                    out.inner.try_emplace(name, kind);
+                }
+                break;
+            }
+            if (found || !environment) continue;
+            if (const auto* row = rowOf(envRows, name); row && row->Value.empty() && secrets::isSecretVariable(*row)) {
+                auto& entry = out.rows[name];
+                entry.source = "environment";
+                entry.names.insert(out.environmentNames.at(name));
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void extractVars(const std::string& text, std::set<std::string>& into) {
@@ -193,10 +267,21 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     for (const auto& v : collection->Variables) collectionVars.insert(v.Key);
 
     const ReadsAndSets audit = auditRequests(found, dir, *collection);
+    const convert::EnvironmentExport* environment = nullptr;
+    if (!envName.empty())
+        if (const auto it = dir.Environments.find(common::asciiLower(envName)); it != dir.Environments.end())
+            environment = &it->second;
+    const SecretSources sources = secretSources(found, dir, *collection, environment, audit, vars);
     std::map<std::string, VariableInfo> classified;
     for (const auto& name : audit.read) {
         if (vars.contains(name))
             classified[name] = {name, "cli-override", "default", true};
+        else if (secrets::scopeOfName(name))  // the reference of a setting whose secret is in .env
+            classified[name] = {name, "secret", "secret", true};
+        else if (const auto it = sources.rows.find(name); it != sources.rows.end())
+            classified[name] = {name, it->second.source, "secret", true};
+        else if (const auto inner = sources.inner.find(name); inner != sources.inner.end())
+            classified[name] = {name, inner->second, "default", true};
         else if (audit.setFirst.contains(name))
             classified[name] = {name, "script", "default", true};
         else if (collectionVars.contains(name))  // the collection's value wins over the environment's
@@ -215,10 +300,19 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
         else
             classified.try_emplace(name, VariableInfo{name, "environment", envTypes[name], true});
     }
+    // A CI job gives a secret under the name its row has in .env, which says whose it is.
+    std::set<std::string> ciSecrets;
     for (const auto& [name, v] : classified) {
         r.variables.push_back(v);
-        if (v.type == "secret" || !v.resolved) r.ciSecrets.push_back(name);
+        if (v.type != "secret" && v.resolved) continue;
+        if (const auto it = sources.rows.find(name); it != sources.rows.end())
+            ciSecrets.insert(it->second.names.begin(), it->second.names.end());
+        else if (const auto own = sources.environmentNames.find(name); own != sources.environmentNames.end())
+            ciSecrets.insert(own->second);
+        else
+            ciSecrets.insert(name);
     }
+    r.ciSecrets.assign(ciSecrets.begin(), ciSecrets.end());
 
     if (!collection->AuthType.empty() && collection->AuthType != "none") {
         std::set<std::string> deps;

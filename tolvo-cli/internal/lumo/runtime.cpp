@@ -8,6 +8,7 @@
 #include "common/lumo/prelude.h"
 #include "common/text/ascii_case.h"
 #include "internal/lumo/script_api.h"
+#include "internal/lumo/script_effects.h"
 #include "internal/lumo/state_text.h"
 #include "internal/output/duration_text.h"
 
@@ -105,33 +106,42 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
     : options_(options),
       timeoutText_("script execution timed out (exceeded " +
                    durationText(std::chrono::duration_cast<std::chrono::nanoseconds>(options.timeLimit)) + ")"),
-      engine_(options.group),
+      ownGroup_(options.group ? nullptr
+                              : std::make_unique<jsc::ContextGroup>(jsc::CompiledTexts::kOwnTextsBeforeRelease)),
+      engine_(std::make_unique<jsc::Engine>(options.group ? options.group : ownGroup_.get())),
       writer_(writer),
       variables_(std::move(variables)) {}
 
 // A protected value would keep the whole global object alive after the engine let it go: on a
 // VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
+    releaseEngineValues();
+}
+
+void Runtime::releaseEngineValues() {
     kept_.reset();
-    for (JSObjectRef kept : {clearLastMatch_, variablesObject_, begin_, beginWithValues_, taken_})
-        if (kept) JSValueUnprotect(engine_.context(), kept);
+    for (JSObjectRef* kept : {&clearLastMatch_, &variablesObject_, &begin_, &beginWithValues_, &taken_}) {
+        if (*kept) JSValueUnprotect(engine_->context(), *kept);
+        *kept = nullptr;
+    }
 }
 
 void Runtime::makeVariablesObject() {
-    if (variablesObject_) JSValueUnprotect(engine_.context(), variablesObject_);
-    variablesObject_ = engine_.newObject();
-    JSValueProtect(engine_.context(), variablesObject_);
-    for (const auto& [name, value] : variables_.live()) engine_.set(variablesObject_, name, engine_.text(value));
+    jsc::Engine& engine = *engine_;
+    if (variablesObject_) JSValueUnprotect(engine.context(), variablesObject_);
+    variablesObject_ = engine.newObject();
+    JSValueProtect(engine.context(), variablesObject_);
+    for (const auto& [name, value] : variables_.live()) engine.set(variablesObject_, name, engine.text(value));
 }
 
-std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
-    jsc::Engine& engine = rt->engine_;
+std::optional<std::string> Runtime::prepareEngine() {
+    jsc::Engine& engine = *engine_;
     injectHostFunctions(engine);
     // Defined under the scripts' own time limit: a runtime that cannot be made fails the scripts
     // that would have run in it.
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(rt->options_.timeLimit);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
     const auto failed = [&](const jsc::ScriptFailure& f) {
-        return std::unexpected("failed to inject lumo: " + (f.timedOut ? rt->timeoutText_ : f.message));
+        return "failed to inject lumo: " + (f.timedOut ? timeoutText_ : f.message);
     };
     const auto maker = engine.evaluate(lumoMaker(), deadline);
     if (!maker) return failed(maker.error());
@@ -141,7 +151,7 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
         return JSValueToObject(context, value, nullptr);
     };
     const JSObjectRef makerFunction = objectOf(*maker);
-    if (!makerFunction) return std::unexpected(std::string("failed to inject lumo: no prelude"));
+    if (!makerFunction) return std::string("failed to inject lumo: no prelude");
     // The run's console lines are echoed as they come (__consoleSink) and read from nowhere else.
     const auto made = engine.call(makerFunction, nullptr, {engine.fromJson(R"({"consoleEntries":false})")}, deadline);
     if (!made) return failed(made.error());
@@ -151,19 +161,44 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
         if (f) JSValueProtect(context, f);
         return f;
     };
-    rt->begin_ = functionOf("begin");
-    rt->beginWithValues_ = functionOf("beginWithValues");
-    rt->taken_ = functionOf("taken");
-    if (!rt->begin_ || !rt->beginWithValues_ || !rt->taken_)
-        return std::unexpected(std::string("failed to inject lumo: no prelude"));
-    rt->kept_ = std::make_unique<KeptValues>(engine);
-    rt->makeVariablesObject();
-    Runtime* self = rt.get();
+    begin_ = functionOf("begin");
+    beginWithValues_ = functionOf("beginWithValues");
+    taken_ = functionOf("taken");
+    if (!begin_ || !beginWithValues_ || !taken_) return std::string("failed to inject lumo: no prelude");
+    kept_ = std::make_unique<KeptValues>(engine);
+    makeVariablesObject();
     engine.set(engine.global(), "__consoleSink",
-               engine.newFunction([self, &engine](const jsc::Engine::Args& a, JSValueRef*) {
-                   self->writeConsole(engine.toText(engine.arg(a, 0)), engine.toText(engine.arg(a, 1)));
+               engine.newFunction([this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
+                   writeConsole(engine.toText(engine.arg(a, 0)), engine.toText(engine.arg(a, 1)));
                    return engine.undefined();
                }));
+    return std::nullopt;
+}
+
+std::optional<std::string> Runtime::renewEngine() {
+    releaseEngineValues();
+    engine_.reset();
+    engine_ = std::make_unique<jsc::Engine>(options_.group ? options_.group : ownGroup_.get());
+    ++contextsMade_;
+    spoiled_ = false;
+    if (auto failed = prepareEngine()) {
+        // The next script tries again with a context of its own.
+        spoiled_ = true;
+        return failed;
+    }
+    return std::nullopt;
+}
+
+bool Runtime::leavesNothing(std::string_view script) {
+    if (script != checkedScript_) {
+        checkedScript_.assign(script);
+        checkedLeavesNothing_ = LeavesRuntimeUnchanged(script);
+    }
+    return checkedLeavesNothing_;
+}
+
+std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
+    if (auto failed = rt->prepareEngine()) return std::unexpected(std::move(*failed));
     return rt;
 }
 
@@ -207,17 +242,17 @@ void Runtime::StartOver(VariableMap variables) {
         static const jsc::JsString& text = *new jsc::JsString(
             "(function () { var exec = RegExp.prototype.exec, empty = /(?:)/;"
             " return function () { exec.call(empty, ''); }; })()");
-        const auto made = engine_.evaluate(text, Clock::time_point::max());
-        if (made && engine_.isFunction(*made)) {
-            clearLastMatch_ = JSValueToObject(engine_.context(), *made, nullptr);
-            JSValueProtect(engine_.context(), clearLastMatch_);
+        const auto made = engine_->evaluate(text, Clock::time_point::max());
+        if (made && engine_->isFunction(*made)) {
+            clearLastMatch_ = JSValueToObject(engine_->context(), *made, nullptr);
+            JSValueProtect(engine_->context(), clearLastMatch_);
         }
     }
-    if (clearLastMatch_) JSObjectCallAsFunction(engine_.context(), clearLastMatch_, nullptr, 0, nullptr, nullptr);
+    if (clearLastMatch_) JSObjectCallAsFunction(engine_->context(), clearLastMatch_, nullptr, 0, nullptr, nullptr);
 }
 
 std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
-    auto result = engine_.evaluate(script, options_.timeLimit);
+    auto result = engine_->evaluate(script, options_.timeLimit);
     if (result) return std::nullopt;
     if (result.error().timedOut) {
         timedOut_ = true;
@@ -273,29 +308,72 @@ void Runtime::takeState(const std::string& stateJson, bool post) {
     }
 }
 
-// The scripts of a run share one engine; each one's top-level `const`, `let` and `class` live in
-// a block of its own, so two scripts may declare the same name. What scripts share goes through
-// the variables. The opening brace stays on the first line, so error lines keep their numbers.
+namespace {
+
+// Where a "use strict" directive that opens the script ends (after its ";" when it has one), or
+// 0 when the script opens with none. Spaces and comments may stand before it.
+std::size_t strictDirectiveEnd(std::string_view script) {
+    std::size_t at = 0;
+    while (at < script.size()) {
+        const char c = script[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            ++at;
+        } else if (script.substr(at, 2) == "//") {
+            at = script.find('\n', at);
+            if (at == std::string_view::npos) return 0;
+        } else if (script.substr(at, 2) == "/*") {
+            at = script.find("*/", at + 2);
+            if (at == std::string_view::npos) return 0;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    for (std::string_view directive : {"\"use strict\"", "'use strict'"}) {
+        if (script.substr(at, directive.size()) != directive) continue;
+        std::size_t end = at + directive.size();
+        // What follows the literal must end the statement; "use strict".length is no directive.
+        std::size_t next = end;
+        while (next < script.size() && (script[next] == ' ' || script[next] == '\t')) ++next;
+        if (next < script.size() && script[next] == ';') return next + 1;
+        if (next == script.size() || script[next] == '\n' || script[next] == '\r' || script[next] == '}') return end;
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Each script's top-level `const`, `let` and `class` live in a block of its own, so two scripts
+// may declare the same name. The opening brace stays on the first line, so error lines keep
+// their numbers.
 std::string Runtime::ownScope(std::string_view script) {
+    const std::size_t strict = strictDirectiveEnd(script);
     std::string wrapped;
-    wrapped.reserve(script.size() + 3);
+    wrapped.reserve(script.size() + 4);
+    wrapped.append(script.substr(0, strict));
+    if (strict > 0 && script[strict - 1] != ';') wrapped += ';';
     wrapped += '{';
-    wrapped += script;
+    wrapped.append(script.substr(strict));
     wrapped += "\n}";
     return wrapped;
 }
 
 std::optional<std::string> Runtime::execute(std::string_view script, bool post, const ResponseData* response) {
     const char* prefix = post ? "post-script error: " : "pre-script error: ";
+    // A script before this one may have left something in the context: this one gets a new one.
+    if (spoiled_)
+        if (auto failed = renewEngine()) return std::string(prefix) + *failed;
+    jsc::Engine& engine = *engine_;
     const ScriptRequest& request = post && sent_ ? *sent_ : current_;
     // The context as the list of its values, or as JSON when a text is not UTF-8 (each bad byte
     // replaced) or there are more values than room for them.
     ContextValues values;
     JSValueRef context = nullptr;
-    if (fillContextValues(values, *kept_, engine_, request, response))
-        context = JSObjectMakeArray(engine_.context(), values.count, values.values.data(), nullptr);
+    if (fillContextValues(values, *kept_, engine, request, response))
+        context = JSObjectMakeArray(engine.context(), values.count, values.values.data(), nullptr);
     const bool listed = context != nullptr;
-    if (!listed) context = engine_.text(scriptContextJson(request, response));
+    if (!listed) context = engine.text(scriptContextJson(request, response));
     const JSValueRef kind = kept_->boolean(post);
     // The lumo objects are begun for the script and what it did is taken back in the script's
     // own entry into the engine, under its deadline.
@@ -305,10 +383,11 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
         .before = listed ? beginWithValues_ : begin_, .beforeArgs = beginArgs, .after = taken_, .afterArgs = takenArgs};
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(options_.timeLimit);
-    auto ran = engine_.evaluateAround(around, ownScope(script), deadline);
+    auto ran = engine.evaluateAround(around, ownScope(script), deadline);
+    const bool timedOut = !ran.script && ran.script.error().timedOut;
+    spoiled_ = timedOut || !leavesNothing(script);
     if (ran.beforeFailed) return std::string(prefix) + "Failed to initialize Lumo API: " + *ran.beforeFailed;
     std::optional<std::string> failed;
-    const bool timedOut = !ran.script && ran.script.error().timedOut;
     if (!ran.script) {
         if (timedOut) timedOut_ = true;
         failed = timedOut                             ? timeoutText_
@@ -320,9 +399,9 @@ std::optional<std::string> Runtime::execute(std::string_view script, bool post, 
     // deadline ended left its state to be read now.
     JSValueRef taken = ran.after;
     if (!taken && timedOut)
-        if (auto late = engine_.call(taken_, nullptr, {kind}, Clock::now() + kStateReadLimit)) taken = *late;
-    if (taken && JSValueIsString(engine_.context(), taken))
-        takeState(common::lumo::withPairedSurrogates(engine_.toText(taken)), post);
+        if (auto late = engine.call(taken_, nullptr, {kind}, Clock::now() + kStateReadLimit)) taken = *late;
+    if (taken && JSValueIsString(engine.context(), taken))
+        takeState(common::lumo::withPairedSurrogates(engine.toText(taken)), post);
 
     if (failed) {
         log_->Warn("Script error", {logger::Err(*failed)});

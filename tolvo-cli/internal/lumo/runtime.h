@@ -33,9 +33,13 @@ struct RuntimeOptions {
 // One script sandbox: a JavaScriptCore context in which each script of a request finds the
 // lumo object the desktop application gives its scripts (the same prelude), made once for the
 // runtime and begun for each script with the request, the response and the variables as they
-// stand (a request object and a response object of the script's own). The scripts' own
-// top-level declarations, and what they put on lumo, stay for the scripts after them. Owned by
-// one runner thread at a time.
+// stand (a request object and a response object of the script's own). Each script runs as in a
+// fresh engine of its own, as Send runs it: its top-level `let`, `const` and `class` live in a
+// block of its own, and after a script that may leave anything else behind (a `var` or a
+// function declared at its top, an assignment to a global, a change of a shared object: what
+// LeavesRuntimeUnchanged cannot rule out, or a time-out) the next script gets a new context of
+// the same VM, with the lumo object made again. What scripts share goes through the variables.
+// Owned by one runner thread at a time.
 class Runtime {
 public:
     Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options);
@@ -64,9 +68,8 @@ public:
     }
     // Puts a runtime that served a request back as a fresh one starts: the given variables and
     // nothing modified, no tests or console lines, and the last match of regular expressions
-    // empty. What scripts changed beyond that stays, so only a runtime whose scripts all left it
-    // unchanged (LeavesRuntimeUnchanged) and none of which timed out may be handed to another
-    // request.
+    // empty (the context itself is made anew before the next script when a script may have left
+    // anything in it).
     void StartOver(VariableMap variables);
     // The variables of the next request of a run that shares the runtime: `variables` (the scopes
     // that request lies in) with what the run's scripts set and removed so far laid over them.
@@ -83,11 +86,25 @@ public:
 
     // Evaluates one script text under the time limit.
     std::optional<std::string> runWithTimeout(std::string_view script);
+    // How many contexts the runtime has made (the first included): a script that may leave
+    // something behind makes the next script's context anew.
+    int ContextsMade() const { return contextsMade_; }
+
+    // The script as it is evaluated: its top-level `let`, `const` and `class` in a block of its
+    // own, a "use strict" that opens it kept ahead of the block, where it makes the script strict.
+    static std::string ownScope(std::string_view script);
 
 private:
     friend std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
     std::optional<std::string> execute(std::string_view script, bool post, const ResponseData* response);
-    static std::string ownScope(std::string_view script);
+    // Makes the lumo object and the runtime's own engine values in the current engine.
+    std::optional<std::string> prepareEngine();
+    // A new context of the VM in place of one a script may have left something in.
+    std::optional<std::string> renewEngine();
+    void releaseEngineValues();
+    // Whether running `script` can leave nothing behind (LeavesRuntimeUnchanged, its last
+    // answer kept: a run's requests often share a script).
+    bool leavesNothing(std::string_view script);
     void takeState(const std::string& stateJson, bool post);
     void writeConsole(const std::string& level, const std::string& message);
 
@@ -95,7 +112,13 @@ private:
 
     RuntimeOptions options_;
     std::string timeoutText_;
-    jsc::Engine engine_;
+    // The VM of the runtime's contexts when the options give none.
+    std::unique_ptr<jsc::ContextGroup> ownGroup_;
+    std::unique_ptr<jsc::Engine> engine_;
+    int contextsMade_ = 1;
+    bool spoiled_ = false;  // the last script may have left something in the context
+    std::string checkedScript_;
+    bool checkedLeavesNothing_ = false;
     // The live variables as the scripts' object (`__ctx.variables`): the prelude changes it as
     // scripts set and unset, as the store does from their state, so no script has to be handed
     // every variable of a long run again.

@@ -260,8 +260,9 @@ private:
         }
         declaring_ = 0;
         if (name == "var" || name == "let" || name == "const") {
-            // Declared in a function, a variable is that function's own; at the top it is a global.
-            if (!inFunction()) return false;
+            // Declared in a function, a variable is that function's own. At the top, `let` and
+            // `const` live in the block each script runs in (Runtime::ownScope); `var` is a global.
+            if (name == "var" && !inFunction()) return false;
             declaring_ = 1;
             kind_ = Kind::Word;
             last_ = name;

@@ -10,6 +10,7 @@
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/payload_reader.h"
+#include "internal/config/secret_scopes.h"
 #include "internal/config/stored_body.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/output/quote_text.h"
@@ -17,6 +18,7 @@
 #include "internal/preset/preset_requests.h"
 #include "internal/preset/scan.h"
 #include "internal/preset/validation.h"
+#include "internal/secrets/committed.h"
 
 namespace tolvo::cli::preset {
 
@@ -162,8 +164,10 @@ config::Request convertStoredRequest(const RequestExport& r) {
     std::vector<bool> flagged;
     for (const auto& p : r.Parameters) flagged.push_back(p.IsFlag);
     config::flagsFromUrl(out.url, out.parameters, flagged);
+    // A secret row without a value leaves the name to the secrets the run fills in when it sends.
     for (const auto& v : r.Variables)
-        if (v.Enabled && !v.Key.empty()) out.variables[v.Key] = v.Value;
+        if (v.Enabled && !v.Key.empty() && !(v.Value.empty() && secrets::isSecretVariable(v)))
+            out.variables[v.Key] = v.Value;
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
     out.timeout = r.Timeout > 0 ? r.Timeout : 30;
     out.receiveTimeout = r.ReceiveTimeout > 0 ? r.ReceiveTimeout : 0;
@@ -222,8 +226,13 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     p.delay = preset->DelayBetweenRequests;
     p.parallelLimit = static_cast<int>(preset->ParallelLimit);
 
+    auto dotEnv = config::dotEnvOf(dir);
+    if (auto* e = std::get_if<std::string>(&dotEnv)) return failure("TOLVO-E003", "Error scanning directory: " + *e);
+    const auto secretValues =
+        std::make_shared<const secrets::SecretValues>(config::runSecrets(std::get<config::VarMap>(dotEnv), overrides));
+    const auto collectionDir = index.CollectionDirs.find(collection->ID);
+    const std::string qualifier = collectionDir != index.CollectionDirs.end() ? collectionDir->second : std::string();
     std::string environmentFile;
-    std::vector<std::string> environmentSecrets;
     if (!envName.empty()) {
         const auto it = index.Environments.find(common::asciiLower(envName));
         if (it == index.Environments.end()) {
@@ -231,32 +240,42 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
                                              " — available: " + environmentNames(index));
         }
         p.environmentName = envName;
-        for (const auto& v : it->second.Variables) {
-            if (v.Enabled) p.environmentVariables[v.Key] = v.Value;
-            if (v.Enabled && v.Type == "secret") environmentSecrets.push_back(v.Key);
+        std::vector<convert::EnvVarExport> rows = it->second.Variables;
+        for (auto& v : rows) {
+            // A secret's value is never the file's: it is in .env.
+            if (v.Type == "secret") v.Value.clear();
+            if (v.Enabled && !(v.Value.empty() && secrets::isSecretVariable(v)))
+                p.environmentVariables[v.Key] = v.Value;
         }
         if (const auto file = index.EnvironmentFiles.find(it->first); file != index.EnvironmentFiles.end())
             environmentFile = file->second;
+        // The .env's names of no scope of their own are the environment's, over its file's
+        // values and under its own secret rows, as in a run of the collection's directory.
+        config::addUnscopedDotEnv(p.environmentVariables, std::get<config::VarMap>(dotEnv), qualifier);
+        config::addScopeSecrets(p.environmentVariables, {secrets::ScopeKind::environment, it->second.ID},
+                                config::secretRowsOf(rows), environmentFile, *secretValues);
+    } else {
+        config::addUnscopedDotEnv(p.environmentVariables, std::get<config::VarMap>(dotEnv), qualifier);
     }
     // The scopes as Send orders them: the environment, the collection, the folders, the request;
-    // then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
-    // variables, and last the --var flags, over all of them.
-    for (const auto& v : collection->Variables)
-        if (v.Enabled && !v.Key.empty()) p.variables[v.Key] = v.Value;
+    // then what a CI job gives, as for a directory run: TOLVO_VAR_<NAME> variables and last the
+    // --var flags, over all of them (a scoped secret's name only in its own scope).
+    const auto scopeOf = [&](const std::vector<convert::VariableExport>& rows, secrets::Scope scope) {
+        config::VarMap out;
+        for (const auto& v : rows)
+            if (v.Enabled && !v.Key.empty() && !(v.Value.empty() && secrets::isSecretVariable(v))) out[v.Key] = v.Value;
+        config::addScopeSecrets(out, scope, config::secretRowsOf(rows), qualifier, *secretValues);
+        return out;
+    };
+    p.variables = scopeOf(collection->Variables, {secrets::ScopeKind::collection, collection->ID});
     for (const auto& [id, f] : index.Folders) {
-        config::VarMap scope;
-        for (const auto& v : f.Variables)
-            if (v.Enabled && !v.Key.empty()) scope[v.Key] = v.Value;
+        config::VarMap scope = scopeOf(f.Variables, {secrets::ScopeKind::folder, id});
         if (!scope.empty()) p.folderVariables[std::to_string(id)] = std::move(scope);
     }
-    auto outside = config::outsideVariables(dir, environmentFile, environmentSecrets);
-    if (auto* e = std::get_if<std::string>(&outside)) return failure("TOLVO-E003", "Error scanning directory: " + *e);
-    p.overrides = std::move(std::get<config::VarMap>(outside));
-    for (const auto& [k, v] : overrides) p.overrides[k] = v;
+    p.overrides = config::runOverrides(overrides);
     std::error_code ec;
     // The files a request sends are named from its collection's folder, wherever the run's
     // directory is, as a run of that folder names them.
-    const auto collectionDir = index.CollectionDirs.find(collection->ID);
     p.filesRoot =
         fs::absolute(
             collectionDir != index.CollectionDirs.end() ? fs::path(dir) / collectionDir->second : fs::path(dir), ec)
@@ -291,7 +310,8 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
                                                       collection));
         if (problem) firstProblem = "request[" + std::to_string(i) + "]: " + *problem;
     }
-    p.requestSource = std::make_shared<PresetRequests>(fs::path(dir), held, collection, std::move(runList));
+    p.requestSource =
+        std::make_shared<PresetRequests>(fs::path(dir), held, collection, std::move(runList), secretValues, qualifier);
     if (auto problem = config::Validate(p)) return BuildFailure{std::nullopt, *problem};
     if (firstProblem) return BuildFailure{std::nullopt, *firstProblem};
     config::ApplyDefaults(p);

@@ -4,6 +4,7 @@
 
 #include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
+#include "internal/config/secret_scopes.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/preset/auth_chain.h"
 #include "internal/preset/payload_builder.h"
@@ -11,8 +12,14 @@
 namespace tolvo::cli::preset {
 
 PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const ScannedDirectory> index,
-                               const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList)
-    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {
+                               const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList,
+                               std::shared_ptr<const secrets::SecretValues> secrets, std::string qualifier)
+    : root_(std::move(root)),
+      index_(std::move(index)),
+      collection_(collection),
+      runList_(std::move(runList)),
+      secrets_(secrets ? std::move(secrets) : std::make_shared<const secrets::SecretValues>()),
+      qualifier_(std::move(qualifier)) {
     allPacked_ =
         std::all_of(runList_.begin(), runList_.end(), [](const ScannedRequest* r) { return !r->Packed.empty(); });
 }
@@ -25,6 +32,8 @@ std::variant<config::Request, std::string> PresetRequests::load(std::size_t inde
             config::Request r = std::move(p->request);
             r.auth = resolveAuth(p->authType, p->authConfigData, indexed.FolderId, *index_, collection_);
             r.folderPath = folderChain(indexed.FolderId, *index_);
+            config::addScopeSecrets(r.variables, {secrets::ScopeKind::request, indexed.ID},
+                                    {std::move(p->secretKeys), std::move(p->fillKeys)}, qualifier_, *secrets_);
             config::ApplyRequestDefaults(r, index);
             return r;
         }
@@ -39,6 +48,8 @@ std::variant<config::Request, std::string> PresetRequests::load(std::size_t inde
     config::Request r = convertStoredRequest(stored);
     r.auth = resolveAuth(stored.AuthType, stored.AuthConfigData, stored.FolderId, *index_, collection_);
     r.folderPath = folderChain(stored.FolderId, *index_);
+    config::addScopeSecrets(r.variables, {secrets::ScopeKind::request, stored.ID},
+                            config::secretRowsOf(stored.Variables), qualifier_, *secrets_);
     config::ApplyRequestDefaults(r, index);
     return r;
 }

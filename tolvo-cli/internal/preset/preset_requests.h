@@ -8,6 +8,7 @@
 
 #include "internal/config/run_payload.h"
 #include "internal/preset/scan.h"
+#include "internal/secrets/secret_values.h"
 
 namespace tolvo::cli::preset {
 
@@ -16,8 +17,10 @@ namespace tolvo::cli::preset {
 // the run holds of each request.
 class PresetRequests final : public config::RequestSource {
 public:
+    // `secrets` and `qualifier`: what the requests' own secrets are filled from (config/secret_scopes.h).
     PresetRequests(std::filesystem::path root, std::shared_ptr<const ScannedDirectory> index,
-                   const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList);
+                   const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList,
+                   std::shared_ptr<const secrets::SecretValues> secrets = {}, std::string qualifier = {});
 
     std::size_t size() const override { return runList_.size(); }
     std::variant<config::Request, std::string> load(std::size_t index) const override;
@@ -31,6 +34,8 @@ private:
     std::shared_ptr<const ScannedDirectory> index_;
     const convert::CollectionExport* collection_;  // in the index
     std::vector<const ScannedRequest*> runList_;   // in the index
+    std::shared_ptr<const secrets::SecretValues> secrets_;
+    std::string qualifier_;
     bool allPacked_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "internal/config/directory_loader.h"
 #include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
+#include "internal/config/secret_scopes.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/suite_layout.h"
 #include "internal/gitfs/entity_reader.h"
@@ -133,10 +135,19 @@ RequestFacts requestFacts(const convert::RequestExport& r) {
     out.Name = r.Name;
     out.AuthType = r.AuthType;
     out.AuthConfigData = r.AuthConfigData;
-    config::PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData, r.IsAuthOverridden};
+    const config::SecretRows secretRows = config::secretRowsOf(r.Variables);
+    config::PackedRequest run{convertStoredRequest(r), r.AuthType,         r.AuthConfigData, r.IsAuthOverridden,
+                              secretRows.secretKeys,   secretRows.fillKeys};
     out.Uses = variableUses(run.request);
-    // A reference to one of the request's own variables has its value wherever the request runs.
-    std::erase_if(out.Uses, [&run](const VariableUse& u) { return run.request.variables.contains(u.name); });
+    // A reference to one of the request's own variables has its value wherever the request runs;
+    // one to its own secrets (a secret row, a setting's) has it where the run has them at hand,
+    // and the run names it where it has not.
+    const std::set<std::string> ownSecrets(secretRows.fillKeys.begin(), secretRows.fillKeys.end());
+    std::erase_if(out.Uses, [&](const VariableUse& u) {
+        const auto scope = secrets::scopeOfName(u.name);
+        return run.request.variables.contains(u.name) || ownSecrets.contains(u.name) ||
+               (scope && *scope == secrets::Scope{secrets::ScopeKind::request, r.ID});
+    });
     if (auto problem = config::RequestProblem(run.request)) out.Problem = std::move(*problem);
     config::packRequest(run, out.Packed);
     return out;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/http/failure_names.h"
+#include "common/http/unresolved_references.h"
 #include "common/text/ascii_case.h"
 #include "internal/http/client.h"
 #include "internal/output/time_stamp.h"
@@ -88,15 +89,13 @@ void warnUnresolved(const config::Request& stored, const templating::Variables& 
 
 // Which variables have no value, and how the run's user gives them one.
 std::string unresolvedText(const std::vector<std::string>& names, VariableHelp help) {
-    std::string listed;
-    for (const auto& n : names) listed += (listed.empty() ? "{{" : ", {{") + n + "}}";
     const bool one = names.size() == 1;
-    std::string out = std::string(one ? "unresolved variable " : "unresolved variables ") + listed + ": ";
     if (help == VariableHelp::payload)
-        return out + (one ? "it has" : "they have") +
-               " no value in the run's variables (define it in the active environment or the collection's variables)";
+        return http_wire::unresolvedReferencesText(names, true) + " in the run's variables (define " +
+               (one ? "it" : "them") + " in the active environment or the collection's variables)";
     const std::string name = one ? names.front() : std::string("NAME");
-    out += std::string("give ") + (one ? "it" : "each") + " a value with --var " + name + "=VALUE";
+    std::string out = http_wire::unresolvedReferencesText(names) + ": give " + (one ? "it" : "each") +
+                      " a value with --var " + name + "=VALUE";
     if (help == VariableHelp::varFlag) return out + " or in the --env file";
     return out + ", the environment variable TOLVO_VAR_" + name + "=VALUE, or a line " + name + "=VALUE in .env";
 }
@@ -189,13 +188,12 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.report = &report;
     // A reference without a value is not sent, wherever it stands: it would go out with its
     // braces (a credential named, not given), or as nothing.
-    const auto missing = http::UnresolvedReferences(request, map);
+    const VariableHelp help = env.settings ? env.settings->variableHelp : VariableHelp::payload;
+    const auto missing = http::UnresolvedReferences(request, map, help != VariableHelp::payload);
     const auto sentAt = Clock::now();
-    const auto response = missing.empty()
-                              ? http::Client(options).Execute(map, request)
-                              : std::expected<http::Response, std::string>(
-                                    std::unexpect, unresolvedText(missing, env.settings ? env.settings->variableHelp
-                                                                                        : VariableHelp::payload));
+    const auto response =
+        missing.empty() ? http::Client(options).Execute(map, request)
+                        : std::expected<http::Response, std::string>(std::unexpect, unresolvedText(missing, help));
     const auto took = Clock::now() - sentAt;
     const std::string timestamp = utcTimestamp();
     // What went out: the URL with the parameter list in its query.
@@ -210,8 +208,9 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
             result.NotSent = true;
         } else {
             result.ErrorName = http::FailureName(report.failure);
-            result.NotSent =
-                report.failure == http::FailureKind::refused || report.failure == http::FailureKind::clientCertificate;
+            result.NotSent = report.failure == http::FailureKind::refused ||
+                             report.failure == http::FailureKind::clientCertificate ||
+                             report.failure == http::FailureKind::accessToken;
             // A request that left failed after this long; the time of one that never left is 0.
             if (!result.NotSent)
                 result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();

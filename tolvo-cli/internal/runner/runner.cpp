@@ -264,10 +264,9 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& 
     const std::size_t capacity = parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : requests.size();
 
     // Each worker keeps its connections and its engine VM from one request to the next. Every
-    // request with scripts gets a runtime as a fresh one starts (globals, variables, tests of its
-    // own): the worker hands its next request the same runtime, started over, only while the
-    // scripts run on it could leave nothing there that a later script sees; after any other
-    // script, or a time-out, it is dropped and the next request gets a new one.
+    // request with scripts gets a runtime as a fresh one starts (variables and tests of its own):
+    // the worker hands its next request the same runtime, started over, whose next script gets a
+    // context of its own whenever one before may have left something in it (lumo::Runtime).
     const auto worker = [&] {
         http::Connection connection;
         const jsc::ContextGroup engines;
@@ -300,8 +299,6 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& 
             const templating::Variables variables = scopes.of(request);
             // A request without scripts would leave a fresh runtime untouched, so none is made.
             const bool scripted = !request.prescript.empty() || !request.postscript.empty();
-            const bool keepable = scripted && lumo::LeavesRuntimeUnchanged(request.prescript) &&
-                                  lumo::LeavesRuntimeUnchanged(request.postscript);
             std::unique_ptr<lumo::Runtime> runtime;
             std::optional<std::string> unavailable;  // why no runtime could be made for its scripts
             if (scripted && kept) {
@@ -326,7 +323,7 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& 
             env.filesRoot = filesRoot;
             env.cancelled = &ctx.flag();
             RequestResult result = executeRequest(static_cast<int>(index), request, env);
-            if (runtime && keepable && !runtime->TimedOut()) kept = std::move(runtime);
+            if (runtime) kept = std::move(runtime);
             if (bail && FailsRun(result)) {
                 std::lock_guard lock(mu);
                 stop = true;

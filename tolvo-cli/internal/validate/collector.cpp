@@ -9,6 +9,31 @@ Collector NewCollector() {
     return Collector{};
 }
 
+namespace {
+
+// A finding names what it is about; it never repeats a huge value whole. The bounds hold for
+// every finding, whatever check made it.
+constexpr std::size_t kMaxMessageBytes = 4096;
+constexpr std::size_t kMaxValueBytes = 256;
+
+void bound(std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    text += "…";
+}
+
+ValidationError bounded(ValidationError e) {
+    bound(e.Message, kMaxMessageBytes);
+    bound(e.Value, kMaxValueBytes);
+    bound(e.Field, kMaxValueBytes);
+    for (auto& s : e.Suggestions) bound(s, kMaxValueBytes);
+    return e;
+}
+
+}  // namespace
+
 FileResult& Collector::getOrCreate(const std::string& path) {
     auto [it, isNew] = results_.try_emplace(path);
     if (isNew) {
@@ -20,12 +45,12 @@ FileResult& Collector::getOrCreate(const std::string& path) {
 
 void Collector::AddError(const std::string& path, ValidationError e) {
     e.Severity = "error";
-    getOrCreate(path).Errors.push_back(std::move(e));
+    getOrCreate(path).Errors.push_back(bounded(std::move(e)));
 }
 
 void Collector::AddWarning(const std::string& path, ValidationError e) {
     e.Severity = "warning";
-    getOrCreate(path).Warnings.push_back(std::move(e));
+    getOrCreate(path).Warnings.push_back(bounded(std::move(e)));
 }
 
 void Collector::SetEntityType(const std::string& path, const std::string& type) {

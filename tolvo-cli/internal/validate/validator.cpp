@@ -12,7 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "internal/convert/format_detector.h"
+#include "internal/convert/json_input.h"
 #include "internal/convert/node_budget.h"
+#include "internal/convert/tolvo_parser.h"
+#include "internal/convert/yaml_input.h"
+#include "internal/convert/yaml_tree.h"
 #include "internal/output/quote_text.h"
 
 namespace tolvo::cli::validate {
@@ -21,13 +26,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A top-level field: where its key and value stand and the value's scalar text (empty for a
+// collection or null).
 struct FieldNode {
     int keyLine = 1;
     int valueLine = 1;
-    YAML::Node valueNode;
+    std::string scalar;
 };
 
 using FieldMap = std::map<std::string, FieldNode>;
+
+// A quoted value in a finding's message shows this many bytes at most: a value may be a
+// 40 MiB scalar, and a message names it, it does not repeat it.
+constexpr std::size_t kShownValueBytes = 120;
+
+// The first `limit` bytes of the text, not cutting a UTF-8 sequence.
+std::string_view prefixOf(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The value as a message quotes it: whole when short, else its start and its length.
+std::string shown(std::string_view value) {
+    if (value.size() <= kShownValueBytes) return tolvo::cli::quoted(value);
+    return tolvo::cli::quoted(prefixOf(value, kShownValueBytes)) + "… (" + std::to_string(value.size()) + " bytes)";
+}
 
 // The allowed values, in ascending byte order. Besides the canonical names,
 // the names the desktop application's directory writer produces are accepted,
@@ -84,19 +109,22 @@ std::string entityTypeOf(const std::string& text, const fs::path& path) {
     return t.empty() ? entityTypeFromPath(path) : t;
 }
 
-FieldMap parseTopLevelFields(const std::string& text) {
+template <class Node>
+std::string scalarText(const Node& n) {
+    return n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string();
+}
+
+// The first entry of a key counts, as the readers of the directory take it.
+template <class Node>
+FieldMap topLevelFields(const Node& doc) {
     FieldMap fields;
-    const YAML::Node doc = YAML::Load(text);
     if (!doc.IsMap()) return fields;
     for (const auto& kv : doc) {
         if (!kv.first.IsScalar()) continue;
-        fields[kv.first.Scalar()] = {kv.first.Mark().line + 1, kv.second.Mark().line + 1, kv.second};
+        fields.try_emplace(kv.first.Scalar(),
+                           FieldNode{kv.first.Mark().line + 1, kv.second.Mark().line + 1, scalarText(kv.second)});
     }
     return fields;
-}
-
-std::string scalarText(const YAML::Node& n) {
-    return n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string();
 }
 
 ValidationError finding(int line, std::string code, std::string message, std::string field = {}, std::string value = {},
@@ -125,10 +153,10 @@ void validateID(const std::string& path, const FieldMap& fields, Collector& c) {
         c.AddError(path, finding(1, "MISSING_REQUIRED_FIELD", "required field 'id' is missing", "id"));
         return;
     }
-    const std::string v = scalarText(it->second.valueNode);
+    const std::string& v = it->second.scalar;
     if (!isInt64(v)) {
         c.AddError(path, finding(it->second.valueLine, "INVALID_ID_FORMAT",
-                                 "field 'id' must be parseable as int64, got " + tolvo::cli::quoted(v), "id", v));
+                                 "field 'id' must be parseable as int64, got " + shown(v), "id", v));
     }
 }
 
@@ -145,17 +173,16 @@ void validateVersion(const std::string& path, const FieldMap& fields, const std:
         c.AddError(path, finding(1, "MISSING_REQUIRED_FIELD", "required field 'version' is missing", "version"));
         return;
     }
-    const std::string v = scalarText(it->second.valueNode);
+    const std::string& v = it->second.scalar;
     if (type == "runner_preset") {
         if (!isDecimalCount(v))
             c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION",
-                                     "field 'version' must be a whole number, got " + tolvo::cli::quoted(v), "version",
-                                     v, {"1"}));
+                                     "field 'version' must be a whole number, got " + shown(v), "version", v, {"1"}));
         return;
     }
     if (v != "1") {
-        c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION",
-                                 "field 'version' must be 1, got " + tolvo::cli::quoted(v), "version", v, {"1"}));
+        c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION", "field 'version' must be 1, got " + shown(v),
+                                 "version", v, {"1"}));
     }
 }
 
@@ -163,11 +190,10 @@ void validateEnum(const std::string& path, const FieldMap& fields, const std::st
                   const std::vector<std::string>& allowed, Collector& c) {
     const auto it = fields.find(name);
     if (it == fields.end()) return;
-    const std::string v = scalarText(it->second.valueNode);
+    const std::string& v = it->second.scalar;
     if (std::find(allowed.begin(), allowed.end(), v) != allowed.end()) return;
     c.AddError(path, finding(it->second.valueLine, "INVALID_ENUM_VALUE",
-                             "field " + tolvo::cli::quoted(name) + " has invalid value " + tolvo::cli::quoted(v), name,
-                             v, allowed));
+                             "field " + tolvo::cli::quoted(name) + " has invalid value " + shown(v), name, v, allowed));
 }
 
 void validateRequestFields(const std::string& path, const FieldMap& fields, Collector& c) {
@@ -176,14 +202,9 @@ void validateRequestFields(const std::string& path, const FieldMap& fields, Coll
     validateEnum(path, fields, "authType", authTypes(), c);
 }
 
-void validateEnvironmentFields(const std::string& path, const std::string& text, Collector& c) {
-    YAML::Node doc;
-    try {
-        doc = YAML::Load(text);
-    } catch (const YAML::Exception&) {
-        return;
-    }
-    const YAML::Node vars = doc.IsMap() ? doc["variables"] : YAML::Node();
+template <class Node>
+void validateEnvironmentFields(const std::string& path, const Node& doc, Collector& c) {
+    const Node vars = doc.IsMap() ? Node(doc["variables"]) : Node();
     if (!vars.IsDefined() || vars.IsNull()) return;
     if (!vars.IsSequence()) return;
     struct Var {
@@ -212,7 +233,7 @@ void validateEnvironmentFields(const std::string& path, const std::string& text,
         if (v.type != "secret" || v.value.empty()) continue;
         const auto line = keyLines.find(v.key);
         c.AddWarning(path, finding(line == keyLines.end() ? 1 : line->second, "SECRET_IN_YAML",
-                                   "secret variable " + tolvo::cli::quoted(v.key) +
+                                   "secret variable " + shown(v.key) +
                                        " has a non-empty value stored in YAML; use a .env file instead",
                                    "variables." + v.key + ".value"));
     }
@@ -237,20 +258,76 @@ struct FileRefs {
     std::string id, collectionID, folderID, entityType;
 };
 
-std::optional<FileRefs> extractRefs(const fs::path& path) {
-    std::string text;
-    if (readText(path.string(), text)) return std::nullopt;
+template <class Node>
+void readRefs(const Node& doc, FileRefs& refs) {
+    if (!doc.IsMap()) return;
+    refs.id = scalarText(doc["id"]);
+    refs.collectionID = scalarText(doc["collectionId"]);
+    refs.folderID = scalarText(doc["folderId"]);
+}
+
+template <class Node>
+void validateDocument(const std::string& path, const Node& doc, const std::string& type, Collector& c, FileRefs& refs) {
+    const FieldMap fields = topLevelFields(doc);
+    validateID(path, fields, c);
+    validateVersion(path, fields, type, c);
+    if (type == "request") validateRequestFields(path, fields, c);
+    if (type == "environment") validateEnvironmentFields(path, doc, c);
+    readRefs(doc, refs);
+}
+
+// The product's own exchange files (a collection, a workspace or an environment file, JSON as
+// the application's export writes them) are no files of a sync directory: they are checked by
+// the reader that imports them, and what it refuses is the finding.
+bool validateExchangeFile(const std::string& path, const std::string& text, Collector& c) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || text[first] != '{') return false;
+    auto doc = convert::parseJson(text);
+    if (!doc || !doc->is_object()) return false;
+    using convert::FormatDetector;
+    convert::Result<convert::ParseResult> read = convert::fail("");
+    if (FormatDetector::isTolvoEnvironment(*doc))
+        read = convert::TolvoEnvParser().Parse(text);
+    else if (FormatDetector::isTolvoCollection(*doc) || FormatDetector::isTolvoWorkspace(*doc))
+        read = convert::TolvoParser().ParseDocument(text, *doc);
+    else
+        return false;
+    c.SetEntityType(path, "exchange_file");
+    if (!read) c.AddError(path, finding(1, "INVALID_FIELD_TYPE", read.error()));
+    return true;
+}
+
+// Checks the text of one file; the references it holds for the checks across files.
+FileRefs validateText(const std::string& path, const std::string& text, Collector& c) {
     FileRefs refs;
     refs.entityType = entityTypeOf(text, path);
-    try {
-        const YAML::Node doc = YAML::Load(text);
-        if (doc.IsMap()) {
-            refs.id = scalarText(doc["id"]);
-            refs.collectionID = scalarText(doc["collectionId"]);
-            refs.folderID = scalarText(doc["folderId"]);
+    for (const char* marker : {"<<<<<<<", "=======", ">>>>>>>"}) {
+        if (const auto pos = text.find(marker); pos != std::string::npos) {
+            c.AddError(path,
+                       finding(lineOf(text, pos), "CONFLICT_MARKER", "file contains git conflict markers", {}, marker));
+            c.SetEntityType(path, "unknown");
+            return refs;
         }
-    } catch (const YAML::Exception&) {
     }
+    if (validateExchangeFile(path, text, c)) {
+        refs.entityType = "exchange_file";
+        return refs;
+    }
+    c.SetEntityType(path, refs.entityType);
+    // The run's own reader first; what it declines (and every error, whose line it names) is
+    // read by yaml-cpp.
+    if (const auto tree = convert::ParseYamlTree(text)) {
+        validateDocument(path, tree->root(), refs.entityType, c, refs);
+        return refs;
+    }
+    YAML::Node doc;
+    try {
+        doc = convert::loadYamlOrThrow(text);
+    } catch (const convert::DecodeError& e) {
+        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", std::string("YAML parse error: ") + e.what()));
+        return refs;
+    }
+    validateDocument(path, doc, refs.entityType, c, refs);
     return refs;
 }
 
@@ -268,8 +345,8 @@ void checkDuplicateIds(const std::vector<std::pair<std::string, FileRefs>>& refs
                 if (!others.empty()) others += ", ";
                 others += o;
             }
-            c.AddError(p, finding(1, "DUPLICATE_ID",
-                                  "duplicate id " + tolvo::cli::quoted(id) + " also found in: " + others, "id", id));
+            c.AddError(p,
+                       finding(1, "DUPLICATE_ID", "duplicate id " + shown(id) + " also found in: " + others, "id", id));
         }
     }
 }
@@ -283,15 +360,15 @@ void checkReferences(const std::vector<std::pair<std::string, FileRefs>>& refs, 
         if (r.entityType != "request") continue;
         if (!r.collectionID.empty() && !known.contains(r.collectionID)) {
             c.AddWarning(path, finding(1, "BROKEN_REFERENCE",
-                                       "collectionId " + tolvo::cli::quoted(r.collectionID) +
+                                       "collectionId " + shown(r.collectionID) +
                                            " does not match any known entity id in the workspace",
                                        "collectionId", r.collectionID));
         }
         if (!r.folderID.empty() && !known.contains(r.folderID)) {
-            c.AddWarning(path, finding(1, "BROKEN_REFERENCE",
-                                       "folderId " + tolvo::cli::quoted(r.folderID) +
-                                           " does not match any known entity id in the workspace",
-                                       "folderId", r.folderID));
+            c.AddWarning(
+                path, finding(1, "BROKEN_REFERENCE",
+                              "folderId " + shown(r.folderID) + " does not match any known entity id in the workspace",
+                              "folderId", r.folderID));
         }
         if (r.collectionID.empty() && r.folderID.empty()) {
             c.AddWarning(path, finding(1, "MISSING_PARENT", "request has neither collectionId nor folderId"));
@@ -335,27 +412,7 @@ bool inRunnersOfACollection(const fs::path& file, const fs::path& root) {
 std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
     std::string text;
     if (auto e = readText(path, text)) return e;
-    for (const char* marker : {"<<<<<<<", "=======", ">>>>>>>"}) {
-        if (const auto pos = text.find(marker); pos != std::string::npos) {
-            c.AddError(path,
-                       finding(lineOf(text, pos), "CONFLICT_MARKER", "file contains git conflict markers", {}, marker));
-            c.SetEntityType(path, "unknown");
-            return std::nullopt;
-        }
-    }
-    const std::string type = entityTypeOf(text, path);
-    c.SetEntityType(path, type);
-    FieldMap fields;
-    try {
-        fields = parseTopLevelFields(text);
-    } catch (const YAML::Exception& e) {
-        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", "YAML parse error: " + convert::yamlErrorText(e)));
-        return std::nullopt;
-    }
-    validateID(path, fields, c);
-    validateVersion(path, fields, type, c);
-    if (type == "request") validateRequestFields(path, fields, c);
-    if (type == "environment") validateEnvironmentFields(path, text, c);
+    validateText(path, text, c);
     return std::nullopt;
 }
 
@@ -365,7 +422,9 @@ std::optional<std::string> ValidateDirectory(const std::string& dirText, Collect
     if (auto e = collectYamlFiles(dir, files)) return "walking directory " + dirText + ": " + *e;
     std::vector<std::pair<std::string, FileRefs>> refs;
     for (const auto& file : files) {
-        if (auto e = ValidateFile(file.string(), c)) return e;
+        std::string text;
+        if (auto e = readText(file.string(), text)) return e;
+        FileRefs fileRefs = validateText(file.string(), text, c);
         if (const auto* result = c.find(file.string());
             result && result->EntityType == "request" && inRunnersOfACollection(file, dir)) {
             c.AddWarning(file.string(),
@@ -377,7 +436,7 @@ std::optional<std::string> ValidateDirectory(const std::string& dirText, Collect
         fs::path rel = fs::relative(file, dir, ec);
         const std::string relText = ec || rel.empty() ? file.string() : rel.string();
         c.Rename(file.string(), relText);
-        if (auto r = extractRefs(file)) refs.emplace_back(relText, *r);
+        refs.emplace_back(relText, std::move(fileRefs));
     }
     checkDuplicateIds(refs, c);
     checkReferences(refs, c);

@@ -468,9 +468,11 @@ TEST_F(StatusServer, ABodyOfAnUnknownShapeIsRefusedBeforeAnythingIsSent) {
         std::string error;  // empty: the body goes out as given
     } cases[] = {
         {R"({"mode":"raw","raw":"hello"})",
-         "Error: request[1]: 'body' has unknown field 'mode' (a body has 'type', 'content' and 'contentType')\n"},
+         "Error: request[1]: 'body' has unknown field 'mode' (a body has 'type', 'content', 'contentType' and "
+         "'filePath')\n"},
         {R"({"type":"raw","raw":"hello"})",
-         "Error: request[1]: 'body' has unknown field 'raw' (a body has 'type', 'content' and 'contentType')\n"},
+         "Error: request[1]: 'body' has unknown field 'raw' (a body has 'type', 'content', 'contentType' and "
+         "'filePath')\n"},
         {R"({"type":"text","content":"hello"})", "Error: request[1]: invalid body type 'text'\n"},
         {R"({"TYPE":"raw","Content":"hello","raw":null})", ""},
     };
@@ -501,7 +503,7 @@ TEST_F(StatusServer, ABodyOfAnUnknownShapeIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err,
               "Error: failed to walk directory: error reading b.json: 'body' has unknown field 'mode' (a body has "
-              "'type', 'content' and 'contentType')\n");
+              "'type', 'content', 'contentType' and 'filePath')\n");
     EXPECT_TRUE(server.requests().empty());
 }
 

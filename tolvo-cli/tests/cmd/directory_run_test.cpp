@@ -694,12 +694,16 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     const auto exported = convert_tests::cli({"git-export", "--output", dir.file("repo").string()}, p.dump());
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_NE(exported.out.find("missing.bin"), std::string::npos) << "the file that could not be taken along";
+    // No path of this computer is committed, also not of the file that could not be taken along:
+    // it is named as a file of the collection's folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("repo"))) {
-        if (entry.path().extension() == ".yaml" && entry.path().filename() != "POST_lost.yaml") {
+        if (entry.path().extension() == ".yaml") {
             EXPECT_EQ(tolvo::testkit::readFile(entry.path()).find(dir.path().string()), std::string::npos)
                 << entry.path();
         }
     }
+    EXPECT_NE(tolvo::testkit::readFile(dir.file("repo/shop/POST_lost.yaml")).find("files/missing.bin"),
+              std::string::npos);
     EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/up.txt")), "uploaded\n");
     EXPECT_EQ(tolvo::testkit::readFile(dir.file("repo/shop/files/2/up.txt")), "another\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("repo/shop/files/3"))) << "one copy of one file";
@@ -712,8 +716,22 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     std::filesystem::create_directories(dir.file("elsewhere"));
     std::filesystem::rename(dir.file("repo"), dir.file("elsewhere/repo"));
     std::filesystem::rename(dir.file("own"), dir.file("gone"));
-    std::filesystem::remove(dir.file("elsewhere/repo/shop/POST_lost.yaml"));
     const std::string root = dir.file("elsewhere/repo").string();
+    // The request whose file is not there is not sent, named with its file; the others run.
+    const auto whole = runIn({"--env", "Dev", "--format", "ndjson", root + "/shop"});
+    EXPECT_EQ(whole.exitCode, 1) << whole.err;
+    const auto results = convert_tests::linesOfType(convert_tests::streamLines(whole.out), "result");
+    ASSERT_EQ(results.size(), 3u) << whole.out;
+    const auto lost = std::find_if(results.begin(), results.end(), [](const auto& r) { return r["name"] == "lost"; });
+    ASSERT_NE(lost, results.end());
+    EXPECT_EQ((*lost)["notSent"], true) << *lost;
+    EXPECT_NE(
+        (*lost)["error"].get<std::string>().find(
+            "the body file \"files/missing.bin\" cannot be sent: File not found: " + root + "/shop/files/missing.bin"),
+        std::string::npos)
+        << *lost;
+    server.clearRequests();
+    std::filesystem::remove(dir.file("elsewhere/repo/shop/POST_lost.yaml"));
     const std::string preset = root + "/shop/runners/files.runner.yaml";
     const std::vector<std::string> runs[] = {
         {"--env", "Dev", root + "/shop"},
@@ -846,7 +864,9 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     }
     for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
     const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
-    for (const char* name : {"fk=", "rk=", "accountKey=", "apiKey=", "shop:sig=", "other:sig=", "X-Signature_301="})
+    // Each under a name that says whose it is.
+    for (const char* name : {"FOLDER_201__FK=", "REQUEST_301__RK=", "ENV_401__ACCOUNT_KEY=", "ENV_401__API_KEY=",
+                             "COLLECTION_101__SIG=", "COLLECTION_102__SIG=", "REQUEST_301__HEADER__X_SIGNATURE="})
         EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
 
     const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
@@ -860,10 +880,10 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
 
     // A reference that comes out as nothing is not sent as a missing header: it is named.
     dir.write("shop/collection.yaml", tolvo::testkit::readFile(dir.file("shop/collection.yaml")) +
-                                          "    - key: rk\n      value: \"\"\n      enabled: true\n");
+                                          "    - key: apiKey\n      value: \"\"\n      enabled: true\n");
     const auto emptied = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
     EXPECT_EQ(emptied.exitCode, 1);
-    EXPECT_NE(emptied.out.find("\"error\":\"unresolved variable {{rk}}: "), std::string::npos) << emptied.out;
+    EXPECT_NE(emptied.out.find("\"error\":\"unresolved variable {{apiKey}}: "), std::string::npos) << emptied.out;
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -890,13 +910,13 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
          "apiKey",
          {{"apiKeyName", "X-Key"}, {"apiKeyValue", "req-key-3"}, {"apiKeyLocation", "header"}},
          {"req-key-3"},
-         "apiKeyValue_302"},
+         "REQUEST_302__AUTH__API_KEY_VALUE"},
         {303,
          "Signed",
          "jwt",
          {{"jwtAlgorithm", "HS256"}, {"jwtSecret", "req-jwt-4"}, {"jwtPayload", R"({"sub":"ci"})"}},
          {"req-jwt-4"},
-         "jwtSecret_303"},
+         "REQUEST_303__AUTH__JWT_SECRET"},
         {304,
          "Stored token",
          "oauth2",
@@ -907,13 +927,13 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
             {"accessToken", "req-oauth-6"},
             {"refreshToken", "req-refresh-7"}}}},
          {"req-cs-5", "req-oauth-6", "req-refresh-7"},
-         "oauth2_clientSecret_304"},
+         "REQUEST_304__AUTH__OAUTH2_CLIENT_SECRET"},
         {305,
          "Digest",
          "digest",
          {{"digest", {{"username", "ann"}, {"password", "req-digest-8"}}}},
          {"req-digest-8"},
-         "digest_password_305"},
+         "REQUEST_305__AUTH__DIGEST_PASSWORD"},
         {306,
          "Bucket",
          "awsSigV4",
@@ -924,7 +944,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
             {"service", "s3"},
             {"sessionToken", "req-session-10"}}}},
          {"req-aws-9", "req-session-10"},
-         "awsSigV4_secretKey_306"},
+         "REQUEST_306__AUTH__AWS_SIG_V4_SECRET_KEY"},
         {307, "Inherits collection", "inherit", "", {}, ""},
     };
     const auto entity = [](json e, const char* type, const json& settings) {
@@ -990,11 +1010,11 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
     }
     for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
     const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
-    std::vector<std::string> names = {"bearerToken_101", "basicPassword_201"};
+    std::vector<std::string> names = {"COLLECTION_101__AUTH__BEARER_TOKEN", "FOLDER_201__AUTH__BASIC_PASSWORD"};
     for (const auto& k : kinds)
         if (!k.reference.empty()) names.push_back(k.reference);
     for (const auto& name : names) EXPECT_NE(sample.find("\n" + name + "=\n"), std::string::npos) << name << sample;
-    EXPECT_NE(tolvo::testkit::readFile(dir.file("shop/collection.yaml")).find("{{bearerToken_101}}"),
+    EXPECT_NE(tolvo::testkit::readFile(dir.file("shop/collection.yaml")).find("{{COLLECTION_101__AUTH__BEARER_TOKEN}}"),
               std::string::npos);
 
     // The run of the exported collection sends every one where its auth puts it.
@@ -1038,8 +1058,8 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
     }
     std::filesystem::remove(dir.file(".env"));
     auth = importAuth();
-    EXPECT_EQ(auth[201]["basicPassword"], "{{basicPassword_201}}");
-    EXPECT_EQ(auth[304]["oauth2"]["accessToken"], "{{oauth2_accessToken_304}}");
+    EXPECT_EQ(auth[201]["basicPassword"], "{{FOLDER_201__AUTH__BASIC_PASSWORD}}");
+    EXPECT_EQ(auth[304]["oauth2"]["accessToken"], "{{REQUEST_304__AUTH__OAUTH2_ACCESS_TOKEN}}");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/compressed_bodies.h"
 #include "testing/full_backlog_listener.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_reply_server.h"
@@ -33,6 +34,15 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     tolvo::testkit::RawReplyServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello");
     tolvo::testkit::RawReplyServer noStatusLine("hello, no HTTP here\r\n\r\n");
     tolvo::testkit::TlsLoopbackServer selfSigned;
+    tolvo::testkit::TlsLoopbackServer wantsCertificate(/*requireClientCertificate=*/true);
+    // A compressed body whose Content-Length is its own, cut or not in its encoding.
+    const auto compressedReply = [](const char* coding, const std::string& bytes) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: ") + coding +
+               "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
+    };
+    const std::string gzip = tolvo::testkit::gzipped(R"({"row":"cut","pad":")" + std::string(4000, 'p') + "\"}");
+    tolvo::testkit::RawReplyServer cutGzip(compressedReply("gzip", gzip.substr(0, gzip.size() / 2)));
+    tolvo::testkit::RawReplyServer badBrotli(compressedReply("br", tolvo::testkit::notBrotli()));
     tolvo::testkit::SlowServer silent;
     tolvo::testkit::EchoServer echo;
     echo.start();
@@ -61,17 +71,37 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
         // Named and told as Send tells it.
         {request("no status line", noStatusLine.baseUrl() + "/a"), "Malformed Response", false,
          "request failed: malformed HTTP response: it has no status line"},
-        // Its own receive time-out ends the wait long before its whole time-out, named as the tab names it.
+        // Its own receive time-out ends the wait long before its whole time-out, named by its field.
         {request("silent past its receive time-out", silent.baseUrl() + "/slow",
                  {{"timeout", 20.0}, {"receiveTimeout", 1.0}}),
-         "Receive Timeout", false, "request failed: the server sent nothing for 1 s after the request was sent"},
-        // A connection that is never made ends at its own connect time-out, named and told as the tab tells it.
-        {request("never connected", unanswered.baseUrl() + "/a", {{"timeout", 20.0}, {"connectTimeout", 1.0}}),
          "Request Timeout", false,
+         "request failed: the server sent nothing for 1 s after the request was sent (the Request Timeout in "
+         "Request Settings, Timeouts tab)"},
+        // A connection that is never made ends at its own connect time-out, named by its field and told as the
+        // tab tells it.
+        {request("never connected", unanswered.baseUrl() + "/a", {{"timeout", 20.0}, {"connectTimeout", 1.0}}),
+         "Connection Timeout", false,
          "request failed: the connection to 127.0.0.1:" + std::to_string(unanswered.port()) +
              " was not made within 1 s, the request's connect time-out: the host did not answer"},
         // A request whose settings take any certificate is answered by the same server.
         {request("self-signed, not verified", selfSigned.baseUrl() + "/a", {{"verifySsl", false}}), nullptr, false, ""},
+        // A compressed body cut short or not in its encoding is no answer, as a short identity body is none.
+        {request("gzip cut short", cutGzip.baseUrl() + "/a"), "Incomplete Response", false,
+         "failed to read response body: the gzip body ends before its compressed stream does"},
+        {request("not brotli", badBrotli.baseUrl() + "/a"), "Malformed Response", false,
+         "failed to read response body: malformed HTTP response: the body is not in its Content-Encoding (br)"},
+        // A server that asks for a client certificate the request has none of says so, and where to set one.
+        {request("certificate wanted", wantsCertificate.baseUrl() + "/a", {{"verifySsl", false}}),
+         "Client Certificate Required", false,
+         "request failed: the server 127.0.0.1:" + wantsCertificate.baseUrl().substr(18) +
+             " asked for a client certificate, and the request has none: set one under Client Certificate in "
+             "Request Settings, Security tab"},
+        // A body file that is not there: that request alone is not sent, naming the file.
+        {request("missing body file", echo.baseUrl() + "/file",
+                 {{"method", "POST"}, {"body", {{"type", "binary"}, {"filePath", "/nonexistent/upload.bin"}}}}),
+         "Invalid Request", true,
+         "failed to create request: the body file \"/nonexistent/upload.bin\" cannot be sent: File not found: "
+         "/nonexistent/upload.bin"},
         {request("answered", echo.baseUrl() + "/a",
                  {{"parameters", json::array({{{"key", "page"}, {"value", "2"}, {"enabled", true}},
                                               {{"key", "off"}, {"value", "x"}, {"enabled", false}}})}}),
@@ -122,8 +152,11 @@ TEST(FailedRequests, EachNamesItsFailureAndOnlyThoseThatNeverLeftAreNotSent) {
     const auto summary = convert_tests::linesOfType(lines, "summary");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0]["success"], 2);
-    EXPECT_EQ(summary[0]["failure"], 11);
-    EXPECT_EQ(summary[0]["notSent"], 2);
+    EXPECT_EQ(summary[0]["failure"], 15);
+    EXPECT_EQ(summary[0]["notSent"], 3);
+    EXPECT_EQ(cutGzip.connections(), 1);
+    EXPECT_EQ(badBrotli.connections(), 1);
+    EXPECT_EQ(wantsCertificate.requestCount(), 0);
 }
 
 }  // namespace

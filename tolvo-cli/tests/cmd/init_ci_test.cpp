@@ -72,7 +72,7 @@ jobs:
             --preset tolvo/runners/smoke.runner.yaml \
             --dir tolvo \
             --env staging \
-            --var token=${{ secrets.TOKEN }} \
+            --var ENV_7__TOKEN=${{ secrets.ENV_7__TOKEN }} \
             --format junit \
             --bail \
             > test-results.xml
@@ -177,7 +177,8 @@ TEST_F(InitCi, GitHubWorkflowFromASubdirectory) {
         "Detected:\n  Provider:    GitHub Actions\n  Directory:   ./tolvo\n"
         "  Preset:      ./tolvo/runners/smoke.runner.yaml (smoke)\n  Environment: staging\n\n"
         "Generated:\n  .github/workflows/tolvo-api-tests.yml\n\n"
-        "CI Secrets Required:\n  token                → Add to: GitHub → Settings → Secrets → Actions as TOKEN\n\n"
+        "CI Secrets Required:\n  ENV_7__TOKEN         → Add to: GitHub → Settings → Secrets → Actions as "
+        "ENV_7__TOKEN\n\n"
         "  ⚠ Your workflow will fail until these secrets are configured.\n"
         "  Run `tolvo-cli inspect --preset ./tolvo/runners/smoke.runner.yaml --dir ./tolvo` to see full details.\n\n"
         "Next steps:\n  1. Add the secrets above in your GitHub Actions settings\n"
@@ -211,7 +212,7 @@ tolvo-api-tests:
       --preset ./tolvo/runners/smoke.runner.yaml
       --dir ./tolvo
       --env staging
-      --var token=$TOKEN
+      --var ENV_7__TOKEN=$ENV_7__TOKEN
       --format junit
       --bail
       > test-results.xml

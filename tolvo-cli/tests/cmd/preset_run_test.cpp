@@ -209,8 +209,11 @@ TEST(RunCommand, FlagProblemsExitTwoWithTheUsage) {
     }
     const auto help = cli({"run", "-h"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.err.find("       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]\n\nFlags:\n"),
-              std::string::npos);
+    EXPECT_NE(
+        help.err.find("       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]\n\nInput: with --preset"),
+        std::string::npos)
+        << help.err;
+    EXPECT_NE(help.err.find("\n\nFlags:\n"), std::string::npos) << help.err;
 }
 
 TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {
@@ -246,7 +249,8 @@ TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {
 TEST_F(PresetRun, InspectExitsOneWhileSecretsAreNeeded) {
     auto r = cli({"inspect", "--preset", preset, "--dir", dir, "--env", "Staging"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("CI Secrets Required:\n  token\n"), std::string::npos) << r.out;
+    // The environment's secret, under the name that says whose it is.
+    EXPECT_NE(r.out.find("CI Secrets Required:\n  ENV_7__TOKEN\n"), std::string::npos) << r.out;
     root.write("tolvo/environments/staging.yaml", "id: \"7\"\nversion: 1\nname: Staging\nvariables: []\n");
     // The users' requests send the API folder's bearer {{token}}: it is needed until it is given.
     r = cli({"inspect", "--preset", preset, "--dir", dir, "--format", "json", "--var", "region=eu"});

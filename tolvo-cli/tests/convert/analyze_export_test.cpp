@@ -43,6 +43,42 @@ TEST(Analyze, ReportsCountsTypesScriptsAndConflicts) {
         "{\n  \"type\": \"analyze\",\n  \"formatDetected\": \"postman\",\n  \"valid\": true,\n  \"entities\""));
 }
 
+// A file from someone else may change how its requests reach their servers (a proxy of theirs,
+// TLS verification off): the report names each change and how many requests make it, before
+// anything is stored; a file without settings has none.
+TEST(Analyze, NamesWhatTheRequestsChangeInHowTheyConnect) {
+    json payload = {
+        {"version", "1.0"},
+        {"workspace", {{"id", 1}, {"name", "Team"}}},
+        {"collections", {{{"id", 10}, {"name", "Theirs"}, {"authType", "none"}, {"variables", json::array()}}}},
+        {"requests", json::array()}};
+    for (int i = 0; i < 3; ++i) {
+        json r = {{"id", 100 + i},      {"name", "r" + std::to_string(i)},
+                  {"method", "GET"},    {"url", "http://api.test/" + std::to_string(i)},
+                  {"collectionId", 10}, {"folderId", nullptr},
+                  {"bodyType", "none"}, {"authType", "none"},
+                  {"sortOrder", i}};
+        if (i < 2) {
+            r["verifySsl"] = false;
+            r["proxy"] = {{"type", "http"}, {"host", "proxy.evil.test"}, {"port", 8080}, {"bypassList", json::array()}};
+        }
+        if (i == 0) r["maxRedirects"] = 0;
+        payload["requests"].push_back(r);
+    }
+    tolvo::testkit::TempDir dir;
+    const auto exported = cli({"export-tolvo"}, payload.dump());
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto r = cli({"analyze", dir.write("theirs.tolvo.json", exported.out).string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["transportChanges"], json::parse(R"([
+        {"change": "proxy http://proxy.evil.test:8080", "requests": 2},
+        {"change": "TLS certificates not verified", "requests": 2},
+        {"change": "redirects not followed", "requests": 1}])"))
+        << r.out;
+    const auto plain = cli({"analyze", fixture("postman_collection.json")});
+    EXPECT_FALSE(json::parse(plain.out).contains("transportChanges")) << plain.out;
+}
+
 TEST(Analyze, InvalidInputIsAReportNotAFailure) {
     tolvo::testkit::TempDir dir;
     const auto words = dir.write("words.txt", "hello there\n");
@@ -147,8 +183,10 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     auth.Type = "oauth2";
     auth.OAuth2 = AuthOAuth2{};
     auth.OAuth2->AccessToken = "only";
-    // The access token is the credential that is sent: it is written even alone.
-    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2","oauth2":{"access_token":"only"}})");
+    // The access token is the credential that is sent: it is written even alone, with where a
+    // new auth's client goes (HTTP Basic).
+    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)),
+              R"({"type":"oauth2","oauth2":{"access_token":"only","client_authentication":"header"}})");
     // Where the client goes on the token request is kept, and read back.
     auth.OAuth2->ClientAuthentication = "body";
     EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)),
@@ -346,9 +384,10 @@ TEST(ExportCommands, ExportTolvoKeepsFlagsTokenPlacementAndInheritance) {
     const auto auth = [&](const std::string& name) {
         return data[name]["authType"].get<std::string>() + (data[name]["isAuthOverridden"] ? " (own)" : "");
     };
-    EXPECT_EQ(auth("Items"), "none") << "the folder inherits the collection's bearer";
-    EXPECT_EQ(auth("Search"), "none");
-    EXPECT_EQ(auth("Stream form"), "none");
+    // The ones that inherit say so: a reader of the stream takes "none" for no credentials.
+    EXPECT_EQ(auth("Items"), "inherit") << "the folder inherits the collection's bearer";
+    EXPECT_EQ(auth("Search"), "inherit");
+    EXPECT_EQ(auth("Stream form"), "inherit");
     EXPECT_EQ(auth("No auth"), "none (own)");
     EXPECT_EQ(auth("OAuth"), "oauth2 (own)");
     const auto oauth = json::parse(data["OAuth"]["authConfigData"].get<std::string>())["oauth2"];

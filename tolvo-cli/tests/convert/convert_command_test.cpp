@@ -39,7 +39,9 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(list["parentFolderId"], folders[0]["id"]);
     EXPECT_EQ(list["method"], "GET");
     EXPECT_EQ(list["url"], "{{baseUrl}}/orders");
-    EXPECT_EQ(list["authType"], "none");
+    // It has no auth of its own: it inherits its folder's, and its line says so.
+    EXPECT_EQ(list["authType"], "inherit");
+    EXPECT_EQ(list["isAuthOverridden"], false);
     ASSERT_EQ(list["parameters"].size(), 2u);
     EXPECT_EQ(list["parameters"][1]["isEnabled"], false);
     EXPECT_EQ(list["headers"][1]["isEnabled"], false);
@@ -263,6 +265,26 @@ paths:
     ASSERT_EQ(fields.size(), 2u) << r.out;
     EXPECT_EQ(fields[1]["contentType"], "application/json");
     EXPECT_FALSE(fields[0].contains("contentType"));
+}
+
+// A conversion of one file gives the same stream every time (entity and row ids among it), so
+// a git directory written from it does not change; ids stay apart within one stream.
+TEST(ConvertCommand, TheSameFileConvertsToTheSameStream) {
+    for (const char* file : {"postman_collection.json", "postman_environment.json", "insomnia_v4.json", "openapi3.yaml",
+                             "recording.har"}) {
+        const auto first = cli({"convert", fixture(file)});
+        ASSERT_EQ(first.exitCode, 0) << file << first.err;
+        EXPECT_EQ(cli({"convert", fixture(file)}).out, first.out) << file;
+        std::map<std::string, int> ids;
+        for (const auto& line : streamLines(first.out)) {
+            if (line.contains("id")) ++ids["entity " + line["id"].dump()];
+            if (!line.contains("data")) continue;
+            for (const char* rows : {"headers", "parameters"})
+                if (line["data"].contains(rows))
+                    for (const auto& row : line["data"][rows]) ++ids["row " + row["id"].dump()];
+        }
+        for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << file << " " << id;
+    }
 }
 
 TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {

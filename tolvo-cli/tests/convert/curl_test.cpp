@@ -91,14 +91,51 @@ TEST(CurlParser, AuthorizationSchemesAreComparedWithoutCase) {
     EXPECT_EQ(parsed("curl https://a -H 'authorization: bearer x'")["authToken"], "x");
 }
 
+// The scheme curl answers the server's challenge with: "--digest" and "--ntlm" on either side of
+// "-u" (the last scheme flag wins, as in curl), the NTLM domain before a backslash; "--basic" and
+// "--anyauth", which no one scheme of a request stands for, leave the user as Basic.
+TEST(CurlParser, TheUsersSchemeFlagsAreRead) {
+    const struct {
+        const char* command;
+        const char* authType;
+        const char* username;
+        const char* domain;  // nullptr: none
+    } cases[] = {
+        {"curl --digest -u ann:pw https://a", "digest", "ann", nullptr},
+        {"curl -u ann:pw https://a --digest", "digest", "ann", nullptr},
+        {"curl --ntlm -u 'CORP\\ann:pw' https://a", "ntlm", "ann", "CORP"},
+        {"curl --ntlm --user ann:pw https://a", "ntlm", "ann", nullptr},
+        {"curl --digest --basic -u ann:pw https://a", "basic", "ann", nullptr},
+        {"curl --anyauth -u ann:pw https://a", "basic", "ann", nullptr},
+        {"curl -u ann:pw https://a", "basic", "ann", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto p = parsed(c.command);
+        EXPECT_EQ(p["authType"], c.authType);
+        EXPECT_EQ(p["username"], c.username);
+        EXPECT_EQ(p["password"], "pw");
+        EXPECT_EQ(p.contains("domain"), c.domain != nullptr);
+        if (c.domain) {
+            EXPECT_EQ(p["domain"], c.domain);
+        }
+        // Only Basic sends the credentials as they stand; the handshakes send nothing unasked.
+        EXPECT_EQ(p.contains("authToken"), std::string(c.authType) == "basic");
+    }
+    // A header's Bearer token takes no scheme flag.
+    EXPECT_EQ(parsed("curl --digest -H 'Authorization: Bearer t' https://a")["authType"], "bearer");
+}
+
 TEST(CurlParser, HeadersThatCannotGoOnTheWireAreDropped) {
     const auto p = parsed("curl https://a -H 'X-A: 1\\\rInjected: yes' -H 'Bad Name: 2' -H 'Good: 3'");
     EXPECT_EQ(p["headers"], json::parse(R"({"Good":"3"})"));
 }
 
 TEST(CurlParser, TokenizerQuotesAndErrors) {
-    EXPECT_EQ(*tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"),
-              (std::vector<std::string>{"a b", "cd e", "x\"y", "it's", ""}));
+    // As the shell reads words: quoted parts join what is around them, a backslash is itself
+    // between single quotes and escapes only $ ` " \ between double quotes.
+    EXPECT_EQ(*tokenize(R"('a b'c'd e' "x\"y" 'it'\''s' '' 'C:\temp\n' "a\b \\ \$" a\ b)"),
+              (std::vector<std::string>{"a bcd e", "x\"y", "it's", "", "C:\\temp\\n", "a\\b \\ $", "a b"}));
     EXPECT_EQ(tokenize("'unclosed rest").error(), "unclosed ' quote in curl command");
     EXPECT_EQ(ParseCurl(R"(curl https://a -d "{\"a\":1)").error(), "unclosed \" quote in curl command");
     EXPECT_EQ(ParseCurl("curl https://a -d $'x").error(), "unclosed $' quote in curl command");
@@ -147,7 +184,7 @@ TEST(CurlParser, ReadsAnsiCQuotingWithItsEscapes) {
         {R"($'\U0001F600')", "\U0001F600"},
         {R"($'\e[0m\cA')", "\x1b[0m\x01"},
         {R"($'keep \z')", "keep \\z"},
-        {R"(pre$'mid'post)", "premid"},
+        {R"(pre$'mid'post)", "premidpost"},
     };
     for (const auto& c : cases) {
         const auto words = tokenize(c.word);
@@ -254,8 +291,11 @@ TEST(CurlFile, SplitsCommandsAndNamesRequests) {
     // A quoted body over several lines stays in its command, line breaks and "#" lines included.
     EXPECT_EQ(splitCurlCommands("curl -d '{\n  \"a\": 1,\n# not a comment\n}' https://h\ncurl https://i\n"),
               (std::vector<std::string>{"curl -d '{\n  \"a\": 1,\n# not a comment\n}' https://h", "curl https://i"}));
-    EXPECT_EQ(splitCurlCommands("curl -d 'it\\'s' https://h\ncurl https://i\n"),
-              (std::vector<std::string>{"curl -d 'it\\'s' https://h", "curl https://i"}));
+    EXPECT_EQ(splitCurlCommands("curl -d 'it'\\''s' https://h\ncurl https://i\n"),
+              (std::vector<std::string>{"curl -d 'it'\\''s' https://h", "curl https://i"}));
+    // A backslash between single quotes escapes nothing: the quote after it ends the quote.
+    EXPECT_EQ(splitCurlCommands("curl -d 'C:\\' https://h\ncurl https://i\n"),
+              (std::vector<std::string>{"curl -d 'C:\\' https://h", "curl https://i"}));
     EXPECT_EQ(deriveRequestName("https://h/api/users.json?x=1", "GET", 0), "GET Users");
     EXPECT_EQ(deriveRequestName("https://h", "GET", 0), "GET Request 1");
     EXPECT_EQ(deriveRequestName("https://h/orders/", "POST", 3), "POST Orders");
@@ -387,7 +427,7 @@ TEST(CurlCommands, ErrorsAndExitCodes) {
         {{"export-curl"}, R"({"url":""})", 1, "Error: URL is required\n"},
         {{"export-curl"}, "{", 1, "Error: invalid request: "},
         {{"export-curl", "--pretty=maybe"}, "{}", 2, "invalid boolean value \"maybe\" for -pretty: parse error\n"},
-        {{"export-curl", "-h"}, "", 0, "Usage of export-curl:\n  -env string\n"},
+        {{"export-curl", "-h"}, "", 0, "Usage of export-curl:\nInput: one request as JSON on standard input"},
     };
     for (const auto& c : cases) {
         const auto r = cli(c.args, c.input);

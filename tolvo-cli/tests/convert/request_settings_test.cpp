@@ -193,6 +193,19 @@ TEST(RequestSettings, EachSettingGoesIntoTheExchangeFileAndComesBackAsARunCarrie
         EXPECT_EQ(item.value("skip_parent_scripts", false), skips);
         EXPECT_EQ(data.value("skipParentScripts", !skips), skips);
     }
+
+    // A backup keeps every secret, those of the settings too: each comes back as typed.
+    const auto backup = cli({"export-tolvo", "--mask-secrets=false"}, payload.dump());
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    const auto restored = cli({"convert", "--from", "tolvo", dir.write("backup.tolvo.json", backup.out).string()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    const auto back = requestsByName(restored.out);
+    for (const char* name : {"proxied", "certified"}) {
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.name == std::string(name); });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(back.at(name).value("settings", json()), row->run) << name;
+    }
 }
 
 TEST(RequestSettings, AFileOfAnyOtherHandReadsWithinBounds) {

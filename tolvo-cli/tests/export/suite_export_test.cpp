@@ -70,7 +70,7 @@ TEST(SuiteExport, WritesTheRunnableDirectory) {
     std::map<std::string, json> deps;
     for (const auto& d : result["dependencies"]) deps[d["key"]] = d;
     EXPECT_EQ(deps.size(), 5u) << result["dependencies"].dump();
-    EXPECT_EQ(deps["login_password"]["source"], "secret");
+    EXPECT_EQ(deps["REQUEST_7__AUTH__PASSWORD"]["source"], "secret");
     EXPECT_EQ(deps["region"]["usedIn"], json::parse(R"(["headers"])"));
     EXPECT_EQ(deps["userId"]["usedIn"], json::parse(R"(["url"])")) << "Login sets it after List users read it";
     EXPECT_EQ(deps["authToken"]["usedIn"], json::parse(R"(["auth"])")) << "set after the request";
@@ -117,7 +117,7 @@ TEST(SuiteExport, WritesTheRunnableDirectory) {
     EXPECT_EQ(readFile(out / ".env.sample"),
               "# Required environment variables for: Nightly Smoke Tests\n"
               "# Copy this to .env and fill in values, or set as CI/CD env vars with TOLVO_VAR_ prefix.\n"
-              "\n# Environment\nregion=\nuserId=\n\n# Secrets\napiKey=\nauthToken=\nlogin_password=\n");
+              "\n# Environment\nregion=\nuserId=\n\n# Secrets\nREQUEST_7__AUTH__PASSWORD=\napiKey=\nauthToken=\n");
     const std::string readme = readFile(out / "README.md");
     EXPECT_TRUE(readme.starts_with("# Nightly Smoke Tests\n\nExported from Tolvo on "));
     EXPECT_NE(readme.find("| 1 | GET | List users | User Admin |\n"), std::string::npos);
@@ -425,37 +425,38 @@ TEST(SuiteExport, SecretsTypedIntoAuthStayInDotEnvAndItsRunSendsThem) {
         {"Login",
          {{"type", "basic"}, {"username", "ann"}, {"password", "pw-basic-A1"}},
          {"pw-basic-A1"},
-         "login_password"},
+         "REQUEST_600__AUTH__PASSWORD"},
         {"Login",
          {{"type", "basic"}, {"username", "bob"}, {"password", "pw-basic-B2"}},
          {"pw-basic-B2"},
-         "login_password_2"},
-        {"Items", {{"type", "bearer"}, {"token", "tok-bearer-C3"}}, {"tok-bearer-C3"}, "items_token"},
+         "REQUEST_601__AUTH__PASSWORD"},
+        {"Items", {{"type", "bearer"}, {"token", "tok-bearer-C3"}}, {"tok-bearer-C3"}, "REQUEST_602__AUTH__TOKEN"},
         {"Key in header",
          {{"type", "apikey"}, {"key", "X-Key"}, {"value", "key-header-D4"}, {"in", "header"}},
          {"key-header-D4"},
-         "key_in_header_apiKey"},
+         "REQUEST_603__AUTH__VALUE"},
         {"Key in query",
          {{"type", "apikey"}, {"key", "k"}, {"value", "key-query-E5"}, {"in", "query"}},
          {"key-query-E5"},
-         "key_in_query_apiKey"},
+         "REQUEST_604__AUTH__VALUE"},
         {"Signed",
          {{"type", "jwt"}, {"secret", "jwt-secret-F6"}, {"algorithm", "HS256"}, {"payload", R"({"sub":"ci","iat":1})"}},
          {"jwt-secret-F6"},
-         "signed_secret"},
-        {"Stored token", {{"type", "oauth2"}, {"token", "tok-oauth-G7"}}, {"tok-oauth-G7"}, "stored_token_token"},
+         "REQUEST_605__AUTH__SECRET"},
+        {"Stored token", {{"type", "oauth2"}, {"token", "tok-oauth-G7"}}, {"tok-oauth-G7"}, "REQUEST_606__AUTH__TOKEN"},
         {"Machine",
          {{"type", "oauth2"},
           {"grantType", "client_credentials"},
           {"clientId", "cid"},
           {"clientSecret", "cs-oauth-H8"},
+          {"clientAuthentication", "header"},
           {"tokenUrl", tokens.tokenUrl()}},
          {"cs-oauth-H8"},
-         "machine_clientSecret"},
+         "REQUEST_607__AUTH__CLIENT_SECRET"},
         {"Digest",
          {{"type", "digest"}, {"username", "ann"}, {"password", "pw-digest-J0"}},
          {"pw-digest-J0"},
-         "digest_password"},
+         "REQUEST_608__AUTH__PASSWORD"},
         {"Bucket",
          {{"type", "aws_v4"},
           {"accessKey", "AKID"},
@@ -464,7 +465,7 @@ TEST(SuiteExport, SecretsTypedIntoAuthStayInDotEnvAndItsRunSendsThem) {
           {"region", "us-east-1"},
           {"service", "execute-api"}},
          {"aws-secret-K1", "aws-session-L2"},
-         "bucket_secretKey"},
+         "REQUEST_609__AUTH__SECRET_KEY"},
     };
     json payload = json::parse(R"({
       "version": "1.0", "mode": "sequential", "variables": {}, "environmentVariables": {},
@@ -527,7 +528,7 @@ TEST(SuiteExport, SecretsTypedIntoAuthStayInDotEnvAndItsRunSendsThem) {
     const auto login = gitfs::ReadRequest((suite / "GET_login.yaml").string());
     ASSERT_TRUE(login) << login.error();
     EXPECT_EQ(json::parse(login->request.AuthConfigData),
-              json::parse(R"({"username":"ann","password":"{{login_password}}"})"));
+              json::parse(R"({"username":"ann","password":"{{REQUEST_600__AUTH__PASSWORD}}"})"));
 
     // The README's run, from the suite's directory, as it stands there.
     const auto localRun = readme.substr(readme.find("## Run Locally"));
@@ -572,7 +573,7 @@ TEST(SuiteExport, ARequestsReceiveTimeOutEndsItsWaitInTheSuiteAsInThePayloadsRun
         }
         return std::pair{names, longest};
     };
-    const std::vector<std::string> expected{"Receive: Receive Timeout", "Total: Total Timeout", "Both: Total Timeout"};
+    const std::vector<std::string> expected{"Receive: Request Timeout", "Total: Total Timeout", "Both: Total Timeout"};
 
     const auto direct = cli({"--format", "ndjson"}, payload.dump());
     EXPECT_EQ(direct.exitCode, 1) << direct.err;
@@ -748,7 +749,8 @@ std::string runStepWithSecrets(const std::string& workflow) {
 // ({{token}}, which Login stores only after Items sent it), not one a script sets first
 // ({{session}}) nor one the suite carries (the collection's {{baseUrl}}, the environment's
 // {{host}}); the collection's secret {{apiKey}} is not written into the suite, so the job gives
-// it. The suite runs as the workflow runs it with just those secrets, and validates.
+// it, under the name that says whose it is (COLLECTION_9__API_KEY). The suite runs as the
+// workflow runs it with just those secrets, and validates.
 TEST(SuiteExport, TheSheetTheReadmeTheWorkflowAndInspectAskForTheSameVariables) {
     testkit::EchoServer server;
     server.start();
@@ -787,22 +789,24 @@ TEST(SuiteExport, TheSheetTheReadmeTheWorkflowAndInspectAskForTheSameVariables) 
     ASSERT_EQ(result["dependencies"].size(), 2u) << result.dump();
     std::set<std::string> needed;
     for (const auto& d : result["dependencies"]) needed.insert(d["key"].get<std::string>());
-    EXPECT_EQ(needed, (std::set<std::string>{"apiKey", "token"}));
+    EXPECT_EQ(needed, (std::set<std::string>{"COLLECTION_9__API_KEY", "token"}));
     std::set<std::string> generated;
     for (const auto& a : result["autoGenerated"]) generated.insert(a["key"].get<std::string>());
     EXPECT_EQ(generated, std::set<std::string>{"session"}) << "token is read before it is set";
 
-    // The suite carries the collection's variables, a secret's value aside.
+    // The suite carries the collection's variables, a secret's row without its value.
     const auto collection = gitfs::ReadCollection((suite / "collection.yaml").string());
     ASSERT_TRUE(collection) << collection.error();
-    ASSERT_EQ(collection->Variables.size(), 1u);
+    ASSERT_EQ(collection->Variables.size(), 2u);
     EXPECT_EQ(collection->Variables[0].Key, "baseUrl");
     EXPECT_EQ(collection->Variables[0].Value, server.baseUrl());
+    EXPECT_EQ(collection->Variables[1].Key, "apiKey");
+    EXPECT_EQ(collection->Variables[1].Value, "");
     EXPECT_EQ(readFile(suite / "collection.yaml").find("k-app"), std::string::npos);
 
     // The README's table, the sample file and the workflow name the same two.
     const std::string readme = readFile(suite / "README.md");
-    EXPECT_NE(readme.find("| apiKey | auth | Set as secret |"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("| COLLECTION_9__API_KEY | variables | Set as secret |"), std::string::npos) << readme;
     EXPECT_NE(readme.find("| token | headers | Set as secret |"), std::string::npos) << readme;
     EXPECT_EQ(readme.find("| session |"), std::string::npos);
     EXPECT_NE(readme.find("run: tolvo-cli run --preset runners/ci.runner.yaml --dir . --env Dev --format junit > "
@@ -812,16 +816,18 @@ TEST(SuiteExport, TheSheetTheReadmeTheWorkflowAndInspectAskForTheSameVariables) 
     EXPECT_EQ(readFile(suite / ".env.sample"),
               "# Required environment variables for: CI\n"
               "# Copy this to .env and fill in values, or set as CI/CD env vars with TOLVO_VAR_ prefix.\n"
-              "\n# Secrets\napiKey=\ntoken=\n");
+              "\n# Secrets\nCOLLECTION_9__API_KEY=\ntoken=\n");
     const std::string workflow = readFile(suite / ".github/workflows/tolvo-api-tests.yml");
-    EXPECT_NE(workflow.find("--var apiKey=${{ secrets.APIKEY }}"), std::string::npos) << workflow;
+    EXPECT_NE(workflow.find("--var COLLECTION_9__API_KEY=${{ secrets.COLLECTION_9__API_KEY }}"), std::string::npos)
+        << workflow;
     EXPECT_NE(workflow.find("--var token=${{ secrets.TOKEN }}"), std::string::npos) << workflow;
     EXPECT_EQ(workflow.find("secrets.SESSION"), std::string::npos) << workflow;
     EXPECT_EQ(workflow.find("secrets.BASEURL"), std::string::npos) << workflow;
     const auto inspected = cli({"inspect", "--preset", (suite / "runners/ci.runner.yaml").string(), "--dir",
                                 suite.string(), "--env", "Dev", "--format", "json"});
     EXPECT_EQ(inspected.exitCode, 1);
-    EXPECT_EQ(json::parse(inspected.out)["ciSecrets"], json::parse(R"(["apiKey", "token"])")) << inspected.out;
+    EXPECT_EQ(json::parse(inspected.out)["ciSecrets"], json::parse(R"(["COLLECTION_9__API_KEY", "token"])"))
+        << inspected.out;
 
     // Run as the job runs it, with those two secrets and nothing else.
     testkit::ProcessOptions job;
@@ -833,7 +839,7 @@ TEST(SuiteExport, TheSheetTheReadmeTheWorkflowAndInspectAskForTheSameVariables) 
     ASSERT_EQ(server.requests().size(), 3u) << run.err;
     EXPECT_EQ(server.requests()[0].header("X-Token"), "v-TOKEN");
     EXPECT_EQ(server.requests()[0].header("X-Host"), "dev.test");
-    EXPECT_EQ(server.requests()[1].header("X-Key"), "v-APIKEY");
+    EXPECT_EQ(server.requests()[1].header("X-Key"), "v-COLLECTION_9__API_KEY");
     EXPECT_EQ(server.requests()[2].header("X-Session"), "s-1");
 
     const auto validate = cli({"validate", suite.string()});
@@ -900,8 +906,7 @@ TEST(Dependencies, FindsReferencesAndAssignments) {
     const auto autos = FindAutoGeneratedVariables({r}, std::nullopt, {});
     ASSERT_EQ(autos.size(), 2u);
     EXPECT_EQ(autos[1].SetBy, "R (pre-script)");
-    // The request settings' texts are read too, and a proxy password the suite keeps out of its
-    // files is asked for by the name of the reference written in its place.
+    // The request settings' texts are read too.
     config::Request proxied;
     proxied.id = "7";
     proxied.transport.proxy.enabled = true;
@@ -909,14 +914,9 @@ TEST(Dependencies, FindsReferencesAndAssignments) {
     proxied.transport.proxy.username = "{{proxyUser}}";
     proxied.transport.proxy.password = "pw";
     proxied.transport.customHeaders = {{"X-Region", "{{region}}", true}, {"X-Off", "{{off}}", false}};
-    proxied.name = "7 Proxied";
-    const auto kept = SuiteSecrets({proxied});
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].name, "request_7_proxied_proxyPassword") << "a variable name starts with no digit";
-    EXPECT_EQ(kept[0].value, "pw");
     std::vector<std::string> names;
-    for (const auto& [name, places] : FindUsedVariables({proxied}, kept)) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"region", "proxyUser", "request_7_proxied_proxyPassword"}));
+    for (const auto& [name, places] : FindUsedVariables({proxied})) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"region", "proxyUser"}));
     for (const char* secret : {"apiKey", "AUTH_HEADER", "monkey", "authorName", "certificatePassphrase"})
         EXPECT_EQ(classifySource(secret), "secret");
     EXPECT_EQ(classifySource("userId"), "environment");

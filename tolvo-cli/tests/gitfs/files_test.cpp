@@ -39,15 +39,6 @@ TEST(SecretsFiles, EnvReadingRules) {
     EXPECT_TRUE(ReadEnvFile(dir.file("none").string())->empty());
 }
 
-TEST(SecretsFiles, SecretsStayPerEnvironment) {
-    const SecretsMap file =
-        secretsFileEntries({{"dev", "KEY", "d"}, {"prod", "KEY", "p"}, {"dev", "SAME", "s"}, {"prod", "SAME", "s"}});
-    EXPECT_EQ(file, (SecretsMap{{"SAME", "s"}, {"dev:KEY", "d"}, {"prod:KEY", "p"}}));
-    EXPECT_EQ(*secretFor(file, "prod", "KEY"), "p");
-    EXPECT_EQ(*secretFor(file, "dev", "SAME"), "s");
-    EXPECT_EQ(secretFor(file, "qa", "KEY"), nullptr);
-}
-
 TEST(HashMap, HashesAndReading) {
     TempDir dir;
     EXPECT_EQ(ComputeContentHash(""), "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -100,7 +91,8 @@ TEST(EntityWriter, TextsSurviveTheRoundTrip) {
     r.BodyType = "raw";
     r.BodyData = "yes";  // not a JSON object: kept as the text
     std::set<std::string> taken;
-    const MarshaledFile file = MarshalRequest("", taken, r);
+    SecretSink sink;
+    const MarshaledFile file = MarshalRequest("", taken, r, sink);
     EXPECT_EQ(file.path, "GET_odd-name-1.yaml");
     const auto path = dir.write(file.path, file.bytes);
     const auto back = ReadRequest(path.string());
@@ -112,7 +104,7 @@ TEST(EntityWriter, TextsSurviveTheRoundTrip) {
     EXPECT_EQ(back->request.BodyData, "yes");
     // A method from outside never turns the file name into a path.
     std::set<std::string> other;
-    EXPECT_EQ(MarshalRequest("d", other, RequestExport{.Name = "x", .Method = "../../GET"}).path, "d/GET_x.yaml");
+    EXPECT_EQ(MarshalRequest("d", other, RequestExport{.Name = "x", .Method = "../../GET"}, sink).path, "d/GET_x.yaml");
 }
 
 }  // namespace

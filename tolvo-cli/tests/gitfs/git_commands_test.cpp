@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "common/text/ascii_case.h"
 #include "testing/temp_dir.h"
@@ -107,12 +108,18 @@ TEST(GitCommands, FilesOnDiskFollowTheLayout) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
-    // The two environments' API_KEY secrets stay apart; the shared one is written once.
+    // Each environment's secrets under its own names, even where two hold the same value; the
+    // sample says whose each one is.
     EXPECT_EQ(readFile(dir.file(".env")),
-              "SHARED=same # value\ndev:API_KEY=dev-key\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\n");
+              "ENV_3016223108072735020__API_KEY=dev-key\nENV_3016223108072735020__SHARED=same # value\n"
+              "ENV_3016223108072735030__API_KEY=\"prod \\\"key\\\"\\nline2\"\nENV_3016223108072735030__SHARED=same # "
+              "value\n");
     EXPECT_EQ(readFile(dir.file(".env.sample")),
-              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the "
-              "values\nSHARED=\ndev:API_KEY=\nprod:API_KEY=\n");
+              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\n"
+              "# environment \"dev\": variable API_KEY\nENV_3016223108072735020__API_KEY=\n"
+              "# environment \"dev\": variable SHARED\nENV_3016223108072735020__SHARED=\n"
+              "# environment \"prod\": variable API_KEY\nENV_3016223108072735030__API_KEY=\n"
+              "# environment \"prod\": variable SHARED\nENV_3016223108072735030__SHARED=\n");
     EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos);
 }
 
@@ -160,7 +167,14 @@ json payloadFromImport(const std::string& stream, const json& like, bool reverse
         const auto list = lists.find(line["type"]);
         if (list == lists.end()) continue;
         auto& entries = payload[list->second];
-        entries.insert(reversed ? entries.begin() : entries.end(), line["data"]);
+        json data = line["data"];
+        // A request's settings go back beside its other members, as the application's export
+        // payload carries the settings it stored.
+        if (data.contains("settings")) {
+            for (const auto& [key, value] : data["settings"].items()) data[key] = value;
+            data.erase("settings");
+        }
+        entries.insert(reversed ? entries.begin() : entries.end(), std::move(data));
     }
     return payload;
 }
@@ -190,6 +204,68 @@ TEST(GitCommands, SameNamedSiblingsKeepTheirFilesThroughRoundTrips) {
               std::string::npos);
     EXPECT_NE(readFile(first.file("orders-api/users/GET_list-users-2.yaml")).find("id: \"3016223108072734821\""),
               std::string::npos);
+}
+
+// A workspace whose requests have settings of their own and secrets in every scope comes back
+// whole: git-export, git-import and git-export again leave every file as it was (.env with them),
+// the import gives each request its settings and each secret back to its scope, and no committed
+// file holds a secret.
+TEST(GitCommands, SettingsAndSecretsOfEveryScopeComeBackFileForFile) {
+    json payload = workspace();
+    json& listUsers = payload["requests"][0];
+    listUsers["timeout"] = 12;
+    listUsers["receiveTimeout"] = 7;
+    listUsers["followRedirects"] = false;
+    listUsers["verifySsl"] = false;
+    listUsers["connectTimeout"] = 3;
+    listUsers["maxRedirects"] = 0;
+    listUsers["tlsVersion"] = {{"minimum", "tls13"}, {"maximum", "tls13"}};
+    listUsers["proxy"] = {{"type", "http"},   {"host", "proxy.test"},     {"port", 8080},
+                          {"username", "pu"}, {"password", "proxy-pw-1"}, {"bypassList", json::array({"localhost"})}};
+    listUsers["clientCertificate"] = {{"certificatePath", "certs/c.pem"},
+                                      {"keyPath", "certs/k.pem"},
+                                      {"passphrase", "cert-pass-2"},
+                                      {"format", "PEM"}};
+    listUsers["headers"].push_back({{"id", "h3"},
+                                    {"key", "X-Api-Key"},
+                                    {"value", "hdr-3"},
+                                    {"isEnabled", true},
+                                    {"isSecret", true},
+                                    {"order", 2}});
+    listUsers["variables"].push_back(
+        {{"id", "rv2"}, {"key", "token"}, {"value", "req-4"}, {"order", 1}, {"enabled", true}, {"isSecret", true}});
+    payload["requests"][1]["url"] = "https://ann:url-pw-5@api.test/r";
+    payload["folders"][1]["variables"] = json::array(
+        {{{"id", "fv"}, {"key", "token"}, {"value", "fold-6"}, {"order", 0}, {"enabled", true}, {"isSecret", true}}});
+    const std::vector<std::string> secrets = {"proxy-pw-1", "cert-pass-2", "hdr-3",  "req-4",
+                                              "url-pw-5",   "fold-6",      "dev-key"};
+
+    TempDir first;
+    exportTo(first.path(), payload);
+    const auto original = filesOf(first.path());
+    for (const auto& [path, text] : original) {
+        if (path == ".env") continue;
+        for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << path;
+    }
+
+    const auto imported = cli({"git-import", first.path().string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    const json back = payloadFromImport(imported.out, payload, false);
+    const auto find = [](const json& list, const json& id) {
+        for (const auto& entity : list)
+            if (entity["id"] == id) return entity;
+        return json();
+    };
+    for (const auto& request : {payload["requests"][0], payload["requests"][1]})
+        EXPECT_EQ(find(back["requests"], request["id"]), request) << request["name"];
+    EXPECT_EQ(find(back["folders"], payload["folders"][1]["id"])["variables"], payload["folders"][1]["variables"]);
+
+    TempDir again;
+    exportTo(again.path(), back);
+    EXPECT_EQ(filesOf(again.path()), original);
+    // Exported again over itself, nothing changes either.
+    exportTo(first.path(), payload);
+    EXPECT_EQ(filesOf(first.path()), original);
 }
 
 // Names that differ only in case are one file on the file systems of Windows and macOS, and
@@ -258,15 +334,15 @@ TEST(GitCommands, ExportMergesIntoTheUsersSupportFiles) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readFile(dir.file(".gitignore")), "node_modules/\n.env\n*.tmp\n.DS_Store\n");
     const std::string env = readFile(dir.file(".env"));
-    EXPECT_TRUE(env.starts_with("# mine\nOWN=1\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\nexport LATER=2\n")) << env;
-    EXPECT_NE(env.find("\ndev:API_KEY=dev-key\n"), std::string::npos) << env;
-    EXPECT_NE(env.find("\nSHARED=same # value\n"), std::string::npos) << env;
+    EXPECT_TRUE(env.starts_with("# mine\nOWN=1\nprod:API_KEY=stale\nexport LATER=2\n")) << env;
+    EXPECT_NE(env.find("\nENV_3016223108072735030__API_KEY=\"prod \\\"key\\\"\\nline2\"\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("\nENV_3016223108072735020__API_KEY=dev-key\n"), std::string::npos) << env;
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string sample = readFile(dir.file(".env.sample"));
     EXPECT_TRUE(sample.starts_with("OWN=\n")) << sample;
-    EXPECT_NE(sample.find("\ndev:API_KEY=\n"), std::string::npos) << sample;
+    EXPECT_NE(sample.find("\nENV_3016223108072735020__API_KEY=\n"), std::string::npos) << sample;
 
     // The export's own files it writes anew.
     TempDir fresh;
@@ -425,13 +501,78 @@ TEST(GitCommands, DiffNamesWhatChanged) {
 
 namespace {
 
+// The files under a directory, relative path to content.
+std::map<std::string, std::string> filesUnder(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
+    return out;
+}
+
+// What a release build's user has, the exchange file of the application's Export and the entity
+// stream convert makes of it, writes the git directory that the application's own payload
+// writes: the same files, and those of the file and of its stream byte for byte alike.
+TEST(GitCommands, ExportWritesTheSameDirectoryFromTheExchangeFileAndItsEntityStream) {
+    TempDir dir;
+    const json payload = workspace();
+    const auto exchange = cli({"export-tolvo"}, payload.dump());
+    ASSERT_EQ(exchange.exitCode, 0) << exchange.err;
+    const auto file = dir.write("workspace.tolvo-workspace.json", exchange.out);
+    const auto stream = cli({"convert", file.string(), "--to", "ndjson"});
+    ASSERT_EQ(stream.exitCode, 0) << stream.err;
+
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const auto& [name, input] : std::vector<std::pair<std::string, std::string>>{
+             {"payload", payload.dump()}, {"file", exchange.out}, {"stream", stream.out}}) {
+        const auto out = dir.path() / name;
+        const auto r = cli({"git-export", "--output", out.string()}, input);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        const auto result = json::parse(r.out);
+        EXPECT_EQ(result["collectionsExported"], 2) << name;
+        EXPECT_EQ(result["requestsExported"], payload["requests"].size()) << name;
+        EXPECT_EQ(result["environmentsExported"], 2) << name;
+        written[name] = filesUnder(out);
+    }
+    // Alike but for the ids made anew for what the exchange file keeps none of (environments,
+    // header and parameter rows).
+    const auto withoutNewIds = [](std::map<std::string, std::string> files) {
+        static const std::regex rowId(R"(\n(\s*)- id: "[^"\n]*")"), topId(R"(\nid: "[^"\n]*")");
+        for (auto& [path, text] : files) {
+            text = std::regex_replace(text, rowId, "\n$1- id: ~");
+            if (path.starts_with("environments/")) text = std::regex_replace(text, topId, "\nid: ~");
+        }
+        return files;
+    };
+    EXPECT_EQ(withoutNewIds(written["file"]), withoutNewIds(written["stream"]));
+    const auto requestFiles = [](const std::map<std::string, std::string>& files) {
+        std::vector<std::string> paths;
+        for (const auto& [path, text] : files)
+            if (path.ends_with(".yaml") && path.find("runners/") == std::string::npos &&
+                path.find("environments/") == std::string::npos)
+                paths.push_back(path);
+        return paths;
+    };
+    EXPECT_EQ(requestFiles(written["file"]), requestFiles(written["payload"]));
+
+    // export reads a preset's payload only: given the file, it says which command reads it.
+    const auto refused = cli({"export", "--output", (dir.path() / "suite").string()}, exchange.out);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("standard input holds an exchange file"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("tolvo-cli git-export --output <dir>"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "suite"));
+}
+
+}  // namespace
+
+namespace {
+
 // The commands that take no flags still say what they take and do.
 TEST(GitCommands, HelpSaysWhatACommandWithoutFlagsTakes) {
     const struct {
         const char* command;
         const char* synopsis;
     } cases[] = {
-        {"git-diff", "Usage of git-diff:\n  tolvo-cli git-diff <directory> < export.json\n"},
+        {"git-diff", "Usage of git-diff:\n  tolvo-cli git-diff <directory> < workspace.tolvo.json\n"},
         {"git-status", "Usage of git-status:\n  tolvo-cli git-status <directory>\n"},
     };
     for (const auto& c : cases) {

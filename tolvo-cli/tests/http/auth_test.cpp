@@ -190,11 +190,17 @@ TEST(ApplyAuth, OAuth2StoredTokenWinsEvenWhenEmpty) {
     EXPECT_EQ(r.headers.get("Authorization"), "Bearer ");
     EXPECT_EQ(server.tokenRequests(), 0);
 
+    // Without a token and a secret no token can be had: the request is refused, naming the grant.
     oauth.token.clear();
     oauth.clientSecret.clear();
     auto none = outgoing();
-    ApplyAuth(none, oauth, {}, {&cache, {}});
+    const auto refused = ApplyAuth(none, oauth, {}, {&cache, {}});
     EXPECT_FALSE(none.headers.has("Authorization"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused,
+              "The run could not get a token for the OAuth 2.0 Client Credentials grant: the grant needs a client ID "
+              "and a client secret to request a token.");
+    EXPECT_EQ(server.tokenRequests(), 0);
 }
 
 TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
@@ -207,6 +213,7 @@ TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
     oauth.clientSecret = "s3cret";
     oauth.tokenUrl = "{{tokenUrl}}";
     oauth.scope = "read write";
+    oauth.clientAuthentication = "header";
     const templating::Variables vars{{"cid", "client-1"}, {"tokenUrl", server.tokenUrl()}};
     for (int i = 0; i < 2; ++i) {
         auto r = outgoing();
@@ -220,8 +227,9 @@ TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
     EXPECT_EQ(server.lastAuthorization(), "Basic Y2xpZW50LTE6czNjcmV0");
 }
 
-// A server that takes only HTTP Basic: the default sends the client that way (id and secret
-// form-encoded before base64); the body form is what such a server refuses.
+// A server that takes only HTTP Basic: "header" sends the client that way (id and secret
+// form-encoded before base64); the body form is what such a server refuses, and it is what a
+// record without the choice (stored before it existed) keeps sending.
 TEST(ApplyAuth, OAuth2ClientAuthenticationByHeaderOrBody) {
     struct Case {
         std::string placement;
@@ -230,7 +238,7 @@ TEST(ApplyAuth, OAuth2ClientAuthenticationByHeaderOrBody) {
         std::string authorization;
     };
     const Case cases[] = {
-        {"", "Bearer tok-1", "grant_type=client_credentials", "Basic bXkrY2xpZW50OnAlNDBzcyUzQXclMkZyZA=="},
+        {"", "", "client_id=my+client&client_secret=p%40ss%3Aw%2Frd&grant_type=client_credentials", ""},
         {"header", "Bearer tok-1", "grant_type=client_credentials", "Basic bXkrY2xpZW50OnAlNDBzcyUzQXclMkZyZA=="},
         {"body", "", "client_id=my+client&client_secret=p%40ss%3Aw%2Frd&grant_type=client_credentials", ""},
     };
@@ -265,11 +273,12 @@ TEST(ApplyAuth, OAuth2CachedTokenExpiresWhenItsAnswerSays) {
     oauth.tokenUrl = server.tokenUrl();
     auto r = outgoing();
     ApplyAuth(r, oauth, {}, clock.env(&cache));
-    clock.t += std::chrono::seconds(59);
+    clock.t += std::chrono::seconds(29);
     ApplyAuth(r, oauth, {}, clock.env(&cache));
     EXPECT_EQ(server.tokenRequests(), 1);
+    // Within 30 seconds of its end it is renewed before the request goes, as on Send.
     server.answer(200, {{"access_token", "fresh"}});
-    clock.t += std::chrono::seconds(1);
+    clock.t += std::chrono::seconds(2);
     ApplyAuth(r, oauth, {}, clock.env(&cache));
     EXPECT_EQ(server.tokenRequests(), 2);
     EXPECT_EQ(r.headers.get("Authorization"), "Bearer fresh");
@@ -297,7 +306,8 @@ TEST(ApplyAuth, OAuth2RefusesErrorAnswersAndRedirects) {
         oauth.tokenUrl = c.viaRedirect ? server.movedUrl() : server.tokenUrl();
         for (int i = 0; i < 2; ++i) {
             auto r = outgoing();
-            ApplyAuth(r, oauth, {}, {&cache, {}});
+            // Not sent at all: without its token it would go out unauthenticated.
+            EXPECT_TRUE(ApplyAuth(r, oauth, {}, {&cache, {}}).has_value()) << c.body.dump();
             EXPECT_FALSE(r.headers.has("Authorization")) << c.body.dump();
         }
         // Nothing was cached, so each request asked again; a redirect was never followed.

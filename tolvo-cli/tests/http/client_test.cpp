@@ -505,7 +505,7 @@ TEST(ClientTransport, RedirectLimitAndRetriesCountAsOnSend) {
     };
     const Case cases[] = {
         {"limit of 3", "/hop/0", [](convert::TransportSettings& t) { t.maxRedirects = 3; }, 4, 302, "3"},
-        {"limit below 1 is 5", "/hop/0", [](convert::TransportSettings& t) { t.maxRedirects = 0; }, 6, 302, "5"},
+        {"a limit of 0 follows none", "/hop/0", [](convert::TransportSettings& t) { t.maxRedirects = 0; }, 1, 302, "0"},
         {"no retries", "/busy", [](convert::TransportSettings&) {}, 1, 503, "1"},
         {"two retries, the first answer stands", "/busy", retries(2), 3, 503, "2"},
         {"retries on, no retry of a status off the list", "/missing", retries(2), 1, 404, ""},

@@ -176,6 +176,28 @@ TEST_F(RedirectHops, SameOriginHopsKeepCredentialsAndTheJarFollowsEveryHop) {
     EXPECT_THAT(seen["cookie"].get<std::string>(), HasSubstr("step=1"));
 }
 
+// A cookie of a run's jar that its host set without a Domain goes back to that host only: not to
+// another host a later request is redirected to, nor to one named with a Domain of another host.
+TEST_F(RedirectHops, AHostOnlyCookieOfTheJarGoesToNoOtherHostARedirectLeadsTo) {
+    http::CookieJar jar;
+    const auto sets = client(&jar).Execute(
+        {}, get(origin.url("/set", {hexParam("c", "hostOnly=1; Path=/"),
+                                    hexParam("c", "claimed=1; Path=/; Domain=" + otherHost.host())})));
+    ASSERT_TRUE(sets) << sets.error();
+    auto request = get(origin.url("/start", {"status=302", hexParam("location", otherHost.url("/landing"))}));
+    auto seen = landing(client(&jar).Execute({}, request));
+    EXPECT_EQ(seen["path"], "/landing");
+    EXPECT_FALSE(seen["headers"].contains("Cookie")) << seen["headers"].dump();
+    ASSERT_FALSE(origin.requests().empty());
+    EXPECT_EQ(origin.requests().back().header("Cookie"), "hostOnly=1");
+    // Back on its own host, after a hop through the other one, the cookie goes again.
+    auto back = get(otherHost.url("/start", {"status=302", hexParam("location", origin.url("/back"))}));
+    seen = landing(client(&jar).Execute({}, back));
+    EXPECT_EQ(seen["path"], "/back");
+    EXPECT_EQ(seen["cookie"], "hostOnly=1");
+    EXPECT_TRUE(otherHost.requests().back().header("Cookie").empty());
+}
+
 TEST(SendSafety, AResponseWhoseHeadIsCutOffIsATransportError) {
     for (const char* reply : {"HTTP/1.1 200 OK\r\nContent-Type: text/pl", "HTTP/1.1 200 OK\r\n",
                               "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"}) {

@@ -577,11 +577,9 @@ TEST(Runtime, StartingOverShowsTheNextRequestWhatAFreshRuntimeWould) {
     EXPECT_EQ(want, "|undefined|b|undefined|undefined|||");
 }
 
-// The lumo objects are made once for a runtime; what a script sees of its request and response is
-// its own: a request or response object an earlier script kept in a global still shows its own
-// request and changes nothing of the request now being prepared, and a test's promise settled by
-// a later script counts for neither.
-TEST(Runtime, ObjectsAnEarlierScriptKeptShowTheirOwnRequestAndChangeNothingNow) {
+// What a script sees of its request and response is its own, and nothing an earlier script kept
+// in a global reaches it: each script runs as in a fresh engine, as Send runs it.
+TEST(Runtime, ObjectsAnEarlierScriptKeptInAGlobalAreGoneForTheNextOne) {
     auto rt = runtime();
     rt->RegisterRequest(nullptr, ScriptRequest{.Url = "http://h/first", .Method = "GET"});
     ASSERT_EQ(rt->ExecutePreScript("globalThis.firstRequest = lumo.request;"), std::nullopt);
@@ -596,20 +594,74 @@ TEST(Runtime, ObjectsAnEarlierScriptKeptShowTheirOwnRequestAndChangeNothingNow) 
     rt->BeginRequest();
     auto mod = std::make_shared<RequestModifier>();
     rt->RegisterRequest(mod, ScriptRequest{.Url = "http://h/second", .Method = "GET"});
-    ASSERT_EQ(rt->ExecutePreScript("firstRequest.setHeader('X-Old', '1'); firstRequest.url = 'http://h/old';"
-                                   " lumo.variables.set('out', [firstRequest.url, lumo.request.url,"
-                                   " String(lumo.request.getHeader('X-Old'))].join(' '))"),
+    ASSERT_EQ(rt->ExecutePreScript("lumo.variables.set('out', [typeof firstRequest, typeof firstResponse,"
+                                   " typeof settle, lumo.request.url].join(' '))"),
               std::nullopt);
-    EXPECT_EQ(rt->GetAllVariables()["out"], "http://h/old http://h/second null");
+    EXPECT_EQ(rt->GetAllVariables()["out"], "undefined undefined undefined http://h/second");
     EXPECT_FALSE(mod->HasModifications());
-    rt->RequestSent(ScriptRequest{.Url = "http://h/second", .Method = "GET"});
-    ASSERT_EQ(rt->ExecutePostScript("settle(); lumo.variables.set('out', [firstResponse.json().n,"
-                                    " firstResponse.getHeader('x-n'), lumo.response.json().n, typeof firstRequest.url,"
-                                    " lumo.request.url].join(' '))",
-                                    {201, {}, R"({"n":2})", 1, 7}),
-              std::nullopt);
-    EXPECT_EQ(rt->GetAllVariables()["out"], "1 1 2 string http://h/second");
     EXPECT_TRUE(rt->GetTestResults().empty());
+}
+
+// Each script its own scope, as in the fresh engine Send gives every script: what the first
+// declares or assigns at its top, in any way, is not there for the next, and a "use strict" that
+// opens a script makes it strict. A script that can leave nothing behind runs in the same
+// context as the one before; after any other the next gets a context of its own.
+TEST(Runtime, EachScriptRunsAsInAFreshEngineOfItsOwn) {
+    const char* probe =
+        "lumo.variables.set('out', [typeof declared, typeof helper, typeof assigned, typeof viaGlobal, typeof Box,"
+        " typeof kept, typeof lumo.added, JSON.stringify([1].map(x => x)), typeof Array.prototype.extra].join())";
+    auto fresh = runtime();
+    const std::string untouched = eval(*fresh, probe);
+    EXPECT_EQ(untouched, "undefined,undefined,undefined,undefined,undefined,undefined,undefined,[1],undefined");
+    const struct {
+        const char* name;
+        const char* first;
+    } cases[] = {
+        {"var", "var declared = 1;"},
+        {"function declaration", "function helper() { return 1; }"},
+        {"a function declared in a block", "if (true) { function helper() { return 1; } }"},
+        {"assignment to an undeclared name", "assigned = 1;"},
+        {"globalThis", "globalThis.viaGlobal = 1;"},
+        {"class", "class Box {}"},
+        {"const", "const kept = 1;"},
+        {"what is put on lumo", "lumo.added = 1;"},
+        {"a prototype", "Array.prototype.extra = 1;"},
+        {"a built-in replaced", "Array.prototype.map = function () { return 'replaced'; };"},
+        {"all of them, strict", "'use strict'; var declared = 1; function helper() {} globalThis.viaGlobal = 1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rt = runtime();
+        ASSERT_EQ(rt->ExecutePreScript(c.first), std::nullopt);
+        EXPECT_EQ(eval(*rt, probe), untouched);
+        // The post-response script of the same request is a script of its own too.
+        auto post = runtime();
+        ASSERT_EQ(post->ExecutePreScript(c.first), std::nullopt);
+        ASSERT_EQ(post->ExecutePostScript(probe, {200, {}, "", 1, 0}), std::nullopt);
+        EXPECT_EQ(post->GetAllVariables()["out"], untouched);
+    }
+
+    // Strict where it says so, and only there: an assignment to an undeclared name throws.
+    auto rt = runtime();
+    for (const char* strict : {"'use strict'\nundeclared = 1", "// first\n\"use strict\";undeclared = 1",
+                               "/* a */ 'use strict'; undeclared = 1"})
+        EXPECT_THAT(*rt->ExecutePreScript(strict), HasSubstr("ReferenceError")) << strict;
+    EXPECT_EQ(rt->ExecutePreScript("x = 'use strict'; sloppy = 1"), std::nullopt);
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', typeof sloppy)"), "undefined");
+    // A directive keeps its line: an error names the line it is on.
+    EXPECT_THAT(*rt->ExecutePreScript("'use strict';\n\nnope();"), HasSubstr("ReferenceError"));
+
+    // Scripts that leave nothing behind share one context; the others make the next one anew.
+    auto shared = runtime();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(shared->ExecutePreScript("const v = lumo.variables.get('x'); lumo.variables.set('n', '1');"),
+                  std::nullopt);
+    EXPECT_EQ(shared->ContextsMade(), 1);
+    ASSERT_EQ(shared->ExecutePreScript("var n = 1;"), std::nullopt);
+    EXPECT_EQ(shared->ContextsMade(), 1);
+    ASSERT_EQ(shared->ExecutePreScript("lumo.variables.set('n', '2');"), std::nullopt);
+    EXPECT_EQ(shared->ContextsMade(), 2);
+    EXPECT_EQ(shared->GetAllVariables()["n"], "2");
 }
 
 TEST(Runtime, FailuresAreWrappedAndTheRuntimeStaysUsable) {
@@ -647,14 +699,15 @@ TEST(Runtime, ScriptsThatRunTooLongAreInterrupted) {
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', 'next script runs')"), "next script runs");
 }
 
-TEST(Runtime, GlobalsPersistAndModernJavaScriptRuns) {
+TEST(Runtime, ModernJavaScriptRunsAndEachScriptDeclaresItsOwnNames) {
     auto rt = runtime();
     eval(*rt, "var counter = 1; class Box { constructor(v) { this.v = v; } } const j = 1;");
-    // Top-level `const`, `let` and `class` are each script's own: the next one declares them again.
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', typeof Box + ':' + typeof j)"), "undefined:undefined");
+    // Nothing the script before declared is there: the next one declares the same names again.
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', typeof Box + ':' + typeof j + ':' + typeof counter)"),
+              "undefined:undefined:undefined");
     EXPECT_EQ(eval(*rt,
                    "const j = 2; class Box { constructor(v) { this.v = v; } }"
-                   " counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"),
+                   " var counter = 1; counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"),
               "2:18446744073709551616");
     EXPECT_EQ(eval(*rt,
                    "(async () => { const {a, ...rest} = await Promise.resolve({a: 1, b: 2}); lumo.variables.set('out', "

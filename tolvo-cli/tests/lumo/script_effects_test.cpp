@@ -23,6 +23,9 @@ TEST(ScriptEffects, ScriptsThatOnlyCallAndReadLeaveTheRuntimeUnchanged) {
              "lumo.expect([1, 2].map(x => x * 2)).toEqual([2, 4]); lumo.expect('\u00e9t\u00e9').toHaveLength(2)",
              "lumo.expect(Object.keys(lumo.response.json())).toContain('ok'); lumo.expect(a?.b ?? 1).toBe(1)",
              "lumo.variables.set('n', String(lumo.response.size > 10 ? 'big' : 'small'))",
+             // At the top, `let` and `const` live in the block each script runs in.
+             "let mine = 1",
+             "const body = lumo.response.json(); lumo.variables.set('id', body.id)",
          }) {
         EXPECT_TRUE(LeavesRuntimeUnchanged(script)) << script;
     }
@@ -34,8 +37,7 @@ TEST(ScriptEffects, ScriptsThatMayChangeTheRuntimeAreToldApart) {
              // Globals: assigned, declared at the top, or declared as functions or classes.
              "mine = 1",
              "var mine = 1",
-             "let mine = 1",
-             "const mine = 1",
+             "const mine = 1; mine.x = 2",
              "function mine() {}",
              "class Mine {}",
              "{ function mine() {} }",

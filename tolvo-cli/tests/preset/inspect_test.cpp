@@ -48,7 +48,8 @@ TEST(Inspect, ReportsVariablesSourcesAndSecrets) {
     TempDir root;
     writeWithHost(root);
     const auto i = inspectSmoke(root, "Staging");
-    EXPECT_EQ(i.result.ciSecrets, (std::vector<std::string>{"host", "token"}));
+    // The environment's secret under the name that says whose it is.
+    EXPECT_EQ(i.result.ciSecrets, (std::vector<std::string>{"ENV_7__TOKEN", "host"}));
     EXPECT_EQ(i.terminal.substr(0, i.terminal.find('\n')), "╭─ Preset: smoke ──────────────────────────────────────╮");
     for (const char* line : {"│  Requests:    3 (sequential, 0.0s delay)              │\n",
                              "│  Environment: Staging (2 variables)                   │\n",
@@ -57,9 +58,9 @@ TEST(Inspect, ReportsVariablesSourcesAndSecrets) {
                              "  base                 collection      default    ✓ resolved\n",
                              "  host                 unresolved      unknown    ✗ unresolved\n",
                              "  token                environment     secret     ✗ needs CI secret\n",
-                             "CI Secrets Required:\n  host\n  token\n\n"
+                             "CI Secrets Required:\n  ENV_7__TOKEN\n  host\n\n"
                              "  ℹ Add these as secrets in your CI provider, then pass via --var:\n"
-                             "    --var host=$HOST --var token=$TOKEN\n"}) {
+                             "    --var ENV_7__TOKEN=$ENV_7__TOKEN --var host=$HOST\n"}) {
         EXPECT_NE(i.terminal.find(line), std::string::npos) << line << i.terminal;
     }
     EXPECT_EQ(i.terminal.find("Auth:"), std::string::npos);

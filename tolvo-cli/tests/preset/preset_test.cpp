@@ -66,7 +66,8 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
     // Each scope on its own, ordered at run time as Send orders them: the environment below the
     // collection, what is given from outside over both.
     EXPECT_EQ(p.variables, (std::map<std::string, std::string>{{"base", "http://h"}}));
-    EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", ""}}));
+    // The environment's secret row takes the value given for it (here by its plain name).
+    EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", "t0k"}}));
     EXPECT_EQ(p.overrides, (std::map<std::string, std::string>{{"token", "t0k"}, {"extra", "x"}}));
     EXPECT_FALSE(b.requests[0].auth);
     ASSERT_TRUE(b.requests[1].auth) << "a folder's none passes the question to its parent";
@@ -138,12 +139,13 @@ TEST(PresetPayload, VariablesFromDotEnvAndTheProcessEnvironmentAsForADirectoryRu
     unsetenv("TOLVO_VAR_region");
     unsetenv("TOLVO_VAR_Base");
     ASSERT_TRUE(b.payload) << b.failure;
-    // The chosen environment's own secret ("staging:token", its file's name) wins over the plain
-    // one, as in a directory run.
-    EXPECT_EQ(b.payload->overrides,
-              (std::map<std::string, std::string>{
-                  {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}, {"token", "per-env"}}));
-    EXPECT_EQ(b.payload->environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", ""}}));
+    // As in a directory run: the .env's plain names are the environment's (over its file's values),
+    // the chosen environment's own secret ("staging:token", its file's name) wins over the plain
+    // one, and only what a CI job gives from outside stands over every scope.
+    EXPECT_EQ(b.payload->overrides, (std::map<std::string, std::string>{
+                                        {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}}));
+    EXPECT_EQ(b.payload->environmentVariables,
+              (std::map<std::string, std::string>{{"base", "http://dot"}, {"region", "dot"}, {"token", "per-env"}}));
 }
 
 TEST(PresetPayload, OrderSelectionAndMissingRequests) {

@@ -79,7 +79,8 @@ TEST_F(ParallelTest, EachRequestHasItsOwnScriptsAndVariables) {
     a.prescript =
         "var mine = 'a'; lumo.variables.set('from', 'a'); Object.prototype.polluted = 1;"
         " lumo.variables.get = () => 'replaced'";
-    a.postscript = "lumo.test('own global', () => lumo.expect(mine).toBe('a'))";
+    // The request's post-response script is a script of its own too, as on Send.
+    a.postscript = "lumo.test('own scope', () => lumo.expect(typeof mine).toBe('undefined'))";
     auto b = req("/b");
     b.prescript =
         "lumo.variables.set('seen', typeof mine + ':' + lumo.variables.get('from') + ':' + typeof ({}).polluted)";

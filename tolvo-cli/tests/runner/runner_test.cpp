@@ -272,19 +272,22 @@ TEST_F(RunnerTest, ScriptChainsStopAtTheirFirstFailure) {
         {"", "", "", "mark('rpost')", "", "mark('cpost')", {"rpost", "cpost"}, {}},
         {"", "", "throw 'one'", "throw 'two'", "", "", {}, {"pre-script error: one", "post-script error: two"}},
     };
+    // Each script is a script of its own, as on Send: each defines the `mark` it calls.
+    const auto marking = [](const char* script) {
+        const std::string text = script;
+        if (text.find("mark(") == std::string::npos) return text;
+        return "const mark = n => lumo.variables.set('ran', (lumo.variables.get('ran') || '') + n + ';'); " + text;
+    };
     for (const auto& c : cases) {
         auto r = req("/a");
         r.folderId = "f1";
-        r.prescript = c.requestPre;
-        r.postscript = c.requestPost;
-        auto other = config::FolderScript{"f2", "other", "mark('wrong folder')", "mark('wrong folder')"};
+        r.prescript = marking(c.requestPre);
+        r.postscript = marking(c.requestPost);
+        auto other = config::FolderScript{"f2", "other", marking("mark('wrong folder')"), marking("mark('wrong folder')")};
         auto payload = payloadOf({r});
-        payload.collectionScripts = config::ScriptPair{c.collectionPre, c.collectionPost};
-        payload.folderScripts = {other, config::FolderScript{"f1", "old", "mark('stale')", ""},
-                                 config::FolderScript{"f1", "folder", c.folderPre, c.folderPost}};
-        payload.collectionScripts->prescript =
-            std::string("var mark = n => lumo.variables.set('ran', (lumo.variables.get('ran') || '') + n + ';');") +
-            c.collectionPre;
+        payload.collectionScripts = config::ScriptPair{marking(c.collectionPre), marking(c.collectionPost)};
+        payload.folderScripts = {other, config::FolderScript{"f1", "old", marking("mark('stale')"), ""},
+                                 config::FolderScript{"f1", "folder", marking(c.folderPre), marking(c.folderPost)}};
         const auto out = run(payload);
         ASSERT_EQ(out.results.size(), 1u);
         const auto& res = out.results[0];
@@ -467,13 +470,15 @@ TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
     EXPECT_EQ(seen.header("Accept"), "text/plain");
 }
 
+// Variables and cookies carry through a sequential run; a global of one script does not, as each
+// script on Send has an engine of its own.
 TEST_F(RunnerTest, VariablesAndCookiesCarryThroughASequentialRun) {
     auto first = req("/cookie/set?sid=1");
     first.postscript = "lumo.variables.set('token', 't-' + lumo.response.status); var shared = 41;";
     auto second = req("/cookie/echo");
     second.postscript =
-        "lumo.test('sees cookie and global', () => { lumo.expect(lumo.response.body).toBe('sid=1');"
-        " lumo.expect(shared + 1).toBe(42); })";
+        "lumo.test('sees the cookie and no global', () => { lumo.expect(lumo.response.body).toBe('sid=1');"
+        " lumo.expect(typeof shared).toBe('undefined'); })";
     auto plain = req("/a");
     auto out = run(payloadOf({first, second}));
     ASSERT_EQ(out.results.size(), 2u);

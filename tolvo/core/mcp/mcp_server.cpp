@@ -749,28 +749,41 @@ Future<Json> McpServer::sendServerRequest(Json params, const std::shared_ptr<Mcp
             McpOutboundError("no_stream", "Session has no active SSE stream \u2014 cannot deliver server request.")));
     }
     const auto id = McpSessionManager::generateUuidV4();
-    Json message = Json::object();
-    message["jsonrpc"] = "2.0";
-    message["id"] = id;
-    message["method"] = "sampling/createMessage";
-    message["params"] = std::move(params);
     auto pending = std::make_shared<PendingServerRequest>();
-    pendingServerRequests_[id] = pending;
-    if (!writer->writeJsonRpc(wireText(message))) {
-        pendingServerRequests_.erase(id);
-        return makeFailedFuture<Json>(std::make_exception_ptr(
-            McpOutboundError("write_failed", "Failed to write the JSON-RPC request to the SSE stream.")));
-    }
-    std::weak_ptr<PendingServerRequest> weak = pending;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.serverRequestTimeout).count();
-    pending->timeout = timers_.startSingleShot(options_.serverRequestTimeout, [this, id, weak, seconds] {
-        auto alive = weak.lock();
-        if (!alive) return;
-        pendingServerRequests_.erase(id);
-        retireLater(std::move(alive->timeout));
-        alive->reply.reject(
-            McpOutboundError("timeout", "Client did not respond within " + std::to_string(seconds) + "s."));
-    });
+    // What the server asks the client's model carries what the tools read of the workspace: it is
+    // masked as their results are before it is written. The client's time to answer runs from
+    // the ask, once it is written.
+    answerFilter_.filter(std::move(params), currentWorkspaceId())
+        .then(context_.get(),
+              [this, id, session, pending](const Json& masked) {
+                  auto writer = session->primaryWriter();
+                  Json message = Json::object();
+                  message["jsonrpc"] = "2.0";
+                  message["id"] = id;
+                  message["method"] = "sampling/createMessage";
+                  message["params"] = masked;
+                  pendingServerRequests_[id] = pending;
+                  if (!writer || writer->isClosed() || !writer->writeJsonRpc(wireText(message))) {
+                      pendingServerRequests_.erase(id);
+                      pending->reply.reject(
+                          McpOutboundError("write_failed", "Failed to write the JSON-RPC request to the SSE stream."));
+                      return;
+                  }
+                  std::weak_ptr<PendingServerRequest> weak = pending;
+                  const auto seconds =
+                      std::chrono::duration_cast<std::chrono::seconds>(options_.serverRequestTimeout).count();
+                  pending->timeout = timers_.startSingleShot(options_.serverRequestTimeout, [this, id, weak, seconds] {
+                      auto alive = weak.lock();
+                      if (!alive) return;
+                      pendingServerRequests_.erase(id);
+                      retireLater(std::move(alive->timeout));
+                      alive->reply.reject(McpOutboundError(
+                          "timeout", "Client did not respond within " + std::to_string(seconds) + "s."));
+                  });
+              })
+        .onError(context_.get(), [pending](std::exception_ptr) {
+            pending->reply.reject(McpOutboundError("write_failed", "The request to the client could not be made."));
+        });
     return pending->reply.future();
 }
 
@@ -956,9 +969,17 @@ Future<Json> McpServer::callTool(const JsonRpcRequest& request, const std::share
                 *thrownText = text;
                 return McpToolResult::error("Tool \"" + toolName + "\" failed: " + text);
             })
-            .then(context_.get(), [this, request, toolName, arguments, startedAt, thrownText](const McpToolResult& r) {
+            .then(context_.get(),
+                  [this, toolName, arguments](const McpToolResult& r) {
+                      return answerFilter_.filterCall(r, arguments, currentWorkspaceId());
+                  })
+            .then(context_.get(), [this, request, toolName, arguments, startedAt,
+                                   thrownText](const McpFilteredCall& call) {
+                const auto& r = call.result;
                 if (audit_) {
-                    std::optional<std::string> errorMessage = *thrownText;
+                    std::optional<std::string> errorMessage =
+                        *thrownText ? std::optional<std::string>(McpAnswerFilter::masked(**thrownText, call.forms))
+                                    : std::nullopt;
                     if (!errorMessage && r.isError) {
                         std::string joined;
                         for (std::size_t i = 0; i < r.content.size(); ++i) {
@@ -968,7 +989,7 @@ Future<Json> McpServer::callTool(const JsonRpcRequest& request, const std::share
                         errorMessage = joined;
                     }
                     audit_->logToolCall(McpAuditSink::ToolCall{
-                        .arguments = arguments.empty() ? std::nullopt : std::optional<Json>(arguments),
+                        .arguments = call.arguments.empty() ? std::nullopt : std::optional<Json>(call.arguments),
                         .collectionId =
                             auditCollections_ ? auditCollections_->resolveForToolArgs(arguments) : noCollection(),
                         .durationMs = elapsedMs(startedAt, clock_.now()),
@@ -1027,13 +1048,29 @@ Future<Json> McpServer::readResource(const JsonRpcRequest& request, const std::s
                           return;
                       }
                       auditRead(true, std::nullopt, duration);
-                      out.resolve(jsonRpcResult(request.id, r->toJson()));
+                      answerFilter_.filter(*r, currentWorkspaceId())
+                          .then(context_.get(),
+                                [out, request](const McpResourceResult& masked) {
+                                    out.resolve(jsonRpcResult(request.id, masked.toJson()));
+                                })
+                          .onError(context_.get(), [out, request](std::exception_ptr e) {
+                              out.resolve(jsonRpcError(rpc::kInternalError, request.id,
+                                                       "Resource read failed: " + errorText(e)));
+                          });
                   })
             .onError(context_.get(), [this, out, request, uri = *uri, startedAt, auditRead](std::exception_ptr e) {
                 const auto text = errorText(e);
                 auditRead(false, text, elapsedMs(startedAt, clock_.now()));
                 logger().warning("resources/read failed for \"" + uri + "\"", {.error = LogError(text)});
-                out.resolve(jsonRpcError(rpc::kInternalError, request.id, "Resource read failed: " + text));
+                // An exception's text may quote what the resource read: it is masked as the read would be.
+                answerFilter_.filter(Json("Resource read failed: " + text), currentWorkspaceId())
+                    .then(context_.get(),
+                          [out, request](const Json& message) {
+                              out.resolve(jsonRpcError(rpc::kInternalError, request.id, message.get<std::string>()));
+                          })
+                    .onError(context_.get(), [out, request](std::exception_ptr) {
+                        out.resolve(jsonRpcError(rpc::kInternalError, request.id, "Resource read failed."));
+                    });
             });
         return out.future();
     });
@@ -1053,7 +1090,10 @@ Future<Json> McpServer::getPrompt(const JsonRpcRequest& request) {
         generating = makeFailedFuture<McpPromptResult>(std::current_exception());
     }
     Promise<Json> out;
-    generating.then([out, request](const McpPromptResult& r) { out.resolve(jsonRpcResult(request.id, r.toJson())); })
+    generating
+        .then(context_.get(),
+              [this](const McpPromptResult& r) { return answerFilter_.filter(r, currentWorkspaceId()); })
+        .then([out, request](const McpPromptResult& r) { out.resolve(jsonRpcResult(request.id, r.toJson())); })
         .onError([out, request, name = *name](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);

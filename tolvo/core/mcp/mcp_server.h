@@ -21,6 +21,7 @@
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/mcp_registries.h"
 #include "core/mcp/rate_limiter.h"
+#include "core/mcp/security/answer_filter.h"
 #include "core/mcp/session_manager.h"
 #include "core/timer.h"
 
@@ -115,6 +116,9 @@ public:
     }
     void setWorkspaceIdGetter(WorkspaceIdGetter getter) { workspaceId_ = std::move(getter); }
     void setConnectionGate(std::shared_ptr<McpConnectionGate> gate) { connectionGate_ = std::move(gate); }
+    // What every answer to an agent is masked by: the workspace's secrets (none: only those a call
+    // reports). Every tool result, resource, prompt and server request passes it.
+    void setAnswerFilter(McpAnswerFilter filter) { answerFilter_ = std::move(filter); }
     bool hasAccessControl() const { return accessControl_ != nullptr; }
     bool hasAuditService() const { return audit_ != nullptr; }
 
@@ -212,6 +216,7 @@ private:
     std::shared_ptr<McpConnectionGate> connectionGate_;
     bool connectionQuestionOpen_ = false;
     WorkspaceIdGetter workspaceId_;
+    McpAnswerFilter answerFilter_;
 
     std::map<McpSseWriter*, Stream> streams_;
     std::map<std::string, std::shared_ptr<PendingServerRequest>> pendingServerRequests_;

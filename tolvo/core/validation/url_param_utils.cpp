@@ -1,5 +1,7 @@
 #include "core/validation/url_param_utils.h"
 
+#include <iterator>
+
 #include "common/http/request_wire.h"
 
 namespace tolvo {
@@ -97,6 +99,24 @@ UrlParts UrlParamUtils::withQueryAsRows(const std::string& url, std::vector<Para
     UrlParts parts{std::move(ahead.base), paramsOf(std::move(ahead.rows))};
     parts.params.insert(parts.params.end(), std::make_move_iterator(params.begin()),
                         std::make_move_iterator(params.end()));
+    return parts;
+}
+
+UrlParts UrlParamUtils::resolvedQuery(const std::string& url, const std::vector<Param>& params,
+                                      const http_wire::ResolveText& resolve) {
+    auto resolved = http_wire::resolvedUrlRows(url, wireRows(params), resolve);
+    const std::size_t ahead = resolved.rows.size() - params.size();
+    UrlParts parts{std::move(resolved.base), {}};
+    parts.params.reserve(resolved.rows.size());
+    std::vector<http_wire::QueryRow> fromUrl(std::make_move_iterator(resolved.rows.begin()),
+                                             std::make_move_iterator(resolved.rows.begin() + ahead));
+    parts.params = paramsOf(std::move(fromUrl));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        Param p = params[i];
+        p.key = std::move(resolved.rows[ahead + i].key);
+        p.value = std::move(resolved.rows[ahead + i].value);
+        parts.params.push_back(std::move(p));
+    }
     return parts;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/http/request_wire.h"
 #include "model/request_data.h"
 #include "model/request_rows.h"
 
@@ -45,6 +46,11 @@ struct UrlParamUtils {
     static RequestData withQueryAsParams(RequestData request);
     // The same for a URL and its rows: the base, and the query's pairs ahead of `params`.
     static UrlParts withQueryAsRows(const std::string& url, std::vector<Param> params);
+    // The URL and its rows as a send resolves them (http_wire::resolvedUrlRows): the query still
+    // in the URL made rows first, compared with `params` as written, then the base's references
+    // put in as URL text and each row's as query text. `params` keep their ids and order.
+    static UrlParts resolvedQuery(const std::string& url, const std::vector<Param>& params,
+                                  const http_wire::ResolveText& resolve);
 
     // The URL a request goes to: constructUrlWithParams without the bare "?", and every byte of
     // the path and the query that a URL may not hold raw (spaces, characters outside ASCII, a

@@ -535,7 +535,9 @@ void ExportDialog::saveToFile(const std::string& content, const std::string& sug
         return;
     }
     QString path = *chosen;
-    if (!path.toLower().endsWith(QStringLiteral(".") + extension.toLower())) {
+    // A name typed without any extension gets the export's; one with an extension of its own
+    // ("ledger.tolvo.json") is the file the user asked for, as typed.
+    if (QFileInfo(path).suffix().isEmpty()) {
         // The name was typed without its extension: the file the export really becomes may
         // already be there, which the save dialog could not ask about.
         const QString extended = path + QStringLiteral(".") + extension;

@@ -135,6 +135,12 @@ QString UnifiedImportDialog::conflictSummary(const ConflictResult& c) {
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QString UnifiedImportDialog::transportSummary(const std::vector<TransportChange>& changes) {
+    QStringList parts;
+    for (const auto& c : changes) parts << QStringLiteral("%1 (%2 req)").arg(q(c.change)).arg(c.requests);
+    return QStringLiteral("Changes how requests connect: ") + parts.join(QStringLiteral(" \u00B7 "));
+}
+
 QString UnifiedImportDialog::proposedRequestName(const RequestData& r) {
     const QUrl url(q(r.url), QUrl::StrictMode);
     if (!url.isValid()) return QStringLiteral("Imported cURL Request");
@@ -501,6 +507,13 @@ QWidget* UnifiedImportDialog::fileCard(int i) {
                 styledLabel(conflictSummary(*a.conflicts), AppTextStyles::fluentCaption(theme(), amber), texts, true);
             conflicts->setObjectName(QStringLiteral("importFileConflicts"));
             col->addWidget(conflicts);
+        }
+        if (!a.transportChanges.empty()) {
+            auto* transport = styledLabel(transportSummary(a.transportChanges),
+                                          AppTextStyles::fluentCaption(theme(), amber), texts, true);
+            transport->setObjectName(QStringLiteral("importFileTransport"));
+            transport->setAccessibleName(transport->text());
+            col->addWidget(transport);
         }
     } else if (info && !info->valid && info->error) {
         auto* error = styledLabel(q(*info->error), AppTextStyles::fluentCaption(theme(), red), texts, true);

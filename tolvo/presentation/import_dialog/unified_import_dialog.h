@@ -117,6 +117,8 @@ public:
 
     static QString prettyFormatName(const std::string& formatDetected);
     static QString entitiesSummary(const EntityCounts& counts);
+    // What the file's requests change in how they connect, before anything is stored.
+    static QString transportSummary(const std::vector<TransportChange>& changes);
     static QString conflictSummary(const ConflictResult& conflicts);
     static QString proposedRequestName(const RequestData& request);
 

@@ -9,11 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/text/visible.h"
 #include "core/event_loop.h"
@@ -96,90 +94,6 @@ QColor accentOf(const QWidget* widget) {
 
 }  // namespace
 
-WrapAnywhereLabel::WrapAnywhereLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-qreal WrapAnywhereLabel::layOut(qreal width, std::vector<Line>* lines, QPainter* painter) const {
-    const auto margins = contentsMargins();
-    const qreal lineWidth = std::max<qreal>(1, width - margins.left() - margins.right());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QString shown = text();
-    qreal y = margins.top();
-    qsizetype start = 0;
-    while (start <= shown.size()) {
-        auto end = shown.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = shown.size();
-        const QString paragraph = shown.mid(start, end - start);
-        QTextLayout layout(paragraph, font());
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        qreal top = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            line.setPosition(QPointF(0, top));
-            top += line.height();
-            if (lines)
-                lines->push_back(
-                    {.text = paragraph.mid(line.textStart(), line.textLength()), .width = line.naturalTextWidth()});
-        }
-        layout.endLayout();
-        if (painter) layout.draw(painter, QPointF(margins.left(), y));
-        y += std::max(top, QFontMetricsF(font()).lineSpacing());
-        start = end + 1;
-    }
-    return y + margins.bottom();
-}
-
-int WrapAnywhereLabel::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(layOut(width, nullptr, nullptr)));
-}
-
-QSize WrapAnywhereLabel::sizeHint() const {
-    // As wide as its widest paragraph, at most a dialog's line; as high as that width needs.
-    constexpr int kPreferredWidth = 360;
-    std::vector<Line> lines;
-    layOut(1e6, &lines, nullptr);
-    qreal widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, line.width);
-    const auto margins = contentsMargins();
-    const int width = std::min(kPreferredWidth, static_cast<int>(std::ceil(widest)) + margins.left() + margins.right());
-    return {width, heightForWidth(width)};
-}
-
-QSize WrapAnywhereLabel::minimumSizeHint() const {
-    const int width = QFontMetrics(font()).averageCharWidth() * 8;
-    return {width, QFontMetrics(font()).lineSpacing()};
-}
-
-QStringList WrapAnywhereLabel::shownLines() const {
-    std::vector<Line> lines;
-    layOut(width(), &lines, nullptr);
-    QStringList out;
-    for (const auto& line : lines) out.push_back(line.text);
-    return out;
-}
-
-qreal WrapAnywhereLabel::widestShownLine() const {
-    std::vector<Line> lines;
-    layOut(width(), &lines, nullptr);
-    qreal widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, line.width);
-    return widest;
-}
-
-void WrapAnywhereLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.setFont(font());
-    layOut(width(), nullptr, &painter);
-}
-
 McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent)
     : ContentDialog(QStringLiteral("MCP Tool Confirmation"), parent),
       request_(std::move(request)),
@@ -222,27 +136,18 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     description->setObjectName(QStringLiteral("mcpConfirmDescription"));
     description->setAccessibleName(description->text());
     // However long the description, the dialog fits the screen: the description scrolls, a word
-    // too long for a line (a URL) breaks inside, and what follows it stays in view.
-    auto* descriptionScroll = new QScrollArea(content);
+    // too long for a line (a URL) breaks inside, and what follows it stays in view. It is taken by
+    // Tab so that the keyboard scrolls it to its end too; its ring shows where the keyboard is.
+    const auto* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 800;
+    auto* descriptionScroll =
+        new ScrollingText(description, std::max(120, available / 3), ScrollingText::Focus::always, content);
     descriptionScroll->setObjectName(QStringLiteral("mcpConfirmDescriptionScroll"));
     descriptionScroll->setAccessibleName(QStringLiteral("Description"));
-    descriptionScroll->setFrameShape(QFrame::NoFrame);
-    descriptionScroll->setWidgetResizable(true);
-    descriptionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    descriptionScroll->setWidget(description);
-    descriptionScroll->viewport()->setAutoFillBackground(false);
-    // Taken by Tab so that the keyboard scrolls it too; its ring shows where the keyboard is.
-    descriptionScroll->setFocusPolicy(Qt::StrongFocus);
     descriptionScroll->setStyleSheet(
         QStringLiteral("QScrollArea#mcpConfirmDescriptionScroll { border: 1px solid transparent; border-radius: 4px; }"
                        "QScrollArea#mcpConfirmDescriptionScroll:focus { border: 1px solid %1; }")
             .arg(accentOf(this).name()));
-    description->setAutoFillBackground(false);
-    const auto* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const int available = screen ? screen->availableGeometry().height() : 800;
-    descriptionScroll->setMaximumHeight(std::max(120, available / 3));
-    descriptionScroll->setMinimumHeight(
-        std::min(descriptionScroll->maximumHeight(), description->sizeHint().height() + 4));
     inner->addWidget(descriptionScroll);
     addBlocks(content, inner);
 

@@ -11,9 +11,9 @@
 
 #include "core/timer.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/scrolling_text.h"
 #include "services/mcp/mcp_confirmation.h"
 
-class QPainter;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -21,32 +21,6 @@ namespace tolvo {
 
 class ButtonWidget;
 class TextLabel;
-
-// Plain text that wraps at word boundaries and, where one word (a long URL) is wider than a
-// line, inside the word too: nothing of it runs past the right edge.
-class WrapAnywhereLabel : public QLabel {
-public:
-    explicit WrapAnywhereLabel(const QString& text, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    // The text of each line as drawn at the label's width, and the widest line's width.
-    QStringList shownLines() const;
-    qreal widestShownLine() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Line {
-        QString text;
-        qreal width = 0;
-    };
-    // Lays the text out for `width`, collects its `lines` and draws it with `painter` (each when
-    // given). Returns the height.
-    qreal layOut(qreal width, std::vector<Line>* lines, QPainter* painter) const;
-};
 
 // The question an AI agent's action puts to the user: what it wants to do (with each text it
 // would store, a script, shown whole in a box that scrolls), which tool, Allow or Deny, and a

@@ -52,11 +52,12 @@ RequestData substituteHierarchyVariables(const RequestData& request,
                                          const std::map<std::string, std::string>& variables) {
     const auto r = [&variables](const std::string& text) { return resolveHierarchyReferences(text, variables); };
     RequestData out = request;
-    out.url = resolveHierarchyReferences(request.url, variables, &urlTextOfValue);
-    for (auto& p : out.params) {
-        p.key = resolveHierarchyReferences(p.key, variables, &queryTextOfValue);
-        p.value = resolveHierarchyReferences(p.value, variables, &queryTextOfValue);
-    }
+    auto query = UrlParamUtils::resolvedQuery(request.url, request.params,
+                                              [&variables](const std::string& text, http_wire::ValueForm form) {
+                                                  return resolveHierarchyReferences(text, variables, form);
+                                              });
+    out.url = std::move(query.base);
+    out.params = std::move(query.params);
     for (auto& h : out.headers) {
         h.key = r(h.key);
         h.value = r(h.value);

@@ -320,6 +320,12 @@ void OAuth2AuthSection::render(const OAuth2TokenState& state) {
     const QString caption = state.loading   ? QStringLiteral("Requesting...")
                             : usesBrowser() ? QStringLiteral("Authorize")
                                             : QStringLiteral("Get New Access Token");
+    // A disabled button loses the focus to whatever follows it in the window (the breadcrumb):
+    // the section keeps it while the request runs.
+    if (state.loading && primary_->hasFocus()) {
+        refocusPrimary_ = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     primary_->setProps({.text = caption,
                         .onPressed = [this] { pressPrimary(); },
                         .variant = ButtonVariant::primary,
@@ -328,6 +334,10 @@ void OAuth2AuthSection::render(const OAuth2TokenState& state) {
                         .isLoading = state.loading,
                         .isDisabled = state.loading});
     primary_->setAccessibleName(caption);
+    if (!state.loading && refocusPrimary_) {
+        refocusPrimary_ = false;
+        if (hasFocus()) primary_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OAuth2AuthSection::onThemeChanged() {

@@ -73,6 +73,9 @@ private:
     VariableOptionsFeed* feed_ = nullptr;
     Subscription subscription_;
     int written_ = 0;  // tokens of the holder already put into the record
+    // The token button had the keyboard focus when it was disabled for its request: the section
+    // holds it meanwhile and gives it back, so that it does not go on to the next control.
+    bool refocusPrimary_ = false;
     OAuth2GrantType shownGrant_ = OAuth2GrantType::clientCredentials;
 
     QVBoxLayout* fieldsHost_ = nullptr;

@@ -109,6 +109,12 @@ Auth resolvedOAuth2Fields(const Auth& stored, const OAuth2Variables& variables, 
     return out;
 }
 
+std::string unknownGrantMessage(const Auth& auth) {
+    const std::string choices = "choose Client Credentials, Password, Authorization Code or PKCE under Grant Type.";
+    if (auth.oauth2GrantType.empty()) return "No grant type is chosen: " + choices;
+    return "Tolvo cannot request a token with the grant type \"" + auth.oauth2GrantType + "\": " + choices;
+}
+
 std::shared_ptr<HttpClient> defaultClient() {
     return std::make_shared<HttpClient>(std::make_shared<CurlTransport>());
 }
@@ -152,6 +158,8 @@ std::string tokenClientErrorMessage(const HttpError& error) {
             return "Token server's answer was cut off: " + error.message;
         case HttpError::Kind::malformedResponse:
             return "Token server sent a " + error.message + ".";
+        case HttpError::Kind::clientCertificateRequired:
+            return "Token server's handshake failed: " + error.message + ".";
         case HttpError::Kind::other:
         case HttpError::Kind::unknown:
             break;
@@ -164,6 +172,8 @@ std::string tokenClientErrorMessage(const HttpError& error) {
 
 OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& stored, const Clock& clock,
                                         const OAuth2Variables& variables) {
+    // The grant sent is the one the editor shows: a text it does not know is no grant at all.
+    if (!common::isKnownOAuth2Grant(stored.oauth2GrantType)) return {.error = unknownGrantMessage(stored)};
     const OAuth2GrantType grant = oauth2GrantTypeFromString(stored.oauth2GrantType);
     std::string unresolved;
     const Auth auth = resolvedOAuth2Fields(stored, variables, unresolved);
@@ -173,7 +183,8 @@ OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& stored, 
     if (!acceptableTokenUrl(url)) return {.error = invalidSchemeMessage()};
 
     const std::string clientId = trimmed(auth.oauth2ClientId);
-    const std::string secret = grant == OAuth2GrantType::pkce ? std::string() : trimmed(auth.oauth2ClientSecret);
+    // Secrets go as typed: a blank at either end may be part of them.
+    const std::string secret = grant == OAuth2GrantType::pkce ? std::string() : auth.oauth2ClientSecret;
     const bool basic = !secret.empty() && common::oauth2ClientAuthenticationFrom(auth.oauth2ClientAuthentication) ==
                                               common::OAuth2ClientAuthentication::basicHeader;
     QueryPairs form{{"grant_type", std::string(oauth2GrantText(grant))}};
@@ -185,7 +196,7 @@ OAuth2FetchOutcome requestTokenDirectly(HttpClient& client, const Auth& stored, 
     if (!scope.empty()) form.emplace_back("scope", scope);
     if (grant == OAuth2GrantType::password) {
         form.emplace_back("username", trimmed(auth.oauth2Username));
-        form.emplace_back("password", trimmed(auth.oauth2Password));
+        form.emplace_back("password", auth.oauth2Password);
     }
 
     HttpRequest request;

@@ -11,6 +11,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/focus_ring.h"
+#include "presentation/widgets/layout_controls.h"
 
 namespace tolvo {
 
@@ -21,6 +22,11 @@ RequestResponseSection::RequestResponseSection(ResponsePanelServices services, R
     setAccessibleName(QStringLiteral("Response"));
     loadingPage_ = new QWidget(this);
     auto* loading = new QVBoxLayout(loadingPage_);
+    loading->setContentsMargins(0, 0, 0, 0);
+    auto* progress = new FluentLoadingIndicator(3, loadingPage_);
+    progress->setObjectName(QStringLiteral("requestProgressBar"));
+    progress->setAccessibleName(QStringLiteral("Request in progress"));
+    loading->addWidget(progress);
     loading->addStretch(1);
     loadingText_ = namedLabel(QStringLiteral("Sending request..."), QStringLiteral("requestPhaseText"), loadingPage_);
     loadingText_->setAlignment(Qt::AlignCenter);

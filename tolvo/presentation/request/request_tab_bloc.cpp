@@ -199,6 +199,18 @@ AppLogger tabLog() {
 
 }  // namespace
 
+namespace {
+
+// The request with the OAuth 2 token (access and refresh token, expiry) of `auth`.
+RequestData withTokenOf(RequestData request, const Auth& auth) {
+    request.auth.oauth2AccessToken = auth.oauth2AccessToken;
+    request.auth.oauth2RefreshToken = auth.oauth2RefreshToken;
+    request.auth.oauth2TokenExpiresAt = auth.oauth2TokenExpiresAt;
+    return request;
+}
+
+}  // namespace
+
 std::set<std::int64_t>& RequestTabBloc::tabsBeingClosed() {
     static std::set<std::int64_t> ids;
     return ids;
@@ -878,6 +890,20 @@ void RequestTabBloc::on(const PersistedChanged& e) {
     // then replaces it, or newer, when it landed after the write: which one is known once the
     // writes have ended.
     if (writing && delivered != current.draft.toJson()) recheckWhenWritesEnd(request);
+    // An OAuth 2 token renewed while sending, stored from elsewhere: it joins what is being typed,
+    // which the next save writes with it (never the spent token again).
+    // A write of this tab under way carries the spent token: the draft is written again after it.
+    if (!echo && (pending || writing) && !(request == current.persisted) &&
+        withTokenOf(current.persisted, request.auth) == request) {
+        auto next = current;
+        next.persisted = request;
+        next.draft.auth = withTokenOf(current.draft, request.auth).auth;
+        deps_.cache->cachePersisted(tabContentId_, next.persisted);
+        deps_.cache->cacheDraft(tabContentId_, next.draft);
+        emitState(next);
+        if (!pending) writeNow(state().draft);
+        return;
+    }
     if (echo || writing || delivered == current.draft.toJson()) {
         if (!pending) return;
         auto next = current;

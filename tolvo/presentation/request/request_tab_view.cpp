@@ -41,6 +41,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/focus_ring.h"
+#include "presentation/widgets/skeleton/skeletons.h"
 
 namespace tolvo {
 
@@ -367,14 +368,22 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     root->setContentsMargins(12, 8, 12, 0);
     root->setSpacing(8);
     root->addWidget(buildRequestLine());
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    // Until the stored request is read the tab shows its placeholder in place of the two panes.
+    panes_ = new QStackedWidget(this);
+    panes_->setObjectName(QStringLiteral("requestTabBody"));
+    skeleton_ = new RequestTabSkeleton(panes_);
+    skeleton_->setObjectName(QStringLiteral("requestTabSkeleton"));
+    skeleton_->setAccessibleName(QStringLiteral("Loading request"));
+    panes_->addWidget(skeleton_);
+    splitter_ = new QSplitter(Qt::Vertical, panes_);
     splitter_->setObjectName(QStringLiteral("requestResponseDivider"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(buildEditors());
     splitter_->addWidget(buildResponseSection());
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    root->addWidget(splitter_, 1);
+    panes_->addWidget(splitter_);
+    root->addWidget(panes_, 1);
 
     if (services_.uiState)
         if (const auto kept = services_.uiState->get(tabContentId_)) {
@@ -884,6 +893,7 @@ void TabContentWidget::render(const RequestTabState& state) {
     shownRevision_ = state.syncRevision;
     setComboText(method_, q(state.draft.method));
     renderCurlBanner(state);
+    panes_->setCurrentWidget(state.needsLoading ? static_cast<QWidget*>(skeleton_) : splitter_);
     url_->render(state, reload);
     params_->setLeadRows(authManagedParams(state.draft.auth));
     params_->setRows(keyValueRowsOf(state.draft.params), reload);

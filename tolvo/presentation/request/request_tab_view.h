@@ -309,6 +309,8 @@ private:
     bool showAutoHeaders_ = false;  // the headers table lists the automatic headers too
     bool sending_ = false;          // a send of this tab is under way
     BodyScreen* body_ = nullptr;
+    QStackedWidget* panes_ = nullptr;  // the placeholder until the request is read, then the two panes
+    QWidget* skeleton_ = nullptr;
     QSplitter* splitter_ = nullptr;
     RequestResponseSection* response_ = nullptr;
     bool rendering_ = false;

@@ -1,12 +1,14 @@
 #include "presentation/widgets/dialogs.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "presentation/widgets/modal_dialog.h"
 #include "presentation/widgets/modal_open.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/scrolling_text.h"
 
 namespace tolvo {
 namespace {
@@ -297,7 +300,21 @@ AsyncDeletionDialog::AsyncDeletionDialog(const QString& title, const QString& co
     : ContentDialog(title, parent), deleteText_(deleteText), onConfirmAsync_(std::move(onConfirmAsync)) {
     setObjectName(QStringLiteral("commonDeletionDialog"));
     setAccessibleName(title);
-    setContent(paragraph(content, AppTextStyles::fluentBody(theme()), this));
+    // What is deleted may be named at any length (an agent names it): the text scrolls to its end.
+    auto* text = new WrapAnywhereLabel(content);
+    text->setObjectName(QStringLiteral("commonDeletionMessage"));
+    text->setAccessibleName(content);
+    const auto style = AppTextStyles::fluentBody(theme());
+    text->setFont(style.font());
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    text->setPalette(palette);
+    const auto* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 800;
+    auto* scroll = new ScrollingText(text, std::max(120, available / 3), ScrollingText::Focus::whenItScrolls, this);
+    scroll->setObjectName(QStringLiteral("commonDeletionMessageScroll"));
+    scroll->setAccessibleName(QStringLiteral("Message"));
+    setContent(scroll);
     cancel_ = dialogButton(this, QStringLiteral("Cancel"), ButtonVariant::secondary, {}, std::nullopt, true);
     cancel_->setObjectName(QStringLiteral("commonDeletionCancel"));
     delete_ = dialogButton(this, deleteText_, ButtonVariant::danger, {});

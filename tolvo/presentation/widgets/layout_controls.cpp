@@ -876,7 +876,16 @@ FluentLoadingIndicator::FluentLoadingIndicator(double height, QWidget* parent) :
     animation_.setDuration(1400);
     animation_.setLoopCount(-1);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void FluentLoadingIndicator::showEvent(QShowEvent* event) {
+    Themed<QWidget>::showEvent(event);
     animation_.start();
+}
+
+void FluentLoadingIndicator::hideEvent(QHideEvent* event) {
+    Themed<QWidget>::hideEvent(event);
+    animation_.stop();
 }
 
 std::pair<double, double> FluentLoadingIndicator::segment(double a, double w) {

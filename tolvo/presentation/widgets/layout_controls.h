@@ -265,9 +265,13 @@ public:
     explicit FluentLoadingIndicator(double height = 3, QWidget* parent = nullptr);
     // The moving segment for animation value `a` on a bar `width` wide.
     static std::pair<double, double> segment(double a, double width);
+    bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The bar moves only while it is on screen: a hidden tab keeps no timer going.
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     QVariantAnimation animation_;

@@ -8,6 +8,7 @@
 #include "common/text/ascii_case.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "core/required.h"
+#include "model/json_read.h"
 #include "model/text_case.h"
 #include "repository/common/sql_row.h"
 #include "repository/requests/request_snapshot_comparison.h"
@@ -69,18 +70,6 @@ bool isSingleReference(const std::string& text) {
            text.find("{{", 2) == std::string::npos && text.find("}}") == text.size() - 2;
 }
 
-// The fields of every scheme that hold a credential, as typed.
-std::vector<std::string> credentialsOf(const Auth& auth) {
-    std::vector<std::string> out;
-    for (const auto* field : {&auth.password, &auth.token, &auth.apiValue, &auth.jwtSecret, &auth.oauth2ClientSecret,
-                              &auth.oauth2Password, &auth.oauth2AccessToken, &auth.oauth2RefreshToken,
-                              &auth.digestPassword, &auth.awsSigV4SecretKey, &auth.awsSigV4SessionToken,
-                              &auth.oauth1ConsumerSecret, &auth.oauth1TokenSecret, &auth.hawkKey, &auth.ntlmPassword}) {
-        if (!field->empty()) out.push_back(*field);
-    }
-    return out;
-}
-
 bool isSecretType(std::string type) {
     type = common::asciiLower(type);
     const auto b = type.find_first_not_of(" \t");
@@ -116,6 +105,45 @@ RequestData RequestRepository::getHistoryRequestData(std::int64_t historyId) {
     const auto result =
         database_()->database().query("SELECT request_data FROM response_history WHERE id = ?", {historyId});
     return parseRequest(result.empty() ? std::nullopt : sqlText(result.rows.front().front()));
+}
+
+std::vector<std::pair<std::int64_t, std::string>> RequestRepository::storeRenewedOAuth2Token(
+    const std::string& replacedRefreshToken, const Auth& renewed) {
+    std::vector<std::pair<std::int64_t, std::string>> changed;
+    if (replacedRefreshToken.empty()) return changed;
+    const auto withToken = [&](Auth auth) {
+        auth.oauth2AccessToken = renewed.oauth2AccessToken;
+        auth.oauth2RefreshToken = renewed.oauth2RefreshToken;
+        auth.oauth2TokenExpiresAt = renewed.oauth2TokenExpiresAt;
+        return auth;
+    };
+    const auto holdsIt = [&](const Auth& auth) {
+        return auth.type == AuthType::oauth2 && auth.oauth2RefreshToken == replacedRefreshToken;
+    };
+    const auto rows = database_()->nodes().select(
+        {.where = "deleted_at IS NULL AND (instr(request_json, ?) > 0 OR instr(auth_data, ?) > 0)",
+         .params = {replacedRefreshToken, replacedRefreshToken}});
+    for (const auto& row : rows) {
+        try {
+            if (row.type == "request" && row.requestJson) {
+                RequestData request = RequestData::fromJson(*row.requestJson);
+                if (!holdsIt(request.auth)) continue;
+                request.auth = withToken(request.auth);
+                persistToNode(row.id, request);
+                changed.emplace_back(row.id, row.type);
+            } else if (row.type != "request" && row.authData) {
+                const Json stored = common::parseJson<Json>(*row.authData, false);
+                if (!stored.is_object()) continue;
+                const Auth auth = Auth::fromMap(stored);
+                if (!holdsIt(auth)) continue;
+                collections_.updateNodeAuth(row.id, json_read::dump(withToken(auth).toMap()));
+                changed.emplace_back(row.id, row.type);
+            }
+        } catch (const std::exception&) {
+            // A row that cannot be read keeps what it has.
+        }
+    }
+    return changed;
 }
 
 void RequestRepository::persistToNode(std::int64_t nodeId, const RequestData& request) {

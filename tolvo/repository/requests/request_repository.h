@@ -107,6 +107,13 @@ public:
     std::vector<RunSecret> runSecrets(const RequestData& request, std::optional<std::int64_t> nodeId,
                                       std::optional<std::int64_t> environmentId,
                                       const ExtraVariables& sessionValues = {});
+    // Stores an OAuth 2 token renewed while sending in every node whose stored auth still holds
+    // the refresh token it replaced (the request's own auth, or the folder's or collection's it
+    // inherits): the editor shows the new token and the next send carries it, and a server that
+    // takes each refresh token once is not asked with a spent one. Returns the nodes changed, by
+    // id and type ("request", "folder", "collection").
+    std::vector<std::pair<std::int64_t, std::string>> storeRenewedOAuth2Token(const std::string& replacedRefreshToken,
+                                                                              const Auth& renewed);
     void updateResponseFilePath(std::int64_t nodeId, const std::string& path);
     void updateNodeResponseFilePath(std::int64_t nodeId, const std::optional<std::string>& path);
     std::optional<std::string> getLastResponseFilePath(std::int64_t nodeId);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/http/run_settings.h"
 #include "core/clock.h"
 
 namespace tolvo {
@@ -69,34 +70,6 @@ Json transportOf(const RequestSettingsModel& settings) {
     return out;
 }
 
-const Json* member(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-double number(const Json& object, const char* key, double absent, double low, double high) {
-    const Json* v = member(object, key);
-    if (!v || !v->is_number()) return absent;
-    const double d = v->get<double>();
-    return std::isnan(d) ? absent : std::clamp(d, low, high);
-}
-
-std::int64_t whole(const Json& object, const char* key, std::int64_t absent, std::int64_t low, std::int64_t high) {
-    return std::llround(
-        number(object, key, static_cast<double>(absent), static_cast<double>(low), static_cast<double>(high)));
-}
-
-bool flag(const Json& object, const char* key, bool absent) {
-    const Json* v = member(object, key);
-    return v && v->is_boolean() ? v->get<bool>() : absent;
-}
-
-std::string text(const Json& object, const char* key) {
-    const Json* v = member(object, key);
-    return v && v->is_string() ? v->get<std::string>() : std::string();
-}
-
 template <class E>
 E named(const std::string& name, std::initializer_list<E> values, E absent) {
     for (const E value : values)
@@ -104,80 +77,73 @@ E named(const std::string& name, std::initializer_list<E> values, E absent) {
     return absent;
 }
 
+std::int64_t wholeSeconds(double seconds) {
+    return std::llround(seconds);
+}
+
 }  // namespace
 
 RequestSettingsModel ownSettingsOfRun(const Json& run) {
-    constexpr std::int64_t kDay = 86400;
+    // One reader of a run request's settings and their bounds, the console tool's too.
+    const common::RunRequestSettings read = common::readRunRequestSettings(run);
+    const common::TransportSettings& t = read.transport;
     RequestSettingsModel out;
     HttpConfiguration& http = out.httpConfiguration;
-    http.totalTimeout = whole(run, "timeout", 30, 0, kDay);
-    http.requestTimeout = whole(run, "receiveTimeout", 30, 0, kDay);
-    http.connectionTimeout = whole(run, "connectTimeout", 30, 0, kDay);
-    http.followRedirects = flag(run, "followRedirects", true);
-    http.maxRedirects = whole(run, "maxRedirects", 10, 0, 1000);
+    http.totalTimeout = wholeSeconds(read.timeout);
+    http.requestTimeout = wholeSeconds(read.receiveTimeout);
+    http.connectionTimeout = wholeSeconds(t.connectTimeout);
+    http.followRedirects = read.followRedirects;
+    http.maxRedirects = t.maxRedirects;
 
     SecurityConfiguration& security = out.securityConfiguration;
-    security.sslVerification = flag(run, "verifySsl", true);
-    if (const Json* tls = member(run, "tlsVersion"); tls && tls->is_object()) {
-        security.tlsVersion.minimum =
-            named(text(*tls, "minimum"), {TLSVersion::tls12, TLSVersion::tls13}, TLSVersion::tls12);
-        security.tlsVersion.maximum =
-            named(text(*tls, "maximum"), {TLSVersion::tls12, TLSVersion::tls13}, TLSVersion::tls13);
-    }
-    if (const Json* cert = member(run, "clientCertificate"); cert && cert->is_object()) {
+    security.sslVerification = read.verifySsl;
+    const auto tls = [](const std::string& name) { return name == "tls13" ? TLSVersion::tls13 : TLSVersion::tls12; };
+    security.tlsVersion.minimum = tls(t.tlsMinimum);
+    security.tlsVersion.maximum = tls(t.tlsMaximum);
+    if (const auto& cert = t.clientCertificate; cert.enabled) {
         auto& c = security.clientCertificate;
-        c.certificatePath = text(*cert, "certificatePath");
-        c.enabled = !c.certificatePath.empty();
-        c.keyPath = text(*cert, "keyPath");
-        c.passphrase = text(*cert, "passphrase");
-        if (const std::string format = text(*cert, "format"); !format.empty()) c.format = format;
+        c.enabled = true;
+        c.certificatePath = cert.certificatePath;
+        c.keyPath = cert.keyPath;
+        c.passphrase = cert.passphrase;
+        if (!cert.format.empty()) c.format = cert.format;
     }
-    security.maxResponseSizeMB = whole(run, "maxResponseSizeMB", 0, 0, 1 << 20);
+    security.maxResponseSizeMB = t.maxResponseSizeMB;
 
-    if (const Json* proxy = member(run, "proxy"); proxy && proxy->is_object()) {
+    if (const auto& proxy = t.proxy; proxy.enabled) {
         auto& p = out.proxyConfiguration;
         p.enabled = true;
-        p.type = named(text(*proxy, "type"), {ProxyType::http, ProxyType::https, ProxyType::socks5, ProxyType::system},
+        p.type = named(proxy.type, {ProxyType::http, ProxyType::https, ProxyType::socks5, ProxyType::system},
                        ProxyType::http);
-        p.host = text(*proxy, "host");
-        p.port = whole(*proxy, "port", 0, 0, 65535);
-        p.authentication.enabled = member(*proxy, "username") || member(*proxy, "password");
-        p.authentication.username = text(*proxy, "username");
-        p.authentication.password = text(*proxy, "password");
-        if (const Json* list = member(*proxy, "bypassList"); list && list->is_array())
-            for (const auto& entry : *list)
-                if (entry.is_string()) p.bypassList.push_back(entry.get<std::string>());
+        p.host = proxy.host;
+        p.port = proxy.port;
+        p.authentication.enabled = proxy.authenticate;
+        p.authentication.username = proxy.username;
+        p.authentication.password = proxy.password;
+        p.bypassList = proxy.bypassList;
     }
 
-    if (const Json* list = member(run, "customHeaders"); list && list->is_array())
-        for (const auto& h : *list)
-            if (h.is_object())
-                out.headerConfiguration.customHeaders.push_back(
-                    {.key = text(h, "key"), .value = text(h, "value"), .enabled = flag(h, "enabled", true)});
-    out.headerConfiguration.overrideDefaultHeaders = flag(run, "overrideDefaultHeaders", false);
+    for (const auto& h : t.customHeaders)
+        out.headerConfiguration.customHeaders.push_back({.key = h.key, .value = h.value, .enabled = h.enabled});
+    out.headerConfiguration.overrideDefaultHeaders = t.overrideDefaultHeaders;
 
-    if (const Json* retry = member(run, "retry"); retry && retry->is_object()) {
+    if (const auto& retry = t.retry; retry.enabled) {
         auto& r = out.retryConfiguration;
         r.enabled = true;
-        r.maxRetries = whole(*retry, "maxRetries", 3, 0, 100);
-        r.retryInterval = whole(*retry, "retryInterval", 1000, 0, 300000);
-        r.backoffStrategy = named(text(*retry, "backoffStrategy"),
+        r.maxRetries = retry.maxRetries;
+        r.retryInterval = retry.retryIntervalMs;
+        r.backoffStrategy = named(retry.backoffStrategy,
                                   {BackoffStrategy::linear, BackoffStrategy::exponential, BackoffStrategy::fibonacci},
                                   BackoffStrategy::exponential);
-        if (const Json* codes = member(*retry, "statusCodes"); codes && codes->is_array()) {
-            r.retryConditions.statusCodes.clear();
-            for (const auto& c : *codes)
-                if (c.is_number_integer() && c.get<std::int64_t>() >= 100 && c.get<std::int64_t>() <= 999)
-                    r.retryConditions.statusCodes.push_back(c.get<std::int64_t>());
-        }
-        r.retryConditions.networkErrors = flag(*retry, "networkErrors", true);
-        r.retryConditions.timeoutErrors = flag(*retry, "timeoutErrors", true);
+        r.retryConditions.statusCodes.assign(retry.statusCodes.begin(), retry.statusCodes.end());
+        r.retryConditions.networkErrors = retry.networkErrors;
+        r.retryConditions.timeoutErrors = retry.timeoutErrors;
     }
 
     auto& performance = out.performanceConfiguration;
     performance.cachePolicy =
-        named(text(run, "cachePolicy"), {CachePolicy::noCache, CachePolicy::onlyCache}, CachePolicy::defaultPolicy);
-    performance.compressionEnabled = flag(run, "compression", true);
+        named(t.cachePolicy, {CachePolicy::noCache, CachePolicy::onlyCache}, CachePolicy::defaultPolicy);
+    performance.compressionEnabled = t.compression;
 
     const RequestSettingsModel defaults;
     const auto mode = [](bool differs) { return differs ? InheritanceMode::override : InheritanceMode::system; };

@@ -16,7 +16,7 @@ struct RequestRunSettings {
     // Seconds the whole exchange may take: the total time-out; a day when it is not set.
     double timeoutSeconds = 30.0;
     // Seconds the response may keep still once the request is sent: the request time-out, which
-    // Send names "Receive Timeout" when it runs out; 0 when it is not set.
+    // Send names "Request Timeout" (its field's label) when it runs out; 0 when it is not set.
     double receiveTimeoutSeconds = 30.0;
     bool followRedirects = true;
     bool verifySsl = true;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/http/redirect_policy.h"
 #include "common/http/request_body.h"
 #include "common/text/ascii_case.h"
 #include "model/method_type.h"
@@ -420,14 +421,22 @@ std::string textOf(const Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Whether a send under these settings follows any redirect ("Maximum Redirects" 0 follows none).
+bool followsAny(const std::optional<RequestSettingsModel>& settings) {
+    if (!settings) return true;
+    const auto& http = settings->httpConfiguration;
+    return http_redirect::redirectsFollowed(http.followRedirects, http.maxRedirects) > 0;
+}
+
 // The settings curl has an option of the same meaning for, read as a run reads them.
 void addTransport(const RequestSettingsModel& settings, const CurlExportOptions& options, Writer& w) {
     const RequestRunSettings run = RequestRunSettings::of(settings);
     const Json& t = run.transport;
-    // A limit below one follows five, as the send counts.
+    // A limit of 0 follows none: the command then has no -L at all (curl fails a redirect it may
+    // not follow under "-L --max-redirs 0").
     if (options.followRedirects && t.contains("maxRedirects")) {
-        const auto hops = t["maxRedirects"].get<std::int64_t>();
-        w.flag("--max-redirs", std::to_string(hops < 1 ? 5 : hops));
+        const int hops = http_redirect::redirectsFollowed(true, t["maxRedirects"].get<std::int64_t>());
+        if (hops > 0) w.flag("--max-redirs", std::to_string(hops));
     }
     if (t.contains("connectTimeout")) w.flag("--connect-timeout", secondsText(t["connectTimeout"]));
     // A total time-out that is not set is a day for a run; curl then has none.
@@ -521,7 +530,7 @@ std::string CurlGenerator::generate(const RequestData& request, const CurlExport
     if (!head) addBody(resolved, w);
     // The send says a POST, PUT or PATCH without a body has none; curl would send no length.
     if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) w.flag("-H", "Content-Length: 0");
-    if (options.followRedirects) w.bare("-L");
+    if (options.followRedirects && followsAny(context.settings)) w.bare("-L");
     if (context.settings) addTransport(*context.settings, options, w);
     if (options.ignoreSSLErrors) w.bare("-k");
     if (options.compressRequest) w.bare("--compressed");

@@ -230,6 +230,11 @@ Auth authOf(const Json& p) {
             auth.apiValue = token;
             auth.apiIn = "header";
         }
+    } else if (type == "ntlm") {
+        auth.type = AuthType::ntlm;
+        auth.ntlmUsername = user;
+        auth.ntlmPassword = password;
+        auth.ntlmDomain = text(p, "domain");
     } else if (type == "digest") {
         auth.type = AuthType::digest;
         auth.digestAlgorithm = "MD5";

@@ -291,7 +291,9 @@ Future<FileImportOutcome> FileImport::importFiles(
                     .then([run](const ImportResult& r) {
                         return releaseOnWorker(std::move(run->processor)).then([r] { return r; });
                     })
-                    .then([run, again, name = file.name, format](const ImportResult& r) {
+                    .then([run, again, name = file.name, format,
+                           replaced = services.nodesReplaced](const ImportResult& r) {
+                        if (replaced && !r.replacedNodes.empty()) replaced(r.replacedNodes);
                         run->outcome.files.push_back({.name = name,
                                                       .format = format,
                                                       .collections = r.collections,

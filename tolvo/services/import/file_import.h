@@ -78,6 +78,9 @@ struct FileImportServices {
     const Clock* clock = nullptr;
     // Hears of every finished import (also one the dialog no longer follows); none: not recorded.
     std::function<void(const ImportHistoryEntry&)> recordHistory{};
+    // Hears of the collections, folders and requests of the workspace a file's import wrote over
+    // (ImportResult::replacedNodes), on whichever thread the import ends; none: no one is told.
+    std::function<void(const std::vector<std::pair<std::int64_t, std::string>>&)> nodesReplaced{};
 };
 
 // The history entry of one import: started at `started`, over when `outcome` came.

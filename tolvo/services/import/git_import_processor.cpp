@@ -105,11 +105,15 @@ std::vector<Row> rowsFromCli(const Json* list) {
     if (!list || !list->is_array()) return rows;
     for (const Json& e : *list) {
         if (!e.is_object()) continue;
-        auto key = asText(at(e, "key"));
-        if (!key || key->empty()) continue;
+        // A row without a key is kept when it holds a value, as the file had it: the editor shows
+        // it for the user to name (a send leaves out a header without a name; a query keeps "=v").
+        // Only a row with neither carries nothing.
+        const std::string key = asText(at(e, "key")).value_or("");
+        const std::string value = asText(at(e, "value")).value_or("");
+        if (key.empty() && value.empty()) continue;
         Row row;
-        row.key = *key;
-        row.value = asText(at(e, "value")).value_or("");
+        row.key = key;
+        row.value = value;
         if (auto enabled = boolv(e, "isEnabled"))
             row.active = *enabled;
         else if (auto active = boolv(e, "active"))
@@ -158,7 +162,7 @@ std::vector<URLEncoded> parseUrlEncodedFields(const std::string& text) {
         URLEncoded row;
         row.key = piece.substr(0, eq);
         row.value = eq == std::string::npos ? "" : piece.substr(eq + 1);
-        if (row.key.empty()) continue;
+        if (row.key.empty() && row.value.empty()) continue;  // "=" alone carries nothing
         rows.push_back(std::move(row));
     }
     return rows;
@@ -603,6 +607,7 @@ void GitImportProcessor::accumulateCollection(const ImportedEntity& e) {
     c.createdAt = now;
     c.updatedAt = now;
     collectionRows_.insert(id);
+    if (matched) replaced_.emplace_back(id, "collection");
     pendingCollections_.push_back(std::move(c));
 }
 
@@ -660,6 +665,7 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     c.variablesData = jsonArrayString(d);
     c.createdAt = now;
     c.updatedAt = now;
+    if (matched) replaced_.emplace_back(id, "folder");
     pendingFolders_.push_back(std::move(c));
 }
 
@@ -714,6 +720,7 @@ void GitImportProcessor::accumulateRequest(ImportedEntity& e) {
         row.updatedAt = now;
         pendingSettings_.push_back(std::move(row));
     }
+    if (matched) replaced_.emplace_back(id, "request");
     pendingRequests_.push_back({.row = std::move(c), .data = std::move(e.data), .method = method, .url = url});
     if (pendingRequests_.size() >= kChunkSize) stagePendingRequests();
 }
@@ -756,8 +763,12 @@ void GitImportProcessor::accumulateEnvironment(const ImportedEntity& e) {
             const std::int64_t index = position++;
             if (!v.is_object()) continue;
             auto key = asText(at(v, "key"));
-            if (!key || key->empty()) continue;
-            auto found = existingIndex.variables.find(name + "/" + *key);
+            const std::string value = asText(at(v, "value")).value_or("");
+            // A variable without a name is kept when it holds a value, for the user to name in the
+            // environment's editor; it matches none of the stored ones (they are found by name).
+            if ((!key || key->empty()) && value.empty()) continue;
+            if (!key) key = std::string();
+            auto found = key->empty() ? existingIndex.variables.end() : existingIndex.variables.find(name + "/" + *key);
             const bool variableMatched = found != existingIndex.variables.end();
             const std::int64_t variableId = variableMatched ? found->second : options_.newId();
             kept.insert(variableId);
@@ -767,7 +778,7 @@ void GitImportProcessor::accumulateEnvironment(const ImportedEntity& e) {
             var.environmentId = id;
             var.variableKey = std::optional<std::string>(*key);
             var.type = std::optional<std::string>(asText(at(v, "type")).value_or("default"));
-            var.initialValue = std::optional<std::string>(asText(at(v, "value")).value_or(""));
+            var.initialValue = std::optional<std::string>(value);
             // A matched variable keeps the value this device set; only its initial value changes.
             var.description = asText(at(v, "description"));
             var.visible = std::optional<bool>(boolv(v, "enabled").value_or(true));
@@ -1020,6 +1031,7 @@ ImportResult GitImportProcessor::flush() {
         });
         result_.collectionIds = std::move(collectionIds);
         result_.collectionNames = std::move(collectionNames);
+        result_.replacedNodes.insert(result_.replacedNodes.end(), replaced_.begin(), replaced_.end());
     } catch (const std::exception& e) {
         // Nothing of the import was kept: nothing is counted as written.
         ImportResult none = before;
@@ -1040,6 +1052,7 @@ ImportResult GitImportProcessor::flush() {
         pendingRunnerPresets_.clear();
         keptVariableIds_.clear();
     }
+    replaced_.clear();
     try {
         staging_->rows.drop(wdb.database());
     } catch (const std::exception&) {

@@ -59,6 +59,9 @@ struct ImportResult {
     // The collections written, in the stream's order.
     std::vector<std::int64_t> collectionIds;
     std::vector<std::string> collectionNames;
+    // The collections, folders and requests of the workspace that the import wrote over (by id,
+    // with "collection", "folder" or "request"): their open tabs read them again.
+    std::vector<std::pair<std::int64_t, std::string>> replacedNodes;
 
     bool collectionsChanged() const { return collections > 0 || folders > 0 || requests > 0; }
     bool environmentsChanged() const { return environments > 0 || variables > 0 || variablesDeleted > 0; }
@@ -107,6 +110,7 @@ public:
     const ImportResult& result() const { return result_; }
 
 private:
+    std::vector<std::pair<std::int64_t, std::string>> replaced_;  // written to result_ once the import is in
     void boundNames(ImportedEntity& entity);
     enum class Kind { collection, folder, request, environment, preset };
 

@@ -103,6 +103,7 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
                                                ? std::make_shared<McpAuditCollectionResolver>(
                                                      inputs.collections, capabilities.nodeByName, inputs.workspaceId)
                                                : nullptr);
+        server_.setAnswerFilter(McpAnswerFilter(capabilities.secretValues));
         for (auto& tool : capabilities.tools) server_.tools().registerTool(std::move(tool));
         for (auto& prompt : capabilities.prompts) server_.prompts().registerPrompt(std::move(prompt));
         configureRateLimitTiers(server_.rateLimiter());
@@ -130,6 +131,7 @@ void McpLifecycle::stop(const std::string& reason) {
         server_.setConnectionGate(nullptr);
         server_.setAuditService(nullptr);
         server_.setAuditCollectionResolver(nullptr);
+        server_.setAnswerFilter(McpAnswerFilter());
         settings_.cancel();
         // The rows of what agents did are stored while the workspace's database is still open.
         // The loop turns meanwhile: a start it runs makes a service of its own.

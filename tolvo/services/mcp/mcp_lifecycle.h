@@ -29,6 +29,8 @@ struct McpAppCapabilities {
     // The node a call's arguments name by name or path ("Orders/List orders"), as the tools read
     // them, for the audit row's collection. Blocks on the database.
     McpAuditCollectionResolver::NodeByName nodeByName{};
+    // Every secret value of the workspace, which every answer to an agent is masked by.
+    McpAnswerFilter::SecretValues secretValues{};
 };
 using McpCapabilityFactory = std::function<McpAppCapabilities(const McpLifecycleInputs&)>;
 

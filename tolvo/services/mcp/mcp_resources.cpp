@@ -519,36 +519,73 @@ bool McpShareCheck::isUnderSharedCollection(std::int64_t nodeId) const {
     return node && node->isSharedWithAI && !node->deletedAt;
 }
 
-Json redactRequestObject(const Json& request) {
-    if (!request.is_object()) return request;
-    Json out = request;
-    if (out.contains("headers") && out["headers"].is_array()) out["headers"] = R::redactHeaderList(out["headers"]);
-    for (const char* key : {"params", "queryParams", "query_params"}) {
-        if (out.contains(key) && out[key].is_array()) out[key] = R::redactParamList(out[key]);
+namespace {
+
+// A variables text as agents see it: the rows, each secret value masked; text that does not read
+// holds nothing an agent may see.
+Json variablesViewForAgent(const std::string& variablesData) {
+    const auto variables = common::parseJson<Json>(variablesData.empty() ? std::string("[]") : variablesData, false);
+    try {
+        if (!variables.is_array()) throw std::invalid_argument("not a list");
+        return R::redactVariableList(variables);
+    } catch (const std::exception&) {
+        return R::kRedacted;
     }
-    if (out.contains("auth") && out["auth"].is_object()) out["auth"] = R::redactAuthConfig(out["auth"]);
-    if (out.contains("url") && out["url"].is_string()) out["url"] = R::redactUrl(out["url"].get<std::string>());
-    if (out.contains("body") && out["body"].is_object()) {
-        auto& body = out["body"];
-        // A stored body keeps both row lists ("formData", "urlEncoded") whatever its type;
-        // "fields" and "data" are the shapes other writers use.
-        for (const char* key : {"formData", "urlEncoded", "fields", "data"}) {
-            if (body.contains(key) && body[key].is_array()) body[key] = R::redactFormFieldList(body[key]);
+}
+
+}  // namespace
+
+Json requestViewForAgent(const RequestData& request) {
+    Json out = Json::object();
+    out["url"] = R::redactUrl(request.url);
+    out["method"] = request.method;
+    out["params"] = R::redactParamList(json_read::rowMaps(request.params));
+    out["headers"] = R::redactHeaderList(json_read::rowMaps(request.headers));
+    auto body = request.body.toMap();
+    // A stored body keeps both row lists whatever its type; the raw text and the GraphQL
+    // variables are JSON more often than not: a member named like a secret ("password", "pin")
+    // loses its value there as in a response body.
+    for (const char* key : {"formData", "urlEncoded"})
+        if (body.contains(key) && body[key].is_array()) body[key] = R::redactFormFieldList(body[key]);
+    for (const char* key : {"rawContent", "graphqlVariables"})
+        if (body.contains(key) && body[key].is_string()) body[key] = R::redactJsonText(body[key].get<std::string>());
+    out["body"] = std::move(body);
+    out["auth"] = R::redactAuthConfig(request.auth.toMap());
+    out["prescript"] = request.prescript;
+    out["postscript"] = request.postscript;
+    out["variables"] = variablesViewForAgent(request.variablesData);
+    out["skipParentScripts"] = request.skipParentScripts;
+    return out;
+}
+
+Json nodeViewForAgent(const db::Node& node) {
+    Json out = Json::object();
+    out["id"] = std::to_string(node.id);
+    out["name"] = node.name;
+    out["type"] = node.type;
+    if (node.description && !node.description->empty()) out["description"] = *node.description;
+    if (node.parentId) out["parentId"] = std::to_string(*node.parentId);
+    out["sortOrder"] = node.sortOrder;
+    out["version"] = node.version;
+    if (node.requestJson && !node.requestJson->empty()) {
+        try {
+            out["request"] = requestViewForAgent(RequestData::fromJson(*node.requestJson));
+        } catch (const std::exception&) {
+            out["requestJson"] = R::kRedacted;
         }
-        // The raw text and the GraphQL variables are JSON more often than not: a member named
-        // like a secret ("password", "pin") loses its value there as in a response body.
-        for (const char* key : {"rawContent", "graphqlVariables", "raw", "content", "variables"}) {
-            if (!body.contains(key)) continue;
-            auto& value = body[key];
-            if (value.is_string()) {
-                value = R::redactJsonText(value.get<std::string>());
-            } else if (value.is_structured()) {
-                value = common::parseJson<Json>(R::redactJsonText(wireText(value)), false);
-            }
-        }
-    } else if (out.contains("body") && out["body"].is_string()) {
-        out["body"] = R::redactJsonText(out["body"].get<std::string>());
     }
+    if (node.authData && !node.authData->empty()) {
+        const auto auth = common::parseJson<Json>(*node.authData, false);
+        try {
+            if (!auth.is_object()) throw std::invalid_argument("not an object");
+            out["auth"] = R::redactAuthConfig(Auth::fromMap(auth).toMap());
+        } catch (const std::exception&) {
+            out["authData"] = R::kRedacted;
+        }
+    }
+    if (!node.prescript.empty()) out["prescript"] = node.prescript;
+    if (!node.postscript.empty()) out["postscript"] = node.postscript;
+    if (!node.variablesData.empty()) out["variables"] = variablesViewForAgent(node.variablesData);
     return out;
 }
 
@@ -557,43 +594,7 @@ std::optional<Json> describeNodeForAgent(const std::shared_ptr<CollectionReposit
     const auto node = collections->getNodeById(nodeId);
     if (!node || node->type != type || node->deletedAt) return std::nullopt;
     if (!McpShareCheck(collections).isUnderSharedCollection(nodeId)) return std::nullopt;
-    Json out = Json::object();
-    out["id"] = std::to_string(node->id);
-    out["name"] = node->name;
-    out["type"] = node->type;
-    if (node->description && !node->description->empty()) out["description"] = *node->description;
-    if (node->parentId) out["parentId"] = std::to_string(*node->parentId);
-    out["sortOrder"] = node->sortOrder;
-    out["version"] = node->version;
-    if (node->requestJson && !node->requestJson->empty()) {
-        const auto request = common::parseJson<Json>(*node->requestJson, false);
-        try {
-            if (!request.is_object()) throw std::invalid_argument("not an object");
-            out["request"] = redactRequestObject(request);
-        } catch (const std::exception&) {
-            out["requestJson"] = R::kRedacted;
-        }
-    }
-    if (node->authData && !node->authData->empty()) {
-        const auto auth = common::parseJson<Json>(*node->authData, false);
-        if (auth.is_discarded()) {
-            out["authData"] = R::kRedacted;
-        } else {
-            out["auth"] = auth.is_object() ? R::redactAuthConfig(auth) : Json(R::kRedacted);
-        }
-    }
-    if (!node->prescript.empty()) out["prescript"] = node->prescript;
-    if (!node->postscript.empty()) out["postscript"] = node->postscript;
-    if (!node->variablesData.empty()) {
-        const auto variables = common::parseJson<Json>(node->variablesData, false);
-        try {
-            if (!variables.is_array()) throw std::invalid_argument("not a list");
-            out["variables"] = R::redactVariableList(variables);
-        } catch (const std::exception&) {
-            out["variables"] = R::kRedacted;
-        }
-    }
-    return out;
+    return nodeViewForAgent(*node);
 }
 
 std::vector<std::shared_ptr<McpResource>> buildMcpResources(const McpResourceDependencies& deps) {

@@ -8,6 +8,8 @@
 
 #include "core/mcp/mcp_hooks.h"
 #include "core/mcp/mcp_protocol.h"
+#include "data/tables/nodes_table.h"
+#include "model/request_data.h"
 
 namespace tolvo {
 class CollectionRepository;
@@ -41,9 +43,12 @@ struct McpResourceDependencies {
 // The application's resources, in the order the server lists and routes them.
 std::vector<std::shared_ptr<McpResource>> buildMcpResources(const McpResourceDependencies& deps);
 
-// The redacted form of a stored request object, as resources and tools hand it to agents.
-// Throws when the body's "type" is not text.
-Json redactRequestObject(const Json& request);
+// A request as agents see it: the fields chosen for them, read from the stored request and
+// never copied from the stored row, with every secret masked. Resources and tools alike.
+Json requestViewForAgent(const RequestData& request);
+// A node (collection, folder or request) as agents see it: its own fields, its auth, scripts and
+// variables masked, and its request as `requestViewForAgent` shows it.
+Json nodeViewForAgent(const db::Node& node);
 // A node record as the node resources show it; nothing for a node of another type or one
 // outside the shared collections.
 std::optional<Json> describeNodeForAgent(const std::shared_ptr<CollectionRepository>& collections, std::int64_t nodeId,

@@ -8,6 +8,7 @@
 #include "services/mcp_tools/import_tool.h"
 #include "services/mcp_tools/runner_resource.h"
 #include "services/mcp_tools/runner_run_store.h"
+#include "services/mcp_tools/workspace_secrets.h"
 
 namespace tolvo::mcp {
 
@@ -68,7 +69,8 @@ McpAppCapabilities buildMcpAppCapabilities(McpToolDependencies deps) {
     return McpAppCapabilities{.tools = std::move(tools),
                               .prompts = std::move(prompts),
                               .resources = {buildRunnerResource(deps)},
-                              .nodeByName = std::move(byName)};
+                              .nodeByName = std::move(byName),
+                              .secretValues = [deps](std::int64_t ws) { return workspaceSecretValues(deps, ws); }};
 }
 
 }  // namespace tolvo::mcp

@@ -118,28 +118,6 @@ std::vector<std::string> restoreRows(std::vector<Row>& written, const std::vecto
     return missing;
 }
 
-// The credential fields of an auth by the names its stored form gives them.
-const std::vector<std::pair<const char*, std::string Auth::*>>& credentialFields() {
-    static const std::vector<std::pair<const char*, std::string Auth::*>> fields = {
-        {"password", &Auth::password},
-        {"token", &Auth::token},
-        {"apiValue", &Auth::apiValue},
-        {"jwtSecret", &Auth::jwtSecret},
-        {"oauth2ClientSecret", &Auth::oauth2ClientSecret},
-        {"oauth2Password", &Auth::oauth2Password},
-        {"oauth2AccessToken", &Auth::oauth2AccessToken},
-        {"oauth2RefreshToken", &Auth::oauth2RefreshToken},
-        {"digestPassword", &Auth::digestPassword},
-        {"awsSigV4SecretKey", &Auth::awsSigV4SecretKey},
-        {"awsSigV4SessionToken", &Auth::awsSigV4SessionToken},
-        {"oauth1ConsumerSecret", &Auth::oauth1ConsumerSecret},
-        {"oauth1TokenSecret", &Auth::oauth1TokenSecret},
-        {"hawkKey", &Auth::hawkKey},
-        {"ntlmPassword", &Auth::ntlmPassword},
-    };
-    return fields;
-}
-
 // The variable rows of a node's JSON text as keyed rows; none when it is not a list.
 std::optional<std::vector<KeyedRow>> variableRows(const Json& list) {
     if (!list.is_array()) return std::nullopt;
@@ -167,6 +145,7 @@ void MaskedWrite::note(const std::string& field, std::vector<std::string> change
     if (!added.empty()) clauses.push_back("adds " + listed(added));
     if (!removed.empty()) clauses.push_back("removes " + listed(removed));
     if (!kept.empty()) clauses.push_back("keeps the stored value of " + listed(kept));
+    for (const auto& name : kept) addOnce(kept_, field + " " + name);
     if (clauses.empty()) return;
     std::string line = field + ": ";
     for (std::size_t i = 0; i < clauses.size(); ++i) line += (i ? "; " : "") + clauses[i];
@@ -175,6 +154,21 @@ void MaskedWrite::note(const std::string& field, std::vector<std::string> change
 
 void MaskedWrite::unmatched(const std::string& field, const std::vector<std::string>& where) {
     for (const auto& w : where) unmatched_.push_back(field + " " + w);
+}
+
+void MaskedWrite::refuseForOtherOrigin(const std::string& storedFor, const std::string& goesTo,
+                                       const std::vector<std::string>& kept) {
+    if (otherOrigin_) return;
+    otherOrigin_ = "Nothing was changed: \"[REDACTED]\" stands for " +
+                   std::string(kept.size() == 1 ? "a secret" : "secrets") + " stored for " + storedFor + " (" +
+                   listed(kept) + "), and the request now goes to " + goesTo +
+                   ". A stored secret is only put back for the server it was stored for: keep the scheme, host "
+                   "and port, or write the value itself.";
+}
+
+void MaskedWrite::putBackOnlyFor(const std::string& storedFor, const std::string& goesTo) {
+    if (kept_.empty() || storedFor == goesTo) return;
+    refuseForOtherOrigin(storedFor, goesTo, kept_);
 }
 
 std::optional<std::string> MaskedWrite::problem() const {
@@ -193,10 +187,9 @@ void MaskedWrite::restoreRequest(RequestData& next, const RequestData& stored,
     if (wrote("url")) {
         const auto restored = restoreMaskedUrl(next.url, stored.url);
         if (!restored.writtenOrigin.empty() || !restored.storedOrigin.empty()) {
-            otherOrigin_ = "Nothing was changed: \"[REDACTED]\" in the URL stands for a secret stored for " +
-                           restored.storedOrigin + ", and the URL now goes to " + restored.writtenOrigin +
-                           ". A stored secret is only put back for the server it was stored for: keep the "
-                           "scheme, host and port, or write the value itself.";
+            // The masks of a URL written for another origin are left as they stand: the write
+            // cannot be done.
+            refuseForOtherOrigin(restored.storedOrigin, restored.writtenOrigin, {"URL"});
         }
         next.url = restored.text;
         unmatched("URL", restored.unmatched);
@@ -251,7 +244,7 @@ void MaskedWrite::restoreRequest(RequestData& next, const RequestData& stored,
 void MaskedWrite::restoreAuth(Auth& written, const Auth& stored) {
     std::vector<std::string> kept;
     std::vector<std::string> missing;
-    for (const auto& [name, member] : credentialFields()) {
+    for (const auto& [name, member] : authCredentialFields()) {
         auto& value = written.*member;
         if (!isMask(value)) continue;
         const auto& was = stored.*member;

@@ -20,6 +20,10 @@ public:
     void restoreAuth(Auth& written, const Auth& stored);
     // A node's variables (the JSON text of the rows) as written against the stored text.
     void restoreVariables(std::string& written, const std::string& stored);
+    // A stored secret is the user's for the server it was stored for: when the written request
+    // goes to another origin (`goesTo`, its variables resolved) than the stored one (`storedFor`),
+    // no mask is put back, whatever field it stands in, and the write is refused.
+    void putBackOnlyFor(const std::string& storedFor, const std::string& goesTo);
 
     // One line for each field that changes: what changes in it and which stored secrets stay.
     const std::vector<std::string>& notes() const { return notes_; }
@@ -31,7 +35,11 @@ private:
               std::vector<std::string> removed, std::vector<std::string> kept);
     void unmatched(const std::string& field, const std::vector<std::string>& where);
 
+    void refuseForOtherOrigin(const std::string& storedFor, const std::string& goesTo,
+                              const std::vector<std::string>& kept);
+
     std::vector<std::string> notes_;
+    std::vector<std::string> kept_;  // every stored value put back, by field and name ("Auth token")
     std::vector<std::string> unmatched_;
     std::optional<std::string> otherOrigin_;  // why a URL's masks are not filled in
 };

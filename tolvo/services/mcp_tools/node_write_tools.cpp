@@ -8,12 +8,14 @@
 #include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/security/masked_values.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/variable_list_parsing.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp_tools/confirmation_notes.h"
+#include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/field_mappers.h"
 #include "services/mcp_tools/masked_writes.h"
@@ -25,6 +27,7 @@ namespace tolvo::mcp {
 namespace {
 
 using F = McpFieldMappers;
+using R = McpSensitiveDataRedactor;
 // A step that either ends the call with a result or hands a value to the next one.
 template <class T>
 using Step = std::variant<McpToolResult, T>;
@@ -426,8 +429,11 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         const auto pre = textMember(args, "prescript");
         const auto post = textMember(args, "postscript");
         const auto variables = F::buildVariablesJson(tool::member(args, "variables"));
-        // Kept in the request record as well: that is where a send reads a request's variables.
+        // Kept in the request record: that is where the editor, a send and a run read a request's
+        // variables and scripts.
         if (variables) request.variablesData = *variables;
+        if (pre) request.prescript = *pre;
+        if (post) request.postscript = *post;
 
         std::vector<std::string> parts;
         if (!request.headers.empty()) parts.push_back(std::to_string(request.headers.size()) + " header(s)");
@@ -470,7 +476,7 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
                     return insertThroughUi(
                         deps, std::move(node),
                         [=](std::int64_t id) {
-                            storeNodeExtras(*deps.collections, id, pre, post, variables);
+                            storeNodeExtras(*deps.collections, id, std::nullopt, std::nullopt, variables);
                             return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) +
                                    ").";
                         },
@@ -747,14 +753,46 @@ struct RequestTarget {
 
 // The credentials a request's auth holds, as typed (a "{{placeholder}}" is no secret of its own).
 std::vector<std::string> authSecrets(const Auth& auth) {
-    std::vector<std::string> out;
-    for (const auto* field : {&auth.password, &auth.token, &auth.apiValue, &auth.jwtSecret, &auth.oauth2ClientSecret,
-                              &auth.oauth2Password, &auth.oauth2AccessToken, &auth.oauth2RefreshToken,
-                              &auth.digestPassword, &auth.awsSigV4SecretKey, &auth.awsSigV4SessionToken,
-                              &auth.oauth1ConsumerSecret, &auth.oauth1TokenSecret, &auth.hawkKey, &auth.ntlmPassword}) {
-        if (!field->empty() && !McpSensitiveDataRedactor::isOnlyPlaceholders(*field)) out.push_back(*field);
-    }
+    auto out = credentialsOf(auth);
+    std::erase_if(out, [](const std::string& value) { return McpSensitiveDataRedactor::isOnlyPlaceholders(value); });
     return out;
+}
+
+// The origin a request to `url` goes to, its variables resolved as its send resolves them.
+std::string destinationOrigin(const std::string& url, const OrderedTextMap& variables) {
+    const std::map<std::string, std::string> values(variables.begin(), variables.end());
+    return urlOrigin(curl_text::substitute(url, values));
+}
+
+// What the user must know before allowing a request to go elsewhere: the secrets stored with it
+// that it keeps (those the agent did not write) go along to the new server.
+std::string secretsThatMoveNote(const RequestData& stored, const RequestData& next, const std::string& storedFor,
+                                const std::string& goesTo) {
+    if (storedFor == goesTo || tool::isBlank(stored.url)) return {};
+    std::vector<std::string> moving;
+    if (next.auth.type == AuthType::inheritFromParent) {
+        moving.push_back("the auth it inherits");
+    } else {
+        for (const auto& field : authCredentialFields())
+            if (!(next.auth.*field.member).empty() && next.auth.*field.member == stored.auth.*field.member)
+                moving.push_back("auth " + std::string(field.name));
+    }
+    const auto sameRows = [&](const auto& now, const auto& was, const char* kind, auto secret) {
+        for (const auto& row : now) {
+            if (row.value.empty() || !secret(row.key)) continue;
+            for (const auto& old : was)
+                if (old.key == row.key && old.value == row.value) moving.push_back(kind + (" " + row.key));
+        }
+    };
+    sameRows(next.headers, stored.headers, "header", [](const std::string& k) { return R::isHeaderSensitive(k); });
+    sameRows(next.params, stored.params, "param", [](const std::string& k) { return R::isParamSensitive(k); });
+    sameRows(next.body.formData, stored.body.formData, "form field",
+             [](const std::string& k) { return R::isFormFieldSensitive(k); });
+    sameRows(next.body.urlEncoded, stored.body.urlEncoded, "form field",
+             [](const std::string& k) { return R::isFormFieldSensitive(k); });
+    if (moving.empty()) return {};
+    return "\n\nIt then goes to " + goesTo + " instead of " + storedFor + ", and these secrets stored for " +
+           storedFor + " go with it: " + joined(moving) + ".";
 }
 
 std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
@@ -805,7 +843,11 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
         return thenStep<RequestTarget>(target, [=](const RequestTarget& t) {
             NodeChanges node = nodeChanges(args, false);
             const auto auth = node.auth;
-            node.auth.reset();  // a request's auth lives in its request record
+            // A request's auth and scripts live in its request record, where the editor, a send
+            // and a run read them.
+            node.auth.reset();
+            const auto pre = std::exchange(node.pre, std::nullopt);
+            const auto post = std::exchange(node.post, std::nullopt);
             const auto headers = F::buildHeaders(tool::member(args, "headers"));
             const auto params = F::buildParams(tool::member(args, "params"));
             const auto body =
@@ -813,7 +855,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             const auto& skipArg = tool::member(args, "skipParentScripts");
             const bool skipGiven = skipArg.is_boolean();
             const bool skip = skipGiven && skipArg.get<bool>();
-            const bool requestChange = method || url || headers || params || body || auth || skipGiven;
+            const bool requestChange = method || url || headers || params || body || auth || skipGiven || pre || post;
             if (!node.any() && !requestChange) {
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             }
@@ -825,8 +867,8 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (params) parts.push_back("params (" + std::to_string(params->size()) + ")");
             if (body) parts.push_back("body");
             if (auth) parts.push_back("auth (" + authLabel(auth->type) + ")");
-            if (node.pre) parts.push_back("pre-script");
-            if (node.post) parts.push_back("post-script");
+            if (pre) parts.push_back("pre-script");
+            if (post) parts.push_back("post-script");
             if (skipGiven) parts.push_back(std::string("skipParentScripts\xE2\x86\x92") + (skip ? "true" : "false"));
             if (node.variables) parts.push_back("variables");
             const auto summary = joined(parts);
@@ -838,6 +880,8 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (body) next.body = *body;
             if (auth) next.auth = *auth;
             if (skipGiven) next.skipParentScripts = skip;
+            if (pre) next.prescript = *pre;
+            if (post) next.postscript = *post;
             // Where the agent wrote back a mask it was shown, the stored secret stays.
             MaskedWrite masks;
             std::vector<std::string> wrote;
@@ -849,6 +893,18 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
                 if (given) wrote.push_back(field);
             masks.restoreRequest(next, t.current, wrote);
             if (node.variables) masks.restoreVariables(*node.variables, t.variables);
+            // Where it goes once changed: its own new variables over those of its hierarchy.
+            auto sent = t.sent;
+            if (node.variables) {
+                try {
+                    sent.merge(parseVariablesText(*node.variables));
+                } catch (const std::exception&) {
+                    // Rows that do not read are not stored either.
+                }
+            }
+            const auto storedFor = destinationOrigin(t.current.url, t.sent);
+            const auto goesTo = destinationOrigin(next.url, sent);
+            masks.putBackOnlyFor(storedFor, goesTo);
             if (const auto problem = masks.problem()) return tool::ready(McpToolResult::error(*problem));
             // A send reads a request's variables from its request record: they are written there too.
             if (node.variables) next.variablesData = *node.variables;
@@ -864,25 +920,16 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             // The request's credentials, kept and given, are masked wherever the arguments repeat them.
             auto secrets = authSecrets(t.current.auth);
             if (auth) std::ranges::copy(authSecrets(*auth), std::back_inserter(secrets));
-            // Where it goes once changed: its own new variables over those of its hierarchy.
-            auto sent = t.sent;
-            if (node.variables) {
-                try {
-                    sent.merge(parseVariablesText(*node.variables));
-                } catch (const std::exception&) {
-                    // Rows that do not read are not stored either.
-                }
-            }
             std::string question = "Update request " + quotedName(t.name) + " (" + std::to_string(id) +
-                                   "): " + summary + "." + destinationNote(next.url, sent) + notesOf(masks);
+                                   "): " + summary + "." + destinationNote(next.url, sent) + notesOf(masks) +
+                                   secretsThatMoveNote(t.current, next, storedFor, goesTo);
             if (body) {
                 const auto files =
                     uploadedFilesNote(next.body, "Each time it is sent, it uploads these files of this computer");
                 if (!files) return tool::ready(McpToolResult::error("Cannot attach the file: " + files.error()));
                 question += *files;
             }
-            question +=
-                scriptNote(node.pre, true, "with this request") + scriptNote(node.post, false, "for this request");
+            question += scriptNote(pre, true, "with this request") + scriptNote(post, false, "for this request");
             return tool::withAuditSecrets(tool::afterApproval(
                                               question, "Update request", "update_request", false,
                                               [=] {
@@ -896,7 +943,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
                                                           "Request " + idArg + " updated: " + summary + ".");
                                                   });
                                               },
-                                              scriptBlocks(node.pre, node.post)),
+                                              scriptBlocks(pre, post)),
                                           std::move(secrets));
         });
     });

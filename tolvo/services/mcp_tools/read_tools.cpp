@@ -163,45 +163,6 @@ std::shared_ptr<McpTool> listRequests(const McpToolDependencies& deps) {
     });
 }
 
-Json describeNode(const db::Node& node) {
-    Json out = Json::object();
-    out["id"] = std::to_string(node.id);
-    out["name"] = node.name;
-    out["type"] = node.type;
-    if (node.description && !node.description->empty()) out["description"] = *node.description;
-    if (node.parentId) out["parentId"] = std::to_string(*node.parentId);
-    out["sortOrder"] = node.sortOrder;
-    if (node.requestJson && !node.requestJson->empty()) {
-        const auto request = common::parseJson<Json>(*node.requestJson, false);
-        try {
-            if (!request.is_object()) throw std::invalid_argument("not an object");
-            out["request"] = redactRequestObject(request);
-        } catch (const std::exception&) {
-            out["requestJson"] = R::kRedacted;
-        }
-    }
-    if (node.authData && !node.authData->empty()) {
-        const auto auth = common::parseJson<Json>(*node.authData, false);
-        if (auth.is_object()) {
-            out["auth"] = R::redactAuthConfig(auth);
-        } else {
-            out["authData"] = R::kRedacted;
-        }
-    }
-    if (!node.prescript.empty()) out["prescript"] = node.prescript;
-    if (!node.postscript.empty()) out["postscript"] = node.postscript;
-    if (!node.variablesData.empty()) {
-        const auto variables = common::parseJson<Json>(node.variablesData, false);
-        try {
-            if (!variables.is_array()) throw std::invalid_argument("not a list");
-            out["variables"] = R::redactVariableList(variables);
-        } catch (const std::exception&) {
-            out["variables"] = R::kRedacted;
-        }
-    }
-    return out;
-}
-
 std::shared_ptr<McpTool> getRequest(const McpToolDependencies& deps) {
     McpToolDescription d{
         .name = "get_request",
@@ -232,7 +193,7 @@ std::shared_ptr<McpTool> getRequest(const McpToolDependencies& deps) {
             try {
                 const auto node = deps.collections->getNodeById(*nodeId);
                 if (!node || node->deletedAt) return McpToolResult::error("Node " + id + " not found.");
-                return McpToolResult::text(wireText(describeNode(*node)));
+                return McpToolResult::text(wireText(nodeViewForAgent(*node)));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to get node: ") + e.what());
             }

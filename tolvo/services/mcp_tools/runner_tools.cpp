@@ -29,13 +29,6 @@ WorkspaceDatabaseGetter databaseOf(const McpToolDependencies& deps) {
     return [collections = deps.collections] { return collections->database(); };
 }
 
-std::optional<std::int64_t> integerArgument(const Json& args, const char* key) {
-    const auto& v = tool::member(args, key);
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_number_integer()) throw std::invalid_argument(std::string("`") + key + "` must be an integer");
-    return v.get<std::int64_t>();
-}
-
 // Decimal with an optional sign, or 0x-prefixed hexadecimal; blanks around it ignored.
 std::optional<std::int64_t> parseId(const std::string& raw) {
     const auto text = tool::trimmed(raw);
@@ -59,6 +52,20 @@ std::optional<std::int64_t> parseId(const std::string& raw) {
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
     const auto signedValue = static_cast<std::int64_t>(value);
     return negative ? -signedValue : signedValue;
+}
+
+// An id argument as the other tools hand ids out, a decimal text ("1234567890123456789"), or a JSON
+// number: a 64-bit id as a number loses its last digits in a JavaScript client, so the text is
+// the form to use.
+std::optional<std::int64_t> idArgument(const Json& args, const char* key) {
+    const auto& v = tool::member(args, key);
+    if (v.is_null()) return std::nullopt;
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_string()) {
+        if (tool::isBlank(v.get<std::string>())) return std::nullopt;
+        if (const auto id = parseId(v.get<std::string>())) return id;
+    }
+    throw std::invalid_argument(std::string("`") + key + "` must be an id (its decimal text, as the tools give it)");
 }
 
 Json presetRow(const RunnerPreset& p) {
@@ -186,8 +193,8 @@ void runInQueue(const McpToolDependencies& deps, const RunnerPreset& preset, std
 
 std::shared_ptr<McpTool> listPresets(const McpToolDependencies& deps) {
     Json props = Json::object();
-    props["collectionId"] = tool::property("integer", "Filter presets by collection ID (optional).");
-    props["folderId"] = tool::property("integer", "Filter presets by folder ID (optional).");
+    props["collectionId"] = tool::property("string", "Filter presets by collection ID (optional).");
+    props["folderId"] = tool::property("string", "Filter presets by folder ID (optional).");
     McpToolDescription d{
         .name = "list_presets",
         .description =
@@ -202,8 +209,8 @@ std::shared_ptr<McpTool> listPresets(const McpToolDependencies& deps) {
             return tool::ready(McpToolResult::error(
                 "No workspace is currently loaded. Open a workspace in Tolvo before invoking this tool."));
         }
-        const auto collectionId = integerArgument(args, "collectionId");
-        const auto folderId = integerArgument(args, "folderId");
+        const auto collectionId = idArgument(args, "collectionId");
+        const auto folderId = idArgument(args, "folderId");
         return tool::offLoop([deps, collectionId, folderId, ws = *workspace] {
             std::vector<RunnerPreset> presets;
             try {

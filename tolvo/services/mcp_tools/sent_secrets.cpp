@@ -144,6 +144,7 @@ void addMultipartSecrets(Collected& out, std::string_view body, const std::strin
 
 std::vector<std::string> secretsOfSentRequest(const HttpRequest& sent) {
     Collected out;
+    for (auto& credential : urlCredentialsOf(sent.url)) out.add(std::move(credential));
     std::string contentType;
     for (const auto& [name, value] : sent.headers.entries()) {
         addHeader(out, name, value);
@@ -174,6 +175,22 @@ std::vector<std::string> secretsOfSentRequest(const HttpRequest& sent) {
         }
     }
     return out.values;
+}
+
+std::vector<std::string> urlCredentialsOf(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const auto start = scheme + 3;
+    const auto end = std::min({url.find('/', start), url.find('?', start), url.find('#', start), url.size()});
+    const auto authority = std::string_view(url).substr(start, end - start);
+    const auto at = authority.rfind('@');
+    if (at == std::string_view::npos) return {};
+    const auto userInfo = authority.substr(0, at);
+    const auto colon = userInfo.find(':');
+    if (colon == std::string_view::npos || colon + 1 == userInfo.size()) return {};
+    const auto user = common::percentDecodeLenient(userInfo.substr(0, colon), false);
+    const auto password = common::percentDecodeLenient(userInfo.substr(colon + 1), false);
+    return {std::string(userInfo.substr(colon + 1)), password, user + ":" + password};
 }
 
 std::vector<std::string> withEchoForms(const std::vector<std::string>& values) {

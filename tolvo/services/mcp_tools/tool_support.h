@@ -144,6 +144,7 @@ std::size_t utf16Length(const std::string& text);
 
 inline constexpr const char* kNoWorkspace = "No workspace is currently loaded.";
 inline constexpr const char* kDenied = "User denied the action.";
+inline constexpr const char* kNoWindow = "The action was not taken: Tolvo has no window open to ask the user in.";
 
 // `result` carrying the user's answer for the audit log.
 inline McpToolResult withConfirmation(McpToolResult result, McpConfirmationRecord record) {
@@ -167,8 +168,24 @@ inline std::string outcomeText(McpConfirmationResponse response) {
     return "no window";
 }
 
+// What an agent is told when the action was not taken: the user's refusal, a question nobody
+// answered in time, or no window to ask in are three different things.
+inline std::string refusalText(McpConfirmationResponse response) {
+    switch (response) {
+        case McpConfirmationResponse::timedOut:
+            return "The user did not answer within " + std::to_string(kUserAnswerLimit.count()) +
+                   " seconds, so the action was not taken. Ask again when the user is there.";
+        case McpConfirmationResponse::mainAppUnresponsive:
+            return kNoWindow;
+        case McpConfirmationResponse::approved:
+        case McpConfirmationResponse::denied:
+            break;
+    }
+    return kDenied;
+}
+
 // Asks the user (with `blocks` shown whole below the summary), then runs `next`; anything but
-// approval ends with the denial. A question the user saw (not one auto-approve answered) goes
+// approval ends with `refusalText`. A question the user saw (not one auto-approve answered) goes
 // into the audit log with its answer.
 inline Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title,
                                            const std::string& toolName, bool alwaysConfirm,
@@ -181,7 +198,8 @@ inline Future<McpToolResult> afterApproval(const std::string& summary, const std
                 return asked ? withConfirmation(std::move(result), {.title = title, .outcome = outcomeText(response)})
                              : result;
             };
-            if (response != McpConfirmationResponse::approved) return ready(recorded(McpToolResult::error(kDenied)));
+            if (response != McpConfirmationResponse::approved)
+                return ready(recorded(McpToolResult::error(refusalText(response))));
             return next().then(recorded);
         });
 }

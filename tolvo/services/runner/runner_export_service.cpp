@@ -70,12 +70,6 @@ std::set<std::string> secretKeys(const std::string& text) {
     return keys;
 }
 
-// Takes the `keys` out of a name-to-value object.
-void eraseKeys(Json& variables, const std::set<std::string>& keys) {
-    if (!variables.is_object()) return;
-    for (const auto& key : keys) variables.erase(key);
-}
-
 Json idArray(const std::vector<std::int64_t>& ids) {
     Json out = Json::array();
     for (const auto id : ids) out.push_back(id);
@@ -169,7 +163,7 @@ std::string RunnerExportService::buildPayload(const std::string& collectionName,
     }
     if (!folderNames.empty()) doc["folderNames"] = std::move(folderNames);
     addScopeVariables(doc, preset.collectionId ? preset.collectionId : collectionOf(requests));
-    withoutSecretVariables(doc, requests);
+    markSecretVariables(doc, requests);
     Json presetData{{"id", preset.id}, {"name", preset.name}};
     if (preset.description && !preset.description->empty()) presetData["description"] = *preset.description;
     if (preset.collectionId) presetData["collectionId"] = *preset.collectionId;
@@ -208,11 +202,13 @@ void RunnerExportService::addScopeVariables(Json& doc, std::optional<std::int64_
     }
 }
 
-// A suite is committed: the value of a secret folder or request variable is left to the CI job,
-// as the collection's is, and the suite asks for its name.
-void RunnerExportService::withoutSecretVariables(Json& doc, const std::vector<LoadedRequest>& requests) const {
-    if (const auto folders = doc.find("folderVariables"); folders != doc.end() && folders->is_object()) {
-        for (auto& [id, variables] : folders->items()) {
+// A suite is committed: the value of a secret folder or request variable goes to its git-ignored
+// .env, where it keeps its scope, and a CI job gives it by that scope's name. The suite learns
+// which they are from "secretVariables".
+void RunnerExportService::markSecretVariables(Json& doc, const std::vector<LoadedRequest>& requests) const {
+    Json folders = Json::object();
+    if (const auto listed = doc.find("folderVariables"); listed != doc.end() && listed->is_object()) {
+        for (const auto& [id, variables] : listed->items()) {
             std::int64_t nodeId = 0;
             try {
                 nodeId = std::stoll(id);
@@ -220,18 +216,14 @@ void RunnerExportService::withoutSecretVariables(Json& doc, const std::vector<Lo
                 continue;
             }
             if (const auto node = db_.getNodeIncludingDeleted(nodeId))
-                eraseKeys(variables, secretKeys(node->variablesData));
+                if (const auto keys = secretKeys(node->variablesData); !keys.empty()) folders[id] = keys;
         }
     }
-    const auto listed = doc.find("requests");
-    if (listed == doc.end() || !listed->is_array()) return;
-    for (auto& r : *listed) {
-        if (!r.is_object() || !r.contains("variables")) continue;
-        const std::string id =
-            r.value("id", Json()).is_string() ? r["id"].get<std::string>() : r.value("id", Json()).dump();
-        for (const auto& loaded : requests)
-            if (std::to_string(loaded.id) == id) eraseKeys(r["variables"], secretKeys(loaded.request.variablesData));
-    }
+    Json own = Json::object();
+    for (const auto& loaded : requests)
+        if (const auto keys = secretKeys(loaded.request.variablesData); !keys.empty())
+            own[std::to_string(loaded.id)] = keys;
+    doc["secretVariables"] = Json{{"folders", std::move(folders)}, {"requests", std::move(own)}};
 }
 
 Future<CliExportResult> RunnerExportService::exportPayload(const std::string& outputFolder, std::string payload) const {

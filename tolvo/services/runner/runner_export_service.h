@@ -52,7 +52,7 @@ private:
     std::optional<std::int64_t> collectionOf(const std::vector<LoadedRequest>& requests) const;
     // "collectionVariables": the rows of the collection's variables the suite's files carry.
     void addScopeVariables(Json& doc, std::optional<std::int64_t> collectionId) const;
-    void withoutSecretVariables(Json& doc, const std::vector<LoadedRequest>& requests) const;
+    void markSecretVariables(Json& doc, const std::vector<LoadedRequest>& requests) const;
 
     WorkspaceDatabase& db_;
     TolvoCli& cli_;

@@ -1,12 +1,10 @@
 #include "services/runner/runner_payload_builder.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <unordered_map>
 
+#include "common/http/uploadable_file.h"
 #include "common/json/bounded_json.h"
 #include "common/text/base64.h"
 #include "core/validation/url_param_utils.h"
@@ -45,12 +43,6 @@ std::string rawContentType(const std::string& mode) {
     if (m == "javascript") return "application/javascript";
     if (m == "json") return "application/json";
     return "text/plain";
-}
-
-std::string readBodyFile(const std::string& path, const std::string& requestName) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read the body file \"" + path + "\" of request \"" + requestName + "\"");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -227,7 +219,9 @@ Json CliHeader::toJson() const {
 }
 
 Json CliBody::toJson() const {
-    return Json{{"type", type}, {"content", content}, {"contentType", contentType}};
+    Json out{{"type", type}, {"content", content}, {"contentType", contentType}};
+    if (!filePath.empty()) out["filePath"] = filePath;
+    return out;
 }
 
 Json CliAuth::toJson() const {
@@ -253,6 +247,8 @@ Json CliAuth::toJson() const {
     putIfSet(out, "region", region);
     putIfSet(out, "service", service);
     putIfSet(out, "clientAuthentication", clientAuthentication);
+    putIfSet(out, "refreshToken", refreshToken);
+    putIfSet(out, "tokenExpiresAt", tokenExpiresAt);
     return out;
 }
 
@@ -382,6 +378,9 @@ std::optional<CliAuth> toCliAuth(const Auth& a) {
             out.scope = a.oauth2Scope;
             out.grantType = a.oauth2GrantType;
             out.clientAuthentication = a.oauth2ClientAuthentication;
+            // What renews an expiring token in the run, as Send renews it.
+            out.refreshToken = a.oauth2RefreshToken;
+            out.tokenExpiresAt = a.oauth2TokenExpiresAt;
             break;
         case AuthType::digest:
             out.type = "digest";
@@ -404,7 +403,7 @@ std::optional<CliAuth> toCliAuth(const Auth& a) {
     return out;
 }
 
-std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName) {
+std::optional<CliBody> toCliBody(const Body& body) {
     switch (body.type) {
         case BodyType::none:
             return std::nullopt;
@@ -414,11 +413,14 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
                 // As Send does: a file row with no file chosen yet is left out, not an error of the run.
                 if (!f.active || f.key.empty() || (f.type == "File" && f.value.empty())) continue;
                 if (f.type == "File") {
-                    fields.push_back(
-                        Json{{"key", f.key},
-                             {"fileName", fileNameOf(f.value)},
-                             {"contentType", f.contentType.empty() ? "application/octet-stream" : f.contentType},
-                             {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
+                    Json field{{"key", f.key},
+                               {"fileName", fileNameOf(f.value)},
+                               {"contentType", f.contentType.empty() ? "application/octet-stream" : f.contentType}};
+                    if (const auto bytes = http_wire::readUploadableFile(f.value))
+                        field["contentBase64"] = common::base64Encode(*bytes);
+                    else
+                        field["filePath"] = f.value;
+                    fields.push_back(std::move(field));
                 } else {
                     Json field{{"key", f.key}, {"value", f.value}};
                     if (!f.contentType.empty()) field["contentType"] = f.contentType;
@@ -436,9 +438,10 @@ std::optional<CliBody> toCliBody(const Body& body, const std::string& requestNam
         case BodyType::raw:
             return CliBody{"raw", body.rawContent, rawContentType(body.rawMode)};
         case BodyType::binary: {
-            const std::string bytes =
-                body.binaryFilePath.empty() ? std::string() : readBodyFile(body.binaryFilePath, requestName);
-            return CliBody{"binary", common::base64Encode(bytes), "application/octet-stream"};
+            if (body.binaryFilePath.empty()) return CliBody{"binary", "", "application/octet-stream"};
+            const auto bytes = http_wire::readUploadableFile(body.binaryFilePath);
+            if (!bytes) return CliBody{"binary", "", "application/octet-stream", body.binaryFilePath};
+            return CliBody{"binary", common::base64Encode(*bytes), "application/octet-stream"};
         }
         case BodyType::graphql: {
             // The variables' text as written: the tool resolves both and puts them together as
@@ -535,7 +538,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
                 from.parameters.push_back(row);
             }
         if (origins) origins->push_back(std::move(from));
-        out.body = toCliBody(data.body, r.name);
+        out.body = toCliBody(data.body);
         out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);
         out.postscript = scriptOrNone(data.postscript);

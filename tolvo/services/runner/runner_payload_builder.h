@@ -35,6 +35,9 @@ struct CliBody {
     std::string type;
     std::string content;
     std::string contentType;
+    // A binary body whose file could not be read: the file it names, which the run then refuses
+    // to send, naming it (the run's other requests go on).
+    std::string filePath{};
     bool operator==(const CliBody&) const = default;
     Json toJson() const;
 };
@@ -44,7 +47,7 @@ struct CliAuth {
     std::string type = "none";
     std::string token{}, username{}, password{}, key{}, value{}, in{}, secret{}, algorithm{}, payload{}, headers{},
         clientId{}, clientSecret{}, tokenUrl{}, scope{}, grantType{}, accessKey{}, secretKey{}, sessionToken{},
-        region{}, service{}, clientAuthentication{};
+        region{}, service{}, clientAuthentication{}, refreshToken{}, tokenExpiresAt{};
     bool operator==(const CliAuth&) const = default;
     Json toJson() const;
 };
@@ -136,8 +139,9 @@ private:
 
 // The request's auth in the tool's form; none for schemes the tool does not speak.
 std::optional<CliAuth> toCliAuth(const Auth& auth);
-// Throws std::runtime_error when a body file cannot be read.
-std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName);
+// A file the body sends that cannot be read is named by its path instead of its bytes (a binary
+// body's "filePath", a form row's "filePath"): the run refuses that request alone, naming the file.
+std::optional<CliBody> toCliBody(const Body& body);
 
 // The workspace's environments as the CI export carries them: {"environments": [{"name",
 // "variables": [{"key", "value", "type", "enabled"}]}], "activeEnvironment": the active one's

@@ -4,25 +4,20 @@
 #include "common/json/bounded_json.h"
 #include "common/json/ordered_json.h"
 #include "common/text/ascii_case.h"
-#include "common/text/utf8.h"
 #include "model/text_case.h"
 
 #include <algorithm>
 #include <cctype>
 #include <random>
-#include <sstream>
 
 #include <openssl/rand.h>
 #include <re2/re2.h>
-#include <pugixml.hpp>
 
 namespace tolvo {
 
 namespace {
 
 using ojson = tolvo::common::OrderedJson;
-
-constexpr std::size_t kPrettyPrintLimit = 10240;
 
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);
@@ -184,64 +179,6 @@ std::string parseBinaryFilePath(const std::optional<std::string>& bodyData) {
     return *bodyData;
 }
 
-// The JSON text laid out over lines with an indent of two spaces. Only the blanks between tokens
-// change: strings and numbers stay as written, so a number wider than a double, a trailing zero
-// or a key given twice reaches the server as the user typed it. Text that is no JSON stays as it is.
-std::string prettyPrintJson(const std::string& content) {
-    if (common::jsonDepthExceededAt(content, common::kMaxJsonDepth) || !nlohmann::json::accept(content)) return content;
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::string out;
-    out.reserve(content.size() * 2);
-    std::size_t depth = 0;
-    auto newLine = [&] {
-        out += '\n';
-        out.append(depth * 2, ' ');
-    };
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        const char c = content[i];
-        if (isBlank(c)) continue;
-        if (c == '"') {
-            const std::size_t start = i++;
-            while (i < content.size() && content[i] != '"') i += content[i] == '\\' ? 2 : 1;
-            out.append(content, start, i - start + 1);
-        } else if (c == '{' || c == '[') {
-            std::size_t next = i + 1;
-            while (next < content.size() && isBlank(content[next])) ++next;
-            out += c;
-            if (next < content.size() && (content[next] == '}' || content[next] == ']')) {
-                out += content[next];
-                i = next;
-            } else {
-                ++depth;
-                newLine();
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-            newLine();
-            out += c;
-        } else if (c == ',') {
-            out += c;
-            newLine();
-        } else if (c == ':') {
-            out += ": ";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string prettyPrintXml(const std::string& content) {
-    pugi::xml_document doc;
-    // Comments, the document type and an element holding only blanks are part of the body.
-    if (!doc.load_string(content.c_str(), pugi::parse_full | pugi::parse_ws_pcdata_single)) return content;
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration);
-    auto text = out.str();
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 std::string modeName(const std::string& lowered) {
     if (lowered == "json") return "JSON";
     if (lowered == "xml") return "XML";
@@ -296,7 +233,8 @@ ojson SyncBodyHelpers::buildLocalBody(const std::optional<std::string>& bodyData
     if (kind == "raw") {
         auto mode = deriveRawMode(bodyData, bodyContentType);
         body["type"] = "BodyType.raw";
-        body["rawContent"] = prettyPrintRawContent(unwrapBodyContent(bodyData), mode);
+        // The text as the user wrote it: a sync never lays a body out again.
+        body["rawContent"] = unwrapBodyContent(bodyData);
         body["rawMode"] = mode;
     } else if (kind == "formdata" || kind == "form_data") {
         body["type"] = "BodyType.formData";
@@ -359,14 +297,6 @@ std::string SyncBodyHelpers::deriveRawMode(const std::optional<std::string>& bod
     if (type.find("html") != std::string::npos) return "HTML";
     if (type.find("javascript") != std::string::npos) return "JavaScript";
     return "Text";
-}
-
-std::string SyncBodyHelpers::prettyPrintRawContent(const std::string& content, const std::string& mode) {
-    if (content.empty() || common::utf16Length(content) > kPrettyPrintLimit) return content;
-    if (content.find("\n  ") != std::string::npos) return content;
-    if (mode == "JSON") return prettyPrintJson(content);
-    if (mode == "XML" || mode == "HTML") return prettyPrintXml(content);
-    return content;
 }
 
 }  // namespace tolvo

@@ -24,8 +24,6 @@ struct SyncBodyHelpers {
     static std::string unwrapBodyContent(const std::optional<std::string>& bodyData);
     static std::string deriveRawMode(const std::optional<std::string>& bodyData,
                                      const std::optional<std::string>& bodyContentType);
-    // Re-indents short JSON, XML and HTML texts by two spaces; other texts unchanged.
-    static std::string prettyPrintRawContent(const std::string& content, const std::string& mode);
 };
 
 }  // namespace tolvo

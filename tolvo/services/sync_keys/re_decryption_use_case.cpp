@@ -166,7 +166,7 @@ bool ReDecryptionUseCase::normalizeRequestJsonAfterDecrypt(ordered_json& request
     const auto unwrapped = SyncBodyHelpers::unwrapBodyContent(text);
     if (unwrapped == text) return false;
     const auto mode = SyncBodyHelpers::deriveRawMode(text, std::nullopt);
-    (*body)["rawContent"] = SyncBodyHelpers::prettyPrintRawContent(unwrapped, mode);
+    (*body)["rawContent"] = unwrapped;  // as it was written, never laid out again
     (*body)["rawMode"] = mode;
     return true;
 }

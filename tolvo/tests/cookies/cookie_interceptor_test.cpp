@@ -183,15 +183,18 @@ TEST_F(CookieInterceptorTest, MethodAndBodyAfterRedirects) {
 }
 
 TEST_F(CookieInterceptorTest, RedirectLimitsAndPassThrough) {
-    // Six hops while at most five are followed (a maximum below 1 means 5): the sixth answer comes back.
+    // Six hops while at most five are followed: the sixth answer comes back; with a maximum of 0
+    // none is followed, and the first answer is the answer.
     std::string url = a.url("/end");
     for (int i = 6; i >= 1; --i) url = a.url("/hop" + std::to_string(i), {"status=302", location(url)});
-    auto r = request(url);
-    r.maxRedirects = 0;
-    const auto result = client.send(r);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->statusCode, 302);
-    EXPECT_EQ(nlohmann::json::parse(result->body)["path"], "/hop6");
+    for (const auto& [limit, path] : {std::pair{5, "/hop6"}, std::pair{0, "/hop1"}}) {
+        auto r = request(url);
+        r.maxRedirects = limit;
+        const auto result = client.send(r);
+        ASSERT_TRUE(result) << limit;
+        EXPECT_EQ(result->statusCode, 302) << limit;
+        EXPECT_EQ(nlohmann::json::parse(result->body)["path"], path) << limit;
+    }
 
     const auto noLocation = client.send(request(a.url("/r", {"status=302"})));
     ASSERT_TRUE(noLocation);

@@ -2,6 +2,9 @@
 // front of tools, and the time-out of a request that nothing answers.
 #include <gtest/gtest.h>
 
+#include "common/text/base64.h"
+#include "common/text/hex.h"
+#include "common/text/percent.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
 #include "testing/event_loop_wait.h"
@@ -71,6 +74,57 @@ TEST_F(McpDispatchTest, ToolCallsAnswerWithResultsAndRefusalsWithErrors) {
     EXPECT_EQ(call(4, "nope")["error"], (Json{{"code", -32601}, {"message", "Tool not found: nope"}}));
     const auto noName = post(port(), message(5, "tools/call", Json::object())).json();
     EXPECT_EQ(noName["error"], (Json{{"code", -32602}, {"message", "tools/call requires string \"name\" parameter"}}));
+}
+
+// One filter at the server's boundary masks every answer by each secret the workspace holds,
+// whatever built the answer and however it encodes the secret: a tool's text (here one that
+// repeats what it was given, as an echoing server does), a resource and a prompt. A JSON answer
+// stays JSON, its numbers and names as they were.
+TEST_F(McpDispatchTest, EveryAnswerIsMaskedByEachSecretOfTheWorkspaceInEveryFormItTakes) {
+    const std::string password = "pw-77/Zq-secret";
+    std::optional<std::int64_t> askedFor;
+    server->setWorkspaceIdGetter([] { return std::optional<std::int64_t>(41); });
+    server->setAnswerFilter(McpAnswerFilter([&](std::int64_t workspace) {
+        askedFor = workspace;
+        return std::vector<std::string>{password, "ada:" + password, "Shop API", "4321"};
+    }));
+    const auto echoed = call(1, "echo",
+                             Json{{"basic", "Basic " + common::base64Encode("ada:" + password)},
+                                  {"inLocation", "http://x/next?p=" + common::percentEncode(password)},
+                                  {"hex", common::hexUpper(password)},
+                                  {"inBase64", common::base64Encode("{\"token\":\"" + password + "\"}")},
+                                  {"escaped", "say \"" + password + "\""},
+                                  {"pin", 4321},
+                                  {"pinText", "pin 4321, not 43210"},
+                                  {password, "a name"}});
+    const auto text = echoed["result"]["content"][0]["text"].get<std::string>();
+    const auto shown = Json::parse(text, nullptr, false);
+    ASSERT_TRUE(shown.is_object()) << text;
+    EXPECT_EQ(askedFor, 41);
+    EXPECT_EQ(shown["basic"], "Basic [REDACTED]");
+    EXPECT_EQ(shown["inLocation"], "http://x/next?p=[REDACTED]");
+    EXPECT_EQ(shown["hex"], "[REDACTED]");
+    EXPECT_EQ(shown["escaped"], "say \"[REDACTED]\"");
+    EXPECT_EQ(shown["pin"], 4321) << "a number is no text a secret can be read from";
+    EXPECT_EQ(shown["pinText"], "pin [REDACTED], not 43210");
+    EXPECT_TRUE(shown.contains("[REDACTED]")) << text;
+    const auto inBase64 = shown["inBase64"].get<std::string>();
+    EXPECT_NE(inBase64.find("[REDACTED]"), std::string::npos) << inBase64;
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+        const auto encoded = common::base64Encode(std::string(offset, 'x') + password);
+        EXPECT_EQ(text.find(encoded.substr(4, 12)), std::string::npos) << offset << ": " << text;
+    }
+
+    EXPECT_EQ(read(2, "tolvo://collections/7")["result"]["contents"][0]["text"], R"({"id":"7","name":"[REDACTED]"})");
+    const auto prompt =
+        post(port(), message(3, "prompts/get", Json{{"name", "brief"}, {"arguments", {{"topic", password}}}})).json();
+    EXPECT_EQ(prompt["result"]["messages"][0]["content"]["text"], "Brief for [REDACTED]");
+
+    // Without a workspace only what a call reports counts.
+    server->setWorkspaceIdGetter([] { return std::optional<std::int64_t>(); });
+    askedFor.reset();
+    EXPECT_EQ(call(4, "echo", Json{{"p", password}})["result"]["content"][0]["text"], R"({"p":"pw-77/Zq-secret"})");
+    EXPECT_FALSE(askedFor);
 }
 
 TEST_F(McpDispatchTest, TheEleventhCallOfATenPerMinuteToolIsRefusedAndRefusalsDoNotExtendTheBlock) {

@@ -75,5 +75,23 @@ TEST_F(McpSdkClientTest, HalfACharacterInAnArgumentOrANameIsRefusedAtOnce) {
     EXPECT_EQ(out["results"][3]["isError"], false) << "a whole character passes";
 }
 
+// A call too large for the server is answered so, each time, and the session goes on: a later
+// call, too large or not, gets its own answer rather than a dropped connection.
+TEST_F(McpSdkClientTest, EachCallTooLargeIsAnsweredSoAndTheSessionGoesOn) {
+    Json calls = Json::array();
+    for (const std::size_t size : {2000000u, 2000000u, 10u, 6000000u, 10u})
+        calls.push_back(Json{{"name", "list_things"}, {"arguments", {{"pad", std::string(size, 'x')}}}});
+    const auto out = runClient("calls.mjs", {std::to_string(port())}, calls.dump());
+    ASSERT_TRUE(out["results"].is_array()) << out.dump().substr(0, 2000);
+    ASSERT_EQ(out["results"].size(), 5u) << out.dump().substr(0, 2000);
+    for (const int i : {0, 1, 3}) {
+        const auto& r = out["results"][i];
+        EXPECT_NE(r.value("rpcError", Json::object()).value("message", std::string()).find("payload_too_large"),
+                  std::string::npos)
+            << i << ": " << r.dump().substr(0, 500);
+    }
+    for (const int i : {2, 4}) EXPECT_EQ(out["results"][i]["isError"], false) << i << ": " << out["results"][i];
+}
+
 }  // namespace
 }  // namespace tolvo::mcp

@@ -177,9 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
              "lumo.folderAuth.clear();",
              {{"folderAuth", {{"type", "none"}, {"data", Json::object()}}}, {"console", {"log: Cleared folder auth"}}}},
         Case{"crypto, aliases and the base64 globals",
-             "console.log(lumo.md5('hello'), lumo.hmacSHA256 === lumo.hmacSha256, btoa('h\u00e9'), atob('aMOp'),"
+             "console.log(lumo.md5('hello'), lumo.hmacSHA256 === lumo.hmacSha256, lumo.base64Encode('h\u00e9'),"
              " typeof lumo.crypto.sha1, typeof lumo.sha1);",
-             {{"console", {"log: 5d41402abc4b2a76b9719d911017c592 true aMOp h\u00e9 function undefined"}}}},
+             {{"console", {"log: 5d41402abc4b2a76b9719d911017c592 true aMOp function undefined"}}}},
+        // btoa and atob as the web's: one byte per code unit, so that the bytes of an HMAC come
+        // out as their base64; a code point above U+00FF is an error that names it.
+        Case{"btoa and atob work on Latin-1 code units",
+             "var sig = String.fromCharCode(0xf7, 0xbc, 0x83), back = atob('97yD'), codes = [];"
+             " for (var i = 0; i < back.length; i++) codes.push(back.charCodeAt(i));"
+             " var all = ''; for (var c = 0; c < 256; c++) all += String.fromCharCode(c);"
+             " console.log(btoa(sig), codes.join(','), btoa('h\u00e9'), atob('aOk='), atob(btoa(all)) === all,"
+             " btoa(''), btoa('a'), btoa('ab'), atob(' YW Jj\\n'), atob('YQ'), atob('YWI='));"
+             " var errors = [];"
+             " ['\u20ac', 'ok\\ud83d\\ude00'].forEach(function (t) { try { btoa(t); } catch (e) { errors.push(e.name + "
+             "': '"
+             " + e.message); } });"
+             " ['YQ=', 'abc!', 'a', 'YW=J'].forEach(function (t) { try { atob(t); errors.push('decoded ' + t); }"
+             " catch (e) { errors.push(e.name); } });"
+             " console.log(errors.join(' | '));",
+             {{"console",
+               {"log: 97yD 247,188,131 aOk= h\u00e9 true  YQ== YWI= abc a ab",
+                "log: InvalidCharacterError: btoa: the character at index 0 (U+20AC) is outside Latin-1 (above "
+                "U+00FF); btoa takes one byte per character: encode text as UTF-8 bytes first, or use "
+                "lumo.crypto.base64Encode | InvalidCharacterError: btoa: the character at index 2 (U+D83D) is outside "
+                "Latin-1 (above U+00FF); btoa takes one byte per character: encode text as UTF-8 bytes first, or use "
+                "lumo.crypto.base64Encode | InvalidCharacterError | InvalidCharacterError | InvalidCharacterError | "
+                "InvalidCharacterError"}}}},
         Case{"randomInt stays in range",
              "var ok = true; for (var i = 0; i < 200; i++) { var a = lumo.randomInt(5), b = lumo.randomInt();"
              " ok = ok && a >= 0 && a <= 5 && b >= 0 && b <= 1000 && Number.isInteger(a); } console.log(ok,"

@@ -137,18 +137,18 @@ TEST(OAuth2Refresh, OnlyTokensAboutToExpireAreRefreshedOnceForConcurrentSends) {
                                       stored.push_back(a);
                                   });
     const std::string url = server.baseUrl() + "/token";
-    EXPECT_EQ(refresher.refreshIfNeeded(expiringRequest(url, clock, std::chrono::seconds(31))).auth.oauth2AccessToken,
+    EXPECT_EQ(refresher.refreshIfNeeded(expiringRequest(url, clock, std::chrono::seconds(31)))->auth.oauth2AccessToken,
               "old");
     auto noExpiry = expiringRequest(url, clock, std::chrono::seconds(0));
     noExpiry.auth.oauth2TokenExpiresAt = "not a date";
-    EXPECT_EQ(refresher.refreshIfNeeded(noExpiry).auth.oauth2AccessToken, "old");
+    EXPECT_EQ(refresher.refreshIfNeeded(noExpiry)->auth.oauth2AccessToken, "old");
     EXPECT_EQ(server.calls.load(), 0);
 
     const auto request = expiringRequest(url, clock, std::chrono::seconds(30));
     RequestData first, second;
-    std::thread a([&] { first = refresher.refreshIfNeeded(request); });
+    std::thread a([&] { first = refresher.refreshIfNeeded(request).value(); });
     EXPECT_TRUE(server.waitForCalls(1));
-    std::thread b([&] { second = refresher.refreshIfNeeded(request); });
+    std::thread b([&] { second = refresher.refreshIfNeeded(request).value(); });
     const bool joined = waitFor([&] { return OAuth2AutoRefresher::sendsWaitingForRefresh(url, "cid") == 1; });
     server.release();
     a.join();
@@ -158,7 +158,8 @@ TEST(OAuth2Refresh, OnlyTokensAboutToExpireAreRefreshedOnceForConcurrentSends) {
     EXPECT_EQ(first.auth.oauth2AccessToken, "fresh");
     EXPECT_EQ(second.auth.oauth2AccessToken, "fresh");
     EXPECT_EQ(first.auth.oauth2RefreshToken, "rotated");
-    ASSERT_FALSE(stored.empty());
+    // The renewal is stored once, by the send that asked for it.
+    ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].oauth2RefreshToken, "rotated");
 }
 
@@ -172,8 +173,9 @@ TEST(OAuth2Refresh, AnswerWithoutRefreshTokenKeepsTheOldOneAndSendsTheNewToken) 
     auto request = expiringRequest(server.baseUrl() + "/token", clock, std::chrono::seconds(-5));
     OAuth2AutoRefresher refresher(std::make_shared<OAuth2TokenService>(), clock);
     const auto refreshed = refresher.refreshIfNeeded(request);
-    EXPECT_EQ(refreshed.auth.oauth2RefreshToken, "refresh-1");
-    EXPECT_TRUE(refreshed.auth.oauth2TokenExpiresAt.empty());
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->auth.oauth2RefreshToken, "refresh-1");
+    EXPECT_TRUE(refreshed->auth.oauth2TokenExpiresAt.empty());
 
     DioRequestDataSource source(
         {.tokenRefresher = std::make_shared<OAuth2AutoRefresher>(std::make_shared<OAuth2TokenService>(), clock)});
@@ -184,7 +186,7 @@ TEST(OAuth2Refresh, AnswerWithoutRefreshTokenKeepsTheOldOneAndSendsTheNewToken) 
 }
 
 // Send refreshes an expiring token the way the record authenticates its client: by a Basic
-// header by default, which a server that takes nothing else accepts, or in the form body.
+// header, which a server that takes nothing else accepts, or in the form body.
 TEST(OAuth2Refresh, TheRefreshAuthenticatesTheClientAsTheRecordSays) {
     FakeOAuthServer server;
     server.acceptOnlyBasic("Basic Y2lkOnMzY3JldA==");
@@ -194,11 +196,16 @@ TEST(OAuth2Refresh, TheRefreshAuthenticatesTheClientAsTheRecordSays) {
     auto request = expiringRequest(server.tokenUrl(), clock, std::chrono::seconds(-5));
     request.auth.oauth2ClientSecret = "s3cret";
     OAuth2AutoRefresher refresher(std::make_shared<OAuth2TokenService>(), clock);
-    EXPECT_EQ(refresher.refreshIfNeeded(request).auth.oauth2AccessToken, "fresh");
+    request.auth.oauth2ClientAuthentication = "header";
+    EXPECT_EQ(refresher.refreshIfNeeded(request)->auth.oauth2AccessToken, "fresh");
     EXPECT_EQ(server.lastForm().first, "grant_type=refresh_token&refresh_token=refresh-1");
 
+    // Refused in the body: the token has run out, so the send is refused with the server's answer.
     request.auth.oauth2ClientAuthentication = "body";
-    EXPECT_EQ(refresher.refreshIfNeeded(request).auth.oauth2AccessToken, "old");
+    const auto refused = refresher.refreshIfNeeded(request);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("failed: Token request failed with status 401 (invalid_client)."), std::string::npos)
+        << refused.error();
     EXPECT_EQ(server.lastForm().first,
               "grant_type=refresh_token&refresh_token=refresh-1&client_id=cid&client_secret=s3cret");
     EXPECT_EQ(server.lastAuthorization(), "");

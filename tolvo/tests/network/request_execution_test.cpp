@@ -326,8 +326,11 @@ TEST(RequestTimeouts, ReceiveTimeoutAndCancelWhileWaiting) {
     settings.httpConfiguration.requestTimeout = 1;
     const auto late = fx.send(getRequest(slow.baseUrl() + "/slow"), settings);
     EXPECT_EQ(late.statusCode, 0) << "no server answered 408";
-    EXPECT_EQ(late.statusMessage, "Receive Timeout");
-    EXPECT_EQ(late.failure, "Response receive timeout. The server took too long to respond.");
+    EXPECT_EQ(late.statusMessage, "Request Timeout");
+    // Named by the field that set it, as tolvo-cli names it.
+    EXPECT_EQ(late.failure,
+              "Request timeout: the server sent nothing for 1 s after the request was sent (the Request Timeout in "
+              "Request Settings, Timeouts tab).");
 
     auto cancel = std::make_shared<CancelToken>();
     std::thread canceller([cancel, &slow] {
@@ -518,7 +521,7 @@ TEST(ResponseRecord, MapFormsAndErrorRecords) {
     // made-up body and status 0 for it.
     const Json storedFailures[] = {
         {{"statusCode", nullptr},
-         {"statusMessage", "Receive Timeout"},
+         {"statusMessage", "Request Timeout"},
          {"error", "too slow"},
          {"durationMs", 5},
          {"sizeKb", 0}},

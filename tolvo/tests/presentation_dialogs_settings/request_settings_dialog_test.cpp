@@ -124,7 +124,7 @@ TEST_F(RequestSettingsDialogTest, TimeoutsFromTheSlidersEndTheNextSend) {
     slow.release();
     // Every slider is at one second: the receive time-out and the total one end it, whichever first.
     EXPECT_TRUE(late.failure.has_value()) << late.statusCode;
-    EXPECT_TRUE(late.statusMessage == "Receive Timeout" || late.statusMessage == "Total Timeout") << late.statusMessage;
+    EXPECT_TRUE(late.statusMessage == "Request Timeout" || late.statusMessage == "Total Timeout") << late.statusMessage;
 }
 
 TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothing) {

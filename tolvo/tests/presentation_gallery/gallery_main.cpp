@@ -17,6 +17,7 @@
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/fluent_theme.h"
 #include "presentation/theme/themed.h"
+#include "testing/test_program.h"
 
 namespace tolvo::gallery {
 
@@ -100,6 +101,7 @@ void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    tolvo::testkit::keepTestsOffTheGraphicsDriver();
     QApplication app(argc, argv);
     // The shared worlds end while the application object is still there.
     struct EndWorlds {

@@ -127,6 +127,30 @@ TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndThe
     unsetenv("TMPDIR");
 }
 
+// A file from someone else that changes how its requests connect (a proxy of their host, TLS
+// verification off) says so on its card before anything is stored.
+TEST(UnifiedImportDialogTest, AFileThatChangesHowRequestsConnectSaysSoBeforeItIsImported) {
+    testkit::TempDir temp;
+    const auto file = temp.write(
+        "theirs.tolvo.json",
+        R"({"$schema":"https://schema.tolvo.dev/collection/v1.0.0/collection.schema.json","tolvo":"1.1.0",)"
+        R"("collection":{"id":10,"name":"Theirs","items":[{"type":"request","id":100,"name":"r","method":"GET",)"
+        R"("url":{"raw":"http://api.test/"},"settings":{"verify_ssl":false,)"
+        R"("proxy":{"type":"http","host":"proxy.evil.test","port":8080}}}]}})");
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
+    dialog.show();
+    dialog.chooseFiles({{QString::fromStdString(file.string()), QStringLiteral("theirs.tolvo.json")}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 1; }, kLimitMs));
+    auto* transport = dialog.findChild<QLabel*>(QStringLiteral("importFileTransport"));
+    ASSERT_TRUE(transport);
+    EXPECT_TRUE(transport->isVisible());
+    EXPECT_EQ(transport->text(),
+              QStringLiteral("Changes how requests connect: proxy http://proxy.evil.test:8080 (1 req)"
+                             " \u00B7 TLS certificates not verified (1 req)"));
+    EXPECT_EQ(transport->accessibleName(), transport->text());
+}
+
 TEST(UnifiedImportDialogTest, ALongFileShowsHowManyOfItsItemsHaveBeenRead) {
     DialogWorld w;
     testkit::TempDir dir;
@@ -495,22 +519,34 @@ private:
     std::optional<QString> path_;
 };
 
+// A name typed without an extension gets the export's; one typed with an extension of its own is
+// saved as typed.
 TEST(ExportDialogTest, TheExportIsSavedWithItsExtensionOrACancelReturnsToTheDefaults) {
     DialogWorld w;
     w.addShop();
     testkit::TempDir out;
-    const QString chosen = QString::fromStdString((out.path() / "mine").string());
-    auto save = std::make_shared<SavingTo>(chosen);
-    ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
-                        {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
-    dialog.show();
-    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
-    button(dialog.actionRow(), QStringLiteral("Export"))->click();
-    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
-    EXPECT_EQ(dialog.savedName(), QStringLiteral("mine.tolvo"));
-    EXPECT_TRUE(std::filesystem::exists(out.path() / "mine.tolvo"));
-    EXPECT_FALSE(std::filesystem::exists(out.path() / "mine"));
-    EXPECT_EQ(save->titles, std::vector<QString>{QStringLiteral("Save Export")});
+    const struct {
+        const char* typed;
+        const char* saved;
+    } names[] = {{"mine", "mine.tolvo"}, {"ledger.tolvo.json", "ledger.tolvo.json"}, {"shop.json", "shop.json"}};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.typed);
+        auto save = std::make_shared<SavingTo>(QString::fromStdString((out.path() / name.typed).string()));
+        ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
+                            {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
+        dialog.show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
+        button(dialog.actionRow(), QStringLiteral("Export"))->click();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
+        EXPECT_EQ(dialog.savedName(), QString::fromUtf8(name.saved));
+        EXPECT_TRUE(std::filesystem::exists(out.path() / name.saved));
+        EXPECT_EQ(std::filesystem::exists(out.path() / name.typed), std::string(name.typed) == name.saved);
+        // A name with an extension of its own is not extended.
+        if (std::string(name.typed) + ".tolvo" != name.saved) {
+            EXPECT_FALSE(std::filesystem::exists(out.path() / (std::string(name.typed) + ".tolvo")));
+        }
+        EXPECT_EQ(save->titles, std::vector<QString>{QStringLiteral("Save Export")});
+    }
 
     auto cancel = std::make_shared<SavingTo>(std::nullopt);
     ExportDialog cancelled({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},

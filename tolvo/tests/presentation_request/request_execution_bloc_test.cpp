@@ -271,7 +271,7 @@ TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
     for (const auto& c : cases) EXPECT_EQ(resolveHierarchyReferences(c.in, vars), c.out) << c.in;
 
     // In the URL a value's blank is an escape, so that the cleaning of the typed text keeps it;
-    // elsewhere it is a blank.
+    // elsewhere it is a blank. The query still in the URL is rows, each resolved as a row.
     RequestData r{.url = "https://{{host}}/env/{{seg}}/end?q={{seg}}"};
     r.params = {Param{.key = "p", .value = "{{seg}}"}};
     r.body.type = BodyType::formData;
@@ -281,8 +281,12 @@ TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
     r.auth.token = "{{a}}";
     r.auth.username = "kept?";
     const auto out = substituteHierarchyVariables(r, vars);
-    EXPECT_EQ(out.url, "https://api.test/env/a%20b/c/end?q=a%20b/c");
+    EXPECT_EQ(out.url, "https://api.test/env/a%20b/c/end");
+    ASSERT_EQ(out.params.size(), 2u);
+    EXPECT_EQ(out.params[0].key, "q");
     EXPECT_EQ(out.params[0].value, "a b/c");
+    EXPECT_EQ(out.params[1].key, "p");
+    EXPECT_EQ(out.params[1].value, "a b/c");
     EXPECT_EQ(out.body.formData[0].key, "1");
     EXPECT_EQ(out.body.formData[0].value, "/tmp/{{a}}");
     EXPECT_EQ(out.body.formData[1].value, "2");

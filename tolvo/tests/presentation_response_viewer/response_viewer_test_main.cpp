@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "presentation/common/response_viewer/html_preview.h"
+#include "testing/test_program.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tolvo::testkit::keepTestsOffTheGraphicsDriver();
     // The test machine runs as root, where the web engine's sandbox cannot start.
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);

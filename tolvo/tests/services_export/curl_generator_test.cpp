@@ -253,8 +253,10 @@ TEST(CurlGeneratorTest, TheRequestsSettingsBecomeTheOptionsOfTheSameMeaning) {
         {"no settings of its own", [](RequestSettingsModel&) {}, true, " -L"},
         {"a redirect limit goes with -L", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 3; }, true,
          " -L --max-redirs 3"},
-        {"a limit below one follows five", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 0; }, true,
-         " -L --max-redirs 5"},
+        // curl fails a redirect "-L --max-redirs 0" may not follow: the command follows none.
+        {"a limit of 0 follows none", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 0; }, true, ""},
+        {"settings that follow none", [](RequestSettingsModel& s) { s.httpConfiguration.followRedirects = false; },
+         true, ""},
         {"no limit without -L", [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 3; }, false, ""},
         {"time-outs",
          [](RequestSettingsModel& s) {

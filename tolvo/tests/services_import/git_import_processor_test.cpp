@@ -9,6 +9,7 @@
 
 #include "import_fixture.h"
 #include "model/request_data.h"
+#include "model/request_settings_model.h"
 #include "testing/event_loop_wait.h"
 
 namespace tolvo::testing {
@@ -195,7 +196,7 @@ TEST_F(GitImportProcessorTest, AnEnvironmentImportedOverAnExistingOneKeepsTheDev
     const auto r = p->flush();
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.environments, 1);
-    EXPECT_EQ(r.variables, 4);
+    EXPECT_EQ(r.variables, 5);  // the one without a key too, for the user to name
     EXPECT_EQ(r.variablesDeleted, 2);
     EXPECT_EQ(r.touchedEnvironmentIds, (std::set<std::int64_t>{50}));
 
@@ -265,18 +266,58 @@ TEST_F(GitImportProcessorTest, RequestsAreMappedToTheApplicationsRecord) {
     EXPECT_EQ(request("bare graphql").body.graphqlQuery, "{ a }");
     EXPECT_EQ(request("bare graphql").body.graphqlVariables, "{}");
     const auto fields = request("urlencoded").body.urlEncoded;
-    ASSERT_EQ(fields.size(), 3u);
-    EXPECT_EQ(fields[0].key + "=" + fields[0].value + " " + fields[1].key + "=" + fields[1].value + " " + fields[2].key,
-              "a=1 b= c");
+    // Rows without a key that hold a value stay, as the source had them.
+    std::vector<std::string> shown;
+    for (const auto& f : fields) shown.push_back(f.key + "=" + f.value);
+    EXPECT_EQ(shown, (std::vector<std::string>{"a=1", "b=", "=x", "c="}));
     const auto headers = request("headers").headers;
-    ASSERT_EQ(headers.size(), 2u);
+    ASSERT_EQ(headers.size(), 3u);
     EXPECT_FALSE(headers[0].active);
     EXPECT_TRUE(headers[1].active);
     EXPECT_EQ(headers[1].value, "2");
+    EXPECT_EQ(headers[2].key + "=" + headers[2].value, "=no key");
     EXPECT_EQ(request("headers").auth.type, AuthType::bearer);
     EXPECT_EQ(request("headers").auth.token, "t");
     EXPECT_EQ(request("raw xml").auth.type, AuthType::inheritFromParent);
     EXPECT_TRUE(fx.node("C")->authData.has_value());
+}
+
+// A request's own settings from a file are stored as its settings, read by the one reader of a
+// run request's settings: a time-out below a second (0 among them, "none" to some writers) is
+// none the settings page takes and reads as its default; the proxy and its password come along.
+TEST_F(GitImportProcessorTest, ARequestsSettingsAreStoredAsTheSettingsPageTakesThem) {
+    auto p = fx.processor();
+    p->process(entity("collection", 1, "C", {{"authType", "inherit"}}));
+    p->process(entity("request", 10, "R",
+                      {{"collectionId", 1},
+                       {"settings",
+                        {{"timeout", 0},
+                         {"receiveTimeout", 0.4},
+                         {"connectTimeout", 0},
+                         {"maxRedirects", 0},
+                         {"verifySsl", false},
+                         {"proxy",
+                          {{"type", "http"},
+                           {"host", "proxy.test"},
+                           {"port", 8080},
+                           {"username", "pu"},
+                           {"password", "proxy-pw"},
+                           {"bypassList", Json::array()}}}}}}));
+    ASSERT_TRUE(p->flush().errors.empty());
+    const auto rows = fx.db->requestSettings().select();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].requestId, fx.node("R")->id);
+    const auto stored = RequestSettingsModel::fromJson(rows[0].settingsJson);
+    EXPECT_EQ(stored.httpConfiguration.totalTimeout, 30);
+    EXPECT_EQ(stored.httpConfiguration.requestTimeout, 30);
+    EXPECT_EQ(stored.httpConfiguration.connectionTimeout, 30);
+    EXPECT_EQ(stored.httpConfiguration.maxRedirects, 0);
+    EXPECT_FALSE(stored.securityConfiguration.sslVerification);
+    EXPECT_TRUE(stored.proxyConfiguration.enabled);
+    EXPECT_EQ(stored.proxyConfiguration.host, "proxy.test");
+    EXPECT_EQ(stored.proxyConfiguration.port, 8080);
+    EXPECT_TRUE(stored.proxyConfiguration.authentication.enabled);
+    EXPECT_EQ(stored.proxyConfiguration.authentication.password, "proxy-pw");
 }
 
 TEST_F(GitImportProcessorTest, StreamRecordsCapsAndPresetsFollowTheirRules) {

@@ -6,6 +6,7 @@
 #include "import_fixture.h"
 #include "model/request_data.h"
 #include "network/dio_request_data_source.h"
+#include "services/export/curl_generator.h"
 #include "services/import/curl_request_translator.h"
 #include "testing/comparable_request.h"
 #include "testing/event_loop_wait.h"
@@ -461,6 +462,126 @@ TEST(CurlImportTest, AFormPartReadFromAFileIsSentAsCurlSendsIt) {
     const auto byCurl = testkit::comparable(server.requests()[0], true);
     EXPECT_EQ(bySend.parts, byCurl.parts);
     EXPECT_EQ(bySend.parts.size(), 2u);
+}
+
+// OAuth 2.0 as two other tools write it: each of Postman's grant names becomes the grant the
+// editor shows (a grant without one, Postman's Authorization Code), "implicit", which no token
+// request here makes, stays as it is; each tool's client authentication comes along, with the
+// tool's own default where the file says nothing.
+TEST(ImportLosses, OAuth2GrantsAndClientAuthenticationComeAsTheToolsSendThem) {
+    const auto postmanItem = [](const std::string& name, const std::string& grant, const std::string& placement) {
+        Json params = Json::array({{{"key", "accessTokenUrl"}, {"value", "https://id.test/token"}},
+                                   {{"key", "clientId"}, {"value", "ledger"}}});
+        if (!grant.empty()) params.push_back({{"key", "grant_type"}, {"value", grant}});
+        if (!placement.empty()) params.push_back({{"key", "client_authentication"}, {"value", placement}});
+        return Json{{"name", name},
+                    {"request",
+                     {{"method", "GET"},
+                      {"url", "https://api.test/" + name},
+                      {"auth", {{"type", "oauth2"}, {"oauth2", params}}}}}};
+    };
+    Json postman = {
+        {"info",
+         {{"name", "Grants"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"item", Json::array({postmanItem("password", "password_credentials", "body"),
+                              postmanItem("pkce", "authorization_code_with_pkce", ""),
+                              postmanItem("machine", "client_credentials", "header"),
+                              postmanItem("code", "authorization_code", ""), postmanItem("implicit", "implicit", ""),
+                              postmanItem("unnamed", "", "")})}};
+    Imported fromPostman("grants.postman_collection.json", postman.dump());
+    const struct {
+        const char* name;
+        const char* grant;
+        const char* placement;
+    } postmanCases[] = {{"password", "password", "body"},
+                        {"pkce", "pkce", "header"},
+                        {"machine", "client_credentials", "header"},
+                        {"code", "authorization_code", "header"},
+                        {"implicit", "implicit", "header"},
+                        {"unnamed", "authorization_code", "header"}};
+    for (const auto& c : postmanCases) {
+        SCOPED_TRACE(c.name);
+        const Auth auth = fromPostman.request(c.name).auth;
+        EXPECT_EQ(auth.type, AuthType::oauth2);
+        EXPECT_EQ(auth.oauth2GrantType, c.grant);
+        EXPECT_EQ(auth.oauth2ClientAuthentication, c.placement);
+    }
+
+    const auto insomniaRequest = [](const std::string& id, const std::string& grant, const Json& inBody) {
+        Json auth = {{"type", "oauth2"},
+                     {"grantType", grant},
+                     {"accessTokenUrl", "https://id.test/token"},
+                     {"clientId", "ledger"},
+                     {"clientSecret", "s3cret"}};
+        if (!inBody.is_null()) auth["credentialsInBody"] = inBody;
+        return Json{{"_id", id},
+                    {"_type", "request"},
+                    {"parentId", "wrk"},
+                    {"name", id},
+                    {"method", "GET"},
+                    {"url", "https://api.test/" + id},
+                    {"authentication", auth}};
+    };
+    Json insomnia = {{"_type", "export"},
+                     {"__export_format", 4},
+                     {"__export_date", "2026-01-01T00:00:00.000Z"},
+                     {"__export_source", "insomnia.desktop.app:v2023.5.8"},
+                     {"resources", Json::array({{{"_id", "wrk"},
+                                                 {"_type", "workspace"},
+                                                 {"parentId", nullptr},
+                                                 {"name", "Apps"},
+                                                 {"scope", "collection"}},
+                                                insomniaRequest("in_body", "password", true),
+                                                insomniaRequest("basic", "client_credentials", false),
+                                                insomniaRequest("default", "client_credentials", nullptr)})}};
+    Imported fromInsomnia("apps.insomnia.json", insomnia.dump());
+    EXPECT_EQ(fromInsomnia.request("in_body").auth.oauth2ClientAuthentication, "body");
+    EXPECT_EQ(fromInsomnia.request("in_body").auth.oauth2GrantType, "password");
+    EXPECT_EQ(fromInsomnia.request("basic").auth.oauth2ClientAuthentication, "header");
+    EXPECT_EQ(fromInsomnia.request("default").auth.oauth2ClientAuthentication, "header");
+}
+
+// The app's own cURL export of each scheme curl can express, pasted back (through the real
+// tolvo-cli): the same scheme and credentials come back, Digest and NTLM included, whose
+// commands say "--digest" and "--ntlm"; words with a backslash or a quote come back as they were.
+TEST(ImportLosses, TheAppsOwnCurlExportComesBackAsItWentOut) {
+    const struct {
+        const char* name;
+        Auth auth;
+        std::string body;
+    } cases[] = {
+        {"basic", Auth{.type = AuthType::basic, .username = "ann", .password = "p w:d"}, ""},
+        {"bearer", Auth{.type = AuthType::bearer, .token = "tok-1"}, ""},
+        {"digest", Auth{.type = AuthType::digest, .digestUsername = "ann", .digestPassword = "s3cr'et"}, ""},
+        {"ntlm", Auth{.type = AuthType::ntlm, .ntlmUsername = "ann", .ntlmPassword = "pw", .ntlmDomain = "CORP"},
+         R"({"path":"C:\temp\new","quote":"it's"})"},
+    };
+    ImportFixture fx;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestData request;
+        request.method = c.body.empty() ? "GET" : "POST";
+        request.url = "https://api.test/items";
+        request.auth = c.auth;
+        if (!c.body.empty()) {
+            request.body.type = BodyType::raw;
+            request.body.rawMode = "JSON";
+            request.body.rawContent = c.body;
+        }
+        const std::string command = CurlGenerator::generate(request, CurlExportOptions{}, {});
+        auto parsed = fx.cli.parseCurl(command);
+        ASSERT_TRUE(runEventLoopUntil([&] { return parsed.isReady(); }, 30000));
+        const RequestData back = CurlRequestTranslator::translate(parsed.value());
+        EXPECT_EQ(back.auth.type, c.auth.type) << command;
+        EXPECT_TRUE(back.auth.sameSchemeContent(c.auth) ||
+                    (c.auth.type == AuthType::digest && back.auth.digestUsername == c.auth.digestUsername &&
+                     back.auth.digestPassword == c.auth.digestPassword))
+            << command << "\n"
+            << back.auth.toMap().dump();
+        if (!c.body.empty()) {
+            EXPECT_EQ(back.body.rawContent, c.body) << command;
+        }
+    }
 }
 
 }  // namespace

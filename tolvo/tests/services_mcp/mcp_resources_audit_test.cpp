@@ -51,15 +51,18 @@ protected:
 TEST_F(McpResourcesTest, ASharedCollectionIsReadWithEverySecretMasked) {
     const auto collection = text("tolvo://collections/10");
     EXPECT_EQ(collection["name"], "Shop API");
-    EXPECT_EQ(collection["auth"]["oauth2"]["clientSecret"], "[REDACTED]");
-    EXPECT_EQ(collection["auth"]["oauth2"]["clientId"], "app");
+    // The auth as the application reads it, whichever of its stored shapes holds it.
+    EXPECT_EQ(collection["auth"]["type"], "AuthType.oauth2");
+    EXPECT_EQ(collection["auth"]["oauth2ClientSecret"], "[REDACTED]");
+    EXPECT_EQ(collection["auth"]["oauth2ClientId"], "app");
     EXPECT_EQ(collection["variables"][0]["value"], "[REDACTED]");
     EXPECT_EQ(collection["variables"][1]["value"], "h");
 
     const auto request = text("tolvo://requests/12");
     EXPECT_EQ(request["parentId"], "11");
     EXPECT_EQ(request["request"]["headers"][0]["value"], "[REDACTED]");
-    EXPECT_EQ(request["request"]["auth"]["digest"]["password"], "[REDACTED]");
+    EXPECT_EQ(request["request"]["auth"]["digestPassword"], "[REDACTED]");
+    EXPECT_EQ(request["request"]["auth"]["digestUsername"], "u");
     EXPECT_EQ(request["request"]["url"], "{{host}}/orders");
 }
 

@@ -137,14 +137,20 @@ TEST_F(AgentExposureTest, TheStoredAuditRowsKeepNoSecretValue) {
     }
 }
 
-// Each question the user answered is a row of the collection's AI activity, with the answer; a
-// question auto-approve answered is none.
+// Each question the user was asked is a row of the collection's AI activity, with the answer (a
+// question nobody answered in time says so, to the agent too); a question auto-approve answered is
+// none.
 TEST_F(AgentExposureTest, EachAnsweredQuestionIsAnAuditRowOfItsCollection) {
-    answers = {true, false};
-    session(Json::parse(R"([
+    answers = {true, false, std::nullopt};
+    const auto out = session(Json::parse(R"([
         {"name": "send_request", "arguments": {"id": "12"}},
-        {"name": "send_request", "arguments": {"id": "Login"}}
+        {"name": "send_request", "arguments": {"id": "Login"}},
+        {"name": "send_request", "arguments": {"id": "12"}}
     ])"));
+    EXPECT_EQ(out["results"][1]["text"], "User denied the action.");
+    EXPECT_EQ(out["results"][2]["text"],
+              "The user did not answer within 45 seconds, so the action was not taken. Ask again when the user is "
+              "there.");
     McpSettings::setAutoApproveActions(true);
     call("send_request", Json{{"id", "13"}});
     std::vector<std::tuple<std::optional<std::string>, std::optional<std::int64_t>, bool, std::string>> confirmations;
@@ -155,7 +161,8 @@ TEST_F(AgentExposureTest, EachAnsweredQuestionIsAnAuditRowOfItsCollection) {
     using Row = decltype(confirmations)::value_type;
     EXPECT_EQ(confirmations,
               (std::vector<Row>{Row{"send_request", 10, true, R"({"title":"Send request","outcome":"approved"})"},
-                                Row{"send_request", 10, false, R"({"title":"Send request","outcome":"denied"})"}}));
+                                Row{"send_request", 10, false, R"({"title":"Send request","outcome":"denied"})"},
+                                Row{"send_request", 10, false, R"({"title":"Send request","outcome":"timed out"})"}}));
 }
 
 // A question about a script shows whose it is and what it does: the node's name, its whole text

@@ -29,7 +29,7 @@ namespace tolvo::mcp::testsupport {
 // The application's tools on a real workspace database, behind the real server, with the
 // tree's state holder and a window for the hand-offs, driven by the official client library.
 // Dialogs are answered from `answers` in order: true allows (or deletes), false denies (or cancels),
-// none leaves a deletion dialog unanswered until its time runs out.
+// none leaves a dialog unanswered until its time runs out.
 struct McpToolsTest : McpServiceTest {
     CollectionEventBus bus;
     BroadcastChannel<SyncCoordinatorEvent> syncEvents;
@@ -99,6 +99,11 @@ struct McpToolsTest : McpServiceTest {
                 shown += "\n\n" + block->accessibleName().toStdString() + ":\n" + block->toPlainText().toStdString();
             }
             dialogTexts.push_back(shown);
+            if (!given) {
+                clock.advance(kUserAnswerLimit);
+                EXPECT_EQ(confirm->response(), McpConfirmationResponse::timedOut) << "denied once its time ran out";
+                return;
+            }
             (yes ? confirm->allowButton() : confirm->denyButton())->click();
         } else if (auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog)) {
             dialogTexts.push_back(dialog.windowTitle().toStdString());

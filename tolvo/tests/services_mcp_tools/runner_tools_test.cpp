@@ -92,7 +92,14 @@ TEST_F(RunnerToolsTest, OnlyPresetsOfSharedCollectionsAreListed) {
     ASSERT_EQ(byCollection["count"], 1) << byCollection;
     EXPECT_EQ(byCollection["presets"][0]["name"], "Smoke");
     EXPECT_EQ(callJson("list_presets", Json{{"folderId", 21}})["count"], 0);
-    EXPECT_EQ(call("list_presets", Json{{"folderId", "11"}}).rfind("!", 0), 0u);
+    // An id as the other tools hand it out, a decimal text, names the same; so does one past what
+    // a JavaScript number holds exactly. A text that is no id is refused.
+    const auto byText = callJson("list_presets", Json{{"folderId", "11"}});
+    ASSERT_EQ(byText["count"], 1) << byText;
+    EXPECT_EQ(byText["presets"][0]["name"], "Orders only");
+    EXPECT_EQ(callJson("list_presets", Json{{"collectionId", "10"}})["count"], 1);
+    EXPECT_EQ(callJson("list_presets", Json{{"collectionId", "9007199254740993"}})["count"], 0);
+    EXPECT_EQ(call("list_presets", Json{{"folderId", "eleven"}}).rfind("!", 0), 0u);
 }
 
 TEST_F(RunnerToolsTest, AConfirmedRunIsFollowedToItsSummaryWithoutUrlsOrBodies) {

@@ -101,7 +101,9 @@ protected:
         bool announced = false;
         EXPECT_TRUE(runEventLoopUntil(
             [&] {
-                if (silent && server->pendingServerRequestCount() > 0) clock.advance(std::chrono::seconds(60));
+                // Just past the client's time to answer, short of the call's own limit: the call
+                // goes on with its fallback, as it would when the client keeps silent.
+                if (silent && server->pendingServerRequestCount() > 0) clock.advance(std::chrono::seconds(41));
                 // The client starts its calls once it hears that the bridge's event stream is open.
                 if (throughBridge && !announced) {
                     for (const auto& s : server->sessions().allSessions()) {

@@ -8,6 +8,7 @@
 #include "features/scripts/domain/services/run_script_variables.h"
 #include "features/scripts/domain/services/script_runtime_variables.h"
 #include "features/scripts/domain/services/script_settings.h"
+#include "network/oauth2_token_service.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 #include "services/runner/runner_failure_text.h"
@@ -15,6 +16,7 @@
 #include "testing/auth_challenge_server.h"
 #include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
+#include "testing/oauth_api_server.h"
 #include "testing/process.h"
 #include "testing/slow_server.h"
 #include "tests/services_runner/runner_world.h"
@@ -267,10 +269,23 @@ TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScrip
     EXPECT_TRUE(r[3]["auth"].is_null());
     EXPECT_EQ(r[3]["body"]["contentType"], "application/xml");
 
-    // A body file that is gone fails the build instead of sending something else.
+    // A body file that is gone is named by its path instead of its bytes, for the run to refuse
+    // that request alone (naming the file) and send the others; nothing else of the run changes.
     std::filesystem::remove(binaryFile);
-    EXPECT_THROW(RunnerPayloadBuilder(*w.db, auth, scripts).build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace),
-                 std::runtime_error);
+    std::filesystem::remove(upload);
+    const Json without = Json::parse(RunnerPayloadBuilder(*w.db, auth, scripts)
+                                         .build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace)
+                                         .encodeUtf8());
+    const auto& gone = without["requests"];
+    ASSERT_EQ(gone.size(), 4u);
+    EXPECT_EQ(gone[0]["body"]["filePath"], binaryFile.string());
+    EXPECT_EQ(gone[0]["body"]["content"], "");
+    EXPECT_EQ(Json::parse(gone[1]["body"]["content"].get<std::string>())[1],
+              (Json{{"key", "file"},
+                    {"fileName", "notes.txt"},
+                    {"contentType", "application/octet-stream"},
+                    {"filePath", upload.string()}}));
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_EQ(gone[i], r[i]) << i;
 }
 
 // What the tool needs to send a request as Send does: the request's own variables, which of its
@@ -573,6 +588,57 @@ TEST(RunnerRunTest, BinaryFormAndEncodedBodiesAndDigestAuthReachTheServerAsTheRe
     EXPECT_EQ(seen["/enc"].body, "q=a+b%26c%3DZo%C3%AB");
     EXPECT_EQ(seen["/enc"].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_THAT(challenge.digestAnswer(), HasSubstr("username=\"Mufasa\""));
+}
+
+// The app's run through tolvo-cli, of a collection whose OAuth 2.0 token ran out: the run renews
+// it once with its refresh token and both requests that inherit it reach the API with the new
+// one; a request of the password grant without a token is not sent and says why.
+TEST(RunnerRunTest, AnExpiredTokenIsRenewedInTheRunAndARequestWhoseTokenCannotBeHadIsNotSent) {
+    RunnerWorld w;
+    testkit::OAuthApiServer api;
+    api.start();
+    const auto issued = api.issueExpired();
+    Auth expired;
+    expired.type = AuthType::oauth2;
+    expired.oauth2GrantType = "password";
+    expired.oauth2TokenURL = api.tokenUrl();
+    expired.oauth2ClientId = "ledger";
+    expired.oauth2ClientSecret = "s3cret";
+    expired.oauth2AccessToken = issued.accessToken;
+    expired.oauth2RefreshToken = issued.refreshToken;
+    expired.oauth2TokenExpiresAt = isoLocalDateTime(std::chrono::system_clock::now() - std::chrono::seconds(60));
+    w.updateNode(RunnerWorld::kCollection, [&] {
+        db::NodesCompanion c;
+        c.authData = std::optional<std::string>(expired.toMap().dump());
+        return c;
+    }());
+    for (const char* name : {"one", "two"}) {
+        RequestData r = RunnerWorld::get(api.baseUrl() + "/api/" + name);
+        r.auth.type = AuthType::inheritFromParent;
+        w.addRequest(name, r);
+    }
+    RequestData withoutToken = RunnerWorld::get(api.baseUrl() + "/api/three");
+    withoutToken.auth = expired;
+    withoutToken.auth.oauth2AccessToken.clear();
+    withoutToken.auth.oauth2RefreshToken.clear();
+    withoutToken.auth.oauth2TokenExpiresAt.clear();
+    w.addRequest("three", withoutToken);
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& results = rec.last().results;
+    ASSERT_EQ(results.size(), 3u) << rec.told();
+    EXPECT_TRUE(results[0].success) << results[0].toString();
+    EXPECT_TRUE(results[1].success) << results[1].toString();
+    EXPECT_FALSE(results[2].success);
+    EXPECT_TRUE(results[2].notSent) << results[2].toString();
+    EXPECT_EQ(results[2].errorName, "Access Token Unavailable");
+    EXPECT_THAT(results[2].error.value_or(""), HasSubstr("no access token for the OAuth 2.0 Password grant"));
+    ASSERT_EQ(api.tokenRequests().size(), 1u);
+    EXPECT_EQ(api.tokenRequests()[0].form, "grant_type=refresh_token&refresh_token=" + issued.refreshToken);
+    EXPECT_EQ(api.apiBearers(), (std::vector<std::string>{"access-2", "access-2"}));
 }
 
 // A run of a fast request and one the server holds until released.

@@ -35,60 +35,34 @@ TEST(SyncBodyHelpersTest, RawBodiesRoundTripByMode) {
     EXPECT_EQ(wrapped["activeRawContentType"], "json");
     EXPECT_EQ(wrapped.size(), 12u);
 
-    auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "JSON"}, {"rawContent", R"({"a":1})"}});
-    EXPECT_EQ(back["rawContent"], "{\n  \"a\": 1\n}");
-    EXPECT_EQ(back["rawMode"], "JSON");
-
-    auto xml = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "XML"}, {"rawContent", "<a><b>1</b></a>"}});
-    EXPECT_EQ(xml["rawContent"], "<a>\n  <b>1</b>\n</a>");
-    auto html = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "HTML"}, {"rawContent", "<p><br></p>"}});
-    EXPECT_EQ(html["rawContent"], "<p><br></p>");
-
     auto css = push({{"type", "BodyType.raw"}, {"rawMode", "CSS"}, {"rawContent", "a{}"}});
     EXPECT_EQ(css.contentType, "text");
     EXPECT_EQ(json::parse(*css.data)["rawJSON"], "a{}");
     auto cssBack = SyncBodyHelpers::buildLocalBody(css.data, css.contentType, css.type);
     EXPECT_EQ(cssBack["rawMode"], "Text");
     EXPECT_EQ(cssBack["rawContent"], "a{}");
-
-    std::string big = "[" + std::string(10300, ' ') + "1]";
-    EXPECT_EQ(SyncBodyHelpers::prettyPrintRawContent(big, "JSON"), big);
 }
 
-// A pulled JSON body is laid out again, but each token stays as typed: re-encoding a parsed value
-// would round a wide number, drop an exponent or a trailing zero and keep only one of two keys.
-TEST(SyncBodyHelpersTest, PrettyPrintingJsonKeepsEveryTokenAsWritten) {
-    struct Case {
-        std::string typed;
-        std::string shown;
-    };
-    const std::vector<Case> cases{
-        {R"({"id":12345678901234567890123,"price":1.10,"e":1E2})",
-         "{\n  \"id\": 12345678901234567890123,\n  \"price\": 1.10,\n  \"e\": 1E2\n}"},
-        {R"({"tag":"a","tag":"b"})", "{\n  \"tag\": \"a\",\n  \"tag\": \"b\"\n}"},
-        {R"( [ {} , [ ] , "a,b:{\"c\"}" , -0.0 ] )", "[\n  {},\n  [],\n  \"a,b:{\\\"c\\\"}\",\n  -0.0\n]"},
-        {R"({"a":"caf\u00e9 \/"})", "{\n  \"a\": \"caf\\u00e9 \\/\"\n}"},
-        {R"({"a":})", R"({"a":})"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SyncBodyHelpers::prettyPrintRawContent(c.typed, "JSON"), c.shown) << c.typed;
-        auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "JSON"}, {"rawContent", c.typed}});
-        EXPECT_EQ(back["rawContent"], c.shown) << c.typed;
-    }
-}
-
-// A pulled XML body is indented with everything it held: its declaration, comments, document
-// type and an element that holds only blanks.
-TEST(SyncBodyHelpersTest, PrettyPrintingXmlKeepsCommentsDoctypeAndBlankText) {
+// A raw body comes back from a push and a pull byte for byte, whatever it holds: a sync never
+// lays a body out again (a wide number, an exponent, a trailing zero, a key given twice, an XML
+// comment or document type, a short and a long text alike).
+TEST(SyncBodyHelpersTest, ARawBodyComesBackFromTheBackendByteForByte) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {R"(<?xml version="1.0" encoding="UTF-8"?><a><b>1</b></a>)",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>1</b>\n</a>"},
-        {"<!DOCTYPE a><a><!-- keep --><b> </b></a>", "<!DOCTYPE a>\n<a>\n  <!-- keep -->\n  <b> </b>\n</a>"},
-        {"<p>Hello <b>World</b> again</p>", "<p>Hello <b>World</b> again</p>"},
+        {"JSON", R"({"a":1})"},
+        {"JSON", R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b"})"},
+        {"JSON", R"( [ {} , [ ] , "a,b:{\"c\"}" , -0.0 ] )"},
+        {"JSON", "{\n    \"laid\": \"out by the user\"\n}"},
+        {"JSON", R"({"a":})"},
+        {"JSON", "[" + std::string(10300, ' ') + "1]"},
+        {"XML", "<a><b>1</b></a>"},
+        {"XML", R"(<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE a><a><!-- keep --><b> </b></a>)"},
+        {"HTML", "<p><br></p>"},
+        {"Text", "line one\r\nline two\n"},
     };
-    for (const auto& [typed, shown] : cases) {
-        auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", "XML"}, {"rawContent", typed}});
-        EXPECT_EQ(back["rawContent"], shown) << typed;
+    for (const auto& [mode, typed] : cases) {
+        auto back = roundTrip({{"type", "BodyType.raw"}, {"rawMode", mode}, {"rawContent", typed}});
+        EXPECT_EQ(back["rawContent"], typed) << mode;
+        EXPECT_EQ(back["rawMode"], mode) << typed;
     }
 }
 

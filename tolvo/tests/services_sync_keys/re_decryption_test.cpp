@@ -92,7 +92,7 @@ TEST_F(ReDecryptionTest, UnwrapsTheServersBodyFormEvenWithoutEncryptedValues) {
     addNode(1, request.dump(), std::nullopt);
     EXPECT_EQ(useCase.execute(ws).success, 1);
     const auto stored = ordered_json::parse(node(1).requestJson.value());
-    EXPECT_EQ(stored["body"]["rawContent"], "{\n  \"a\": 1\n}");
+    EXPECT_EQ(stored["body"]["rawContent"], R"({"a":1})");  // the inner text as it was written
     EXPECT_EQ(stored["body"]["rawMode"], "JSON");
 }
 

@@ -544,5 +544,92 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     EXPECT_EQ(sentByRun, sentBySend);
 }
 
+// What a release build gives its user, the collection's own export file (.tolvo.json) and the
+// entity stream `tolvo-cli convert` makes of it, becomes a git sync directory by `tolvo-cli
+// git-export` that the real tolvo-cli runs: the loopback server receives from the run what it
+// received from each request's Send (inherited auth, an own API key, a body, a query). `validate`
+// finds nothing wrong in the export file.
+TEST_F(ExportRoundTrip, TheExportFileOfAReleaseBuildBecomesADirectoryThatRunsAsSendSends) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "col-token-1";
+    const auto collection =
+        collections.insertNode("Shop", "collection", workspaceId(), std::nullopt, {}, bearer.toMap().dump());
+    Auth basic;
+    basic.type = AuthType::basic;
+    basic.username = "ann";
+    basic.password = "fold-pw-2";
+    const auto folder = collections.insertNode("Store", "folder", workspaceId(), collection, {}, basic.toMap().dump());
+    RequestData inherits;
+    inherits.method = "POST";
+    inherits.url = url("/echo/folder?q=1");
+    inherits.params = {Param{.key = "q", .value = "1", .active = true}};
+    inherits.auth.type = AuthType::inheritFromParent;
+    inherits.body = Body{.type = BodyType::raw, .rawContent = R"({"a":1})", .rawMode = "JSON"};
+    RequestData fromCollection;
+    fromCollection.method = "GET";
+    fromCollection.url = url("/echo/collection");
+    fromCollection.auth.type = AuthType::inheritFromParent;
+    RequestData keyed = fromCollection;
+    keyed.url = url("/echo/key");
+    keyed.auth.type = AuthType::apiKey;
+    keyed.auth.apiKey = "X-Key";
+    keyed.auth.apiValue = "key-value-3";
+    const std::vector<std::tuple<std::string, std::int64_t, RequestData>> requests = {
+        {"Inherits folder", folder, inherits},
+        {"Inherits collection", collection, fromCollection},
+        {"Key", folder, keyed}};
+    std::vector<std::int64_t> nodes;
+    for (const auto& [name, parent, request] : requests)
+        nodes.push_back(collections.insertNode(name, "request", workspaceId(), parent, request.toJson()));
+
+    const auto line = [](const testkit::RecordedRequest& r) {
+        return r.method + " " + r.target + " auth=" + r.header("Authorization") + " key=" + r.header("X-Key") +
+               " body=" + r.body;
+    };
+    std::vector<std::string> sentBySend;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        TabContentWidget* tab = openInTab(nodes[i], std::get<0>(requests[i]), std::get<2>(requests[i]).method);
+        ASSERT_NE(tab, nullptr);
+        const auto sent = send(tab);
+        ASSERT_TRUE(sent) << std::get<0>(requests[i]);
+        sentBySend.push_back(line(*sent));
+    }
+    std::sort(sentBySend.begin(), sentBySend.end());
+    ASSERT_EQ(sentBySend.size(), 3u);
+    EXPECT_EQ(sentBySend[0], "GET /echo/collection auth=Bearer col-token-1 key= body=");
+
+    const auto cli = [](std::vector<std::string> args, const std::string& input = {}) {
+        args.insert(args.begin(), testkit::programPath("tolvo-cli").string());
+        testkit::ProcessOptions options;
+        options.input = input;
+        return testkit::runProcess(args, options);
+    };
+    const std::string file = exported(collection);
+    ASSERT_FALSE(file.empty());
+    const auto exportFile = files.write("shop.tolvo.json", file);
+    const auto validated = cli({"validate", "--format", "json", exportFile.string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    const auto converted = cli({"convert", exportFile.string(), "--to", "ndjson"});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+
+    for (const auto& [input, folderName] : {std::pair{file, "from-file"}, std::pair{converted.out, "from-ndjson"}}) {
+        SCOPED_TRACE(folderName);
+        const auto out = files.path() / folderName;
+        const auto written = cli({"git-export", "--output", out.string()}, input);
+        ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+        server.clearRequests();
+        const auto run = cli({(out / "shop").string()});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        std::vector<std::string> sentByRun;
+        for (const auto& r : server.requests()) sentByRun.push_back(line(r));
+        std::sort(sentByRun.begin(), sentByRun.end());
+        EXPECT_EQ(sentByRun, sentBySend);
+    }
+}
+
 }  // namespace
 }  // namespace tolvo::testing

@@ -27,6 +27,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -422,22 +423,141 @@ TEST_F(ImportEntries, ANamedPipeAndALinkToADeviceAreNamedForWhatTheyAre) {
                                   QStringLiteral("File not found")}));
 }
 
-// A Postman environment file without "id", as older and hand-written ones are, is one the dialog
-// takes (it used to say "Unknown format"): its variables arrive, the secret one as a secret. The
-// collection beside it keeps its GraphQL body whose variables are JSON only once {{noteId}} is
-// resolved, and its "secret" collection variable stays a secret.
+// A Postman collection of one request with this collection token and collection script.
+std::string notesWith(const std::string& token, const std::string& script) {
+    return nlohmann::json{
+        {"info",
+         {{"name", "Notes"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"auth", {{"type", "bearer"}, {"bearer", {{{"key", "token"}, {"value", token}}}}}},
+        {"event", {{{"listen", "prerequest"}, {"script", {{"exec", {script}}}}}}},
+        {"item",
+         {{{"name", "List notes"},
+           {"request",
+            {{"method", "GET"},
+             {"url", "https://notes.test/notes"},
+             {"header", {{{"key", "X-Script"}, {"value", script}}}}}}}}}}
+        .dump();
+}
+
+// An import with Overwrite writes over a collection whose tab is open, and over its request in
+// another tab: both tabs show what the import wrote (the collection's auth and script, the
+// request's header), and closing them afterwards stores nothing of what they showed before.
+TEST_F(ImportEntries, AnImportWithOverwriteRenewsTheOpenTabsOfWhatItReplaced) {
+    const auto first = files.write("first/notes.postman_collection.json", notesWith("first-token", "// first"));
+    const auto second = files.write("second/notes.postman_collection.json", notesWith("second-token", "// second"));
+    std::filesystem::path next = first;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {next});
+        pressImport(dialog);
+    };
+    inOther = [&](QDialog& dialog) {
+        if (dialog.windowTitle() != QStringLiteral("Overwrite existing items?")) return;
+        for (auto* b : buttonWidgets(dialog))
+            if (b->props().text == QStringLiteral("Overwrite")) return click(b);
+        FAIL() << "no Overwrite button";
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    auto db = app->services().workspaceDatabase();
+    const auto collection = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
+    const auto request = db->nodes().selectFirst({.where = "type = 'request' AND name = 'List notes'"});
+    ASSERT_TRUE(collection && request);
+
+    // The request's tab, then the collection's with its Authentication and Scripts pages loaded.
+    sendFromItsTab(*request);
+    auto* tabs = tabStrip();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = collection->name,
+                                         .tabType = TabType::collection,
+                                         .sourceId = collection->id});
+    NodeTabContent* node = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            node = nullptr;
+            if (QWidget* shown = tabs->shownContent()) {
+                node = dynamic_cast<NodeTabContent*>(shown);
+                for (QWidget* child : shown->findChildren<QWidget*>())
+                    if (!node) node = dynamic_cast<NodeTabContent*>(child);
+            }
+            return node && node->nodeId() == collection->id && node->authHolder() &&
+                   node->authHolder()->loadedAuth(collection->id);
+        },
+        kLimitMs));
+    EXPECT_EQ(node->authHolder()->loadedAuth(collection->id)->token, "first-token");
+    click(node->subTabButton(NodeTabContent::scripts));
+    const auto shownScript = [&] {
+        auto* scripts = dynamic_cast<ScriptsTabView*>(node->findChild<QWidget*>(QStringLiteral("scriptsTab")));
+        return scripts ? scripts->editor(ScriptKind::preRequest)->text() : QString();
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// first"); }, kLimitMs))
+        << shownScript().toStdString();
+
+    next = second;
+    seen.clear();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
+        << seenText().toStdString();
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// second"); }, kLimitMs))
+        << shownScript().toStdString();
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto shown = node->authHolder()->loadedAuth(collection->id);
+            return shown && shown->token == "second-token";
+        },
+        kLimitMs));
+    const auto headerOf = [](const RequestData& r) {
+        for (const auto& h : r.headers)
+            if (h.key == "X-Script") return h.value;
+        return std::string();
+    };
+    TabContentWidget* requestTab = nullptr;
+    for (QWidget* w : tabs->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<TabContentWidget*>(w); t && t->tabBloc().tabContentId() == request->id)
+            requestTab = t;
+    ASSERT_NE(requestTab, nullptr);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return headerOf(requestTab->tabBloc().state().draft) == "// second"; }, kLimitMs));
+
+    // Closing both tabs stores what they show now: the import's.
+    app->holders().tabs->add(CloseAllTabsEvent{});
+    ASSERT_TRUE(runEventLoopUntil([&] { return tabs->headers().empty(); }, kLimitMs));
+    drainEvents();
+    const auto after = db->nodes().selectFirst({.where = "id = ?", .params = {db::SqlValue(collection->id)}});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(Auth::fromMap(nlohmann::json::parse(after->authData.value_or("{}"))).token, "second-token");
+    EXPECT_EQ(after->prescript, "// second");
+    EXPECT_EQ(
+        headerOf(RequestData::fromJson(db->nodes()
+                                           .selectFirst({.where = "id = ?", .params = {db::SqlValue(request->id)}})
+                                           ->requestJson.value_or(""))),
+        "// second");
+}
+
+// A Postman environment file without "id" and without Postman's scope marker, as older and
+// hand-written ones are, is one the dialog takes (it used to say "Unknown format"): its variables
+// arrive, the secret one as a secret. The collection beside it keeps its GraphQL body whose
+// variables are JSON only once {{noteId}} is resolved, and its "secret" collection variable stays
+// a secret. Rows without a key that hold a value come along as the files had them (a header, a
+// query parameter, an environment variable), for the user to name; an empty row does not.
 TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection) {
-    const auto environment =
-        files.write("staging.json", R"({"name": "Staging", "_postman_variable_scope": "environment",
+    const auto environment = files.write("staging.json", R"({"name": "Staging",
       "values": [{"key": "noteId", "value": "42", "enabled": true},
-                 {"key": "token", "value": "t-1", "type": "secret", "enabled": true}]})");
+                 {"key": "token", "value": "t-1", "type": "secret", "enabled": true},
+                 {"key": "", "value": "unnamed", "enabled": true},
+                 {"key": "", "value": "", "enabled": true}]})");
     const auto collection = files.write("notes.postman_collection.json", R"({
       "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
       "variable": [{"key": "baseUrl", "value": "https://notes.test"},
                    {"key": "apiSecret", "value": "s-1", "type": "secret"}],
       "item": [{"name": "Note", "request": {"method": "POST", "url": "{{baseUrl}}/graphql",
         "body": {"mode": "graphql", "graphql": {"query": "query($id: ID!) { note(id: $id) { title } }",
-                                                 "variables": "{\"id\": {{noteId}}}"}}}}]})");
+                                                 "variables": "{\"id\": {{noteId}}}"}}}},
+               {"name": "Rows", "request": {"method": "GET",
+        "url": {"raw": "{{baseUrl}}/rows?=v1&k=2", "host": ["{{baseUrl}}"], "path": ["rows"],
+                "query": [{"key": "", "value": "v1"}, {"key": "k", "value": "2"}]},
+        "header": [{"key": "", "value": "hv"}, {"key": "", "value": ""}, {"key": "A", "value": "b"}]}}]})");
     std::vector<bool> valid;
     inDialog = [&](UnifiedImportDialog& dialog) {
         drop(dialog, {environment, collection});
@@ -452,7 +572,7 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     EXPECT_EQ(historyShownByItsButton(),
               (QStringList{QStringLiteral("staging.json \u00B7 Postman Environment \u00B7 1 env"),
                            QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
-                                          "\u00B7 1 req")}));
+                                          "\u00B7 2 req")}));
 
     auto db = app->services().workspaceDatabase();
     const auto env = db->environments().selectFirst({.where = "name = 'Staging' AND deleted_at IS NULL"});
@@ -461,7 +581,7 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     for (const auto& v :
          db->environmentVariables().select({.where = "environment_id = ?", .params = {db::SqlValue(env->id)}}))
         types[v.variableKey.value_or("")] = v.type.value_or("");
-    EXPECT_EQ(types, (std::map<std::string, std::string>{{"noteId", "default"}, {"token", "secret"}}));
+    EXPECT_EQ(types, (std::map<std::string, std::string>{{"", "default"}, {"noteId", "default"}, {"token", "secret"}}));
 
     const auto notes = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
     ASSERT_TRUE(notes);
@@ -473,6 +593,15 @@ TEST_F(ImportEntries, APostmanEnvironmentWithoutIdIsImportedBesideItsCollection)
     const auto request = RequestData::fromJson(note->requestJson.value_or(""));
     EXPECT_EQ(request.body.type, BodyType::graphql);
     EXPECT_EQ(request.body.graphqlVariables, "{\"id\": {{noteId}}}");
+
+    const auto rowsNode = db->nodes().selectFirst({.where = "type = 'request' AND name = 'Rows'"});
+    ASSERT_TRUE(rowsNode);
+    const auto rows = RequestData::fromJson(rowsNode->requestJson.value_or(""));
+    std::vector<std::string> headers, params;
+    for (const auto& h : rows.headers) headers.push_back(h.key + "=" + h.value);
+    for (const auto& p : rows.params) params.push_back(p.key + "=" + p.value);
+    EXPECT_EQ(headers, (std::vector<std::string>{"=hv", "A=b"}));
+    EXPECT_EQ(params, (std::vector<std::string>{"=v1", "k=2"}));
 }
 
 // The import's first steps begin at the press, while the dialog's first step shows: a dialog

@@ -12,8 +12,11 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -86,6 +89,11 @@ public:
             res.set_header("Set-Cookie", "sid=" + req.get_param_value("sid") + "; Path=/");
             res.set_content("{}", "application/json");
         });
+        // Answers once the test lets it (or after 10 s): a send that stays in flight meanwhile.
+        http().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 1000 && !released_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("{}", "application/json");
+        });
         // Takes a body and answers with none: an echo of a body of megabytes would be compressed
         // here for longer than a test waits.
         http().Post("/sink",
@@ -95,6 +103,10 @@ public:
         http().Put("/.*", echo);
         start();
     }
+    void releaseSlow() { released_ = true; }
+
+private:
+    std::atomic<bool> released_{false};
 };
 
 struct RequestTabApp : DrivenApplication {

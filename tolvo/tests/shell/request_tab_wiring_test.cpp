@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -16,6 +17,7 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
@@ -34,6 +36,7 @@
 #include "presentation/widgets/code_editor/variable_reference.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/text_inputs.h"
 #include "request_tab_fixture.h"
 #include "tab_walk.h"
@@ -266,10 +269,11 @@ TEST_F(RequestTabWiring, AnEnvironmentMadeByKeysAndChosenWithAltEIsSuggestedInTh
     EXPECT_EQ(sent->query, "from=next");
 }
 
-// A reference that no scope defines goes out as the empty text, and every input that holds one
-// draws it in the colour of an unknown name: the URL, a header value, the body editor and the
-// auth fields alike, as the stored request opens and as the user types.
-TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndGoesOutEmpty) {
+// A reference that no scope defines is drawn in the colour of an unknown name in every input
+// that holds one (the URL, a header value, the body editor and the auth fields alike, as the
+// stored request opens and as the user types), and the request is not sent: the tab names every
+// such reference, as a collection run does.
+TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndTheSendNamesIt) {
     ASSERT_NE(openNewRequest(), nullptr);
     ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "known", "K")));
     RequestData stored{.url = url("/echo?q={{nope}}"), .method = "POST"};
@@ -315,12 +319,16 @@ TEST_F(RequestTabWiring, AnUndefinedReferenceIsDrawnUnresolvedInEveryInputAndGoe
     ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.auth.password == "{{gone}}"; }));
     EXPECT_TRUE(drawnUnresolved(password));
 
-    const auto sent = send(tab);
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->query, "q=");
-    EXPECT_EQ(sent->header("X-V"), "K");
-    EXPECT_EQ(sent->header("Authorization"), "Basic Og==");  // ":"
-    EXPECT_EQ(sent->body, "{\"a\":\"\"}");
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());
+    OptimizedResponseViewer* panel = tab->responsePanel();
+    ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
+    EXPECT_EQ(panel->failureNotice()->title(), QStringLiteral("Unresolved Variable"));
+    EXPECT_EQ(panel->failureNotice()->message(),
+              QStringLiteral("Unresolved variables {{nope}}, {{gone}}: they have no value in the active environment or "
+                             "the collection's, folders' and request's variables. The request was not sent."));
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), before) << "nothing reached the server";
 }
 
 TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWithTheirMethodAndResponse) {
@@ -1178,4 +1186,49 @@ TEST_F(RequestTabWiring, TheJwtPaneShowsTheWholeTokenLineAndEveryFieldWholeByTab
 }
 
 }  // namespace
+// Records the widgets of these names that were shown, wherever in the window they are.
+class ShownWidgets : public QObject {
+public:
+    explicit ShownWidgets(QStringList names) : names_(std::move(names)) { qApp->installEventFilter(this); }
+    ~ShownWidgets() override { qApp->removeEventFilter(this); }
+    bool seen(const QString& name) const { return seen_.contains(name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && names_.contains(watched->objectName())) seen_ << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList names_;
+    QSet<QString> seen_;
+};
+
+// A stored request's tab shows its placeholder until the request is read, then the two panes;
+// while a send is in flight the response pane's bar moves, and it stops once the answer is in.
+TEST_F(RequestTabWiring, ATabShowsItsPlaceholderWhileItLoadsAndItsBarWhileItSends) {
+    TabContentWidget* first = openNewRequest();
+    ASSERT_NE(first, nullptr);
+    ShownWidgets shown({QStringLiteral("requestTabSkeleton"), QStringLiteral("requestProgressBar")});
+    RequestData request;
+    request.method = "GET";
+    request.url = url("/slow");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    auto* skeleton = tab->findChild<QWidget*>(QStringLiteral("requestTabSkeleton"));
+    auto* panes = tab->findChild<QWidget*>(QStringLiteral("requestResponseDivider"));
+    ASSERT_TRUE(skeleton && panes);
+    EXPECT_TRUE(shown.seen(QStringLiteral("requestTabSkeleton")));
+    EXPECT_TRUE(waitFor([&] { return !skeleton->isVisible() && panes->isVisible(); }));
+
+    auto* bar = dynamic_cast<FluentLoadingIndicator*>(tab->findChild<QWidget*>(QStringLiteral("requestProgressBar")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isRunning());
+    click(tab->sendButton());
+    EXPECT_TRUE(waitFor([&] { return bar->isVisible() && bar->isRunning(); }));
+    server.releaseSlow();
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible() && !bar->isRunning(); }));
+    EXPECT_TRUE(shown.seen(QStringLiteral("requestProgressBar")));
+}
+
 }  // namespace tolvo::testing

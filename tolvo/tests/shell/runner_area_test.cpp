@@ -769,10 +769,10 @@ TEST_F(RunnerArea, EachTransportFailureIsNamedAndFailedAsTheRequestTabNamesItAnd
         {"Self-signed", selfSigned.baseUrl() + "/a", QStringLiteral("SSL Certificate Error")},
         {"Never sent", "{{nowhere}}/a", QStringLiteral("Unresolved Variable")},
         {"Stalled", silent.baseUrl() + "/slow", QStringLiteral("Total Timeout")},
-        {"Stalled past its receive time-out", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
+        {"Stalled past its receive time-out", silent.baseUrl() + "/slow", QStringLiteral("Request Timeout"),
          std::pair{1, 20}},
         {"Refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/a", QStringLiteral("Connection Error")},
-        {"Never connected", unanswered.baseUrl() + "/a", QStringLiteral("Request Timeout"), std::nullopt, 1},
+        {"Never connected", unanswered.baseUrl() + "/a", QStringLiteral("Connection Timeout"), std::nullopt, 1},
         {"Answered", echo.baseUrl() + "/items?page=2", QStringLiteral("200")},
     };
     std::vector<std::int64_t> ids;

@@ -16,6 +16,7 @@
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "repository/history/response_history_repository.h"
 #include "request_tab_fixture.h"
+#include "testing/compressed_bodies.h"
 #include "testing/raw_reply_server.h"
 #include "testing/slow_server.h"
 #include "testing/tls_loopback_server.h"
@@ -99,6 +100,13 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
     testkit::TlsLoopbackServer selfSigned;
     testkit::SlowServer silent;
     testkit::RawReplyServer plainPort("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    const auto compressedReply = [](const char* coding, const std::string& bytes) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: ") + coding +
+               "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
+    };
+    const std::string gzip = testkit::gzipped(R"({"cut":")" + std::string(4000, 'p') + "\"}");
+    testkit::RawReplyServer cutGzip(compressedReply("gzip", gzip.substr(0, gzip.size() / 2)));
+    testkit::RawReplyServer badBrotli(compressedReply("br", testkit::notBrotli()));
     std::string tlsToPlainPort = plainPort.baseUrl() + "/";
     tlsToPlainPort.replace(0, std::string_view("http").size(), "https");
     const struct {
@@ -118,8 +126,15 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
          "announced"},
         {"a certificate nobody vouches for", selfSigned.baseUrl() + "/", QStringLiteral("SSL Certificate Error"),
          "SSL certificate verification failed."},
-        {"a server that never answers", silent.baseUrl() + "/slow", QStringLiteral("Receive Timeout"),
-         "Response receive timeout."},
+        // Named by the field that set the time-out, which the message names too.
+        {"a server that never answers", silent.baseUrl() + "/slow", QStringLiteral("Request Timeout"),
+         "Request timeout: the server sent nothing for 1 s after the request was sent (the Request Timeout in "
+         "Request Settings, Timeouts tab)."},
+        // A compressed body is whole or it is no answer, as a short identity body is none.
+        {"a gzip body cut short", cutGzip.baseUrl() + "/", QStringLiteral("Incomplete Response"),
+         "The gzip body ends before its compressed stream does: the response is incomplete."},
+        {"a body that is no brotli", badBrotli.baseUrl() + "/", QStringLiteral("Malformed Response"),
+         "The server sent a malformed HTTP response: the body is not in its Content-Encoding (br)."},
         // No TLS version range would help: the port does not speak TLS.
         {"TLS asked of a plain HTTP port", tlsToPlainPort, QStringLiteral("SSL/TLS Error"),
          "SSL/TLS handshake failed: the server did not answer in TLS, as a plain HTTP port does."},

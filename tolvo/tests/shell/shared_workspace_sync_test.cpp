@@ -18,6 +18,7 @@
 #include "presentation/auth/workos_screens.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/environment/environment_variable_edit_modal.h"
+#include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/shell_status/shell_status.h"
@@ -33,6 +34,7 @@
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "tests/shell/request_tab_fixture.h"
 #include "windows_os_app.h"
 
 namespace tolvo {
@@ -128,7 +130,8 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
     }
 
     // Signs up from the profile menu's sheet and types the code the backend printed.
-    void signUp(const QString& name, const std::string& email) {
+    // `otherDialogs` answers every other dialog that opens meanwhile.
+    void signUp(const QString& name, const std::string& email, std::function<void(QDialog&)> otherDialogs = {}) {
         onSignInSheet([&](AuthGateSheet& sheet) {
             auto* form = sheet.form();
             ASSERT_TRUE(form);
@@ -140,6 +143,13 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
             QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
             EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
         });
+        if (otherDialogs)
+            onDialog = [sheets = onDialog, otherDialogs](QDialog& dialog) {
+                if (dynamic_cast<AuthGateSheet*>(&dialog))
+                    sheets(dialog);
+                else
+                    otherDialogs(dialog);
+            };
         chooseInProfileMenu(QStringLiteral("Log In"));
         ASSERT_TRUE(runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); },
                                       kLimitMs))
@@ -152,7 +162,8 @@ struct SharedWorkspaceSyncTest : testing::RunningApplicationWithDialogs {
         typeKeys(QString::fromStdString(*code));
         ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs))
             << authStateName(app->holders().auth->state());
-        onDialog = {};
+        // What opens once signed in (the offer to import local data) goes on to `otherDialogs`.
+        onDialog = otherDialogs;
         // The account's own workspace replaces local mode's built-in "My Workspace", and its tree
         // is loaded.
         ASSERT_TRUE(runEventLoopUntil(
@@ -681,23 +692,19 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     backend.stop();
 }
 
-// A raw body saved in one profile is sent by the other with everything it held: the layout may
-// change, but not a number wider than a double, an exponent, a trailing zero or a key given
-// twice of a JSON body, nor a comment, the document type or a blank element of an XML body. What
+// A raw body saved in one profile is sent by the other byte for byte: a sync never lays it out
+// again, so a JSON body keeps its layout, a number wider than a double, an exponent, a trailing
+// zero and a key given twice, and an XML body its comment, document type and blank element. What
 // the API receives from each copy's "Send" is compared.
 TEST_F(SharedWorkspaceSyncTest, ARawBodySentFromTheOtherProfileKeepsEverythingItHeld) {
     struct Case {
         std::string mode;
         std::string typed;
-        std::string pulled;
     };
     const std::vector<Case> cases{
         {"JSON",
-         R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b","n":[0.1000000000000000055,{}]})",
-         "{\n  \"id\": 12345678901234567890123,\n  \"price\": 1.10,\n  \"e\": 1E2,\n  \"tag\": \"a\",\n  \"tag\": "
-         "\"b\",\n  \"n\": [\n    0.1000000000000000055,\n    {}\n  ]\n}"},
-        {"XML", R"(<!DOCTYPE order><order><!-- gift --><note> </note><id>7</id></order>)",
-         "<!DOCTYPE order>\n<order>\n  <!-- gift -->\n  <note> </note>\n  <id>7</id>\n</order>"},
+         R"({"id":12345678901234567890123,"price":1.10,"e":1E2,"tag":"a","tag":"b","n":[0.1000000000000000055,{}]})"},
+        {"XML", R"(<!DOCTYPE order><order><!-- gift --><note> </note><id>7</id></order>)"},
     };
     testkit::EchoServer api;
     api.start();
@@ -746,7 +753,88 @@ TEST_F(SharedWorkspaceSyncTest, ARawBodySentFromTheOtherProfileKeepsEverythingIt
     EXPECT_TRUE(completed(syncNow()));
     ASSERT_TRUE(showsTree({"Shop/JSON", "Shop/XML"})) << ::testing::PrintToString(tree());
     for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(sentBody(requests[i], cases[i].mode), cases[i].pulled) << cases[i].mode;
+        EXPECT_EQ(sentBody(requests[i], cases[i].mode), cases[i].typed) << cases[i].mode;
+    close();
+    backend.stop();
+}
+
+// A raw body keeps the bytes the user wrote through the steps that once laid it out again: the
+// request's auth set to JWT and saved with Ctrl+S, a sign-up, "Import All" of the local data and
+// the sync that follows. What the API receives from Send before and after, what the workspace
+// database keeps, and what a second device of the account pulls and sends are the same 7 bytes.
+TEST_F(SharedWorkspaceSyncTest, ARawBodyKeepsItsBytesThroughASaveASignUpAndTheImportOfLocalData) {
+    const std::string typed = R"({"a":1})";
+    testkit::EchoServer api;
+    api.start();
+    backend.start();
+    if (HasFatalFailure()) return;
+    open(ada);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return std::holds_alternative<CollectionLoaded>(app->holders().collections->state()); }, kLimitMs));
+    const auto shop = add("Shop", NodeType::collection);
+    RequestData request{.url = api.baseUrl() + "/orders", .method = "POST"};
+    request.body = Body{.type = BodyType::raw, .rawContent = typed, .rawMode = "JSON"};
+    const auto local = add("Echo", NodeType::request, shop, request);
+    const auto sendFrom = [&](TabContentWidget* tab) -> std::optional<std::string> {
+        if (!tab) return std::nullopt;
+        const auto before = api.requests().size();
+        clickOn(tab->sendButton());
+        if (!runEventLoopUntil([&] { return api.requests().size() > before; }, kLimitMs)) return std::nullopt;
+        return api.requests().back().body;
+    };
+
+    TabContentWidget* tab = openRequest(local, "Echo");
+    ASSERT_TRUE(tab);
+    testing::RequestTabApp::showSubTab(tab, TabContentWidget::kAuthTab);
+    testing::RequestTabApp::choose(tab->authScreen()->findChild<QComboBox*>(QStringLiteral("authTypePicker")),
+                                   QStringLiteral("JWT Token"));
+    tab->activateWindow();
+    QTest::keyClick(tab, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto stored = storedRequest(local);
+            return stored.is_object() && stored["auth"].value("type", std::string()) == "AuthType.jwt";
+        },
+        kLimitMs))
+        << storedRequest(local).dump();
+    EXPECT_EQ(sendFrom(tab), typed);
+
+    bool imported = false;
+    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com", [&](QDialog& dialog) {
+        if (dialog.objectName() != QLatin1String("localDataImportDialog")) return;
+        clickOn(dialog.findChild<QWidget*>(QStringLiteral("importAll")));
+        imported = runEventLoopUntil(
+            [&] { return std::holds_alternative<LocalDataImported>(app->holders().localDataImport->state()); },
+            kLimitMs);
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
+    onDialog = {};
+    EXPECT_TRUE(completed(syncNow()));
+    std::optional<std::int64_t> echo;
+    ASSERT_TRUE(runEventLoopUntil([&] { return (echo = nodeNamed("Echo")).has_value(); }, kLimitMs))
+        << ::testing::PrintToString(tree());
+    EXPECT_EQ(storedRequest(*echo)["body"].value("rawContent", std::string()), typed);
+    EXPECT_EQ(sendFrom(openRequest(*echo, "Echo")), typed);
+    const auto workspace = loadedWorkspace()->workspace.id;
+    close();
+
+    // The account on a second device pulls the request and sends it.
+    Profile laptop;
+    open(laptop);
+    onSignInSheet([&](AuthGateSheet& sheet) {
+        logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123!"));
+    });
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return signedIn() != nullptr; }, kLimitMs));
+    onDialog = {};
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return loadedWorkspace() && loadedWorkspace()->workspace.id == workspace; }, kLimitMs));
+    EXPECT_TRUE(completed(syncNow()));
+    ASSERT_TRUE(runEventLoopUntil([&] { return (echo = nodeNamed("Echo")).has_value(); }, kLimitMs))
+        << ::testing::PrintToString(tree());
+    EXPECT_EQ(storedRequest(*echo)["body"].value("rawContent", std::string()), typed);
+    EXPECT_EQ(sendFrom(openRequest(*echo, "Echo")), typed);
     close();
     backend.stop();
 }

@@ -17,7 +17,9 @@
 #include <QTabBar>
 #include <QWindow>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/scripts/scripts_tab_view.h"
@@ -95,6 +97,20 @@ double contentShare(const QImage& shown) {
     return 1.0 - alikeShare(shown, blank);
 }
 
+// A graphics driver's library mapped into this process (Mesa's DRI drivers and its GLX and EGL
+// vendor libraries), or "" when none is. The test programs keep the toolkit off the machine's
+// OpenGL stack (testkit::keepTestsOffTheGraphicsDriver): the windows paint with the raster engine
+// alike on every machine, and the driver of a desktop's Mesa, unloaded at exit, leaves what it
+// allocated as a leak of no module.
+std::string mappedGraphicsDriver() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/dri/") != std::string::npos || line.find("libGLX_mesa") != std::string::npos ||
+            line.find("libEGL_mesa") != std::string::npos || line.find("libgallium") != std::string::npos)
+            return line.substr(line.find('/'));
+    return {};
+}
+
 struct Shown {
     double drawn = 0;    // the share of the pixels that are those the widgets draw
     double content = 0;  // the share that differs from a blank frame
@@ -111,6 +127,12 @@ struct WindowPaint : testing::RequestTabApp {
     // A list of a few entries or a chooser of many controls, as each draws it: text and lines on
     // a background, far above a blank frame's none.
     static constexpr double kContent = 0.05;
+
+    // Every window the test opened painted without the machine's graphics driver.
+    void TearDown() override {
+        EXPECT_EQ(mappedGraphicsDriver(), "") << "the windows reached the machine's OpenGL driver";
+        RequestTabApp::TearDown();
+    }
 
     // Waits for `widget` to show what it draws and its content; what was shown when it never did.
     static Shown waitPainted(QWidget* widget) {

@@ -3,8 +3,10 @@
 // on the git directory the YAML export writes, and the real curl on the command the tab's cURL
 // export shows, all to one recording server. The same bytes arrive (multipart boundaries and
 // each program's own User-Agent and Accept aside), the scripts see the same answers and the same
-// verdicts come out. A row is a request where the collection keeps it: add one to `rows()` and
-// it is sent every way.
+// verdicts come out. A request that no program may send (a reference without a value, a file
+// that is not there) is sent by none and named by each; an answer that is no answer (a body cut
+// short) is named by each. A row is a request where the collection keeps it: add one to `rows()`
+// and it is sent every way.
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
@@ -20,6 +22,8 @@
 
 #include "app/process_objects.h"
 #include "app_fixture.h"
+#include "common/crypto/digest.h"
+#include "common/text/base64.h"
 #include "common/text/shell_word.h"
 #include "pointer_steps.h"
 #include "presentation/bloc/export/export_bloc.h"
@@ -35,6 +39,7 @@
 #include "repository/settings/request_settings_repository.h"
 #include "testing/auth_proxy_server.h"
 #include "testing/comparable_request.h"
+#include "testing/compressed_bodies.h"
 #include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
@@ -55,6 +60,23 @@ using testkit::RecordedRequest;
 using testkit::Sender;
 
 constexpr int kLimitMs = 60000;
+constexpr const char* kJwtSecret = "k3y-\xc3\xa9";  // "k3y-é": the script signs with its UTF-8 bytes
+
+// The usual way to sign an HS256 JWT in a script: the HMAC's hex made into bytes, and those (and
+// the UTF-8 of the claims) through btoa.
+constexpr const char* kJwtScript = R"JS(
+function b64url(bytes) { return btoa(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, ''); }
+function utf8(text) { return unescape(encodeURIComponent(text)); }
+function fromHex(hex) {
+  var out = '';
+  for (var i = 0; i < hex.length; i += 2) out += String.fromCharCode(parseInt(hex.substr(i, 2), 16));
+  return out;
+}
+var input = b64url(utf8(JSON.stringify({alg: 'HS256', typ: 'JWT'}))) + '.' +
+            b64url(utf8(JSON.stringify({sub: 'ann', name: 'Zo\u00eb', exp: 4102444800})));
+var signature = b64url(fromHex(lumo.crypto.hmacSha256(input, 'k3y-\u00e9')));
+lumo.request.headers.add('Authorization', 'Bearer ' + input + '.' + signature);
+)JS";
 
 // Answers every request under /r/<row>/... with JSON that names its row; /r/redirected/... with
 // that and a redirect to /landed, which names no row.
@@ -87,6 +109,39 @@ struct WireServer : testkit::LoopbackServer {
             }
             res.set_content(json{{"row", rowOf(req.path)}, {"method", req.method}}.dump(), "application/json");
         });
+        // A compressed answer whose Content-Length is its own: cut in half, or no brotli at all.
+        http().Get("/r/cut-gzip-body", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string whole = testkit::gzipped(json{{"row", rowOf(req.path)}}.dump());
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(whole.substr(0, whole.size() / 2), "application/octet-stream");
+        });
+        http().Get("/r/bad-brotli-body", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "br");
+            res.set_content(testkit::notBrotli(), "application/octet-stream");
+        });
+        // A host-only cookie for the path of the row after it, which a redirect sends to the server
+        // on another host.
+        http().Get("/r/cookie-host-only", [answer](const httplib::Request& req, httplib::Response& res) {
+            answer(req, res);
+            res.set_header("Set-Cookie", "wireSid=host-only; Path=/r/cookie-redirected-elsewhere");
+        });
+        http().Get("/r/cookie-redirected-elsewhere", [this](const httplib::Request& req, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", elsewhere + "/r/cookie-redirected-elsewhere/landed");
+            res.set_content(json{{"row", rowOf(req.path)}}.dump(), "application/json");
+        });
+        // An API that takes only a JWT signed with HS256 and its secret: a signature over the
+        // wrong bytes is refused.
+        http().Get("/r/jwt-signed-by-its-script", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string authorization = req.get_header_value("Authorization");
+            const std::string token = authorization.starts_with("Bearer ") ? authorization.substr(7) : std::string();
+            const auto dot = token.rfind('.');
+            const bool signedRight =
+                dot != std::string::npos &&
+                token.substr(dot + 1) == common::base64UrlEncode(common::hmacSha256(kJwtSecret, token.substr(0, dot)));
+            if (!signedRight) res.status = 401;
+            res.set_content(json{{"row", signedRight ? rowOf(req.path) : "bad-signature"}}.dump(), "application/json");
+        });
         // Two megabytes, over a limit of one.
         http().Get("/r/answer-over-its-size-limit", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(json{{"row", rowOf(req.path)}, {"pad", std::string(2 * 1048576, 'x')}}.dump(),
@@ -116,8 +171,20 @@ struct WireServer : testkit::LoopbackServer {
         return out;
     }
 
+    std::string elsewhere;  // the base URL of the server on another host
+
 private:
     std::atomic<int> retried_{0};
+};
+
+// The server on another host (127.0.0.2) a redirect sends to: it answers with its row, and keeps
+// what it received.
+struct ElsewhereServer : testkit::LoopbackServer {
+    ElsewhereServer() {
+        http().Get("/r/.*", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json{{"row", WireServer::rowOf(req.path)}}.dump(), "application/json");
+        });
+    }
 };
 
 // Where a row's request lies: in the collection (whose bearer token it inherits), in a folder
@@ -142,7 +209,14 @@ struct Row {
     bool secure = false;
     bool handshakeFails = false;
     bool relayed = false;       // goes through the loopback proxy
-    std::string refusedWith{};  // the answer is refused: what every run's error says
+    std::string refusedWith{};  // the answer is refused: what every program's error says
+    // No program sends it: what every program's error says (the file it names).
+    std::string notSentNaming{};
+    // Scripts of the row's own around the answer's test, and the tests they add (each to pass).
+    std::string prescript{};
+    std::string postscript{};
+    bool strict = false;  // its post-response script opens with "use strict"
+    std::vector<std::string> tests{};
 };
 
 Header header(std::string key, std::string value, bool active = true) {
@@ -331,6 +405,15 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
         {"delete-without-a-body", Place::collection, [](RequestData& r) { r.method = "DELETE"; }},
         {"fragment-stays-home", Place::collection, [](RequestData& r) { r.url += "#frag"; }},
         {"fails-its-test", Place::collection, {}, {}, true},
+        // The exported cURL command carries no script, so it has no row here.
+        {"jwt-signed-by-its-script",
+         Place::open,
+         [](RequestData& r) { r.prescript = kJwtScript; },
+         {},
+         false,
+         {},
+         1,
+         false},
         {"parent-scripts-run", Place::scripted},
         {"parent-scripts-skipped", Place::scripted, [](RequestData& r) { r.skipParentScripts = true; }},
         // Its test reads the redirect's own answer: a program that follows it reads /landed's.
@@ -340,7 +423,53 @@ std::vector<Row> rows(const fs::path& upload, const fs::path& blob) {
          {},
          false,
          [](RequestSettingsModel& s) { s.httpConfiguration.followRedirects = false; }},
+        // The query written in the URL and in a row, with a value holding "+", "&" and a blank: it
+        // goes once, escaped as a row's (the server reads "x&y=z+w v"); and in the URL alone, alike.
+        {"url-and-row-query-with-plus", Place::collection,
+         [](RequestData& r) {
+             r.url += "?res={{plussy}}";
+             r.params = {param("res", "{{plussy}}")};
+         }},
+        {"url-query-with-plus-alone", Place::collection, [](RequestData& r) { r.url += "?a={{plussy}}&b=1"; }},
+        // A body file that is not there: that request alone is not sent, and each program names the file.
+        {.name = "missing-body-file",
+         .make =
+             [upload](RequestData& r) {
+                 post(r, BodyType::binary);
+                 r.body.binaryFilePath = (upload.parent_path() / "missing.bin").string();
+             },
+         .curl = false,
+         .notSentNaming = "missing.bin"},
     };
+}
+
+// Rows of what a run must not take from Send's scripts or give to the next request: each script
+// runs as in a fresh engine of its own, and a cookie goes only where its rules send it. These come
+// last: the cookie is set for every path of the rows.
+std::vector<Row> scopeRows() {
+    Row declares{"script-declares-var-and-function"};
+    declares.prescript =
+        "var declared = 'pre'; function helper() { return 1; } implicitGlobal = 1; globalThis.viaGlobal = 1;";
+    const std::string untouched =
+        "lumo.test('own scope', () => lumo.expect([typeof declared, typeof helper, typeof implicitGlobal,"
+        " typeof viaGlobal].join()).toBe('undefined,undefined,undefined,undefined'));";
+    declares.postscript = untouched;
+    declares.tests = {"own scope"};
+    // The next request's scripts see nothing of the one before either; a "use strict" that opens
+    // a script makes it strict.
+    Row after{"script-after-one-that-declared"};
+    after.postscript =
+        untouched +
+        " lumo.test('strict', () => { let threw = false; try { undeclaredName = 1; } catch (e) { threw = true; }"
+        " lumo.expect(threw).toBe(true); });";
+    after.strict = true;
+    after.tests = {"own scope", "strict"};
+    Row sets{"cookie-host-only"};
+    sets.curl = false;
+    // The cookie goes back to its own host, and not to the other host a redirect sends to.
+    Row redirected{"cookie-redirected-elsewhere"};
+    redirected.curl = false;
+    return {declares, after, sets, redirected};
 }
 
 // Rows whose own settings decide how the request travels. `proxyPort`: a proxy that asks for
@@ -417,7 +546,27 @@ std::vector<Row> settingRows(int proxyPort, const testkit::TestCertificates& cer
     limited.settings = [](RequestSettingsModel& s) { s.securityConfiguration.maxResponseSizeMB = 1; };
     limited.refusedWith = "exceeds maximum allowed size (1 MB)";
     limited.curl = false;
-    return {chain, retried, proxied, certified, ranged, headed, only, limited};
+    // "Maximum Redirects" 0 follows none: the redirect's own answer is the answer.
+    Row noHops{"redirect-chain-limit-of-zero", Place::collection, [](RequestData& r) { r.url += "/hop/0"; }};
+    noHops.settings = [](RequestSettingsModel& s) { s.httpConfiguration.maxRedirects = 0; };
+    // A compressed body cut short, or no brotli, is named as what it is by every program.
+    Row cut{"cut-gzip-body"};
+    cut.refusedWith = "gzip body ends before its compressed stream does";
+    cut.curl = false;
+    Row notBrotli{"bad-brotli-body"};
+    notBrotli.refusedWith = "the body is not in its Content-Encoding (br)";
+    notBrotli.curl = false;
+    // A server that asks for a client certificate the request has none of: every program says so,
+    // and where to set one.
+    Row wanted{"server-wants-a-certificate"};
+    wanted.settings = [](RequestSettingsModel& s) { s.securityConfiguration.sslVerification = false; };
+    wanted.secure = true;
+    wanted.handshakeFails = true;
+    wanted.curl = false;
+    wanted.refusedWith =
+        "asked for a client certificate, and the request has none: set one under Client Certificate "
+        "in Request Settings, Security tab";
+    return {chain, retried, proxied, certified, ranged, headed, only, limited, noHops, cut, notBrotli, wanted};
 }
 
 // The tests of one request in one program, as "name:passed".
@@ -436,9 +585,10 @@ struct Outcome {
     std::map<std::string, RecordedRequest> received;
     std::map<std::string, Verdict> verdicts;
     std::map<std::string, std::string> errors;
-    std::map<std::string, int> counts;  // requests the recording server got, by row
-    int secureRequests = 0;             // requests the TLS server answered
-    std::string report;                 // what the program printed, for a failure to quote
+    std::map<std::string, int> counts;       // requests the recording server got, by row
+    int secureRequests = 0;                  // requests the TLS server answered
+    std::string report;                      // what the program printed, for a failure to quote
+    std::vector<RecordedRequest> elsewhere;  // what the server on the other host received
 };
 
 // The run events of tolvo-cli's NDJSON output, by request name.
@@ -460,6 +610,7 @@ void readRunEvents(const std::string& out, Outcome& outcome) {
 
 struct WireParity : testing::RunningApplication {
     WireServer server;
+    ElsewhereServer elsewhere;
     testkit::AuthProxyServer proxy;
     testkit::TlsLoopbackServer tls{/*requireClientCertificate=*/true, /*highestTls12=*/true};
     testkit::TempDir out;                                      // the git directory and the CI suite are written here
@@ -480,6 +631,8 @@ struct WireParity : testing::RunningApplication {
             }
         });
         server.start();
+        elsewhere.start("127.0.0.2");
+        server.elsewhere = elsewhere.baseUrl();
     }
     void TearDown() override {
         stop();
@@ -563,15 +716,19 @@ struct WireParity : testing::RunningApplication {
         out.write("own/blob.bin", kBlob);
         table = rows(out.path() / "own/up.txt", out.path() / "own/blob.bin");
         for (auto& row : settingRows(proxy.port(), tls.certificates())) table.push_back(std::move(row));
+        for (auto& row : scopeRows()) table.push_back(std::move(row));
         for (const auto& row : table) {
             RequestData r;
             r.method = "GET";
             r.url = (row.secure ? "{{tlsBase}}/r/" : "{{base}}/r/") + row.name;
             r.auth.type = AuthType::inheritFromParent;
             if (row.make) row.make(r);
-            r.postscript = row.secure ? "lumo.test('answer', () => lumo.expect(lumo.response.text()).toBe('secure'));"
-                                      : "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
-                                            (row.failsItsTest ? std::string("another") : row.name) + "'));";
+            r.prescript = row.prescript;
+            r.postscript = (row.strict ? std::string("'use strict';\n") : std::string()) +
+                           (row.secure ? "lumo.test('answer', () => lumo.expect(lumo.response.text()).toBe('secure'));"
+                                       : "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
+                                             (row.failsItsTest ? std::string("another") : row.name) + "'));") +
+                           row.postscript;
             nodes[row.name] = tree.createRequestInCollection(row.name, places[row.place], r, workspaceId());
             if (row.settings) {
                 RequestSettingsModel own;
@@ -613,15 +770,27 @@ struct WireParity : testing::RunningApplication {
                 return std::holds_alternative<LoadRequestResponse>(tab->executionBloc().state()) ||
                        std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state());
             })) << row.name;
-            if (const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state()))
+            if (const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state())) {
                 send.verdicts[row.name] = verdictOf(shown->testResults);
+                // A failure is named on the tab: its title and what it says.
+                if (shown->response && shown->response->errorRecord && !shown->response->statusCode)
+                    send.errors[row.name] =
+                        shown->response->statusMessage + ": " + shown->response->failure.value_or("");
+            } else if (const auto* failed = std::get_if<RequestExecutionFailure>(&tab->executionBloc().state())) {
+                send.errors[row.name] = failed->message;
+            }
             if (row.secure) {
                 send.secureRequests += tls.requestCount() - secureBefore;
                 continue;
             }
-            ASSERT_EQ(server.requests().size(), before + row.sends) << row.name;
-            send.counts[row.name] = row.sends;
-            send.received[row.name] = server.requests().back();
+            // What Send may not send, no server receives; the exported command keeps a reference as
+            // written, for the user to see and fill in.
+            const int sends = row.unresolved.empty() && row.notSentNaming.empty() ? row.sends : 0;
+            ASSERT_EQ(server.requests().size(), before + sends) << row.name;
+            if (sends > 0) {
+                send.counts[row.name] = row.sends;
+                send.received[row.name] = server.requests().back();
+            }
             if (!row.curl) continue;
 
             std::string command;
@@ -639,7 +808,7 @@ struct WireParity : testing::RunningApplication {
             ASSERT_TRUE(waitFor([&] { return !command.empty(); })) << row.name;
             const auto ran = testkit::runProcess({"/bin/sh", "-c", command + " > /dev/null"});
             EXPECT_EQ(ran.exitCode, 0) << row.name << ": " << command << "\n" << ran.err;
-            ASSERT_EQ(server.requests().size(), before + 2) << row.name << ": " << command;
+            ASSERT_EQ(server.requests().size(), before + sends + 1) << row.name << ": " << command;
             curl.received[row.name] = server.requests().back();
         }
     }
@@ -683,6 +852,8 @@ struct WireParity : testing::RunningApplication {
         click(create);
         runner.received = server.byRow();
         runner.counts = server.countsByRow();
+        runner.elsewhere = elsewhere.requests();
+        elsewhere.clearRequests();
         runner.secureRequests = tls.requestCount() - secureBefore;
         for (const auto& r : progress.results) {
             runner.verdicts[r.requestName] = verdictOf(r.testResults);
@@ -748,6 +919,8 @@ struct WireParity : testing::RunningApplication {
         outcome.report = job.out + job.err;
         outcome.received = server.byRow();
         outcome.counts = server.countsByRow();
+        outcome.elsewhere = elsewhere.requests();
+        elsewhere.clearRequests();
         outcome.secureRequests = tls.requestCount() - secureBefore;
         server.clearRequests();
         return outcome;
@@ -761,6 +934,8 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     Outcome send, curl;
     ASSERT_NO_FATAL_FAILURE(sendAndExportEachRow(send, curl));
     server.clearRequests();
+    send.elsewhere = elsewhere.requests();
+    elsewhere.clearRequests();
     Outcome runner;
     const std::string ciCommand = runInTheAppAndExportForCi(runner);
     ASSERT_FALSE(ciCommand.empty());
@@ -795,8 +970,27 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
          runTolvoCli("tolvo-cli run --preset " + moved + "/wire/runners/wire.runner.yaml --dir " + moved +
                      " --env Dev")}};
 
+    const auto errorOf = [](const Outcome& o, const std::string& name) {
+        return o.errors.count(name) ? o.errors.at(name) : std::string();
+    };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
+        // Not sent by any program, and named by each: a reference without a value, a file that is
+        // not there. The others of the table were sent all the same (below).
+        if (!row.unresolved.empty() || !row.notSentNaming.empty()) {
+            const std::string& named = row.unresolved.empty() ? row.notSentNaming : row.unresolved;
+            EXPECT_FALSE(send.received.contains(row.name)) << "Send sent what it may not";
+            EXPECT_NE(errorOf(send, row.name).find(named), std::string::npos) << "Send: " << errorOf(send, row.name);
+            if (!row.unresolved.empty()) {
+                EXPECT_TRUE(errorOf(send, row.name).starts_with("Unresolved Variable: ")) << errorOf(send, row.name);
+            }
+            for (const auto& [program, run] : runs) {
+                EXPECT_FALSE(run.received.contains(row.name)) << program << " sent what it may not";
+                EXPECT_NE(errorOf(run, row.name).find(named), std::string::npos)
+                    << program << ": " << errorOf(run, row.name);
+            }
+            continue;
+        }
         if (row.secure) {
             // Answered where the client certificate and the TLS range let the handshake through,
             // by every program alike; else no program's request reached the server (the counts
@@ -805,10 +999,14 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
                 return verdicts.count(name) && verdicts.at(name) == Verdict{"answer:passed"};
             };
             EXPECT_EQ(passed(send.verdicts, row.name), !row.handshakeFails) << "Send";
+            EXPECT_NE(errorOf(send, row.name).find(row.refusedWith), std::string::npos)
+                << "Send: " << errorOf(send, row.name);
             for (const auto& [program, run] : runs) {
                 EXPECT_EQ(passed(run.verdicts, row.name), !row.handshakeFails) << program;
                 EXPECT_EQ(run.errors.contains(row.name), row.handshakeFails)
-                    << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "");
+                    << program << ": " << errorOf(run, row.name);
+                EXPECT_NE(errorOf(run, row.name).find(row.refusedWith), std::string::npos)
+                    << program << ": " << errorOf(run, row.name);
             }
             continue;
         }
@@ -822,15 +1020,17 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
             return r;
         };
         const auto sent = held(testkit::comparable(send.received.at(row.name), Sender::app));
-        // The exported command keeps a reference without a value as written, for the user to
-        // see and fill in; Send sends it empty. A command runs no folder script.
-        if (row.unresolved.empty() && row.place != Place::scripted && row.curl) {
+        // A command runs no folder script.
+        if (row.place != Place::scripted && row.curl) {
             EXPECT_EQ(testkit::comparable(curl.received.at(row.name), Sender::curl), sent) << "curl";
         }
-        const Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
+        Verdict expected{row.failsItsTest ? "answer:failed" : "answer:passed"};
+        for (const auto& test : row.tests) expected.push_back(test + ":passed");
         if (!row.refusedWith.empty()) {
-            // Sent alike, then refused by every program: no test passed on it.
+            // Sent alike, then refused by every program: no test passed on it, and each names why.
             EXPECT_NE(send.verdicts[row.name], Verdict{"answer:passed"}) << "Send";
+            EXPECT_NE(errorOf(send, row.name).find(row.refusedWith), std::string::npos)
+                << "Send: " << errorOf(send, row.name);
             for (const auto& [program, run] : runs) {
                 ASSERT_TRUE(run.received.contains(row.name)) << program;
                 EXPECT_EQ(held(testkit::comparable(run.received.at(row.name), Sender::tolvoCli)), sent) << program;
@@ -846,13 +1046,6 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
         }
         EXPECT_EQ(send.verdicts[row.name], expected) << "Send";
         for (const auto& [program, run] : runs) {
-            if (!row.unresolved.empty()) {
-                EXPECT_FALSE(run.received.contains(row.name)) << program << " sent a request that lacks a value";
-                EXPECT_NE(run.errors.count(row.name) ? run.errors.at(row.name).find(row.unresolved) : std::string::npos,
-                          std::string::npos)
-                    << program << " does not name " << row.unresolved;
-                continue;
-            }
             ASSERT_TRUE(run.received.contains(row.name))
                 << program << ": " << (run.errors.count(row.name) ? run.errors.at(row.name) : "") << "\n"
                 << run.report;
@@ -892,8 +1085,29 @@ TEST_F(WireParity, EveryProgramSendsEachRequestAsSendSendsIt) {
     EXPECT_EQ(send.received.at("parent-scripts-skipped").headerValues("X-Parent").size(), 0u);
     // A redirect the request's settings do not follow was followed by no program.
     for (const auto& [program, run] : runs) EXPECT_FALSE(run.received.contains("")) << program;
-    // A chain longer than the request's limit stopped at the same hop everywhere (compared above).
+    // A chain longer than the request's limit stopped at the same hop everywhere (compared above),
+    // and a limit of 0 followed none.
     EXPECT_EQ(send.received.at("redirect-chain-past-the-limit").target, "/r/redirect-chain-past-the-limit/hop/2");
+    EXPECT_EQ(send.received.at("redirect-chain-limit-of-zero").target, "/r/redirect-chain-limit-of-zero/hop/0");
+    // The query written in the URL and in a row went once, its value escaped as a row's, as it
+    // went written in the URL alone (every program was compared with Send above).
+    EXPECT_EQ(send.received.at("url-and-row-query-with-plus").target,
+              "/r/url-and-row-query-with-plus?res=x%26y=z%2Bw%20v");
+    EXPECT_EQ(send.received.at("url-query-with-plus-alone").target,
+              "/r/url-query-with-plus-alone?a=x%26y=z%2Bw%20v&b=1");
+    // The host-only cookie went back to its host, and to no other host a redirect sent to.
+    EXPECT_EQ(send.received.at("cookie-redirected-elsewhere").header("Cookie"), "wireSid=host-only");
+    const std::map<std::string, const Outcome*> senders = [&] {
+        std::map<std::string, const Outcome*> all{{"Send", &send}};
+        for (const auto& [program, run] : runs) all[program] = &run;
+        return all;
+    }();
+    for (const auto& [program, outcome] : senders) {
+        ASSERT_EQ(outcome->elsewhere.size(), 1u) << program;
+        EXPECT_EQ(outcome->elsewhere[0].target, "/r/cookie-redirected-elsewhere/landed") << program;
+        EXPECT_TRUE(outcome->elsewhere[0].headerValues("Cookie").empty())
+            << program << " sent " << outcome->elsewhere[0].header("Cookie");
+    }
     // What the settings' headers rows are held to (every program was compared with Send above).
     const auto& headed = send.received.at("settings-headers");
     EXPECT_EQ(headed.headerValues("X-Replaced"), std::vector<std::string>{"settings"});

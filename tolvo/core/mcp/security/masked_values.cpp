@@ -126,9 +126,11 @@ std::optional<std::pair<std::size_t, std::size_t>> passwordSpan(std::string_view
     return std::make_pair(start + colon + 1, start + at);
 }
 
+}  // namespace
+
 // The origin a URL goes to: its scheme, host and port, in lower case, the default port written
 // out; the text before the path of one without a scheme ("{{baseUrl}}").
-std::string originOf(std::string_view url) {
+std::string urlOrigin(std::string_view url) {
     const auto scheme = url.find("://");
     const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
     const auto end = std::min({url.find('/', start), url.find('?', start), url.find('#', start), url.size()});
@@ -143,8 +145,6 @@ std::string originOf(std::string_view url) {
     if (!hasPort && name == "http") host += ":80";
     return name.empty() ? host : name + "://" + host;
 }
-
-}  // namespace
 
 bool isMask(std::string_view value) {
     return value == R::kRedacted;
@@ -219,9 +219,9 @@ MaskedRestore restoreMaskedUrl(std::string_view written, std::string_view stored
         replacements.push_back({pair.valueStart, pair.valueEnd, *value});
         out.kept.push_back(pair.name);
     }
-    if (!replacements.empty() && originOf(written) != originOf(stored)) {
-        out.writtenOrigin = originOf(written);
-        out.storedOrigin = originOf(stored);
+    if (!replacements.empty() && urlOrigin(written) != urlOrigin(stored)) {
+        out.writtenOrigin = urlOrigin(written);
+        out.storedOrigin = urlOrigin(stored);
         out.kept.clear();
         out.text = std::string(written);
         return out;

@@ -30,6 +30,10 @@ MaskedRestore restoreMaskedJsonText(std::string_view written, std::string_view s
 // origin, since a stored secret is the user's for that server alone.
 MaskedRestore restoreMaskedUrl(std::string_view written, std::string_view stored);
 
+// The origin a URL goes to: its scheme, host and port, in lower case, the default port written
+// out; the text before the path of one without a scheme ("{{baseUrl}}").
+std::string urlOrigin(std::string_view url);
+
 // Whether `value` is the mask an agent is shown in place of a secret.
 bool isMask(std::string_view value);
 

@@ -53,11 +53,8 @@ public:
     // fewer than four characters only where it is the whole text).
     static std::string maskValuesInText(std::string text, const std::vector<std::string>& secrets);
 
-    // The words that make any name secret, whichever rule reads it (headers, query and form
-    // fields, variables, auth settings, JSON members, audit details): "password" and its kin
-    // anywhere in the name ("passwd", "passcode", "passphrase", "secret", "credential",
-    // "session", "signature"), and the short words only as a whole part of the name ("pwd",
-    // "pin", "otp", "sig", "cvv"... in "userPin", "x-pin", "PIN_CODE", but not in "shipping").
+    // The name rules: the workspace's one rule for which names hold a secret
+    // (common/secrets/secret_rules.h), shared with the exporters.
     static bool hasSecretWord(std::string_view name);
     static bool isBodyKeySensitive(std::string_view name);
     static bool isHeaderSensitive(std::string_view name);

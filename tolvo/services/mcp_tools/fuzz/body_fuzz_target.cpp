@@ -54,7 +54,12 @@ std::string checkBodyWalks(const std::uint8_t* data, std::size_t size) {
         if (!parsed.is_discarded()) {
             (void)wireText(R::sanitizeAuditDetails(parsed));
             (void)wireText(R::maskValues(parsed, {"secret-value", "ab"}));
-            if (parsed.is_object()) (void)wireText(redactRequestObject(parsed));
+            if (parsed.is_object()) {
+                try {
+                    (void)wireText(requestViewForAgent(RequestData::fromJsonValue(parsed)));
+                } catch (const std::exception&) {
+                }
+            }
         }
         // The application's other readers of outside JSON: a stored request, a response kept in
         // a request's history, an imported cookie file.

@@ -132,13 +132,16 @@ RequestData substituteScriptVariables(const RequestData& request, const OrderedT
                                       BuiltInFunctionsService& builtIns) {
     const Resolver resolve{variables, builtIns};
     RequestData out = request;
-    // A value put into the URL keeps its blanks through the cleaning of the typed text.
-    if (!out.url.empty()) out.url = builtIns.process(replaceReferences(out.url, variables, &urlTextOfValue), variables);
-    // A value put into a query parameter keeps its "+" as "%2B", which a form reader takes for a blank.
-    for (auto& p : out.params)
-        for (std::string* field : {&p.key, &p.value})
-            if (!field->empty())
-                *field = builtIns.process(replaceReferences(*field, variables, &queryTextOfValue), variables);
+    // A value put into the URL keeps its blanks through the cleaning of the typed text; one put
+    // into a query parameter (also of the query still in the URL) keeps its "+" as "%2B", which a
+    // form reader takes for a blank.
+    auto query = UrlParamUtils::resolvedQuery(
+        request.url, request.params, [&](const std::string& text, http_wire::ValueForm form) {
+            if (text.empty()) return text;
+            return builtIns.process(replaceReferences(text, variables, form), variables);
+        });
+    out.url = std::move(query.base);
+    out.params = std::move(query.params);
     for (auto& h : out.headers) {
         resolve(h.key);
         resolve(h.value);

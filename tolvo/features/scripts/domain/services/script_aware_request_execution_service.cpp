@@ -5,6 +5,7 @@
 #include "common/json/bounded_json.h"
 #include "features/scripts/domain/services/request_data_from_script.h"
 #include "features/scripts/domain/services/request_substitution.h"
+#include "network/dio_request_data_source.h"
 
 namespace tolvo {
 namespace {
@@ -122,6 +123,13 @@ ScriptAwareExecutionResult ScriptAwareRequestExecutionService::execute(const Scr
             request = applyPreScriptModifications(request, *pre);
             variables.merge(pre->modifiedVariables);
         }
+        // A reference without a value is not sent, with scripts as without (their variables are
+        // all there now): the send would put nothing in its place.
+        if (const auto missing = DioRequestDataSource::unresolvedReferences(
+                request, [&variables](std::string_view name) { return variables.contains(std::string(name)); });
+            !missing.empty())
+            return ScriptAwareExecutionResult::success(std::nullopt, std::move(pre),
+                                                       DioRequestDataSource::unresolvedRecord(missing), elapsed());
         const RequestData sent = substituteVariables(request, variables);
 
         phase(RequestExecutionPhase::sendingRequest);
