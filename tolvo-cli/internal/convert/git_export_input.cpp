@@ -150,8 +150,10 @@ std::optional<Result<GitExportPayload>> exchangeFilePayload(std::string_view dat
     else
         return std::nullopt;
     if (!read) return fail(read.error());
+    // The ids it keeps none of are drawn as convert draws them from the same file: the directory
+    // is the one its stream writes, and an unchanged file writes an unchanged directory.
     std::ostringstream stream;
-    if (auto e = ToNDJSON(&*read, stream)) return fail("convert exchange file: " + *e);
+    if (auto e = ToNDJSON(&*read, stream, idsDerivedFrom(data))) return fail("convert exchange file: " + *e);
     auto lines = entityLines(stream.str());
     if (!lines) return fail("convert exchange file: no entities");
     return payloadOfEntities(*lines);

@@ -533,17 +533,12 @@ TEST(GitCommands, ExportWritesTheSameDirectoryFromTheExchangeFileAndItsEntityStr
         EXPECT_EQ(result["environmentsExported"], 2) << name;
         written[name] = filesUnder(out);
     }
-    // Alike but for the ids made anew for what the exchange file keeps none of (environments,
-    // header and parameter rows).
-    const auto withoutNewIds = [](std::map<std::string, std::string> files) {
-        static const std::regex rowId(R"(\n(\s*)- id: "[^"\n]*")"), topId(R"(\nid: "[^"\n]*")");
-        for (auto& [path, text] : files) {
-            text = std::regex_replace(text, rowId, "\n$1- id: ~");
-            if (path.starts_with("environments/")) text = std::regex_replace(text, topId, "\nid: ~");
-        }
-        return files;
-    };
-    EXPECT_EQ(withoutNewIds(written["file"]), withoutNewIds(written["stream"]));
+    // Byte for byte: the ids the exchange file keeps none of (environments, header and parameter
+    // rows) are drawn from the file on both roads, so a second export of it changes no file.
+    EXPECT_EQ(written["file"], written["stream"]);
+    const auto again = cli({"git-export", "--output", (dir.path() / "again").string()}, exchange.out);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesUnder(dir.path() / "again"), written["file"]);
     const auto requestFiles = [](const std::map<std::string, std::string>& files) {
         std::vector<std::string> paths;
         for (const auto& [path, text] : files)

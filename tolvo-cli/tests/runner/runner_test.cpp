@@ -283,7 +283,8 @@ TEST_F(RunnerTest, ScriptChainsStopAtTheirFirstFailure) {
         r.folderId = "f1";
         r.prescript = marking(c.requestPre);
         r.postscript = marking(c.requestPost);
-        auto other = config::FolderScript{"f2", "other", marking("mark('wrong folder')"), marking("mark('wrong folder')")};
+        auto other =
+            config::FolderScript{"f2", "other", marking("mark('wrong folder')"), marking("mark('wrong folder')")};
         auto payload = payloadOf({r});
         payload.collectionScripts = config::ScriptPair{marking(c.collectionPre), marking(c.collectionPost)};
         payload.folderScripts = {other, config::FolderScript{"f1", "old", marking("mark('stale')"), ""},

@@ -160,8 +160,10 @@ TEST_F(McpStreamTest, AServerRequestWithoutAnAnswerFailsAfterSixtySeconds) {
     StreamReader stream(port(), id);
     ASSERT_TRUE(stream.waitFor(": keepalive"));
     auto answer = server->sendServerRequest(Json::object(), session);
+    // The client's minute runs from the ask written on its stream.
+    ASSERT_TRUE(stream.waitFor("sampling/createMessage"));
     clock.advance(std::chrono::seconds(60));
-    ASSERT_TRUE(answer.isReady());
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.isReady(); }, 30000));
     try {
         answer.value();
         FAIL();
@@ -259,7 +261,9 @@ TEST_F(McpStreamTest, SamplingAsksWithOneUserMessageAndReadsOnlyTheTextOfTheAnsw
     }
 
     // The wait ends well before a client gives up on the tool call that asked.
+    const auto asks = count(stream.text(), "sampling/createMessage");
     auto silent = McpSamplingService(*server, session).createMessage(5, "hi", "");
+    ASSERT_TRUE(runEventLoopUntil([&] { return count(stream.text(), "sampling/createMessage") > asks; }, 30000));
     clock.advance(std::chrono::seconds(39));
     drainEvents();
     EXPECT_FALSE(silent.isReady());

@@ -218,7 +218,8 @@ TEST_F(OAuth2AuthSectionTest, ThePasswordGrantShowsAndSendsTheResourceOwnerAndKe
     typeText(field("oauth2Password"), QStringLiteral(" pw "));
     EXPECT_FALSE(section->fields()->isShownInClear(QStringLiteral("oauth2Password")));
     press();
-    EXPECT_EQ(server.lastForm().first, "grant_type=password&scope=read+write&username=ann&password=pw");
+    // The password goes as typed, its blanks too.
+    EXPECT_EQ(server.lastForm().first, "grant_type=password&scope=read+write&username=ann&password=+pw+");
     EXPECT_EQ(server.lastAuthorization(), "Basic Y2lkOnMzY3JldA==");
     // In the body when the record says so.
     Auth inBody = section->record();
@@ -226,7 +227,7 @@ TEST_F(OAuth2AuthSectionTest, ThePasswordGrantShowsAndSendsTheResourceOwnerAndKe
     section->setRecord(inBody);
     press();
     EXPECT_EQ(server.lastForm().first,
-              "grant_type=password&client_id=cid&client_secret=s3cret&scope=read+write&username=ann&password=pw");
+              "grant_type=password&client_id=cid&client_secret=s3cret&scope=read+write&username=ann&password=+pw+");
     EXPECT_EQ(server.lastAuthorization(), "");
 
     // Client credentials hide the resource owner; the values stay in the record.
@@ -243,14 +244,19 @@ TEST_F(OAuth2AuthSectionTest, ThePasswordGrantShowsAndSendsTheResourceOwnerAndKe
     drainEvents();
     EXPECT_EQ(field("oauth2Username")->text(), q("ann"));
 
-    // A grant text that names no grant shows the client-credentials rows and sends that grant.
+    // A grant text that names no grant shows the client-credentials rows, and no token request
+    // goes out: the error names the grant and the choices.
     Auth odd = section->record();
     odd.oauth2GrantType = "device_code";
     section->setRecord(odd);
     EXPECT_EQ(section->fields()->choice(QStringLiteral("oauth2GrantType"))->currentIndex(), -1);
     EXPECT_EQ(section->fields()->input(QStringLiteral("oauth2Username")), nullptr);
+    const int before = server.tokenRequests();
     press();
-    EXPECT_TRUE(server.lastForm().first.starts_with("grant_type=client_credentials&"));
+    EXPECT_EQ(server.tokenRequests(), before);
+    EXPECT_EQ(error().toStdString(),
+              "Tolvo cannot request a token with the grant type \"device_code\": choose Client Credentials, Password, "
+              "Authorization Code or PKCE under Grant Type.");
 
     // Clear Token empties the three token fields.
     section->clearTokenButton()->click();

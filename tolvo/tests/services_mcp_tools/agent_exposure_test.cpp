@@ -25,7 +25,9 @@ protected:
         addNode(10, "collection", std::nullopt, [this](db::NodesCompanion& c) {
             c.name = "Shop API";
             c.isSharedWithAI = true;
-            c.variablesData = std::string(Json::array({Json{{"key", "host"}, {"value", upstream.baseUrl()}}}).dump());
+            c.variablesData = std::string(Json::array({Json{{"key", "host"}, {"value", upstream.baseUrl()}},
+                                                       Json{{"key", "userId"}, {"value", "7"}}})
+                                              .dump());
         });
         addNode(12, "request", 10, [](db::NodesCompanion& c) {
             c.name = "Login";

@@ -530,8 +530,11 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     }
     for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
     const std::string sample = testkit::readFile(out / ".env.sample");
-    for (const auto& name : {"bearerToken_" + std::to_string(collection), "basicPassword_" + std::to_string(folder),
-                             "apiKeyValue_" + std::to_string(nodes[2]), "jwtSecret_" + std::to_string(nodes[3])})
+    // Each under the name of its own scope.
+    for (const auto& name : {"COLLECTION_" + std::to_string(collection) + "__AUTH__BEARER_TOKEN",
+                             "FOLDER_" + std::to_string(folder) + "__AUTH__BASIC_PASSWORD",
+                             "REQUEST_" + std::to_string(nodes[2]) + "__AUTH__API_KEY_VALUE",
+                             "REQUEST_" + std::to_string(nodes[3]) + "__AUTH__JWT_SECRET"})
         EXPECT_NE(sample.find(name + "="), std::string::npos) << name << "\n" << sample;
 
     // The run of the exported collection by the real tolvo-cli, from a checkout with its .env.

@@ -66,9 +66,18 @@ struct OAuth2TokenInApp : RequestTabApp {
         return auth;
     }
     // Clicks Send and waits for the tab to show the outcome, stored.
+    // The response of this Send, not the one the tab showed before it.
     const ResponseWithMetrics* sendAndShow(TabContentWidget* tab) {
+        const auto* before = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
+        const ResponseWithMetrics* previous = before ? before->response.get() : nullptr;
         click(tab->sendButton());
-        if (!stored(tab)) return nullptr;
+        const bool shown = waitFor([&] {
+            const auto* now = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
+            // A response is shown once stored; a failure has nothing to store.
+            return now && now->response && now->response.get() != previous &&
+                   (now->responseFilePath || now->response->failure);
+        });
+        if (!shown) return nullptr;
         return std::get<LoadRequestResponse>(tab->executionBloc().state()).response.get();
     }
 };

@@ -208,12 +208,14 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     server.clearRequests();
 
     // Export the preset for CI into a folder picked in the platform's dialog. The suite carries the
-    // collection's variables, so the sheet asks a CI job for none (it asked for both, and the
-    // suite then failed every request without them).
+    // collection's plain variables, so the sheet asks a CI job for no baseUrl (it once asked for
+    // every variable, and the suite then failed every request without them).
     testkit::TempDir out;
     const auto shown = exportThePresetForCi(tab, out);
     ASSERT_TRUE(shown.exported);
-    EXPECT_FALSE(shown.sections.contains(QStringLiteral("Variables to set in CI")))
+    // apiKey is a secret by its name: the suite keeps its value in the git-ignored .env, and the
+    // sheet asks a CI job for it alone.
+    EXPECT_TRUE(shown.sections.contains(QStringLiteral("Variables to set in CI")))
         << shown.sections.join(u',').toStdString();
 
     // The CI job: the suite run as its "Run with" line says, with nothing set from outside.
@@ -351,11 +353,13 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         EXPECT_EQ(text.find("sig-secret-6"), std::string::npos) << file.path();
     }
     for (const auto& kind : kinds) EXPECT_NE(dotEnv.find(kind.secret), std::string::npos) << dotEnv;
+    EXPECT_NE(dotEnv.find("sig-secret-6"), std::string::npos) << dotEnv;
     const std::string sample = testkit::readFile(suite / ".env.sample");
-    // The request's secret variable, like the collection's, is left to whoever runs the suite.
-    for (const char* name :
-         {"login_password=", "items_token=", "key_header_apiKey=", "key_query_apiKey=", "signed_secret=", "sig="})
-        EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
+    // Each under the name of the request it belongs to, the request's secret variable too.
+    const auto own = [&](std::size_t i, const char* what) { return "REQUEST_" + std::to_string(ids[i]) + "__" + what; };
+    for (const auto& name : {own(0, "AUTH__PASSWORD"), own(1, "AUTH__TOKEN"), own(2, "AUTH__VALUE"),
+                             own(3, "AUTH__VALUE"), own(4, "AUTH__SECRET"), own(2, "SIG")})
+        EXPECT_NE(sample.find("\n" + name + "=\n"), std::string::npos) << name << "\n" << sample;
 
     // Each request sent from its own tab.
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -400,8 +404,7 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
             store[QString::fromStdString(entry.substr(0, eq)).toUpper().toStdString()] = entry.substr(eq + 1);
         at = end + 1;
     }
-    ASSERT_EQ(store.size(), kinds.size()) << dotEnv;
-    store["SIG"] = "sig-secret-6";
+    ASSERT_EQ(store.size(), kinds.size() + 1) << dotEnv;
     std::string step = testkit::readFile(suite / ".github/workflows/tolvo-api-tests.yml");
     step = step.substr(step.find("tolvo-cli run"));
     step = step.substr(0, step.find("\n\n"));

@@ -16,6 +16,7 @@
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/environment_variable_tooltip.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/common/response_viewer/response_view_tab.h"
 #include "presentation/common/variable_highlight_text_editing_controller.h"
 #include "presentation/context_selector/context_selector.h"
@@ -331,13 +332,24 @@ TEST_F(ScriptJourney, ATokenALoginScriptKeepsIsSentByEveryLaterSendAndRunInRunti
               (std::vector<std::string>{"Bearer tok-1", "Bearer tok-1", "Bearer tok-1", "Bearer tok-2"}));
     EXPECT_EQ(storedEnvironmentValue("token"), std::nullopt);
 
-    // Kept for the session only: after a restart the stored auth goes out as it is.
+    // Kept for the session only: after a restart {{token}} has no value, and Send refuses the
+    // request, naming it, as a run does; nothing reaches the server.
     stop();
     strip = startTabs();
     ASSERT_NE(strip, nullptr);
-    panel = sendFromTree(items, "/items");
+    QWidget* send = openForSending(items, "/items");
+    ASSERT_NE(send, nullptr);
+    const auto before = server.requests().size();
+    pointAndClick(send);
+    panel = static_cast<OptimizedResponseViewer*>(
+        strip->shownContent()->findChild<QWidget*>(QStringLiteral("responsePanel")));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(server.itemsAuthorization().back(), "Bearer");
+    ASSERT_TRUE(waitLong([&] { return panel->failureNotice()->isVisible(); }));
+    EXPECT_EQ(panel->failureNotice()->title(), QStringLiteral("Unresolved Variable"));
+    EXPECT_TRUE(panel->failureNotice()->message().contains(QStringLiteral("{{token}}")))
+        << panel->failureNotice()->message().toStdString();
+    drainEvents();
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 // "Runtime Only": the editors of a tab open before the login know the token its script kept for

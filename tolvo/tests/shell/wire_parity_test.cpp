@@ -723,7 +723,7 @@ struct WireParity : testing::RunningApplication {
             r.url = (row.secure ? "{{tlsBase}}/r/" : "{{base}}/r/") + row.name;
             r.auth.type = AuthType::inheritFromParent;
             if (row.make) row.make(r);
-            r.prescript = row.prescript;
+            if (!row.prescript.empty()) r.prescript = row.prescript;
             r.postscript = (row.strict ? std::string("'use strict';\n") : std::string()) +
                            (row.secure ? "lumo.test('answer', () => lumo.expect(lumo.response.text()).toBe('secure'));"
                                        : "lumo.test('answer', () => lumo.expect(lumo.response.json().row).toBe('" +
