@@ -77,7 +77,7 @@ TEST(StoppedRun, TheNdjsonResultOfTheDroppedRequestNamesItCancelled) {
     const json result = json::parse(*line);
     EXPECT_TRUE(result["statusCode"].is_null()) << result;
     EXPECT_EQ(result.value("errorName", ""), "Cancelled") << result;
-    EXPECT_EQ(result.value("notSent", true), false) << "it had left";
+    EXPECT_FALSE(result.value("notSent", false)) << "it had left";
     EXPECT_EQ(run.wait(8s), 1) << run.errorText();
 }
 

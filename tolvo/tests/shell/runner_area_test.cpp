@@ -1177,6 +1177,7 @@ TEST_F(RunnerArea, ATerminationSignalDuringARunCancelsItAndEndsTheApplicationWit
     for (const auto& [name, url] : {std::pair<const char*, std::string>{"Slow", slow.baseUrl() + "/slow"},
                                     std::pair<const char*, std::string>{"After", slow.baseUrl() + "/fast?after"}}) {
         RequestData request;
+        request.method = "GET";
         request.url = url;
         nodes.createRequestInCollection(name, collection, request, workspaceId());
     }
