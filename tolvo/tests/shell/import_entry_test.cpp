@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -400,27 +401,50 @@ TEST_F(ImportEntries, ANameOfFortyMebibytesIsCutAtImportAndItsRowShowsIt) {
         kLimitMs));
 }
 
-// Dropped on the dialog, a named pipe and a link to /dev/zero are named for what they are (a read
-// of either would never end), beside a file that is not there.
+// Chosen in the platform's file chooser (a drop takes only files), a named pipe and a link to
+// /dev/zero are named for what they are, and neither is read: a read of either would never end.
 TEST_F(ImportEntries, ANamedPipeAndALinkToADeviceAreNamedForWhatTheyAre) {
     const auto pipe = files.path() / "export.json";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto zero = files.path() / "zero.json";
     std::filesystem::create_symlink("/dev/zero", zero);
-    const auto gone = files.path() / "gone.json";
-    QStringList shown;
-    inDialog = [&](UnifiedImportDialog& dialog) {
-        drop(dialog, {pipe, zero, gone});
-        ASSERT_TRUE(runEventLoopUntil(
-            [&] { return dialog.findChildren<QLabel*>(QStringLiteral("importFileError")).size() == 3; }, kLimitMs));
-        for (auto* label : dialog.findChildren<QLabel*>(QStringLiteral("importFileError"))) shown << label->text();
-        for (const auto& info : dialog.analyses()) EXPECT_FALSE(info.valid);
+    struct Case {
+        std::filesystem::path pick;
+        QString said;
     };
-    start();
-    openFileImport();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("This is a named pipe, not a file"),
-                                  QStringLiteral("This is a link to /dev/zero, a device, not a file"),
-                                  QStringLiteral("File not found")}));
+    for (const Case& c : {Case{pipe, QStringLiteral("This is a named pipe, not a file")},
+                          Case{zero, QStringLiteral("This is a link to /dev/zero, a device, not a file")}}) {
+        SCOPED_TRACE(c.pick.string());
+        QStringList chooser, shown;
+        inOther = [&](QDialog& dialog) {
+            chooser << dialog.objectName();
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(QString::fromStdString(c.pick.parent_path().string()));
+            files->selectFile(QString::fromStdString(c.pick.filename().string()));
+            dialog.accept();
+        };
+        bool valid = true;
+        inDialog = [&](UnifiedImportDialog& dialog) {
+            FileDropZone* zone = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return (zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"))) != nullptr; },
+                kLimitMs));
+            click(zone);
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return !dialog.findChildren<QLabel*>(QStringLiteral("importFileError")).empty(); }, kLimitMs));
+            for (auto* label : dialog.findChildren<QLabel*>(QStringLiteral("importFileError"))) shown << label->text();
+            valid = dialog.analyses().size() != 1 || dialog.analyses().front().valid;
+            dialog.reject();
+        };
+        if (!app) start();
+        opened.clear();
+        openFileImport();
+        ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == 1; }, kLimitMs));
+        EXPECT_EQ(chooser, QStringList{QStringLiteral("importFilesChooser")});
+        EXPECT_EQ(shown, QStringList{c.said});
+        EXPECT_FALSE(valid);
+    }
 }
 
 // A Postman environment file without "id" and without Postman's scope marker, as older and

@@ -236,7 +236,7 @@ TEST_F(DamagedWorkspace, AFileLockedByAnotherProgramIsNamedAndTryAgainOpensItOnc
     stop();
     // Another program holds a write lock on the whole file, as a backup or sync tool may.
     auto locker = std::make_unique<testkit::InteractiveProcess>(std::vector<std::string>{
-        "python3", "-c",
+        "/usr/bin/python3", "-c",
         "import fcntl, sys, time\n"
         "f = open(sys.argv[1], 'r+b')\n"
         "fcntl.lockf(f, fcntl.LOCK_EX)\n"
