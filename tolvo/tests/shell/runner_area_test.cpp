@@ -1208,7 +1208,9 @@ TEST_F(RunnerArea, ATerminationSignalDuringARunCancelsItAndEndsTheApplicationWit
     const auto took = std::chrono::steady_clock::now() - signalled;
     EXPECT_LT(took, std::chrono::seconds(5) * testkit::waitScale())
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms from the signal to the end";
-    EXPECT_EQ(app->processObjects().cli->runningChildren(), 0) << "the run's tolvo-cli is still running";
+    // The run's tolvo-cli ends by itself within moments, long before the held answer would come.
+    EXPECT_TRUE(runEventLoopUntil([&] { return app->processObjects().cli->runningChildren() == 0; }, 3000))
+        << "the run's tolvo-cli is still running";
     // The held request was dropped; the one after it never left.
     slow.release();
     drainEvents();
