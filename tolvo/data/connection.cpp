@@ -112,7 +112,8 @@ void Connection::fail(int code) const {
     const std::string text = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     // Said as what the user can put right, wherever the failure is shown.
     if ((code & 0xFF) == SQLITE_FULL)
-        throw DatabaseError(code, "the disk is full, so nothing was saved: free some space and try again (" + text + ")");
+        throw DatabaseError(code,
+                            "the disk is full, so nothing was saved: free some space and try again (" + text + ")");
     throw DatabaseError(code, text);
 }
 

@@ -436,7 +436,8 @@ bool waitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>
     while (!(cancelled && cancelled->load())) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(50)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(50)));
     }
     return false;
 }

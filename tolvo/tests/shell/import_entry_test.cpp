@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialog>
-#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 
@@ -27,8 +27,8 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
-#include "presentation/tree/collection_tree_view.h"
 #include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -296,8 +296,10 @@ TEST_F(ImportEntries, ACurlCommandOfMegabytesPastedIntoTheCurlBoxIsTakenWholeAnd
     for (int i = 0; i < 100000; ++i)
         body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
     body += "}";
-    const QString command = QString::fromStdString("curl -X POST https://notes.test/bulk -H 'Content-Type: "
-                                                   "application/json' -d '" + body + "'");
+    const QString command = QString::fromStdString(
+        "curl -X POST https://notes.test/bulk -H 'Content-Type: "
+        "application/json' -d '" +
+        body + "'");
     std::optional<RequestData> parsed;
     bool keptWhole = false;
     inDialog = [&](UnifiedImportDialog& dialog) {

@@ -223,7 +223,8 @@ TEST_F(RequestEditor, APastedCurlCommandOfMegabytesIsTakenWholeAndABrokenOneSays
     body += "}";
     QLineEdit* field = tab->urlField()->lineEdit();
     click(field);
-    const std::string command = "curl -X POST '" + url("/sink") + "' -H 'Content-Type: application/json' -d '" + body + "'";
+    const std::string command =
+        "curl -X POST '" + url("/sink") + "' -H 'Content-Type: application/json' -d '" + body + "'";
     QApplication::clipboard()->setText(q(command));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field->text().size(), q(command).size()) << "the paste was cut";

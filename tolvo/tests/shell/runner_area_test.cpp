@@ -1,6 +1,8 @@
 // The collection runner of the running application: a collection tab's Runner page, a preset
 // made, run and exported there, and the exported suite run by the real tolvo-cli as a CI job
 // would, with nothing set from outside: the suite carries the collection's variables.
+#include <signal.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,8 +12,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>

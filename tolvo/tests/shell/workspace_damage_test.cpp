@@ -235,14 +235,14 @@ TEST_F(DamagedWorkspace, AFileLockedByAnotherProgramIsNamedAndTryAgainOpensItOnc
     const auto kept = app->services().collections->insertNode("Kept", "collection", workspaceId(), std::nullopt);
     stop();
     // Another program holds a write lock on the whole file, as a backup or sync tool may.
-    auto locker = std::make_unique<testkit::InteractiveProcess>(std::vector<std::string>{
-        "/usr/bin/python3", "-c",
-        "import fcntl, sys, time\n"
-        "f = open(sys.argv[1], 'r+b')\n"
-        "fcntl.lockf(f, fcntl.LOCK_EX)\n"
-        "print('locked', flush=True)\n"
-        "time.sleep(600)\n",
-        databaseFile().string()});
+    auto locker =
+        std::make_unique<testkit::InteractiveProcess>(std::vector<std::string>{"/usr/bin/python3", "-c",
+                                                                               "import fcntl, sys, time\n"
+                                                                               "f = open(sys.argv[1], 'r+b')\n"
+                                                                               "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                                                               "print('locked', flush=True)\n"
+                                                                               "time.sleep(600)\n",
+                                                                               databaseFile().string()});
     ASSERT_EQ(locker->readLine(), std::optional<std::string>("locked")) << locker->errorText();
 
     ASSERT_NE(launchToProblem(), nullptr);
