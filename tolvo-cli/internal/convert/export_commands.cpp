@@ -31,30 +31,18 @@ ExportOptions optionsOf(const FlagSet& flags) {
     return o;
 }
 
-// The single-collection file with the payload's environments added; every
-// object's keys come out in ascending order.
-Result<std::string> withEnvironments(const std::string& file, const std::vector<EnvironmentExport>& environments,
-                                     bool pretty) {
+// The single-collection file with the payload's environments added, their secrets masked as
+// `options` say; every object's keys come out in ascending order.
+Result<std::string> withEnvironments(const std::string& file, const std::vector<IntermediateEnvironment>& environments,
+                                     const ExportOptions& options) {
     auto doc = parseJson(file);
     if (!doc) return fail(doc.error());
     if (!doc->is_object()) return fail("the exported file is not an object");
     Json list = Json::array();
-    for (const auto& env : environments) {
-        Json variables = Json::array();
-        for (const auto& v : env.Variables) {
-            Json entry = {{"key", v.Key}, {"value", v.Value}, {"enabled", v.Enabled}};
-            if (v.Type == "secret") {
-                entry["type"] = "secret";
-                entry["secret"] = true;
-            } else {
-                entry["type"] = "default";
-            }
-            variables.push_back(std::move(entry));
-        }
-        list.push_back({{"name", env.Name}, {"variables", std::move(variables)}});
-    }
+    for (const auto& env : environments)
+        list.push_back({{"name", env.Name}, {"variables", TolvoExporter::convertVariables(env.Variables, options)}});
     (*doc)["environments"] = std::move(list);
-    return readableJsonText(*doc, {.indent = pretty ? 2 : 0, .sortKeys = true});
+    return readableJsonText(*doc, {.indent = options.PrettyPrint ? 2 : 0, .sortKeys = true});
 }
 
 }  // namespace
@@ -96,7 +84,7 @@ int runExportTolvo(const std::vector<std::string>& args, CommandContext& ctx) {
         }
         data = std::move(file->Data);
         if (!payload->Environments.empty()) {
-            auto injected = withEnvironments(data, payload->Environments, options.PrettyPrint);
+            auto injected = withEnvironments(data, environments, options);
             if (injected) {
                 data = std::move(*injected);
             } else {

@@ -25,10 +25,20 @@ std::optional<Json> embedded(const std::string& text) {
     return std::move(*parsed);
 }
 
-Json headerList(const std::vector<IntermediateHeader>& headers) {
+// A value that is secret by the rule the application's masking follows, and that is no mere
+// reference to a variable: a file for sharing leaves it out (empty), not written as a reference,
+// which a reader would take for a variable to set.
+bool leftOut(const ExportOptions& options, bool secret, const std::string& value) {
+    return options.MaskSecrets && secret && !value.empty() && !common::onlyPlaceholders(value);
+}
+
+// `isSecret`: which rows' values are secret by their name (none: every row is kept).
+Json headerList(const std::vector<IntermediateHeader>& headers, const ExportOptions* options = nullptr,
+                bool (*isSecret)(std::string_view) = nullptr) {
     Json list = Json::array();
     for (const auto& h : headers) {
-        Json o = {{"key", h.Key}, {"value", h.Value}, {"enabled", h.Enabled}};
+        const bool masked = options && isSecret && leftOut(*options, isSecret(h.Key), h.Value);
+        Json o = {{"key", h.Key}, {"value", masked ? std::string() : h.Value}, {"enabled", h.Enabled}};
         putText(o, "description", h.Description);
         putFlag(o, "flag", h.Flag && h.Value.empty());  // a query key written without "="
         list.push_back(std::move(o));
@@ -36,13 +46,18 @@ Json headerList(const std::vector<IntermediateHeader>& headers) {
     return list;
 }
 
-Json convertURL(const IntermediateURL& url) {
-    Json o = {{"raw", url.Raw}};
+Json convertURL(const IntermediateURL& url, const ExportOptions& options) {
+    std::string raw = url.Raw;
+    // The password of "user:password@" is left out as a secret of the request's own.
+    if (const auto span = common::urlPasswordSpan(raw);
+        span && leftOut(options, true, raw.substr(span->offset, span->length)))
+        raw.erase(span->offset, span->length);
+    Json o = {{"raw", raw}};
     putText(o, "protocol", url.Protocol);
     if (!url.Host.empty()) o["host"] = url.Host;
     putText(o, "port", url.Port);
     if (!url.Path.empty()) o["path"] = url.Path;
-    if (!url.Query.empty()) o["query"] = headerList(url.Query);
+    if (!url.Query.empty()) o["query"] = headerList(url.Query, &options, common::isSecretParamName);
     if (!url.Variables.empty()) {
         Json vars = Json::array();
         for (const auto& v : url.Variables) {
@@ -174,8 +189,8 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
         putScripts(o, item.PreScript, item.PostScript, options);
     } else if (item.isRequest()) {
         putText(o, "method", item.Method);
-        if (item.URL) o["url"] = convertURL(*item.URL);
-        if (!item.Headers.empty()) o["headers"] = headerList(item.Headers);
+        if (item.URL) o["url"] = convertURL(*item.URL, options);
+        if (!item.Headers.empty()) o["headers"] = headerList(item.Headers, &options, common::isSecretHeaderName);
         if (item.Body) o["body"] = convertBody(*item.Body);
         if (options.IncludeAuth && item.Auth) {
             Json auth = TolvoExporter::convertAuth(*item.Auth);
@@ -191,7 +206,10 @@ Json convertItem(const IntermediateItem& item, const ExportOptions& options) {
 }
 
 Json convertVariable(const IntermediateVariable& v, const ExportOptions& options) {
-    const bool mask = options.MaskSecrets && (v.Secret || v.Type == "secret") && !v.Value.empty();
+    // Marked secret, or secret by its name (an "apiKey" of the default type), as agents are shown it.
+    const bool mask =
+        options.MaskSecrets && !v.Value.empty() &&
+        (v.Secret || v.Type == "secret" || leftOut(options, common::isSecretVariable(v.Type, v.Key), v.Value));
     Json o = {{"key", v.Key}, {"value", mask ? std::string() : v.Value}};
     putText(o, "type", v.Type.empty() && v.Secret ? std::string("secret") : v.Type);
     o["enabled"] = v.Enabled;
@@ -253,6 +271,10 @@ Json TolvoExporter::convertItems(const std::vector<IntermediateItem>& items, con
     Json list = Json::array();
     for (const auto& item : items) list.push_back(convertItem(item, options));
     return list;
+}
+
+Json TolvoExporter::convertVariables(const std::vector<IntermediateVariable>& variables, const ExportOptions& options) {
+    return variableList(variables, options);
 }
 
 Json TolvoExporter::convertAuth(const IntermediateAuth& a) {

@@ -53,6 +53,8 @@ public:
     Json buildTolvoEnvFile(const IntermediateEnvironment& environment, const ExportOptions& options) const;
     static Json convertItems(const std::vector<IntermediateItem>& items, const ExportOptions& options);
     static Json convertAuth(const IntermediateAuth& auth);
+    // The rows of a variable list, the secret ones masked as `options` say.
+    static Json convertVariables(const std::vector<IntermediateVariable>& variables, const ExportOptions& options);
     static Json maskAuth(const Json& auth);
 
 private:

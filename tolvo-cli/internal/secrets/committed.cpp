@@ -200,6 +200,11 @@ convert::RequestExport committedRequest(convert::RequestExport r, const std::str
         if (!h.IsSecret && !common::isSecretHeaderName(h.Key)) continue;
         h.Value = committedText(h.Value, settingName(owner.scope, "HEADER", h.Key), label + ": header " + h.Key, sink);
     }
+    for (auto& p : r.Parameters) {
+        if (!common::isSecretParamName(p.Key)) continue;
+        p.Value = committedText(p.Value, settingName(owner.scope, "PARAM", p.Key), label + ": query parameter " + p.Key,
+                                sink);
+    }
     r.AuthConfigData = committedAuth(owner, r.AuthConfigData, sink);
     auto& proxy = r.Transport.proxy;
     if (proxy.enabled && proxy.authenticate)

@@ -108,8 +108,8 @@ std::string usedInOf(std::string_view name) {
     if (!scopeOfName(name)) return "variables";
     const std::string_view rest = name.substr(name.find("__") + 2);
     for (const auto& [tag, place] :
-         {std::pair{"AUTH__", "auth"}, std::pair{"HEADER__", "headers"}, std::pair{"URL__", "url"},
-          std::pair{"PROXY__", "settings"}, std::pair{"CERTIFICATE__", "settings"}})
+         {std::pair{"AUTH__", "auth"}, std::pair{"HEADER__", "headers"}, std::pair{"PARAM__", "parameters"},
+          std::pair{"URL__", "url"}, std::pair{"PROXY__", "settings"}, std::pair{"CERTIFICATE__", "settings"}})
         if (rest.starts_with(tag)) return place;
     return "variables";
 }

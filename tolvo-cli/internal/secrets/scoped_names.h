@@ -14,6 +14,7 @@
 //   ENV_7301__API_KEY                      the secret variable apiKey of environment 7301
 //   FOLDER_12__TOKEN                       the secret variable token of folder 12
 //   REQUEST_5__HEADER__X_API_KEY           the value of request 5's header row X-Api-Key
+//   REQUEST_5__PARAM__ACCESS_TOKEN         the value of request 5's query parameter access_token
 //   REQUEST_5__AUTH__PASSWORD              its auth's password ("AUTH__OAUTH2_CLIENT_SECRET" ...)
 //   REQUEST_5__PROXY__PASSWORD, REQUEST_5__CERTIFICATE__PASSPHRASE, REQUEST_5__URL__PASSWORD
 // Names hold only A-Z, 0-9 and "_" (what a shell and a CI secret store take) and never ":".

@@ -157,6 +157,7 @@ void restoreRequest(convert::RequestExport& r, const std::string& qualifier, con
         else
             h.Value = values.restoredText(h.Value, scope);
     }
+    for (auto& p : r.Parameters) p.Value = values.restoredText(p.Value, scope);
     r.AuthConfigData = restoredAuth(r.AuthConfigData, scope, qualifier, values);
     restoreSetting(r.Transport.proxy.password, scope, qualifier, values);
     restoreSetting(r.Transport.clientCertificate.passphrase, scope, qualifier, values);

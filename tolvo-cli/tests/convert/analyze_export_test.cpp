@@ -286,9 +286,13 @@ TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
     auto file = json::parse(r.out);
     EXPECT_EQ(file["collection"]["id"], 3016223108072734720);
     EXPECT_NE(r.out.find("\"id\": 3016223108072734720"), std::string::npos);  // every digit kept
+    // Masked, the environments' secrets are left out as the collection's are.
     EXPECT_EQ(file["environments"], json::parse(R"([{"name":"Prod","variables":[
-        {"enabled":true,"key":"token","secret":true,"type":"secret","value":"t-1"},
+        {"enabled":true,"key":"token","masked":true,"secret":true,"type":"secret","value":""},
         {"enabled":false,"key":"mode","type":"default","value":"x"}]}])"));
+    EXPECT_EQ(r.out.find("t-1"), std::string::npos);
+    const auto kept = json::parse(cli({"export-tolvo", "--mask-secrets=false"}, payload).out);
+    EXPECT_EQ(kept["environments"][0]["variables"][0]["value"], "t-1");
     EXPECT_TRUE(r.out.starts_with("{\n  \"$schema\""));
     EXPECT_LT(r.out.find("\"collection\""), r.out.find("\"environments\""));  // keys sorted
 

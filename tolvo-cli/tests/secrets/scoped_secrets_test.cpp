@@ -91,6 +91,7 @@ RequestExport requestWithEverySecret() {
                  {"h2", "X-Signature", "sig-2", true, true, 1},
                  {"h3", "Accept", "application/json", true, false, 2},
                  {"h4", "Authorization", "Bearer {{token}}", true, true, 3}};
+    r.Parameters = {{"p1", "access_token", "qtok-9", true, false, 0}, {"p2", "page", "2", true, false, 1}};
     r.AuthType = "bearer";
     r.AuthConfigData = R"({"bearerToken":"tok-3","oauth2":{"clientId":"c","clientSecret":"cs-4"}})";
     auto& proxy = r.Transport.proxy;
@@ -118,6 +119,8 @@ TEST(CommittedRequest, HoldsNoSecretAndAnImportGivesEachBack) {
     EXPECT_EQ(committed.Headers[1].Value, "{{REQUEST_301__HEADER__X_SIGNATURE}}");
     EXPECT_EQ(committed.Headers[2].Value, "application/json");
     EXPECT_EQ(committed.Headers[3].Value, "Bearer {{token}}");
+    EXPECT_EQ(committed.Parameters[0].Value, "{{REQUEST_301__PARAM__ACCESS_TOKEN}}");
+    EXPECT_EQ(committed.Parameters[1].Value, "2");
     EXPECT_EQ(committed.Transport.proxy.password, "{{REQUEST_301__PROXY__PASSWORD}}");
     EXPECT_EQ(committed.Transport.clientCertificate.passphrase, "{{REQUEST_301__CERTIFICATE__PASSPHRASE}}");
     EXPECT_EQ(committed.Variables[0].Value, "");
@@ -130,7 +133,7 @@ TEST(CommittedRequest, HoldsNoSecretAndAnImportGivesEachBack) {
         EXPECT_TRUE(secret.place.starts_with("request \"Login\": ")) << secret.place;
     }
     EXPECT_EQ(values, (std::set<std::string>{"p%40ss", "key-1", "sig-2", "tok-3", "cs-4", "proxy-5", "phrase-6",
-                                             "tok-7", "key-8"}));
+                                             "tok-7", "key-8", "qtok-9"}));
     EXPECT_EQ(sink.kept().at("REQUEST_301__API_KEY").value, "key-8");
 
     SecretValues at;
@@ -141,6 +144,7 @@ TEST(CommittedRequest, HoldsNoSecretAndAnImportGivesEachBack) {
     restoreRequest(back, "shop", at);
     EXPECT_EQ(back.URL, given.URL);
     EXPECT_EQ(back.Headers, given.Headers);
+    EXPECT_EQ(back.Parameters, given.Parameters);
     EXPECT_EQ(back.AuthConfigData, R"({"bearerToken":"tok-3","oauth2":{"clientId":"c","clientSecret":"cs-4"}})");
     EXPECT_EQ(back.Transport, given.Transport);
     EXPECT_EQ(back.Variables, given.Variables);

@@ -130,6 +130,12 @@ void ScrollingText::resizeEvent(QResizeEvent* event) {
     fitText();
 }
 
+bool ScrollingText::viewportEvent(QEvent* event) {
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) fitText();
+    return handled;
+}
+
 void ScrollingText::keyPressEvent(QKeyEvent* event) {
     auto* bar = verticalScrollBar();
     switch (event->key()) {

@@ -3,21 +3,31 @@
 // the application stores of its calls.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include "features/runner/data/repositories/runner_preset_repository.h"
 #include "features/scripts/domain/services/script_runtime_variables.h"
 #include "model/cookies/http_cookie_model.h"
+#include "presentation/common/bloc_tabs/tabs_event.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/request/request_scripts_screen.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/widgets/modal_open.h"
+#include "presentation/widgets/scrolling_text.h"
 #include "repository/common/entity_ids.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/history/response_history_repository.h"
+#include "repository/requests/request_repository.h"
 #include "testing/event_loop_wait.h"
 #include "testing/raw_reply_server.h"
 #include "tests/shell/agent_fixture.h"
@@ -457,6 +467,105 @@ TEST_F(AgentSecretsTest, NoApprovalHidesTheEndOfALineOrItsButtons) {
     EXPECT_TRUE(fits);
 }
 
+// How far the keys and the wheel take a question's scrolling text: whether each brought its last
+// line into view, whole, inside the box.
+struct EndReached {
+    bool byCtrlEnd = false;
+    bool byPageDown = false;
+    bool byWheel = false;
+    std::string lastLine;
+    std::string text;
+};
+
+EndReached bringTheEndIntoView(ScrollingText& box) {
+    EndReached out;
+    auto* text = box.text();
+    const auto endInView = [&] {
+        const int bottom = text->mapTo(box.viewport(), QPoint(0, text->height())).y();
+        return text->height() >= text->heightForWidth(text->width()) && bottom > 0 &&
+               bottom <= box.viewport()->height();
+    };
+    EXPECT_FALSE(endInView()) << "the text is longer than its box";
+    const auto lines = text->shownLines();
+    if (!lines.isEmpty()) out.lastLine = lines.back().toStdString();
+    out.text = text->text().toStdString();
+    // The pointer takes the keyboard to the box; the keys go where the keyboard is.
+    QTest::mouseMove(box.viewport(), QPoint(10, 10));
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(QApplication::focusWidget(), &box);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (auto* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
+    };
+    press(Qt::Key_End, Qt::ControlModifier);
+    out.byCtrlEnd = endInView();
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_FALSE(endInView());
+    for (int i = 0; i < 500 && !endInView(); ++i) press(Qt::Key_PageDown);
+    out.byPageDown = endInView();
+    press(Qt::Key_Home);
+    EXPECT_FALSE(endInView());
+    // The wheel turned over the text, as a user reads on; the window system hands the turn to
+    // the widget under the pointer, and on to its parents while none of them takes it.
+    for (int i = 0; i < 2000 && !endInView(); ++i) {
+        const QPoint at = text->mapFrom(box.viewport(), QPoint(20, box.viewport()->height() / 2));
+        QTest::mouseMove(text, at);
+        QWheelEvent wheel(at, text->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(text, &wheel);
+    }
+    out.byWheel = endInView();
+    return out;
+}
+
+// However long what an agent asks about, its end can be read before the answer: the question and
+// the deletion dialog fit the screen with their buttons, and their text scrolls to its last line by
+// the keys (Ctrl+End, Page Down) and by the wheel.
+TEST_F(AgentSecretsTest, TheEndOfEveryApprovalCanBeBroughtIntoViewByKeysAndByTheWheel) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    // A name that pushes the rest of the question far below the box.
+    const std::string name = "Health" + std::string(480, '\n') + "check";
+    std::vector<EndReached> reached;
+    std::vector<bool> fits;
+    answer = [&](QDialog& dialog) {
+        const auto screen = dialog.screen()->availableGeometry();
+        auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog);
+        auto* scroll = dialog.findChild<QScrollArea*>(confirm ? QStringLiteral("mcpConfirmDescriptionScroll")
+                                                              : QStringLiteral("commonDeletionMessageScroll"));
+        auto* box = dynamic_cast<ScrollingText*>(scroll);
+        ASSERT_NE(box, nullptr) << dialog.objectName().toStdString();
+        QWidget* answerButton = confirm ? static_cast<QWidget*>(confirm->allowButton())
+                                        : dialog.findChild<QWidget*>(QStringLiteral("commonDeletionCancel"));
+        ASSERT_NE(answerButton, nullptr);
+        const QRect button(answerButton->mapTo(&dialog, QPoint(0, 0)), answerButton->size());
+        fits.push_back(dialog.height() <= screen.height() && dialog.rect().contains(button));
+        reached.push_back(bringTheEndIntoView(*box));
+        click(answerButton);
+    };
+    const auto made =
+        call("create_request",
+             Json{{"name", name}, {"parent_id", std::to_string(collection)}, {"url", "https://x.test/health"}});
+    ASSERT_FALSE(made.starts_with("!")) << made;
+    const auto id = made.substr(made.find("(id: ") + 5, made.find(')', made.find("(id: ")) - made.find("(id: ") - 5);
+    EXPECT_EQ(call("delete_request", Json{{"id", id}}), "!User denied the deletion.");
+
+    ASSERT_EQ(reached.size(), 2u);
+    EXPECT_EQ(fits, (std::vector<bool>{true, true}));
+    // What was brought into view is the end of the text.
+    const std::vector<std::string> ends{"When sent, it goes to x.test.", "This action cannot be undone."};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        EXPECT_TRUE(reached[i].text.ends_with(ends[i]))
+            << reached[i].text.substr(std::max<std::size_t>(reached[i].text.size(), 200) - 200);
+        EXPECT_FALSE(reached[i].lastLine.empty());
+        EXPECT_TRUE(reached[i].text.ends_with(reached[i].lastLine)) << reached[i].lastLine;
+    }
+    for (const auto& r : reached) {
+        EXPECT_TRUE(r.byCtrlEnd) << r.lastLine;
+        EXPECT_TRUE(r.byPageDown) << r.lastLine;
+        EXPECT_TRUE(r.byWheel) << r.lastLine;
+    }
+}
+
 // A request an agent makes or changes is asked about with where it will go, its variables (its
 // own new ones included) resolved as its send will resolve them; an address too long for a line
 // breaks inside the dialog's width, its host readable on the first of its lines.
@@ -526,6 +635,139 @@ TEST_F(AgentSecretsTest, ARequestAnAgentWritesSaysWhereItGoesAndALongAddressBrea
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_EQ(other.requests()[0].path, "/items");
     for (std::size_t i = 1; i < inWidth.size(); ++i) EXPECT_TRUE(inWidth[i]) << i;
+}
+
+// A script an agent writes for a request is the request's own, stored where its editor, Send and
+// a run of its collection read it; so is one an agent changes. (An agent's own send_request goes
+// without scripts, whoever wrote them.)
+TEST_F(AgentSecretsTest, AScriptAnAgentWritesForARequestIsShownAndRunByEveryPathThatRunsScripts) {
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}});
+    const auto made = call("create_request", Json{{"name", "Scripted"},
+                                                  {"parent_id", std::to_string(collection)},
+                                                  {"url", "{{baseUrl}}/scripted?m={{fromPre}}"},
+                                                  {"prescript", "lumo.variables.set('fromPre', 'pre-1');"},
+                                                  {"postscript", "lumo.variables.set('postRan', 'post-1');"}});
+    ASSERT_FALSE(made.starts_with("!")) << made;
+    const auto idText =
+        made.substr(made.find("(id: ") + 5, made.find(')', made.find("(id: ")) - made.find("(id: ") - 5);
+    const auto id = std::stoll(idText);
+    const auto stored = app->services().requests->getPersisted(id);
+    EXPECT_EQ(stored.prescript, "lumo.variables.set('fromPre', 'pre-1');");
+    EXPECT_EQ(stored.postscript, "lumo.variables.set('postRan', 'post-1');");
+
+    // A run of the collection runs it.
+    RunnerPresetRepository presets(
+        RunnerPresetRepositoryOptions{.database = [this] { return app->services().collections->database(); },
+                                      .newId = &newEntityId,
+                                      .clock = &Clock::system()});
+    const auto preset = presets.createPreset(
+        {.workspaceId = workspaceId(), .name = "Scripted run", .collectionId = collection, .selectedRequestIds = {id}});
+    const auto run = [&] {
+        const auto started =
+            Json::parse(call("execute_preset", Json{{"presetId", std::to_string(preset.id)}}), nullptr, false);
+        ASSERT_EQ(started["status"], "running") << started.dump();
+        Json status;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                status = Json::parse(call("get_run_status", Json{{"runId", started["runId"]}}), nullptr, false);
+                return status["status"] != "running";
+            },
+            120000));
+        ASSERT_EQ(status["status"], "completed") << status.dump();
+    };
+    ASSERT_NO_FATAL_FAILURE(run());
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests().back().target, "/scripted?m=pre-1");
+
+    const auto changed =
+        call("update_request", Json{{"id", idText}, {"prescript", "lumo.variables.set('fromPre', 'pre-2');"}});
+    ASSERT_FALSE(changed.starts_with("!")) << changed;
+    EXPECT_EQ(app->services().requests->getPersisted(id).prescript, "lumo.variables.set('fromPre', 'pre-2');");
+    EXPECT_EQ(app->services().collections->getNodeById(id)->prescript, "") << "a request's scripts are its record's";
+
+    // The request's tab shows it in its Scripts tab, and Send runs it.
+    auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+    ASSERT_NE(strip, nullptr);
+    const auto before = strip->headers().size();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = "Scripted",
+                                         .tabType = TabType::apiRequest,
+                                         .sourceId = id,
+                                         .method = "GET"});
+    TabContentWidget* tab = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            tab = strip->headers().size() == before + 1 ? dynamic_cast<TabContentWidget*>(strip->shownContent())
+                                                        : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        },
+        kLimitMs));
+    QTabBar* bar = tab->subTabs();
+    QTest::mouseMove(bar, bar->tabRect(TabContentWidget::kScriptsTab).center());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TabContentWidget::kScriptsTab).center());
+    auto* editor = tab->scriptsScreen()->panel()->editor(ScriptKind::preRequest);
+    ASSERT_TRUE(runEventLoopUntil([&] { return editor->isVisible(); }, kLimitMs));
+    EXPECT_EQ(editor->text().toStdString(), "lumo.variables.set('fromPre', 'pre-2');");
+    click(tab->sendButton());
+    ASSERT_TRUE(runEventLoopUntil([&] { return echo.requests().size() == 2; }, kLimitMs));
+    EXPECT_EQ(echo.requests().back().target, "/scripted?m=pre-2");
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] { return app->services().scriptRuntimeVariables->forWorkspace(workspaceId()).get("postRan") == "post-1"; },
+        kLimitMs))
+        << "the post-request script ran";
+
+    // And a run of the collection runs the changed one.
+    ASSERT_NO_FATAL_FAILURE(run());
+    ASSERT_EQ(echo.requests().size(), 3u);
+    EXPECT_EQ(echo.requests().back().target, "/scripted?m=pre-2");
+}
+
+// A stored secret an agent's "[REDACTED]" stands for is put back only for the server it was stored
+// for, whatever field holds it: the API key goes to no other host, as the URL's password does not.
+// A change that sends the request elsewhere says which stored secrets go along.
+TEST_F(AgentSecretsTest, AStoredSecretIsPutBackOnlyForTheServerItWasStoredFor) {
+    testkit::EchoServer other;
+    other.start();
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    activeEnvironment({{"baseUrl", echo.baseUrl(), "default"}, {"otherUrl", other.baseUrl(), "default"}});
+    RequestData keyed;
+    keyed.method = "GET";
+    keyed.url = "{{baseUrl}}/keyed";
+    keyed.auth.type = AuthType::apiKey;
+    keyed.auth.apiKey = "X-Key";
+    keyed.auth.apiValue = "stored-key-7781";
+    const auto id = std::to_string(addRequest("Keyed", keyed));
+    const auto refused = call("update_request", Json{{"id", id},
+                                                     {"url", "{{otherUrl}}/keyed"},
+                                                     {"authType", "apikey"},
+                                                     {"authConfig", {{"key", "X-Key"}, {"value", "[REDACTED]"}}}});
+    const auto origin = [](const std::string& base) { return base + (base.rfind(':') > 5 ? "" : ":80"); };
+    EXPECT_EQ(refused, "!Nothing was changed: \"[REDACTED]\" stands for a secret stored for " + origin(echo.baseUrl()) +
+                           " (Auth apiValue), and the request now goes to " + origin(other.baseUrl()) +
+                           ". A stored secret is only put back for the server it was stored for: keep the scheme, "
+                           "host and port, or write the value itself.");
+    EXPECT_TRUE(asked.empty()) << "nothing to ask about";
+    EXPECT_EQ(app->services().requests->getPersisted(std::stoll(id)).url, "{{baseUrl}}/keyed");
+
+    // For the same server the mask keeps the key; moved without a mask, the question names it.
+    ASSERT_FALSE(call("update_request", Json{{"id", id},
+                                             {"name", "Keyed again"},
+                                             {"authType", "apikey"},
+                                             {"authConfig", {{"key", "X-Key"}, {"value", "[REDACTED]"}}}})
+                     .starts_with("!"));
+    EXPECT_EQ(app->services().requests->getPersisted(std::stoll(id)).auth.apiValue, "stored-key-7781");
+    allow = {false};
+    EXPECT_EQ(call("update_request", Json{{"id", id}, {"url", "{{otherUrl}}/keyed"}}), "!User denied the action.");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].ends_with("\n\nIt then goes to " + origin(other.baseUrl()) + " instead of " +
+                                   origin(echo.baseUrl()) + ", and these secrets stored for " + origin(echo.baseUrl()) +
+                                   " go with it: auth apiValue."))
+        << asked[1];
+    ASSERT_FALSE(call("send_request", Json{{"id", id}}).starts_with("!"));
+    EXPECT_TRUE(other.requests().empty());
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests()[0].header("X-Key"), "stored-key-7781");
 }
 
 // Two agents asked at once get a dialog each, the later above the earlier; each agent is answered

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 #include "app/process_objects.h"
@@ -239,7 +240,8 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
 // Exported as the dialog opens (for sharing, secrets masked), imported over itself and sent
 // again, each request reaches the server as it did before: a query flag stays a flag, and what
 // names a variable (a folder's "{{token}}", an API key's "{{apiKey}}" in the query) is no secret
-// and stays. A password is masked: it comes back empty, not as a reference a run would ask for.
+// and stays. A password is masked: it comes back empty, not as a reference a run would ask for;
+// so do the values of variables named as secrets, which the user enters again.
 TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
     strip = startTabs();
     ASSERT_NE(strip, nullptr);
@@ -298,7 +300,21 @@ TEST_F(ExportRoundTrip, ASharedExportImportedOverItselfSendsWhatItSentBefore) {
     const std::string text = exported(collection, true);
     EXPECT_EQ(text.find("REDACTED"), std::string::npos) << text;
     EXPECT_EQ(text.find("\"pw\""), std::string::npos) << "the password is masked";
+    // Variables named as secrets are masked as an agent is shown them: their values are entered
+    // again after the import, as its warning asks.
+    EXPECT_EQ(text.find("t-1"), std::string::npos);
+    EXPECT_EQ(text.find("k-1"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(importThroughTheDialog(files.write("round.tolvo.json", text)));
+    const auto imported = app->services().workspaceDatabase()->nodes().selectFirst(
+        {.where = "type = 'collection' AND name = 'Round' AND deleted_at IS NULL", .params = {}});
+    ASSERT_TRUE(imported);
+    auto variables = Variable::listFromText(imported->variablesData);
+    ASSERT_EQ(variables.size(), 2u);
+    for (auto& v : variables) {
+        EXPECT_EQ(v.value, "") << v.key;
+        v.value = v.key == "token" ? "t-1" : "k-1";
+    }
+    ASSERT_TRUE(collections.updateNodeVariables(imported->id, Variable::listToText(variables)));
 
     std::vector<std::string> after;
     for (std::size_t i = 0; i < requests.size(); ++i) after.push_back(sendOf(i));
@@ -545,6 +561,70 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
     for (const auto& r : server.requests()) sentByRun.push_back(line(r));
     std::sort(sentByRun.begin(), sentByRun.end());
     EXPECT_EQ(sentByRun, sentBySend);
+}
+
+// A git directory diffs like source: exporting the unchanged workspace again into it changes no
+// file (row and environment ids included), and after one request's header is edited only that
+// request's file changes.
+TEST_F(ExportRoundTrip, ExportingToGitAgainChangesOnlyTheFilesOfWhatWasEdited) {
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Shop", "collection", workspaceId(), std::nullopt);
+    const auto folder = collections.insertNode("Store", "folder", workspaceId(), collection);
+    RequestData list;
+    list.method = "GET";
+    list.url = "{{baseUrl}}/items";
+    list.params = {Param{.key = "page", .value = "1"}, Param{.key = "size", .value = "20"}};
+    list.headers = {Header{.key = "Accept", .value = "application/json"}, Header{.key = "X-Trace", .value = "on"}};
+    RequestData create = list;
+    create.method = "POST";
+    create.url = "{{baseUrl}}/items/new";
+    const auto listed = collections.insertNode("List", "request", workspaceId(), folder, list.toJson());
+    collections.insertNode("Create", "request", workspaceId(), collection, create.toJson());
+    environmentWith("Dev", "baseUrl", "https://dev.test");
+    environmentWith("Prod", "baseUrl", "https://prod.test");
+
+    const auto out = files.path() / "repo";
+    const auto exportToGit = [&] {
+        ExportBloc bloc(
+            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
+        bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
+                                               .resourceType = ExportResourceType::workspace,
+                                               .resourceName = "W",
+                                               .workspaceId = workspaceId()});
+        EXPECT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
+        bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
+        bloc.add(ExportExecutionRequested{out.string()});
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                return std::holds_alternative<ExportGenerated>(bloc.state()) ||
+                       std::holds_alternative<ExportError>(bloc.state());
+            },
+            kLimitMs));
+        EXPECT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()));
+        std::map<std::string, std::string> written;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(out))
+            if (file.is_regular_file())
+                written[std::filesystem::relative(file.path(), out).generic_string()] = testkit::readFile(file.path());
+        return written;
+    };
+    const auto first = exportToGit();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(exportToGit(), first) << "an unchanged workspace exported again";
+
+    RequestData edited = list;
+    edited.headers[1].value = "off";
+    db::NodesCompanion change;
+    change.requestJson = std::optional<std::string>(edited.toJson());
+    app->services().workspaceDatabase()->nodes().update(change, "id = ?", {db::SqlValue(listed)});
+    const auto after = exportToGit();
+    std::vector<std::string> changed;
+    for (const auto& [path, text] : after)
+        if (!first.contains(path) || first.at(path) != text) changed.push_back(path);
+    for (const auto& [path, text] : first)
+        if (!after.contains(path)) changed.push_back(path + " (gone)");
+    EXPECT_EQ(changed, (std::vector<std::string>{"shop/store/GET_list.yaml"}));
 }
 
 // What a release build gives its user, the collection's own export file (.tolvo.json) and the

@@ -34,6 +34,7 @@
 #include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "tests/shell/request_tab_fixture.h"
+#include "tests/shell/secret_forms.h"
 #include "windows_os_app.h"
 
 namespace tolvo {
@@ -671,12 +672,13 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     close();
 
     // The backend holds encrypted values and none of what was typed but the address, which every
-    // peer reads as it is, without the query's values.
+    // peer reads as it is, without the query's values: in no form a value is encoded in either.
     const auto kept = stateText();
     EXPECT_NE(kept.find("ENC:v2:kv"), std::string::npos);
     EXPECT_NE(kept.find("\"https://shop.example/items\""), std::string::npos);
     for (const auto& typed : {url, std::string("q-s3cr3t-771"), header, plainValue, secretValue})
-        EXPECT_EQ(kept.find(typed), std::string::npos) << typed << " is in the backend's state file";
+        for (const auto& [form, text] : testing::formsOf(typed))
+            EXPECT_EQ(kept.find(text), std::string::npos) << typed << " is in the backend's state file " << form;
 
     // Bob's copy opens all of it.
     open(bob);
