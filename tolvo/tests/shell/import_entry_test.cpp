@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 
 #include <sys/stat.h>
@@ -121,6 +122,19 @@ struct ImportEntries : testing::RunningApplication {
         auto* tabs = strip();
         ASSERT_NE(tabs, nullptr);
         click(tabs->welcomePage()->findChild<QWidget*>(QStringLiteral("importFileRow")));
+    }
+    // The window made active again, as a click on it does: an import dialog leaves none active.
+    void activateTheWindow() {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), static_cast<int>(5000 * testkit::waitScale())));
+    }
+    // The file import by its key, Ctrl+O, wherever the keyboard focus is in the window.
+    void openFileImportByItsKey() {
+        const std::size_t before = opened.size();
+        ASSERT_NO_FATAL_FAILURE(activateTheWindow());
+        ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+        press(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == before + 1; }, kLimitMs));
     }
     // Drops the files on the dialog's zone, as a file manager does, and waits for their analysis.
     static void drop(UnifiedImportDialog& dialog, const std::vector<std::filesystem::path>& paths) {
@@ -861,6 +875,144 @@ TEST_F(ImportEntries, AnOpenApiImportLeavesTheActiveEnvironmentAsTheUserChoseIt)
     drainEvents();
     EXPECT_EQ(environments.activeEnvironmentId(), mine);
     EXPECT_EQ(app->services().environments->getActiveEnvironmentId(workspaceId()), mine);
+}
+
+// A Postman collection of one request with this collection token and collection script.
+std::string notesWith(const std::string& token, const std::string& script) {
+    return nlohmann::json{
+        {"info",
+         {{"name", "Notes"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"auth", {{"type", "bearer"}, {"bearer", {{{"key", "token"}, {"value", token}}}}}},
+        {"event", {{{"listen", "prerequest"}, {"script", {{"exec", {script}}}}}}},
+        {"item",
+         {{{"name", "List notes"},
+           {"request",
+            {{"method", "GET"},
+             {"url", "https://notes.test/notes"},
+             {"header", {{{"key", "X-Script"}, {"value", script}}}}}}}}}}
+        .dump();
+}
+
+// An import with Overwrite, asked for by a question that names the collection, writes over a
+// collection whose tab is open and over its request in another tab: both tabs show what the
+// import wrote (the collection's auth and script, the request's header), and what is typed in
+// them afterwards is stored with it, never over it with what they showed before.
+TEST_F(ImportEntries, AnImportWithOverwriteRenewsTheOpenTabsOfWhatItReplaced) {
+    const auto first = files.write("first/notes.postman_collection.json", notesWith("first-token", "// first"));
+    const auto second = files.write("second/notes.postman_collection.json", notesWith("second-token", "// second"));
+    std::filesystem::path next = first;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {next});
+        pressImport(dialog);
+    };
+    QString asked;  // what the question before the second import said
+    inOther = [&](QDialog& dialog) {
+        if (dialog.windowTitle() != QStringLiteral("Overwrite existing items?")) return;
+        for (auto* label : dialog.findChildren<QLabel*>()) asked += label->text();
+        for (auto* b : buttonWidgets(dialog))
+            if (b->props().text == QStringLiteral("Overwrite")) return click(b);
+        FAIL() << "no Overwrite button";
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    auto db = app->services().workspaceDatabase();
+    const auto collection = db->nodes().selectFirst({.where = "type = 'collection' AND name = 'Notes'"});
+    const auto request = db->nodes().selectFirst({.where = "type = 'request' AND name = 'List notes'"});
+    ASSERT_TRUE(collection && request);
+
+    // The request's tab, then the collection's with its Authentication and Scripts pages loaded.
+    sendFromItsTab(*request);
+    auto* tabs = tabStrip();
+    app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                         .tabName = collection->name,
+                                         .tabType = TabType::collection,
+                                         .sourceId = collection->id});
+    NodeTabContent* node = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            node = nullptr;
+            if (QWidget* shown = tabs->shownContent()) {
+                node = dynamic_cast<NodeTabContent*>(shown);
+                for (QWidget* child : shown->findChildren<QWidget*>())
+                    if (!node) node = dynamic_cast<NodeTabContent*>(child);
+            }
+            return node && node->nodeId() == collection->id && node->authHolder() &&
+                   node->authHolder()->loadedAuth(collection->id);
+        },
+        kLimitMs));
+    EXPECT_EQ(node->authHolder()->loadedAuth(collection->id)->token, "first-token");
+    click(node->subTabButton(NodeTabContent::scripts));
+    const auto shownScript = [&] {
+        auto* scripts = dynamic_cast<ScriptsTabView*>(node->findChild<QWidget*>(QStringLiteral("scriptsTab")));
+        return scripts ? scripts->editor(ScriptKind::preRequest)->text() : QString();
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// first"); }, kLimitMs))
+        << shownScript().toStdString();
+
+    next = second;
+    seen.clear();
+    openFileImportByItsKey();
+    EXPECT_TRUE(asked.contains(QStringLiteral("\u2022 Notes"))) << asked.toStdString();
+    ASSERT_TRUE(runEventLoopUntil([&] { return shownScript() == QStringLiteral("// second"); }, kLimitMs))
+        << shownScript().toStdString();
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto shown = node->authHolder()->loadedAuth(collection->id);
+            return shown && shown->token == "second-token";
+        },
+        kLimitMs));
+    const auto headerOf = [](const RequestData& r) {
+        for (const auto& h : r.headers)
+            if (h.key == "X-Script") return h.value;
+        return std::string();
+    };
+    TabContentWidget* requestTab = nullptr;
+    for (QWidget* w : tabs->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<TabContentWidget*>(w); t && t->tabBloc().tabContentId() == request->id)
+            requestTab = t;
+    ASSERT_NE(requestTab, nullptr);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return headerOf(requestTab->tabBloc().state().draft) == "// second"; }, kLimitMs));
+
+    // What is typed in either tab now is stored with what the import wrote, not over it with what
+    // the tab showed before: a key at the end of the collection's script, a path step at the end
+    // of the request's URL saved by Ctrl+S.
+    const auto stored = [&](std::int64_t id) {
+        return db->nodes().selectFirst({.where = "id = ?", .params = {db::SqlValue(id)}}).value();
+    };
+    auto* editor = dynamic_cast<ScriptsTabView*>(node->findChild<QWidget*>(QStringLiteral("scriptsTab")))
+                       ->editor(ScriptKind::preRequest);
+    ASSERT_NO_FATAL_FAILURE(activateTheWindow());
+    click(editor->control());
+    ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() == editor->control(); }, kLimitMs));
+    QTest::keyClick(editor->control(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor->control(), Qt::Key_Exclam, Qt::ShiftModifier);
+    ASSERT_TRUE(runEventLoopUntil([&] { return stored(collection->id).prescript == "// second!"; }, kLimitMs))
+        << stored(collection->id).prescript;
+
+    for (auto* header : tabs->headers())
+        if (header->tab().sourceId == request->id) click(header);
+    ASSERT_TRUE(runEventLoopUntil([&] { return requestTab->isVisible(); }, kLimitMs));
+    QLineEdit* url = requestTab->urlField()->lineEdit();
+    click(url);
+    QTest::keyClick(url, Qt::Key_End);
+    QTest::keyClicks(url, QStringLiteral("/all"));
+    QTest::keyClick(url, Qt::Key_S, Qt::ControlModifier);
+    const auto storedRequest = [&] { return RequestData::fromJson(stored(request->id).requestJson.value_or("")); };
+    ASSERT_TRUE(runEventLoopUntil([&] { return storedRequest().url == "https://notes.test/notes/all"; }, kLimitMs))
+        << storedRequest().url;
+    EXPECT_EQ(headerOf(storedRequest()), "// second");
+
+    // Closing both tabs keeps all of it, the collection's auth included.
+    app->holders().tabs->add(CloseAllTabsEvent{});
+    ASSERT_TRUE(runEventLoopUntil([&] { return tabs->headers().empty(); }, kLimitMs));
+    drainEvents();
+    const auto after = stored(collection->id);
+    EXPECT_EQ(Auth::fromMap(nlohmann::json::parse(after.authData.value_or("{}"))).token, "second-token");
+    EXPECT_EQ(after.prescript, "// second!");
+    EXPECT_EQ(storedRequest().url, "https://notes.test/notes/all");
+    EXPECT_EQ(headerOf(storedRequest()), "// second");
 }
 
 TEST(PostImportSteps, TheSyncComesFirstThenTheTreeAndTheEnvironmentsEachWithinItsLimit) {

@@ -693,6 +693,144 @@ TEST_F(SharedWorkspaceSyncTest, WhatOneProfileTypesReachesTheOtherAndTheBackendK
     backend.stop();
 }
 
+// A secret in each place a user keeps one in a shared workspace (a secret environment row and
+// one secret by its name, a collection's, a folder's and a request's secret variable, a secret
+// typed into each auth kind, a URL's password, a secret header and query parameter, a proxy
+// password and a certificate passphrase) is pushed by a sync; the backend keeps none of them in
+// any form a value is encoded in.
+TEST_F(SharedWorkspaceSyncTest, ASyncPushLeavesNoSecretOfAnyPlaceInTheBackendInAnyForm) {
+    backend.start();
+    if (HasFatalFailure()) return;
+    open(ada);
+    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
+    if (HasFatalFailure()) return;
+    auto* setup = createOrganizationFromPicker(QStringLiteral("Acme"));
+    ASSERT_TRUE(setup);
+    const auto workspace = setUpWorkspace(*setup, QStringLiteral("Vault"), true);
+    ASSERT_NE(workspace, 0);
+    std::vector<std::pair<std::string, std::string>> markers;  // place, value
+    const auto marker = [&](const std::string& place) {
+        auto value = "Sv" + std::to_string(markers.size() + 10) + "kQz7Wm3Tj";
+        markers.emplace_back(place, value);
+        return value;
+    };
+
+    const auto shop = add("Shop", NodeType::collection);
+    const auto folder = add("Keys", NodeType::folder, shop);
+    auto& collections = *app->services().collections;
+    const auto secretRow = [](const std::string& key, const std::string& value) {
+        return nlohmann::json::array({{{"key", key}, {"value", value}, {"isSecret", true}, {"isEnabled", true}}})
+            .dump();
+    };
+    ASSERT_TRUE(collections.updateNodeVariables(shop, secretRow("colSecret", marker("collection variable"))));
+    ASSERT_TRUE(collections.updateNodeVariables(folder, secretRow("folSecret", marker("folder variable"))));
+
+    const std::vector<std::pair<std::string, std::function<void(RequestData&)>>> requests{
+        {"Everything",
+         [&](RequestData& r) {
+             r.url = "https://ada:" + marker("URL password") + "@shop.example/all";
+             r.headers = {Header{.key = "X-Api-Key", .value = marker("secret header")}};
+             r.params = {Param{.key = "access_token", .value = marker("secret query parameter")}};
+             r.variablesData = secretRow("reqSecret", marker("request variable"));
+         }},
+        {"Basic",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::basic;
+             r.auth.username = "ada";
+             r.auth.password = marker("basic password");
+         }},
+        {"Bearer",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::bearer;
+             r.auth.token = marker("bearer token");
+         }},
+        {"ApiKey",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::apiKey;
+             r.auth.apiKey = "X-Key";
+             r.auth.apiValue = marker("API key");
+         }},
+        {"Jwt",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::jwt;
+             r.auth.jwtSecret = marker("JWT secret");
+         }},
+        {"OAuth2",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::oauth2;
+             r.auth.oauth2ClientSecret = marker("OAuth 2 client secret");
+             r.auth.oauth2AccessToken = marker("OAuth 2 access token");
+         }},
+        {"Digest",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::digest;
+             r.auth.digestPassword = marker("digest password");
+         }},
+        {"Aws",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::awsSigV4;
+             r.auth.awsSigV4SecretKey = marker("AWS secret key");
+         }},
+        {"OAuth1",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::oauth1;
+             r.auth.oauth1ConsumerSecret = marker("OAuth 1 consumer secret");
+             r.auth.oauth1TokenSecret = marker("OAuth 1 token secret");
+         }},
+        {"Hawk",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::hawk;
+             r.auth.hawkKey = marker("Hawk key");
+         }},
+        {"Ntlm",
+         [&](RequestData& r) {
+             r.auth.type = AuthType::ntlm;
+             r.auth.ntlmPassword = marker("NTLM password");
+         }},
+    };
+    std::vector<std::int64_t> made;
+    for (const auto& [name, fill] : requests) {
+        RequestData r{.url = "https://shop.example/" + name, .method = "GET"};
+        fill(r);
+        made.push_back(add(name, NodeType::request, shop, r));
+    }
+    RequestSettingsModel settings;
+    settings.inheritanceMode = InheritanceMode::override;
+    settings.sectionModes.proxyMode = InheritanceMode::override;
+    settings.sectionModes.securityMode = InheritanceMode::override;
+    settings.proxyConfiguration.enabled = true;
+    settings.proxyConfiguration.host = "127.0.0.1";
+    settings.proxyConfiguration.port = 3128;
+    settings.proxyConfiguration.authentication = {
+        .enabled = true, .username = "proxyuser", .password = marker("proxy password")};
+    settings.securityConfiguration.clientCertificate = {.enabled = true,
+                                                        .certificatePath = "/tmp/client.pem",
+                                                        .keyPath = "/tmp/client.key",
+                                                        .passphrase = marker("certificate passphrase"),
+                                                        .format = "PEM"};
+    app->services().requestSettings->saveRequestSettings(made.front(), settings);
+
+    const auto staging = app->services().environmentOffline->createEnvironmentOffline("Staging", workspaceId()).id;
+    ASSERT_NO_FATAL_FAILURE(openEnvironment(staging, "Staging"));
+    addVariable(QStringLiteral("envSecret"), QString::fromStdString(marker("secret environment row")), true);
+    addVariable(QStringLiteral("apiKey"), QString::fromStdString(marker("environment row secret by its name")), false);
+    ASSERT_TRUE(runEventLoopUntil([&] { return storedVariables(staging).size() == 2; }, kLimitMs));
+
+    EXPECT_TRUE(completed(syncNow()));
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return syncBase(app->holders().sync->state()).pendingChangesCount == 0; }, kLimitMs));
+    close();
+
+    // Everything went: the backend names each request.
+    const auto names = namesKept(workspace);
+    for (const auto& [name, fill] : requests) EXPECT_TRUE(std::ranges::find(names, name) != names.end()) << name;
+    const auto kept = stateText();
+    for (const auto& [place, value] : markers)
+        for (const auto& [form, text] : testing::formsOf(value))
+            EXPECT_EQ(kept.find(text), std::string::npos) << "the " << place << " " << form << " is in the backend";
+    backend.stop();
+}
+
 // A raw body saved in one profile is sent by the other byte for byte: a sync never lays it out
 // again, so a JSON body keeps its layout, a number wider than a double, an exponent, a trailing
 // zero and a key given twice, and an XML body its comment, document type and blank element. What
