@@ -10,7 +10,6 @@
 #include "core/auth/single_instance.h"
 #include "core/keychain_credential_store.h"
 #include "core/settings_preferences_store.h"
-#include "core/termination_signals.h"
 #include "data/workspace_files.h"
 
 int main(int argc, char** argv) {
@@ -50,9 +49,9 @@ int main(int argc, char** argv) {
         .stores = {.preferences = &preferences, .credentials = &credentials},
         .linkServerName = instance.serverName(),
         .mcpPorts = anyMcpPort ? tolvo::mcp::McpPortRange::anyFree() : tolvo::mcp::McpPortRange{},
+        // Asked to end (a log-out, a service manager), the process shuts down as when it is quit.
+        .endOnSignals = true,
     });
-    // Asked to end (a log-out, a service manager), the process shuts down as when it is quit.
-    tolvo::TerminationSignals endRequests;
     tolvoApp.start();
     const int code = QApplication::exec();
     tolvoApp.shutDown();

@@ -2,8 +2,10 @@
 #include "app/mcp_wiring.h"
 #include "app/runner_wiring.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QSysInfo>
 #include <QThreadPool>
 #include <QUrlQuery>
@@ -30,6 +32,7 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/collection_logger.h"
 #include "core/stopped_transfers.h"
+#include "core/termination_signals.h"
 #include "core/theme/theme_persistence.h"
 #include "data/database_manager.h"
 #include "features/scripts/domain/services/script_runtime_variables.h"
@@ -106,6 +109,7 @@ void TolvoApplication::start() {
         pool->setMaxThreadCount(kFewestPoolThreads);
     processObjects_ =
         std::make_unique<ProcessObjects>(options_.stores, options_.clock ? *options_.clock : Clock::system());
+    if (options_.endOnSignals) endRequests_ = std::make_unique<TerminationSignals>([this] { endOnRequest(); });
 
     // Trusted certificates and desktop notifications: failures skip the step silently.
     guarded(nullptr, [] { TrustedCertsHttpOverrides::create(); });
@@ -504,6 +508,16 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
 void TolvoApplication::onWorkspaceCleared() {
     if (mcp_) mcp_->stop("workspace_cleared");
     if (runner_) runner_->workspaceCleared();
+}
+
+void TolvoApplication::endOnRequest() {
+    log().info("Asked to end: runs cancelled, dialogs closed", {.function = kMain});
+    guarded("Failed to cancel the runs", [this] { processObjects_->cli->cancelRuns(); });
+    // A dialog's own close may ask (a run in progress); done() closes without asking.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    QCoreApplication::exit(0);
 }
 
 void TolvoApplication::shutDown() {

@@ -96,6 +96,7 @@ struct AppStateHolders {
 class McpWiring;
 class RunnerWiring;
 class SettingsArea;
+class TerminationSignals;
 
 class TolvoApplication : public QObject {
     Q_OBJECT
@@ -109,6 +110,9 @@ public:
         Clock* clock = nullptr;    // the wall clock; none: the system's
         // Where the MCP server listens; tests let the system pick a port.
         mcp::McpPortRange mcpPorts{};
+        // A termination request (SIGTERM, SIGINT, SIGHUP) ends the application (endOnRequest):
+        // the program's own start sets it.
+        bool endOnSignals = false;
     };
 
     explicit TolvoApplication(Options options);
@@ -118,6 +122,10 @@ public:
     void start();
     // Stops what start-up started (servers, timers, workers) while the databases are still open.
     void shutDown();
+    // The application is asked to end from outside (a log-out, a service manager): nobody may be
+    // there to answer, so nothing is asked. Every run under way is cancelled, every dialog closes
+    // without an answer and the event loops end; shutDown() follows as after a quit.
+    void endOnRequest();
 
     ProcessObjects& processObjects() { return *processObjects_; }
     AppServices& services() { return *services_; }
@@ -196,6 +204,7 @@ private:
     std::unique_ptr<McpWiring> mcp_;          // the MCP server, while a workspace is loaded
     std::unique_ptr<RunnerWiring> runner_;    // the run queue, the scheduler and its tray
     std::unique_ptr<SettingsArea> settings_;  // the settings dialog and the CLI helper
+    std::unique_ptr<TerminationSignals> endRequests_;
     // The dialogs of a suspended account, an ended session and lost organization access.
     std::unique_ptr<AccountSuspendedListener> suspendedListener_;
     std::unique_ptr<OrgAccessRevokedListener> revokedListener_;

@@ -18,14 +18,15 @@ constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+TerminationSignals::TerminationSignals(std::function<void()> onRequest, QObject* parent) : QObject(parent) {
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (!onRequest) onRequest = [] { QCoreApplication::quit(); };
     notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] {
+    connect(notifier_, &QSocketNotifier::activated, this, [onRequest = std::move(onRequest)] {
         char drained[16];
         while (::read(wakePipe[0], drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        onRequest();
     });
     struct sigaction action {};
     action.sa_handler = &TerminationSignals::onSignal;

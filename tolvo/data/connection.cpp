@@ -109,7 +109,12 @@ void Connection::close() {
 }
 
 void Connection::fail(int code) const {
-    throw DatabaseError(code, db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    const std::string text = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    // Said as what the user can put right, wherever the failure is shown.
+    if ((code & 0xFF) == SQLITE_FULL)
+        throw DatabaseError(code,
+                            "the disk is full, so nothing was saved: free some space and try again (" + text + ")");
+    throw DatabaseError(code, text);
 }
 
 sqlite3_stmt* Connection::prepare(std::string_view sql) {

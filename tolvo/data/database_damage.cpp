@@ -1,6 +1,7 @@
 #include "data/database_damage.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,13 @@ fs::path withSuffix(const fs::path& path, std::string_view suffix) {
     return fs::path(path.string() + std::string(suffix));
 }
 
+bool noSpaceLeftFor(const fs::path& file) {
+    struct statvfs disk {};
+    if (::statvfs(file.parent_path().c_str(), &disk) != 0) return false;
+    // Less than what SQLite needs to open a file in WAL mode (its shared-memory index alone).
+    return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 64 * 1024;
+}
+
 bool sameContent(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
@@ -80,7 +88,7 @@ bool sameContent(const fs::path& a, const fs::path& b) {
 }
 
 // A copy of the damaged log beside it; a copy of the same bytes kept at an earlier start serves.
-fs::path keepCopyOfLog(const fs::path& wal, const Clock& clock) {
+fs::path keepCopyOfLog(const fs::path& database, const fs::path& wal, const Clock& clock) {
     std::error_code ec;
     const std::string prefix = wal.filename().string() + ".damaged-";
     for (const auto& entry : fs::directory_iterator(wal.parent_path(), ec))
@@ -89,18 +97,28 @@ fs::path keepCopyOfLog(const fs::path& wal, const Clock& clock) {
     for (int n = 2; fs::exists(copy, ec); ++n)
         copy = withSuffix(wal, ".damaged-" + stamp(clock) + "-" + std::to_string(n));
     fs::copy_file(wal, copy, ec);
-    if (ec) throw std::runtime_error("cannot keep a copy of " + wal.string() + ": " + ec.message());
+    if (ec) {
+        const std::error_code failed = ec;
+        fs::remove(copy, ec);
+        if (failed == std::errc::no_space_on_device || noSpaceLeftFor(wal))
+            throw DatabaseUnavailableError(DatabaseUnavailableError::Cause::diskFull, database,
+                                           "no space is left to keep a copy of its write-ahead log", SQLITE_FULL);
+        throw std::runtime_error("cannot keep a copy of " + wal.string() + ": " + failed.message());
+    }
     return copy;
 }
 
-// `unencrypted`: the file starts as an unencrypted SQLite file, and was opened as one.
-std::string sqliteReason(const std::exception& e, bool unencrypted) {
+// `unencrypted`: the file starts as an unencrypted SQLite file, and was opened as one. A failure
+// that is not the file's own (a lock, a full disk, a refusal by the system) is thrown as such.
+std::string sqliteReason(const fs::path& file, const std::exception& e, bool unencrypted) {
     std::string text = e.what();
     if (const auto* error = dynamic_cast<const DatabaseError*>(&e)) {
         const int primary = error->code() & 0xFF;
         if (primary == SQLITE_NOTADB && unencrypted) return "the rest of it is not a database (" + text + ")";
         if (primary == SQLITE_NOTADB) return "it is not a database this device can open (" + text + ")";
         if (primary == SQLITE_CORRUPT) return "its content is damaged (" + text + ")";
+        if (const auto cause = unavailableCause(error->code(), file))
+            throw DatabaseUnavailableError(*cause, file, text, error->code());
     }
     return "it cannot be opened (" + text + ")";
 }
@@ -117,8 +135,10 @@ std::optional<std::string> openAndCheck(const fs::path& file, std::string_view h
         const auto* verdict = std::get_if<std::string>(&result.rows.front().front());
         if (verdict && *verdict == "ok") return std::nullopt;
         return "its content is damaged (" + (verdict ? *verdict : std::string("the check found faults")) + ")";
+    } catch (const DatabaseUnavailableError&) {
+        throw;
     } catch (const std::exception& e) {
-        return sqliteReason(e, hexKey.empty());
+        return sqliteReason(file, e, hexKey.empty());
     }
 }
 
@@ -162,6 +182,34 @@ DatabaseDamagedError::DatabaseDamagedError(Part part, fs::path file, std::string
       reason_(std::move(reason)),
       keptLog_(std::move(keptLog)) {}
 
+DatabaseUnavailableError::DatabaseUnavailableError(Cause cause, fs::path file, std::string reason, int code)
+    : DatabaseError(code, "The database " + file.string() + " cannot be opened now: " + reason),
+      cause_(cause),
+      file_(std::move(file)),
+      reason_(std::move(reason)) {}
+
+std::optional<DatabaseUnavailableError::Cause> unavailableCause(int code, const fs::path& file) {
+    using Cause = DatabaseUnavailableError::Cause;
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Cause::busy;
+        case SQLITE_FULL:
+            return Cause::diskFull;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            // A file that cannot be grown or made (its log, its index) on a disk with no space left.
+            if (noSpaceLeftFor(file)) return Cause::diskFull;
+            return Cause::unreadable;
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_NOLFS:
+            return Cause::unreadable;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<std::string> writeAheadLogDamage(const fs::path& walFile) {
     std::error_code ec;
     const auto size = fs::file_size(walFile, ec);
@@ -199,18 +247,19 @@ void checkDatabaseFile(const fs::path& file, std::string_view hexKey, const Cloc
     std::error_code ec;
     const auto status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) return;
-    if (ec) throw DatabaseDamagedError(Part::database, file, "it cannot be examined (" + ec.message() + ")");
+    using Cause = DatabaseUnavailableError::Cause;
+    // What the system refuses is no damage of the file: it is tried again as it is.
+    if (ec) throw DatabaseUnavailableError(Cause::unreadable, file, ec.message(), SQLITE_CANTOPEN);
     if (fs::is_directory(status)) throw DatabaseDamagedError(Part::database, file, "a directory is at its path");
     if (!fs::is_regular_file(status)) throw DatabaseDamagedError(Part::database, file, "it is not a regular file");
     if (fs::file_size(file, ec) == 0 && !ec)
         throw DatabaseDamagedError(Part::database, file, "the file is empty (0 bytes)");
     if (std::ifstream probe(file, std::ios::binary); !probe)
-        throw DatabaseDamagedError(Part::database, file,
-                                   std::string("it cannot be read (") + std::strerror(errno) + ")");
+        throw DatabaseUnavailableError(Cause::unreadable, file, std::strerror(errno), SQLITE_CANTOPEN);
     const fs::path wal = withSuffix(file, "-wal");
     // The log first: opening the database reads it, and a log it cannot read it drops.
     if (auto damage = writeAheadLogDamage(wal)) {
-        const fs::path kept = keepCopyOfLog(wal, clock);
+        const fs::path kept = keepCopyOfLog(file, wal, clock);
         if (auto fileDamage = quickCheckDamage(file, hexKey))
             throw DatabaseDamagedError(Part::database, file, *fileDamage);
         throw DatabaseDamagedError(Part::log, file, *damage, kept);

@@ -33,6 +33,35 @@ private:
     std::filesystem::path keptLog_;
 };
 
+// A database file that is there and may well be whole, but cannot be opened now: another program
+// holds it, the disk it is on is full, or the system does not let it be read. It is no damage:
+// nothing is set aside for it, and the same open succeeds once the cause is gone.
+class DatabaseUnavailableError : public DatabaseError {
+public:
+    enum class Cause {
+        busy,        // another program holds the file (it is locked, or busy)
+        diskFull,    // no space is left on its disk
+        unreadable,  // the system refuses it (permissions, an input/output error)
+    };
+
+    DatabaseUnavailableError(Cause cause, std::filesystem::path file, std::string reason, int code);
+
+    Cause cause() const { return cause_; }
+    const std::filesystem::path& file() const { return file_; }
+    // Why, as SQLite or the system says it: "database is locked", "disk I/O error".
+    const std::string& reason() const { return reason_; }
+
+private:
+    Cause cause_;
+    std::filesystem::path file_;
+    std::string reason_;
+};
+
+// What keeps the database at `file` from opening, when a failure of SQLite with extended result
+// code `code` is not the file's damage: a lock or busy file, a full disk (also an input/output
+// error on a disk with no space left), or a refusal by the system. None for anything else.
+std::optional<DatabaseUnavailableError::Cause> unavailableCause(int code, const std::filesystem::path& file);
+
 // A database that can be read but not written: its folder (where the file and its write-ahead
 // log are made) or the file itself. SQLite would open it read-only without a word, and every
 // save would fail later.

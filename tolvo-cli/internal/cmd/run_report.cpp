@@ -86,12 +86,18 @@ int runAndReport(config::InputPayload payload, const std::string& format, bool b
     // Every report takes each result as it comes; the documents keep theirs aside.
     r.KeepResults = false;
     runner::RunContext runContext;
-    runner::RunOutcome outcome;
-    {
-        SignalCancel cancelOnSignal(runContext);
-        outcome = r.Run(runContext, [&](const runner::RequestResult& result) { report.result(result); });
-    }
+    // A first signal stops the run and its report is still written; a second ends the process.
+    SignalCancel cancelOnSignal(runContext);
+    const runner::RunOutcome outcome =
+        r.Run(runContext, [&](const runner::RequestResult& result) { report.result(result); });
     report.end(outcome);
+    if (outcome.cancelled) {
+        ctx.err << "Run cancelled: the request under way was stopped";
+        if (outcome.notRun > 0)
+            ctx.err << "; " << outcome.notRun << (outcome.notRun == 1 ? " request" : " requests") << " did not run";
+        ctx.err << ".\n";
+        ctx.err.flush();
+    }
     return outcome.exitCode;
 }
 

@@ -14,7 +14,19 @@ std::atomic<int> gWakeFd{-1};
 struct sigaction gOldInt {};
 struct sigaction gOldTerm {};
 
-void onSignal(int) {
+std::atomic<int> gSignals{0};
+
+// The first request stops the run; a second one ends the process at once, as the signal does
+// by default (a run whose end hangs, a report that cannot be written).
+void onSignal(int number) {
+    if (gSignals.fetch_add(1) > 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number);
+        return;
+    }
     const int fd = gWakeFd.load();
     if (fd >= 0) {
         const char c = 's';
@@ -27,6 +39,7 @@ void onSignal(int) {
 SignalCancel::SignalCancel(runner::RunContext& ctx) : ctx_(ctx) {
     if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
     gWakeFd = pipe_[1];
+    gSignals = 0;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

@@ -6,8 +6,8 @@
 
 namespace tolvo::cli::cmd {
 
-// Cancels a run's context on SIGINT or SIGTERM while it exists; the previous
-// handlers come back when it goes.
+// Cancels a run's context on the first SIGINT or SIGTERM while it exists; a second one ends
+// the process at once. The previous handlers come back when it goes.
 class SignalCancel {
 public:
     explicit SignalCancel(runner::RunContext& ctx);

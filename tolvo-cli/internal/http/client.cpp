@@ -284,6 +284,8 @@ std::string FailureName(FailureKind kind) {
                 return F::incompleteBody;
             case FailureKind::accessToken:
                 return F::accessToken;
+            case FailureKind::cancelled:
+                return F::cancelled;
             case FailureKind::other:
                 break;
         }
@@ -422,7 +424,20 @@ bool retried(const std::expected<TransferResponse, TransferError>& outcome, cons
         case FailureKind::clientCertificate:
         case FailureKind::clientCertificateRequired:
         case FailureKind::accessToken:
+        case FailureKind::cancelled:
             return false;
+    }
+    return false;
+}
+
+// Waits out a retry's delay; false, at once, when the run is stopped meanwhile.
+bool waitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>* cancelled) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!(cancelled && cancelled->load())) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(50)));
     }
     return false;
 }
@@ -483,6 +498,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.maxBodyBytes = options_.maxBodyBytes;
     spec.credentialHeaders = std::move(out.credentialHeaders);
     spec.digest = std::move(out.digest);
+    spec.cancelled = options_.cancelled;
     const convert::TransportSettings& t = options_.transport;
     spec.maxRedirects = http_redirect::redirectsFollowed(spec.followRedirects, t.maxRedirects);
     spec.connectTimeout = std::chrono::milliseconds(static_cast<long long>(t.connectTimeout * 1000));
@@ -513,7 +529,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
             const auto wait = RetryDelayMs(attempt, t.retry.retryIntervalMs, t.retry.backoffStrategy);
             if (debug)
                 log.Debug("Retrying request", {logger::Int("attempt", attempt + 1), logger::Int("delayMs", wait)});
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            if (!waitUnlessCancelled(std::chrono::milliseconds(wait), options_.cancelled)) break;
             latest = perform(spec);
             if (accepted(*latest)) {
                 sent = std::move(*latest);

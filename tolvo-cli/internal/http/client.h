@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -57,6 +58,8 @@ struct ClientOptions {
     const AuthEnvironment* auth = nullptr;  // nullptr: the process-wide token cache and the system clock
     ExchangeReport* report = nullptr;       // filled by Execute when given
     std::string filesRoot;  // where a directory run's file rows may be read from (InputPayload::filesRoot)
+    // The run's stop: set, the exchange under way ends as cancelled and no retry follows.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // The URL a run sends a request to before its parameters, and the URL its result names: every

@@ -63,6 +63,8 @@ struct Exchange {
     std::optional<Clock::time_point> lastActivity;
     curl_off_t lastDownloaded = -1;
     bool receiveTimedOut = false;
+    const std::atomic<bool>* cancelled = nullptr;
+    bool wasCancelled = false;
     std::int64_t limitBytes = 0;  // the request settings' limit; 0: none
     std::int64_t tooLarge = -1;   // the size that broke the limit
     // The body's Content-Encoding undone as it arrives, made at its first bytes when the request
@@ -77,6 +79,11 @@ struct Exchange {
 // went out whole; the connect and the send are bounded by the whole exchange's time-out.
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
     auto& ex = *static_cast<Exchange*>(user);
+    if (ex.cancelled && ex.cancelled->load()) {
+        ex.wasCancelled = true;
+        return 1;
+    }
+    if (ex.receiveTimeout <= std::chrono::nanoseconds::zero()) return 0;
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(ex.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer <= 0 || (uploadTotal > 0 && uploaded < uploadTotal)) return 0;
@@ -236,6 +243,7 @@ bool isTlsFailure(CURLcode code) {
 // A time-out before the connection stood is the connect time-out's unless the whole exchange's
 // time had run out by then.
 FailureKind failureKind(CURLcode rc, CURL* h, const Exchange& ex, std::chrono::nanoseconds timeout) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ex.wasCancelled) return FailureKind::cancelled;
     if (rc == CURLE_ABORTED_BY_CALLBACK && ex.receiveTimedOut) return FailureKind::receiveTimeout;
     if (rc == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connectedAfter = 0;
@@ -310,11 +318,16 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
     if (const auto left = remainingMillis(spec.timeout, start)) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *left);
+    ex.cancelled = spec.cancelled;
     if (spec.receiveTimeout > std::chrono::nanoseconds::zero()) {
         ex.handle = h;
         ex.receiveTimeout = spec.receiveTimeout;
         if (spec.timeout > std::chrono::nanoseconds::zero())
             ex.deadline = start + std::chrono::duration_cast<Clock::duration>(spec.timeout);
+    }
+    // libcurl calls the progress function about once a second while nothing moves, and at once
+    // on every move: a stopped run ends its exchange within that.
+    if (spec.receiveTimeout > std::chrono::nanoseconds::zero() || spec.cancelled) {
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -402,6 +415,9 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     if (finished && ex.decoder && !ex.response.truncated && !ex.decoder->finish())
         return std::unexpected(TransferError{Stage::ReadBody, ex.decoder->failureText(), FailureKind::incompleteBody});
     if (finished) return std::move(ex.response);
+    if (ex.wasCancelled)
+        return std::unexpected(TransferError{Stage::Send, "the run was cancelled while the request was under way",
+                                             FailureKind::cancelled});
     if (ex.receiveTimedOut)
         return std::unexpected(TransferError{
             ex.headComplete && status > 0 ? Stage::ReadBody : Stage::Send,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -76,6 +77,9 @@ struct TransferSpec {
     // Digest credentials answered to the server's challenge; dropped, as credential headers are,
     // when a redirect leaves the origin.
     std::optional<DigestCredentials> digest;
+    // Set while the exchange goes on: the exchange ends at once, as cancelled (a run that was
+    // stopped). nullptr: it runs to its end.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 struct TransferResponse {
@@ -102,6 +106,7 @@ enum class FailureKind {
     malformedResponse,          // the response head was cut off or had no end, or the answer is no HTTP
     incompleteBody,             // the body ended before the length its head announced
     accessToken,                // an OAuth 2.0 token the run cannot get or renew: it never left
+    cancelled,                  // the run was stopped while the exchange went on
     other,
 };
 

@@ -183,6 +183,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
     options.filesRoot = env.filesRoot;
+    options.cancelled = env.cancelled;
     http::ExchangeReport report;
     options.report = &report;
     // A reference without a value is not sent, wherever it stands: it would go out with its

@@ -4,6 +4,7 @@
 // those above it run, sent, its tests read. The runner (runner.h) runs requests through it one by
 // one or several at once; it needs nothing of the runner.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct PipelineEnv {
     logger::Logger* log = nullptr;
     const RunSettings* settings = nullptr;
     std::string filesRoot;  // InputPayload::filesRoot
+    // The run's stop (RunContext): the request under way ends as cancelled when it is set.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);

@@ -241,6 +241,7 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const RunScopes
         env.log = &log;
         env.settings = &settings;
         env.filesRoot = filesRoot;
+        env.cancelled = &ctx.flag();
         RequestResult result = executeRequest(static_cast<int>(j), request, env);
         const bool stop = bail && FailsRun(result);
         deliver(std::move(result));
@@ -320,6 +321,7 @@ void RunParallel(RunContext& ctx, const RunRequests& requests, const RunScopes& 
             env.log = &log;
             env.settings = &settings;
             env.filesRoot = filesRoot;
+            env.cancelled = &ctx.flag();
             RequestResult result = executeRequest(static_cast<int>(index), request, env);
             if (runtime) kept = std::move(runtime);
             if (bail && FailsRun(result)) {
@@ -385,7 +387,14 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
     outcome.summary = tally.summary(duration);
     out.Info("Run completed", {Int("success", outcome.summary.Success), Int("failure", outcome.summary.Failure),
                                Int("total", outcome.summary.Total), logger::Duration("duration", duration)});
-    outcome.exitCode = tally.failed() ? 1 : 0;
+    // A stopped run did not do what it was asked, whatever its finished requests say: the
+    // request it cut off failed, and those it never started leave the run failed too.
+    const auto requested = static_cast<std::size_t>(Payload.requestCount());
+    const auto ran = static_cast<std::size_t>(outcome.summary.Total);
+    outcome.notRun = ran < requested ? requested - ran : 0;
+    outcome.cancelled = ctx.cancelled();
+    if (outcome.cancelled) out.Info("Run cancelled", {Int("notRun", static_cast<std::int64_t>(outcome.notRun))});
+    outcome.exitCode = tally.failed() || (outcome.cancelled && outcome.notRun > 0) ? 1 : 0;
     outcome.results = std::move(results);
     return outcome;
 }

@@ -30,6 +30,8 @@ public:
     virtual ~RunContext() = default;
     void cancel();
     bool cancelled() const { return cancelled_.load(); }
+    // The flag itself, for an exchange that watches it while it goes on.
+    const std::atomic<bool>& flag() const { return cancelled_; }
     // Waits `delay` or until cancelled; false when cancelled.
     virtual bool waitFor(std::chrono::nanoseconds delay);
 
@@ -45,6 +47,10 @@ struct RunOutcome {
     std::vector<RequestResult> results;  // in payload order; empty unless the runner keeps them
     Summary summary;
     int exitCode = 0;
+    // The run was stopped (a signal): the request under way ended as cancelled, the ones after
+    // it did not run, and the exit code says the run failed.
+    bool cancelled = false;
+    std::size_t notRun = 0;  // requests of the payload that never started
 };
 
 class Runner {

@@ -244,7 +244,10 @@ TEST_F(RunnerTest, DelaysComeBetweenRequestsAndCancellationEndsTheRun) {
     before.cancel();
     out = run(payload, false, &before);
     EXPECT_TRUE(out.results.empty());
-    EXPECT_EQ(out.exitCode, 0);
+    // Stopped before any of its requests ran, the run did not do what it was asked: it fails.
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(out.notRun, 3u);
+    EXPECT_EQ(out.exitCode, 1);
     EXPECT_THAT(logLines.str(), HasSubstr("Run cancelled | completedRequests=0"));
 }
 

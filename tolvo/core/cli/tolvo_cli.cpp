@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "core/cli/cli_child.h"
 #include "core/event_loop.h"
@@ -338,6 +339,11 @@ std::shared_ptr<TolvoCliRun> TolvoCli::runWithStdin(std::function<void(const std
     return startRunChild(std::move(onLine), std::move(payload));
 }
 
+void TolvoCli::cancelRuns() {
+    for (const auto& weak : std::exchange(runs_, {}))
+        if (auto run = weak.lock()) run->cancel();
+}
+
 std::shared_ptr<TolvoCliRun> TolvoCli::startRun(std::function<void(const std::string&)> onLine) {
     return startRunChild(std::move(onLine), std::nullopt);
 }
@@ -358,6 +364,8 @@ std::shared_ptr<TolvoCliRun> TolvoCli::startRunChild(std::function<void(const st
     auto child = children_->make();
     run->child_ = child;
     run->started_ = true;
+    std::erase_if(runs_, [](const std::weak_ptr<TolvoCliRun>& r) { return r.expired(); });
+    runs_.push_back(run);
     TimerFactory& timers = *options_.timers;
     // Each signal step is held by the run until it ends; the force kills may fire after the
     // child has gone, harmlessly.

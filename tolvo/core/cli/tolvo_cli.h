@@ -229,6 +229,9 @@ public:
 
     // The children still running (tests check that none is left behind).
     int runningChildren() const;
+    // Cancels every streamed run still under way, as its own cancel does (the application is
+    // asked to end): each completes as cancelled.
+    void cancelRuns();
 
 private:
     struct Output {
@@ -253,6 +256,7 @@ private:
     std::optional<std::filesystem::path> binary_;
     std::optional<ChildEnvironment> environment_;
     std::shared_ptr<int> running_ = std::make_shared<int>(0);
+    std::vector<std::weak_ptr<TolvoCliRun>> runs_;  // the streamed runs begun, some long over
     // Last, so that it goes first: a child still running when this object goes is killed and
     // reaped while everything its callbacks used still stands.
     std::unique_ptr<detail::CliChildren> children_;

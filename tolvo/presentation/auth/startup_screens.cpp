@@ -200,6 +200,12 @@ QString SplashScreen::problemTitle(const LocalModeFailed& failure) {
         case LocalModeProblem::folderNotWritable:
         case LocalModeProblem::fileNotWritable:
             return QStringLiteral("Your workspace cannot be saved");
+        case LocalModeProblem::busy:
+            return QStringLiteral("Your workspace is in use by another program");
+        case LocalModeProblem::diskFull:
+            return QStringLiteral("The disk is full");
+        case LocalModeProblem::unreadable:
+            return QStringLiteral("Your workspace cannot be read");
         case LocalModeProblem::damaged:
         case LocalModeProblem::failed:
             break;
@@ -228,6 +234,25 @@ QString SplashScreen::problemMessage(const LocalModeFailed& failure) {
                        "The workspace database %1 can be read but not written: %2. Nothing you change could "
                        "be saved, so it was not opened.\n\n"
                        "Make the file writable for your user, then try again.")
+                .arg(file, reason);
+        case LocalModeProblem::busy:
+            return QStringLiteral(
+                       "The workspace database %1 is locked by another program (%2), so it cannot be opened "
+                       "now. It is not damaged, and nothing was changed.\n\n"
+                       "Close the program that holds it (another copy of Tolvo, a backup or sync tool), then "
+                       "try again.")
+                .arg(file, reason);
+        case LocalModeProblem::diskFull:
+            return QStringLiteral(
+                       "The disk that holds the workspace database %1 is full (%2), so it cannot be opened. "
+                       "It is not damaged, and nothing was changed.\n\n"
+                       "Free some space on that disk, then try again.")
+                .arg(file, reason);
+        case LocalModeProblem::unreadable:
+            return QStringLiteral(
+                       "The workspace database %1 cannot be read: %2. It is not taken for damaged, and "
+                       "nothing was changed.\n\n"
+                       "Check that your user may read the file and that its disk answers, then try again.")
                 .arg(file, reason);
         case LocalModeProblem::failed:
             return QStringLiteral(

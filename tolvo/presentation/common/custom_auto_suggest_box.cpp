@@ -5,6 +5,7 @@
 
 #include "core/event_loop.h"
 #include "presentation/common/suggestion_logic.h"
+#include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
 
@@ -19,6 +20,7 @@ CustomAutoSuggestBox::CustomAutoSuggestBox(SuggestServices services, Props props
     input_->setAccessibleName(props_.placeholder);
     input_->setTextMargins(10 - 2, 5 - 1, 6, 6 - 1);
     input_->setFrame(false);
+    takeTextOfAnySize(*input_);
     if (props_.obscure) input_->setEchoMode(QLineEdit::Password);
     row->addWidget(input_, 1);
     if (props_.suffix) {

@@ -969,6 +969,8 @@ void UnifiedImportDialog::browseCurlFile() {
         const auto picked =
             services_.openFiles(this, {QStringLiteral("txt"), QStringLiteral("curl"), QStringLiteral("sh")});
         if (!picked.empty()) {
+            // A pipe or a device would hold the dialog for good (or fill the memory): said, not read.
+            if (auto why = whyNotAFile(picked.front().path.toStdString())) throw std::runtime_error(*why);
             QFile file(picked.front().path);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             const QString text = QString::fromUtf8(file.readAll());

@@ -6,6 +6,21 @@
 
 namespace tolvo {
 
+namespace {
+
+// No line of the screen shows more characters than this; measuring and eliding a text of
+// megabytes (a name brought in whole) held the window for seconds, and drew nothing.
+constexpr qsizetype kLongestShownText = 2000;
+
+QString shownPart(const QString& text) {
+    if (text.size() <= kLongestShownText) return text;
+    qsizetype end = kLongestShownText;
+    if (text[end - 1].isHighSurrogate()) --end;
+    return text.left(end) + QChar(0x2026);
+}
+
+}  // namespace
+
 TextStyle TextStyle::withColor(const QColor& c) const {
     TextStyle s = *this;
     s.color = c;
@@ -40,7 +55,7 @@ double TextStyle::lineHeight() const {
 
 QSizeF TextStyle::measure(const QString& text) const {
     const QFontMetricsF metrics(font());
-    return {std::ceil(metrics.horizontalAdvance(text)), std::ceil(std::max(lineHeight(), metrics.height()))};
+    return {std::ceil(metrics.horizontalAdvance(shownPart(text))), std::ceil(std::max(lineHeight(), metrics.height()))};
 }
 
 void TextStyle::paint(QPainter& painter, const QRectF& rect, const QString& text, int flags, bool elide) const {
@@ -49,7 +64,8 @@ void TextStyle::paint(QPainter& painter, const QRectF& rect, const QString& text
     painter.setFont(f);
     if (background) painter.fillRect(rect, *background);
     painter.setPen(color);
-    const QString shown = elide ? QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width()) : text;
+    const QString part = shownPart(text);
+    const QString shown = elide ? QFontMetricsF(f).elidedText(part, Qt::ElideRight, rect.width()) : part;
     painter.drawText(rect, flags | Qt::TextSingleLine, shown);
     painter.restore();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/visible.h"
+#include "model/text_case.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo {
@@ -40,7 +41,8 @@ void flattenInto(const std::vector<CollectionItemModel>& nodes, int level, std::
         TreeRow row;
         row.id = node.id;
         row.name = QString::fromStdString(node.name);
-        row.shownName = QString::fromStdString(common::withControlsShown(node.name));
+        // A row shows one line: a name longer than any kept (from before names were bounded) is cut.
+        row.shownName = QString::fromStdString(common::withControlsShown(cutToLength(node.name, kMaxNameLength)));
         row.type = node.type;
         if (node.type == NodeType::request) row.method = methodOf(node);
         row.isExpand = node.isExpand;

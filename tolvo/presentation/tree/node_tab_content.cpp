@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -691,7 +692,12 @@ QWidget* NodeTabContent::buildOverview() {
     editColumn->addLayout(buttons);
     info->addWidget(editRow_);
 
-    message_ = label(QString(), AppTextStyles::fluentBody(theme()), page, QStringLiteral("overviewMessage"));
+    // A message wraps: a failure says its cause whole ("the disk is full ...").
+    message_ = new QLabel(page);
+    message_->setObjectName(QStringLiteral("overviewMessage"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message_->hide();
     info->addWidget(message_);
 
@@ -828,7 +834,10 @@ void NodeTabContent::showMessage(const QString& text, bool error) {
     auto style = AppTextStyles::fluentBody(theme());
     style.color = error ? (isDarkTheme() ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xD1, 0x34, 0x38))
                         : (isDarkTheme() ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F));
-    message_->setStyle(style);
+    message_->setFont(style.font());
+    QPalette palette = message_->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    message_->setPalette(palette);
     message_->setText(text);
     message_->setAccessibleName(text);
     message_->show();

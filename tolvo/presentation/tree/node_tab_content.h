@@ -24,6 +24,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -188,7 +189,7 @@ private:
     QPointer<QWidget> editRow_;
     QPointer<QLineEdit> nameField_;
     QPointer<ButtonWidget> editButton_;
-    QPointer<TextLabel> message_;
+    QPointer<QLabel> message_;
     bool editing_ = false;
     // Variables and Scripts: each made afresh when the node's stored data was reloaded from outside.
     QPointer<VariablesEditorView> variablesEditor_;

@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <limits>
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -42,7 +44,36 @@ void setPlaceholderColor(QWidget* editor, const QColor& color) {
     editor->setPalette(p);
 }
 
+// Longer than this without a place to break, a run is laid out by breaking it anywhere.
+constexpr int kLongestWordWrapRun = 2000;
+
+bool holdsLongRun(const QString& text) {
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWordWrapRun) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void takeTextOfAnySize(QLineEdit& edit) {
+    edit.setMaxLength(std::numeric_limits<int>::max());
+}
+
+void wrapForText(QPlainTextEdit& box, const QString& incoming) {
+    const bool anywhere = holdsLongRun(incoming) || holdsLongRun(box.toPlainText());
+    const auto mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (box.wordWrapMode() != mode) box.setWordWrapMode(mode);
+}
+
+TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void TextBox::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) wrapForText(*this, source->text());
+    QPlainTextEdit::insertFromMimeData(source);
+}
 
 // --- TextFieldWidget
 
@@ -62,7 +93,7 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         row->addWidget(props_.prefix);
     }
     if (props_.maxLines > 1) {
-        multi_ = new QPlainTextEdit(this);
+        multi_ = new TextBox(this);
         multi_->setReadOnly(props_.readOnly);
         // A form's box of several lines: Tab goes on to the next field, as in a one-line box.
         multi_->setTabChangesFocus(true);
@@ -86,6 +117,7 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         row->addWidget(multi_, 1, Qt::AlignTop);
     } else {
         line_ = new QLineEdit(this);
+        if (!props_.maxLength) takeTextOfAnySize(*line_);
         line_->setReadOnly(props_.readOnly);
         line_->setInputMethodHints(props_.keyboardType);
         line_->setPlaceholderText(props_.placeholder.value_or(QString()));
@@ -151,6 +183,7 @@ void TextFieldWidget::setText(const QString& text) {
     if (line_) {
         line_->setText(text);
     } else {
+        wrapForText(*multi_, text);
         multi_->setPlainText(text);
     }
 }

@@ -15,6 +15,25 @@
 
 namespace tolvo {
 
+// Text of any size goes into a line edit whole: the toolkit's own limit of 32,767 characters
+// would cut a pasted command or value without a word.
+void takeTextOfAnySize(QLineEdit& edit);
+
+// A box of several lines that will show `incoming` lays it out in bounded time: the toolkit's
+// word wrap takes time that grows with the square of a run without a break (a minified body of
+// megabytes held the window for minutes), so while the text holds such a run the box breaks its
+// lines anywhere. Call before the text goes in.
+void wrapForText(QPlainTextEdit& box, const QString& incoming);
+
+// The multi-line box of the kit: a paste of any size is laid out as wrapForText says.
+class TextBox : public QPlainTextEdit {
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
 struct TextFieldProps {
     std::optional<TextStyle> style{};  // none: fluentBody
     std::function<void(const QString&)> onChanged{};

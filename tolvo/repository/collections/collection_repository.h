@@ -111,6 +111,7 @@ public:
     std::int64_t addNewSelectedNode(std::int64_t workspaceId, std::int64_t nodeId, const std::string& nodeType);
 
     // ---- node content ----
+    // Each throws what kept the write from happening (after logging it); true once written.
     bool updateNodeVariables(std::int64_t nodeId, const std::string& variablesJson);
     bool updateNodePreScript(std::int64_t nodeId, const std::string& script);
     bool updateNodePostScript(std::int64_t nodeId, const std::string& script);

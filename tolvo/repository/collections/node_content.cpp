@@ -20,14 +20,15 @@ void CollectionRepository::markedContentWrite(std::int64_t nodeId, const std::op
 
 namespace {
 
-// Runs a content update that reports failures as `false`.
+// Runs a content update and logs a failure, which goes on to the caller: a write that did not
+// happen (a full disk, a lock) is said with its cause, never taken for one that did.
 bool guarded(const char* operation, std::int64_t nodeId, const std::function<void()>& body) {
     try {
         body();
         return true;
     } catch (const std::exception& e) {
         CollectionLogger::shared().logNodeUpdateFailed(operation, nodeId, e);
-        return false;
+        throw;
     }
 }
 

@@ -60,6 +60,44 @@ FileImport::FileImport(FileImportServices services) : services_(std::move(servic
         throw std::invalid_argument("FileImport: database, command-line tool, id source and clock are required");
 }
 
+namespace {
+
+const char* kindOf(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "not a regular file";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> whyNotAFile(const fs::path& path) {
+    std::error_code ec;
+    const auto own = fs::symlink_status(path, ec);
+    if (ec || own.type() == fs::file_type::not_found) return std::string("File not found");
+    const bool link = own.type() == fs::file_type::symlink;
+    const auto target = link ? fs::status(path, ec) : own;
+    if (link && (ec || target.type() == fs::file_type::not_found))
+        return "This is a link to " + fs::read_symlink(path, ec).string() + ", which is not there";
+    if (target.type() == fs::file_type::regular) return std::nullopt;
+    const std::string kind = kindOf(target.type());
+    const bool named = kind != "not a regular file";
+    if (link) {
+        const auto to = fs::read_symlink(path, ec).string();
+        return "This is a link to " + to + (named ? ", " + kind + ", not a file" : ", which is " + kind);
+    }
+    return named ? "This is " + kind + ", not a file" : "This is " + kind;
+}
+
 std::optional<fs::path> FileImport::writeExistingNamesFile(const ExistingEntityIndex& index) {
     try {
         std::random_device random;
@@ -109,11 +147,10 @@ Future<std::vector<ImportFileInfo>> FileImport::analyzeFiles(std::vector<ImportF
                 auto again = [weakStep] {
                     if (auto s = weakStep.lock()) (*s)();
                 };
-                std::error_code ec;
-                if (!fs::is_regular_file(file.path, ec)) {
+                if (auto why = whyNotAFile(file.path)) {
                     shared->infos.push_back({.resourceType = ImportResourceType::unknown,
                                              .valid = false,
-                                             .error = std::string("File not found"),
+                                             .error = std::move(why),
                                              .analysis = std::nullopt});
                     postToEventLoop(again);
                     return;

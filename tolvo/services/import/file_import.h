@@ -26,6 +26,12 @@ class WorkspaceDatabase;
 
 enum class ImportResourceType { collection, environment, unknown };
 
+// Why `path` cannot be read as a file to import, said as what is there: "File not found", "This is
+// a named pipe, not a file", "This is a link to /dev/zero, a device, not a file"; nothing for a
+// regular file (a link to one included). Reading a pipe would wait for a writer that never comes,
+// and a device such as /dev/zero never ends.
+std::optional<std::string> whyNotAFile(const std::filesystem::path& path);
+
 struct ImportFileInfo {
     ImportResourceType resourceType = ImportResourceType::unknown;
     bool valid = false;

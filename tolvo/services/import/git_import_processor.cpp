@@ -10,12 +10,14 @@
 #include <unordered_set>
 
 #include "common/json/bounded_json.h"
+#include "common/text/utf8.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "data/staged_upserts.h"
 #include "data/workspace_database.h"
 #include "model/body_fields.h"
 #include "model/request_data.h"
+#include "model/text_case.h"
 #include "model/uuid.h"
 #include "repository/settings/request_run_settings.h"
 
@@ -515,6 +517,7 @@ void GitImportProcessor::process(ImportedEntity e) {
         return;
     }
     ++processedCount_;
+    boundNames(e);
     if (e.type == "collection") {
         accumulateCollection(e);
     } else if (e.type == "folder") {
@@ -534,6 +537,41 @@ void GitImportProcessor::process(ImportedEntity e) {
     } else if (e.type == "conflict") {
         result_.conflicts.push_back(e.filePath.empty() ? e.message : e.filePath);
     }
+}
+
+// Names and keys are one line each, shown in rows and tabs: one of megabytes (a hand-made or
+// hostile file) is cut to the longest the application keeps, and the import says so.
+void GitImportProcessor::boundNames(ImportedEntity& e) {
+    const std::size_t nameLimit = e.type == "environment" ? kMaxEnvironmentNameLength : kMaxNameLength;
+    // Cuts `text` to `limit`, saying so once for each name that was longer.
+    const auto cut = [&](std::string& text, std::size_t limit, const std::string& what) {
+        std::string bounded = cutToLength(text, limit);
+        if (bounded.size() == text.size()) return;
+        result_.warnings.push_back({.message = "A " + what + " of " + std::to_string(common::utf16Length(text)) +
+                                               " characters was cut to " + std::to_string(limit) + ".",
+                                    .type = "name_cut",
+                                    .entity = bounded});
+        text = std::move(bounded);
+    };
+    const std::string what = (e.type == "runner_preset" ? std::string("runner preset") : e.type) + " name";
+    const auto named = e.data.find("name");
+    if (named != e.data.end() && named->is_string()) {
+        std::string name = named->get<std::string>();
+        cut(name, nameLimit, what);
+        *named = name;
+        e.name = cutToLength(e.name, nameLimit);
+    } else {
+        cut(e.name, nameLimit, what);
+    }
+    if (e.type != "environment") return;
+    if (auto vars = e.data.find("variables"); vars != e.data.end() && vars->is_array())
+        for (Json& v : *vars) {
+            const auto key = v.is_object() ? v.find("key") : v.end();
+            if (!v.is_object() || key == v.end() || !key->is_string()) continue;
+            std::string text = key->get<std::string>();
+            cut(text, kMaxNameLength, "variable name");
+            *key = std::move(text);
+        }
 }
 
 void GitImportProcessor::accumulateCollection(const ImportedEntity& e) {

@@ -111,6 +111,7 @@ public:
 
 private:
     std::vector<std::pair<std::int64_t, std::string>> replaced_;  // written to result_ once the import is in
+    void boundNames(ImportedEntity& entity);
     enum class Kind { collection, folder, request, environment, preset };
 
     void accumulateCollection(const ImportedEntity& e);

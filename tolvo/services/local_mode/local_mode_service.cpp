@@ -34,6 +34,22 @@ LocalModeService::LocalModeService(WorkspaceDatabase::Options options, const Clo
 }
 
 std::shared_ptr<WorkspaceDatabase> LocalModeService::initializeLocalMode() {
+    try {
+        return openLocalMode();
+    } catch (const db::DatabaseUnavailableError&) {
+        throw;
+    } catch (const db::DatabaseDamagedError&) {
+        throw;
+    } catch (const db::DatabaseError& e) {
+        // A lock, a full disk or a refusal met past the first look (making the schema, the
+        // built-in workspace) is told as what it is, not as a failure without a cause.
+        if (const auto cause = db::unavailableCause(e.code(), localDbFile()))
+            throw db::DatabaseUnavailableError(*cause, localDbFile(), e.what(), e.code());
+        throw;
+    }
+}
+
+std::shared_ptr<WorkspaceDatabase> LocalModeService::openLocalMode() {
     log_.info("Initializing local mode", {.function = "initializeLocalMode"});
     if (!SnowflakeIDGenerator::isInitialized()) SnowflakeIDGenerator::initializeOffline();
     std::shared_ptr<WorkspaceDatabase> database = cached_;

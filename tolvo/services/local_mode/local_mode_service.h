@@ -27,8 +27,9 @@ public:
     // Sets up the id generator for local mode when none is installed, opens the file and creates
     // the built-in workspace in an empty workspaces table. Throws db::DatabaseDamagedError when
     // the file is there but damaged (it is left as it is), db::DatabaseNotWritableError when its
-    // folder or the file cannot be written, and the failure itself when it cannot be opened
-    // otherwise.
+    // folder or the file cannot be written, db::DatabaseUnavailableError when another program
+    // holds it, its disk is full or the system refuses it, and the failure itself when it cannot
+    // be opened otherwise.
     std::shared_ptr<WorkspaceDatabase> initializeLocalMode();
     // After damage: moves the damaged file and its side files aside, unchanged, so that the next
     // initializeLocalMode makes a new workspace beside them; returns where the file went.
@@ -51,6 +52,7 @@ public:
     std::filesystem::path localDbFile() const;
 
 private:
+    std::shared_ptr<WorkspaceDatabase> openLocalMode();
     std::shared_ptr<WorkspaceDatabase> openNew(bool throwDamage);
     void ensureDefaultWorkspace(WorkspaceDatabase& database);
 

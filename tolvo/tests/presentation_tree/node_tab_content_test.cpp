@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,7 +129,7 @@ struct NodeTabTest : ::testing::Test {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QString message() const {
-        auto* label = find<TextLabel>("overviewMessage");
+        auto* label = find<QLabel>("overviewMessage");
         return label && label->isVisible() ? label->text() : QString();
     }
     db::Node stored(std::int64_t id) const { return *world.db->getNodeIncludingDeleted(id); }

@@ -50,6 +50,11 @@ struct RunningApplication : ::testing::Test {
     QStringList arguments;  // the command line the application starts with
     // Where a later start hands its link over; none: a name of this test process.
     QString linkServerName;
+    // As the program starts it: a termination signal to this process ends the application.
+    bool endOnSignals = false;
+    // Runs as soon as the application is built, before its first event is handled (listeners
+    // that must hear everything).
+    std::function<void()> afterStart;
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -76,8 +81,10 @@ struct RunningApplication : ::testing::Test {
                                                               QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
             .mcpPorts = mcp::McpPortRange::anyFree(),
+            .endOnSignals = endOnSignals,
         });
         app->start();
+        if (afterStart) afterStart();
         window()->resize(1280, 800);
         window()->show();
         window()->activateWindow();

@@ -1,12 +1,16 @@
 // Where the import dialog opens from in the running application, what follows an import (files
 // dropped on the dialog, "Import" pressed, the notices over the window) and the import history.
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include "presentation/request/request_tab_view.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -295,6 +300,167 @@ TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
               (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
                                           "\u00B7 1 req"),
                            QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
+}
+
+// A cURL command of megabytes (its body a minified object of 1.78 MB on one line) pasted into the
+// cURL tab's box with Ctrl+V is taken whole and the dialog goes on answering: it is validated, and
+// the request it imports holds the whole body. The box's word wrap of that line took minutes.
+TEST_F(ImportEntries, ACurlCommandOfMegabytesPastedIntoTheCurlBoxIsTakenWholeAndImported) {
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    const QString command = QString::fromStdString(
+        "curl -X POST https://notes.test/bulk -H 'Content-Type: "
+        "application/json' -d '" +
+        body + "'");
+    std::optional<RequestData> parsed;
+    bool keptWhole = false;
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        TextFieldWidget* box = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                box = dialog.findChild<TextFieldWidget*>(QStringLiteral("curlCommandField"));
+                return box && box->textEdit() && box->textEdit()->isVisible();
+            },
+            kLimitMs));
+        QApplication::clipboard()->setText(command);
+        click(box->textEdit()->viewport());
+        QTest::keyClick(box->textEdit(), Qt::Key_V, Qt::ControlModifier);
+        keptWhole = box->text() == command;
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.parsedCurl().has_value(); }, kLimitMs))
+            << (dialog.curlErrors().empty() ? std::string("no error") : dialog.curlErrors()[0].toStdString());
+        parsed = dialog.parsedCurl();
+        // The box is drawn, with the command in it.
+        box->textEdit()->viewport()->repaint();
+        // The row is made anew with each step (the one it replaces goes later): the button shown.
+        const auto shownButton = [&](const QString& name) -> ButtonWidget* {
+            for (auto* b : buttonWidgets(*dialog.actionRow(), name))
+                if (b->isVisible() && b->isEnabled()) return b;
+            return nullptr;
+        };
+        ButtonWidget* proceed = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return (proceed = shownButton(QStringLiteral("import button Proceed"))) != nullptr; }, kLimitMs));
+        click(proceed);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.curlConfiguring(); }, kLimitMs));
+        ButtonWidget* import = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return (import = shownButton(QStringLiteral("import button Import"))) != nullptr; }, kLimitMs));
+        click(import);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    };
+    start();
+    auto* tabs = strip();
+    ASSERT_NE(tabs, nullptr);
+    click(tabs->welcomePage()->findChild<QWidget*>(QStringLiteral("importCurlRow")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == 1; }, kLimitMs));
+    EXPECT_TRUE(keptWhole) << "the paste was cut";
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->body.rawContent == body) << parsed->body.rawContent.size() << " bytes of " << body.size();
+    // The imported request opens in a tab with the whole body.
+    auto* shown = tabStrip();
+    ASSERT_NE(shown, nullptr);
+    TabContentWidget* tab = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            tab = dynamic_cast<TabContentWidget*>(shown->shownContent());
+            return tab && !tab->tabBloc().state().needsLoading;
+        },
+        kLimitMs));
+    EXPECT_TRUE(tab->tabBloc().state().draft.body.rawContent == body);
+}
+
+// A collection whose name is 40 MiB (hand-made or hostile) comes in with its name cut to the
+// longest the application keeps, and the import says so; its row in the tree shows that name.
+TEST_F(ImportEntries, ANameOfFortyMebibytesIsCutAtImportAndItsRowShowsIt) {
+    std::string collection = kCollection;
+    const std::string huge = std::string(40 * 1024 * 1024 - 8, 'N') + "\u00e9nd";
+    collection.replace(collection.find("\"Notes\""), 7, "\"" + huge + "\"");
+    const auto file = files.write("huge.postman_collection.json", collection);
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {file});
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_EQ(opened.size(), 1u);
+    auto db = app->services().workspaceDatabase();
+    std::optional<db::Node> stored;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            stored = db->nodes().selectFirst({.where = "type = 'collection' AND deleted_at IS NULL"});
+            return stored.has_value();
+        },
+        kLimitMs));
+    const QString name = QString::fromStdString(stored->name);
+    EXPECT_EQ(name.size(), 500);
+    EXPECT_EQ(name, QString(499, u'N') + QChar(0x2026));
+    // Its request came along.
+    EXPECT_TRUE(db->nodes().selectFirst({.where = "type = 'request' AND name = 'List notes'"}));
+    std::string history;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            history = preferences.getString(ImportHistoryService::kKey).value_or("");
+            return history.find("was cut to 500") != std::string::npos;
+        },
+        kLimitMs))
+        << "the import does not say the name was cut: " << history.substr(0, 2000);
+
+    auto* tree = CollectionTreeView::current();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const QModelIndex first = tree->model().index(0, 0);
+            return first.isValid() && first.data(Qt::DisplayRole).toString() == name;
+        },
+        kLimitMs));
+}
+
+// Chosen in the platform's file chooser (a drop takes only files), a named pipe and a link to
+// /dev/zero are named for what they are, and neither is read: a read of either would never end.
+TEST_F(ImportEntries, ANamedPipeAndALinkToADeviceAreNamedForWhatTheyAre) {
+    const auto pipe = files.path() / "export.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = files.path() / "zero.json";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    struct Case {
+        std::filesystem::path pick;
+        QString said;
+    };
+    for (const Case& c : {Case{pipe, QStringLiteral("This is a named pipe, not a file")},
+                          Case{zero, QStringLiteral("This is a link to /dev/zero, a device, not a file")}}) {
+        SCOPED_TRACE(c.pick.string());
+        QStringList chooser, shown;
+        inOther = [&](QDialog& dialog) {
+            chooser << dialog.objectName();
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(QString::fromStdString(c.pick.parent_path().string()));
+            files->selectFile(QString::fromStdString(c.pick.filename().string()));
+            dialog.accept();
+        };
+        bool valid = true;
+        inDialog = [&](UnifiedImportDialog& dialog) {
+            FileDropZone* zone = nullptr;
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return (zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"))) != nullptr; },
+                kLimitMs));
+            click(zone);
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return !dialog.findChildren<QLabel*>(QStringLiteral("importFileError")).empty(); }, kLimitMs));
+            for (auto* label : dialog.findChildren<QLabel*>(QStringLiteral("importFileError"))) shown << label->text();
+            valid = dialog.analyses().size() != 1 || dialog.analyses().front().valid;
+            dialog.reject();
+        };
+        if (!app) start();
+        opened.clear();
+        openFileImport();
+        ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == 1; }, kLimitMs));
+        EXPECT_EQ(chooser, QStringList{QStringLiteral("importFilesChooser")});
+        EXPECT_EQ(shown, QStringList{c.said});
+        EXPECT_FALSE(valid);
+    }
 }
 
 // A Postman environment file without "id" and without Postman's scope marker, as older and

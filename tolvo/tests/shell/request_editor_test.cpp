@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <fstream>
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
@@ -208,6 +209,50 @@ TEST_F(RequestEditor, APastedCurlCommandsBodyGoesOutByteForByte) {
     showSubTab(tab, TabContentWidget::kBodyTab);
     ASSERT_TRUE(waitFor([&] { return tab->rawBodyEditor() && tab->rawBodyEditor()->isVisible(); }));
     EXPECT_EQ(tab->rawBodyEditor()->editor()->text(), q(body));
+}
+
+// A command of any size pasted into the URL field is taken whole (the field's own limit of 32,767
+// characters cut it, and the parse then blamed an unclosed quote): its body of 1.78 MB goes out
+// byte for byte. A command that is really broken is told with its own cause.
+TEST_F(RequestEditor, APastedCurlCommandOfMegabytesIsTakenWholeAndABrokenOneSaysWhy) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    const std::string command =
+        "curl -X POST '" + url("/sink") + "' -H 'Content-Type: application/json' -d '" + body + "'";
+    QApplication::clipboard()->setText(q(command));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().size(), q(command).size()) << "the paste was cut";
+    showSubTab(tab, TabContentWidget::kParamsTab);
+    click(tab->paramsTable());
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.rawContent == body; }, 60000))
+        << tab->tabBloc().state().curlPasteError.value_or("no error") << "; "
+        << tab->tabBloc().state().draft.body.rawContent.size() << " bytes of the body";
+    EXPECT_FALSE(tab->tabBloc().state().curlPasteError.has_value());
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_TRUE(sent->body == body) << sent->body.size() << " bytes received of " << body.size();
+
+    // Broken for real: the quote of its body is never closed.
+    const std::size_t count = strip->headers().size();
+    click(strip->addButton());
+    TabContentWidget* second = shownTab(count + 1);
+    ASSERT_NE(second, nullptr);
+    field = second->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(q("curl -X POST '" + url("/sink") + "' -d '{\"a\":1}"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    showSubTab(second, TabContentWidget::kParamsTab);
+    click(second->paramsTable());
+    ASSERT_TRUE(waitFor([&] { return second->tabBloc().state().curlPasteError.has_value(); }, 30000));
+    EXPECT_NE(second->tabBloc().state().curlPasteError->find("unclosed"), std::string::npos)
+        << *second->tabBloc().state().curlPasteError;
 }
 
 // Clicked while the pasted command is still being translated, Send sends the request it becomes.
@@ -460,6 +505,65 @@ TEST_F(RequestEditor, AMinifiedBodyOfAHundredThousandMembersIsHeldWholeAndSentBy
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent->body == body) << sent->body.size() << " bytes received of " << body.size();
+}
+
+// The same minified object pasted into the Body editor of a new request: the automatic beautify
+// lays it out on lines with the view back at their start, and a click in the editor then puts the
+// caret where it was clicked (it landed a million columns past every line's end, where the editor
+// library aborts). What is sent is the pasted object.
+TEST_F(RequestEditor, AMinifiedJsonOfAHundredThousandMembersPastedThenClickedKeepsTheAppAndTheBody) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/sink")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("JSON"));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->rawBodyEditor() && tab->rawBodyEditor()->editor()->language().toLower() == QStringLiteral("json");
+    }));
+    CodeForgeEditor* editor = tab->rawBodyEditor()->editor();
+    CodeEditorControl* control = editor->control();
+    ASSERT_TRUE(waitFor([&] { return control->isVisible(); }));
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i)
+        body += (i ? ",\"f" : "\"f") + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"";
+    body += "}";
+    ASSERT_EQ(body.size(), 1777781u);
+
+    QApplication::clipboard()->setText(q(body));
+    click(control->viewport());
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+    // Beautified: one member a line, and the draft holds that text.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return control->lines() > 100000 &&
+                   tab->tabBloc().state().draft.body.rawContent == editor->text().toStdString();
+        },
+        60000))
+        << control->lines() << " lines";
+    drainEvents();
+    EXPECT_EQ(control->horizontalScrollBar()->value(), 0) << "the view stays scrolled to the pasted line's end";
+    // A click in the middle of the view, on a line of the laid out text.
+    const QPoint at(control->viewport()->width() / 2, control->viewport()->height() / 2);
+    const long visibleLine = control->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    click(control->viewport(), at);
+    drainEvents();
+    int line = -1, index = -1;
+    control->getCursorPosition(&line, &index);
+    EXPECT_GE(line, visibleLine);
+    EXPECT_LT(line, visibleLine + control->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN) + 1);
+    EXPECT_LE(index, control->lineLength(line)) << "the caret is past the end of its line";
+    // Typing there goes into the text where the caret is.
+    const auto before = editor->text().size();
+    QTest::keyClick(control, Qt::Key_End);
+    QTest::keyClick(control, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return editor->text().size() == before + 1; }));
+
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(nlohmann::json::parse(sent->body, nullptr, false), nlohmann::json::parse(body))
+        << sent->body.substr(0, 200);
 }
 
 TEST_F(RequestEditor, TheJsonBodyViewChangesNoToken) {

@@ -1,6 +1,8 @@
 // The collection runner of the running application: a collection tab's Runner page, a preset
 // made, run and exported there, and the exported suite run by the real tolvo-cli as a CI job
 // would, with nothing set from outside: the suite carries the collection's variables.
+#include <signal.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
@@ -8,12 +10,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/process_objects.h"
 #include "app_fixture.h"
 #include "core/validation/url_param_utils.h"
 #include "jwt_shown.h"
@@ -1156,6 +1161,60 @@ TEST_F(RunnerArea, WhileARequestWaitsTheTimeRunsAndACancelledRunKeepsItInItsRows
     std::vector<std::string> targets;
     for (const auto& r : slow.requests()) targets.push_back(r.target);
     EXPECT_EQ(targets, (std::vector<std::string>{"/fast", "/slow"}));
+}
+
+// Asked to end from outside while a run is in flight (a session's log-out, a service manager's
+// stop: a SIGTERM to the process), the application asks nobody anything: the run is cancelled,
+// its dialog closes, the event loop ends, and the shut-down that follows is over within seconds.
+TEST_F(RunnerArea, ATerminationSignalDuringARunCancelsItAndEndsTheApplicationWithoutAQuestion) {
+    testkit::SlowServer slow;
+    endOnSignals = true;
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+    auto& nodes = *app->services().collections;
+    for (const auto& [name, url] : {std::pair<const char*, std::string>{"Slow", slow.baseUrl() + "/slow"},
+                                    std::pair<const char*, std::string>{"After", slow.baseUrl() + "/fast?after"}}) {
+        RequestData request;
+        request.method = "GET";
+        request.url = url;
+        nodes.createRequestInCollection(name, collection, request, workspaceId());
+    }
+    const auto [tab, create] = openRunnerPage(strip);
+    ASSERT_NE(create, nullptr);
+
+    std::chrono::steady_clock::time_point signalled{};
+    bool closed = false;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        ASSERT_TRUE(waitFor([&] { return dialog.requestTable()->model()->rowCount() == 2; }));
+        click(dialog.action(QStringLiteral("Run")));
+        ASSERT_TRUE(waitFor([&] { return slow.waitForSlowRequests(1, std::chrono::milliseconds(0)); }));
+        ASSERT_TRUE(std::holds_alternative<RunnerRunning>(dialog.bloc().state()));
+        signalled = std::chrono::steady_clock::now();
+        ::kill(::getpid(), SIGTERM);
+        closed = waitFor([&] { return !dialog.isVisible(); });
+    };
+    // The program's own loop, which the request ends.
+    QTimer::singleShot(0, create, [create] { click(create); });
+    QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(kLimitMs * testkit::waitScale())),
+                       [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the loop did not end on the signal";
+    EXPECT_TRUE(closed) << "the run's dialog stayed open";
+    EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("runner_dialog")}) << "a question was asked";
+    app->shutDown();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, std::chrono::seconds(5) * testkit::waitScale())
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms from the signal to the end";
+    // The run's tolvo-cli ends by itself within moments, long before the held answer would come.
+    EXPECT_TRUE(runEventLoopUntil([&] { return app->processObjects().cli->runningChildren() == 0; }, 3000))
+        << "the run's tolvo-cli is still running";
+    // The held request was dropped; the one after it never left.
+    slow.release();
+    drainEvents();
+    for (const auto& r : slow.requests()) EXPECT_NE(r.target, "/fast?after");
 }
 
 // Zoomed in by keys, Create Runner's table shows every method whole, "DELETE" and "OPTIONS" too.

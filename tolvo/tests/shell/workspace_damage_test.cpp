@@ -23,6 +23,7 @@
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 #include "tests/shell/app_fixture.h"
+#include "tests/shell/small_disk.h"
 
 namespace tolvo::testing {
 namespace {
@@ -191,6 +192,76 @@ TEST_F(DamagedWorkspace, AnyOtherFailureOfTheStartIsNamedOnTheScreen) {
         << ::testing::PrintToString(seen);
     EXPECT_NE(seen.front(), authStateName(LocalModeFailed{})) << "Return did not start again";
     EXPECT_TRUE(runEventLoopUntil([&] { return again->hasFocus(); }, 10000));
+}
+
+// A disk that is full, or a file another program holds, is no damage: the screen says which, offers
+// only to try again, and sets nothing aside; once the cause is gone, Try Again opens the workspace
+// with everything it held.
+TEST_F(DamagedWorkspace, AFullDiskAtStartIsNamedAndTryAgainOpensTheWholeWorkspaceOnceThereIsRoom) {
+    SmallDisk disk(dataDirectory());
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root: " << disk.whyNotMounted();
+    start();
+    const auto kept = app->services().collections->insertNode("Kept", "collection", workspaceId(), std::nullopt);
+    stop();
+    disk.fill();
+
+    ASSERT_NE(launchToProblem(), nullptr);
+    EXPECT_EQ(failure().problem, LocalModeProblem::diskFull) << failure().reason;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("splashProblemTitle"))->text(), QStringLiteral("The disk is full"));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("splashProblemMessage"))->text().contains(QStringLiteral("is full")));
+    EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Try Again"));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("splashProblemSecond"))->isVisible()) << "a way to set it aside";
+    // Tried again while the disk is still full: the same answer.
+    click(find<QWidget>(QStringLiteral("splashProblemFirst")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* failed = std::get_if<LocalModeFailed>(&app->holders().auth->state());
+            return failed && failed->problem == LocalModeProblem::diskFull;
+        },
+        30000));
+    EXPECT_TRUE(filesNamed(dataDirectory(), "tolvo_local.damaged-").empty()) << "the workspace was set aside";
+
+    disk.makeRoom();
+    click(find<QWidget>(QStringLiteral("splashProblemFirst")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return workspaceLoaded(); }, 30000));
+    const auto node = app->services().collections->getNodeById(kept);
+    ASSERT_TRUE(node.has_value()) << "the workspace opened without its collection";
+    EXPECT_EQ(node->name, "Kept");
+    EXPECT_TRUE(filesNamed(dataDirectory(), "tolvo_local.damaged-").empty());
+}
+
+TEST_F(DamagedWorkspace, AFileLockedByAnotherProgramIsNamedAndTryAgainOpensItOnceItIsLetGo) {
+    start();
+    const auto kept = app->services().collections->insertNode("Kept", "collection", workspaceId(), std::nullopt);
+    stop();
+    // Another program holds a write lock on the whole file, as a backup or sync tool may.
+    auto locker =
+        std::make_unique<testkit::InteractiveProcess>(std::vector<std::string>{"/usr/bin/python3", "-c",
+                                                                               "import fcntl, sys, time\n"
+                                                                               "f = open(sys.argv[1], 'r+b')\n"
+                                                                               "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                                                               "print('locked', flush=True)\n"
+                                                                               "time.sleep(600)\n",
+                                                                               databaseFile().string()});
+    ASSERT_EQ(locker->readLine(), std::optional<std::string>("locked")) << locker->errorText();
+
+    ASSERT_NE(launchToProblem(), nullptr);
+    EXPECT_EQ(failure().problem, LocalModeProblem::busy) << failure().reason;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("splashProblemTitle"))->text(),
+              QStringLiteral("Your workspace is in use by another program"));
+    const QString message = find<QLabel>(QStringLiteral("splashProblemMessage"))->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("locked by another program"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(databaseFile().string())));
+    EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Try Again"));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("splashProblemSecond"))->isVisible()) << "a way to set it aside";
+    EXPECT_TRUE(filesNamed(dataDirectory(), "tolvo_local.damaged-").empty());
+
+    locker.reset();  // the other program ends, and its lock with it
+    click(find<QWidget>(QStringLiteral("splashProblemFirst")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return workspaceLoaded(); }, 30000));
+    const auto node = app->services().collections->getNodeById(kept);
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(node->name, "Kept");
 }
 
 // The `tolvo` program of the build on this profile, as another process.

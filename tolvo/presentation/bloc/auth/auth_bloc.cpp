@@ -384,6 +384,13 @@ void AuthBloc::startLocalMode(std::function<void(LocalModeService&)> prepare) {
                                     .reason = damage.reason(),
                                     .problem = log ? LocalModeProblem::damagedLog : LocalModeProblem::damaged,
                                     .keptLog = damage.keptLog().string()});
+            } catch (const db::DatabaseUnavailableError& unavailable) {
+                using Cause = db::DatabaseUnavailableError::Cause;
+                const auto problem = unavailable.cause() == Cause::busy       ? LocalModeProblem::busy
+                                     : unavailable.cause() == Cause::diskFull ? LocalModeProblem::diskFull
+                                                                              : LocalModeProblem::unreadable;
+                return emitState(LocalModeFailed{
+                    .file = unavailable.file().string(), .reason = unavailable.reason(), .problem = problem});
             } catch (const db::DatabaseNotWritableError& unwritable) {
                 return emitState(LocalModeFailed{.file = unwritable.path().string(),
                                                  .reason = unwritable.reason(),

@@ -161,6 +161,9 @@ enum class LocalModeProblem {
     damagedLog,         // only its write-ahead log is damaged: the file itself opens
     folderNotWritable,  // the data folder cannot be written
     fileNotWritable,    // the database file (or a side file) can be read but not written
+    busy,               // another program holds the file (locked or busy)
+    diskFull,           // no space is left on its disk
+    unreadable,         // the system refuses to open or read it
     failed,             // anything else
 };
 

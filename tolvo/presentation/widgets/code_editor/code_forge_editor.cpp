@@ -417,6 +417,7 @@ void CodeForgeEditor::asOneChange(const std::function<void()>& edit) {
 void CodeForgeEditor::setControlText(const QString& text, bool undoable) {
     if (undoable) {
         asOneChange([&] { replaceRange(0, positions_->utf16Length(), text); });
+        fitViewToText();
         return;
     }
     const bool readOnly = control_->isReadOnly();
@@ -426,6 +427,17 @@ void CodeForgeEditor::setControlText(const QString& text, bool undoable) {
     control_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     control_->setReadOnly(readOnly);
+}
+
+// The whole text was replaced: the view is scrolled no further right than its widest line
+// reaches. The control only ever widens its scroll range and keeps its horizontal offset, so a
+// paste of a megabyte on one line, laid out on short lines by the beautify, left the view a
+// million columns past every line's end; a click there made a selection that far into the
+// virtual space beyond the line, which the editor library aborts on.
+void CodeForgeEditor::fitViewToText() {
+    fitScrollWidthToText(*control_);
+    control_->SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
+    control_->SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
 void CodeForgeEditor::showFromStart() {

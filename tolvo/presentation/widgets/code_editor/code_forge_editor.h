@@ -193,6 +193,7 @@ private:
     void paintFindMatches(long firstByte, long lastByte);
     void setControlText(const QString& text, bool undoable);
     void showFromStart();
+    void fitViewToText();
     void asOneChange(const std::function<void()>& edit);
     void applyBeautified(const QString& source, const QString& result);
     void onBeautifyState(const CodeBeautifyState& state);
