@@ -153,13 +153,11 @@ void SyncBloc::onCoordinatorEvent(const SyncCoordinatorEvent& e) {
                                         e.progress->message});
             return;
         case T::syncCompleted:
-        case T::initialSyncCompleted: {
+        case T::initialSyncCompleted:
             // A run this holder requested reports its own result.
             if (running_ || askedRunQueued_) return;
-            auto completed = e.result ? completedEvent(*e.result) : SyncCompletedEvent{};
-            completed.pulledOnly = e.type == T::initialSyncCompleted;
-            return add(completed);
-        }
+            if (e.result) return add(completedEvent(*e.result));
+            return add(SyncCompletedEvent{0, 0, std::chrono::milliseconds(0)});
         case T::syncFailed:
             if (askedRunQueued_) return;
             return add(SyncFailed{e.error.value_or("Unknown error"), true});
@@ -389,15 +387,9 @@ void SyncBloc::on(const SyncCompletedEvent& e) {
                                 e.heldBackCount});
     };
     if (!workspaceId_) return done(kept);
-    readPendingTotal(*workspaceId_, [this, done, kept, pulledOnly = e.pulledOnly](std::optional<std::int64_t> total) {
+    readPendingTotal(*workspaceId_, [done, kept](std::optional<std::int64_t> total) {
         if (!total) logger().logBlocWarning("Failed to refresh pending count after sync — keeping last known");
         done(total.value_or(kept));
-        // What a push left behind (the app was closed or killed while it went) goes now, not at
-        // the next "Sync Now".
-        if (pulledOnly && total.value_or(0) > 0 && role_ && *role_ != WorkspaceRole::viewer && !base().isOffline) {
-            logger().logBloc("Pushing the changes left pending", meta({{"pending", *total}}));
-            add(SyncRequested{});
-        }
     });
 }
 

@@ -114,9 +114,6 @@ struct SyncCompletedEvent {
     std::chrono::milliseconds duration{0};
     std::int64_t refusedCount = 0;
     std::int64_t heldBackCount = 0;
-    // The run only pulled (the first after start or sign-in): local changes still waiting (a push
-    // that was cut off) are pushed next.
-    bool pulledOnly = false;
 };
 struct SyncFailed {
     std::string message;
