@@ -242,6 +242,12 @@ void SyncBloc::on(const SyncInitialized& e) {
         emitState(SyncIdle{{id, total.value_or(0), false, std::nullopt}});
         if (!resumePeriodicFromPreference("Resumed periodic sync from saved interval"))
             logger().logBloc("Initialized for workspace (manual sync mode)", meta({{"workspace_id", id}}));
+        // Changes that never reached the backend when the application last ended (a push cut off
+        // by a kill or an outage) go now, at start or sign-in, not at the next "Sync Now".
+        if (total.value_or(0) > 0 && role_ && *role_ != WorkspaceRole::viewer) {
+            logger().logBloc("Pushing the changes left pending", meta({{"pending", *total}}));
+            add(SyncRequested{});
+        }
     });
 }
 
