@@ -1016,9 +1016,9 @@ TEST_F(SharedWorkspaceSyncTest, AnOutageOfTheBackendEndsWhenItComesBackAndWhatWa
     backend.stop();
 }
 
-// Changes that never reached the backend when the application closed (a push cut off by a kill or
-// an outage; here the backend was down) are pushed by themselves at the next start and sign-in,
-// without a "Sync Now". Until then no state of the sync reads as complete.
+// A push cut off when the application closed (by a kill or an outage; here the backend was down)
+// goes on by itself at the next start and sign-in, without a "Sync Now", and sends every change
+// that was left. Until then no state of the sync reads as complete.
 TEST_F(SharedWorkspaceSyncTest, ChangesLeftUnpushedAtCloseArePushedAtTheNextStartAndNeverShownAsComplete) {
     backend.start();
     if (HasFatalFailure()) return;
@@ -1039,6 +1039,8 @@ TEST_F(SharedWorkspaceSyncTest, ChangesLeftUnpushedAtCloseArePushedAtTheNextStar
     ASSERT_TRUE(runEventLoopUntil(
         [&] { return syncBase(app->holders().sync->state()).pendingChangesCount >= kRequests; }, kLimitMs))
         << syncBase(app->holders().sync->state()).pendingChangesCount;
+    // The push is tried and cut off: the backend does not answer.
+    EXPECT_FALSE(completed(syncNow()));
     close();
 
     backend.start(port);
