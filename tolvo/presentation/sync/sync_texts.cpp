@@ -51,6 +51,11 @@ StatusCardContent statusCardContent(const SyncState& state, std::size_t pendingI
         if (done->leftChangesBehind())
             return {QStringLiteral("Changes Not Synced"), QString::fromStdString(done->leftBehindText()),
                     StatusTone::caution, glyph::kWarning, false};
+        // A run that left local changes unsent (a pull only, a push cut off) is not complete.
+        if (done->pendingChangesCount > 0)
+            return {QStringLiteral("Changes Pending"),
+                    changesToSyncText(static_cast<std::size_t>(done->pendingChangesCount)), StatusTone::accent,
+                    glyph::kSync, false};
         return {QStringLiteral("Sync Complete"), QString::fromStdString(done->summary()), StatusTone::success,
                 glyph::kCheckMark, false};
     }

@@ -49,6 +49,13 @@ TEST(SyncTextsTest, TheStatusCardPicksTheFirstMatchingSituation) {
     EXPECT_EQ(statusCardContent(SyncInProgress{}, 0).detail, QStringLiteral("Synchronizing..."));
     EXPECT_EQ(statusCardContent(SyncIdle{}, 1).detail, QStringLiteral("1 change to sync"));
     EXPECT_EQ(statusCardContent(SyncIdle{}, 0).title, QStringLiteral("All Synced"));
+    // A run that left changes unsent (a pull only, a push cut off) is not complete.
+    SyncCompleted done;
+    EXPECT_EQ(statusCardContent(done, 0).title, QStringLiteral("Sync Complete"));
+    EXPECT_EQ(statusCardContent(done, 0).detail, QStringLiteral("Already up to date"));
+    done.pendingChangesCount = 2401;
+    EXPECT_EQ(statusCardContent(done, 0).title, QStringLiteral("Changes Pending"));
+    EXPECT_EQ(statusCardContent(done, 0).detail, QStringLiteral("2401 changes to sync"));
 }
 
 struct SyncDialogTest : TwoDevicesTest {

@@ -22,6 +22,7 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/shell_status/shell_status.h"
+#include "presentation/sync/sync_texts.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/buttons.h"
@@ -1011,6 +1012,66 @@ TEST_F(SharedWorkspaceSyncTest, AnOutageOfTheBackendEndsWhenItComesBackAndWhatWa
         kLimitMs))
         << "still offline or with changes waiting";
     EXPECT_EQ(namesKept(personal), (std::vector<std::string>{"Orders v2"}));
+    close();
+    backend.stop();
+}
+
+// A push cut off when the application closed (by a kill or an outage; here the backend was down)
+// goes on by itself at the next start and sign-in, without a "Sync Now", and sends every change
+// that was left. Until then no state of the sync reads as complete.
+TEST_F(SharedWorkspaceSyncTest, ChangesLeftUnpushedAtCloseArePushedAtTheNextStartAndNeverShownAsComplete) {
+    backend.start();
+    if (HasFatalFailure()) return;
+    open(ada);
+    signUp(QStringLiteral("Ada Lovelace"), "ada@example.com");
+    if (HasFatalFailure()) return;
+    const auto personal = loadedWorkspace()->workspace.id;
+    const auto orders = add("Orders", NodeType::collection);
+    EXPECT_TRUE(completed(syncNow()));
+
+    const int port = backend.port();
+    backend.stop();
+    constexpr int kRequests = 450;  // more than two pushes' worth
+    for (int i = 0; i < kRequests; ++i)
+        app->services().collections->createRequestInCollection(
+            "Item " + std::to_string(i), orders, RequestData{.url = "https://shop.example/" + std::to_string(i)},
+            personal);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return syncBase(app->holders().sync->state()).pendingChangesCount >= kRequests; }, kLimitMs))
+        << syncBase(app->holders().sync->state()).pendingChangesCount;
+    // The push is tried and cut off: the backend does not answer.
+    EXPECT_FALSE(completed(syncNow()));
+    close();
+
+    backend.start(port);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> shownAsComplete;
+    std::unique_ptr<Subscription> listening;
+    afterStart = [&] {
+        listening = std::make_unique<Subscription>(app->holders().sync->listen([&](const SyncState& state) {
+            const auto* done = std::get_if<SyncCompleted>(&state);
+            if (done && done->pendingChangesCount > 0 &&
+                statusCardContent(state, 0).title == QStringLiteral("Sync Complete"))
+                shownAsComplete.push_back(done->summary() + " with " + std::to_string(done->pendingChangesCount) +
+                                          " pending");
+        }));
+    };
+    open(ada);
+    ASSERT_TRUE(loadedWorkspace() && loadedWorkspace()->workspace.id == personal);
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            return syncBase(app->holders().sync->state()).pendingChangesCount == 0 &&
+                   namesKept(personal).size() == kRequests + 1;
+        },
+        kLimitMs))
+        << syncBase(app->holders().sync->state()).pendingChangesCount << " changes still pending, "
+        << namesKept(personal).size() << " names kept";
+    EXPECT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<SyncCompleted>(app->holders().sync->state()); },
+                                  kLimitMs));
+    EXPECT_TRUE(shownAsComplete.empty()) << ::testing::PrintToString(shownAsComplete);
+    EXPECT_EQ(syncDialogStatus().first, QStringLiteral("Sync Complete"));
+    listening.reset();
+    afterStart = {};
     close();
     backend.stop();
 }

@@ -242,6 +242,13 @@ void SyncBloc::on(const SyncInitialized& e) {
         emitState(SyncIdle{{id, total.value_or(0), false, std::nullopt}});
         if (!resumePeriodicFromPreference("Resumed periodic sync from saved interval"))
             logger().logBloc("Initialized for workspace (manual sync mode)", meta({{"workspace_id", id}}));
+        // A push that was cut off when the application last ended (a kill, an outage) goes on now,
+        // at start or sign-in, not at the next "Sync Now".
+        const auto cutOff = deps_.preferences->getBool(kPushUnderWayKey + std::to_string(id)).value_or(false);
+        if (cutOff && total.value_or(0) > 0 && role_ && *role_ != WorkspaceRole::viewer) {
+            logger().logBloc("Pushing the changes left pending", meta({{"pending", *total}}));
+            add(SyncRequested{});
+        }
     });
 }
 
@@ -282,6 +289,7 @@ void SyncBloc::on(const SyncRequested& e) {
     const auto run = [this, e, workspaceId, viewer] {
         emitState(inProgress({workspaceId, base().pendingChangesCount, false, std::nullopt}, SyncPhase::starting));
         running_ = true;
+        if (!viewer) deps_.preferences->setBool(kPushUnderWayKey + std::to_string(workspaceId), true);
         follow(deps_.coordinator->syncNow(workspaceId, {.force = e.force, .manualTrigger = e.manualTrigger}),
                [this, e, viewer, workspaceId](const SyncCoordinatorResult& result) {
                    // A run under way (the first pull after signing in, a periodic one) may have
@@ -300,6 +308,7 @@ void SyncBloc::on(const SyncRequested& e) {
                    const auto finish = [this, e, result, viewer, workspaceId] {
                        running_ = false;
                        if (result.status == SyncCoordinatorResultStatus::success && result.result) {
+                           deps_.preferences->remove(kPushUnderWayKey + std::to_string(workspaceId));
                            auto completed = completedEvent(*result.result);
                            if (!viewer) completed.heldBackCount += deps_.environments->heldBackChanges(workspaceId);
                            add(completed);

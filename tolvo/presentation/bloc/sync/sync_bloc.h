@@ -161,6 +161,9 @@ struct SyncBlocDependencies {
 class SyncBloc : public Bloc<SyncBloc, SyncEvent, SyncState> {
 public:
     static constexpr const char* kIntervalKey = "sync_auto_interval_seconds";
+    // Set while a push of the workspace whose id follows goes on, removed once it has ended: still
+    // there at start, the push was cut off (a kill, an outage) and runs again.
+    static constexpr const char* kPushUnderWayKey = "sync_push_under_way_";
 
     explicit SyncBloc(SyncBlocDependencies deps, QObject* parent = nullptr);
     ~SyncBloc() override;
