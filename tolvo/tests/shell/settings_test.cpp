@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "app_fixture.h"
@@ -679,11 +680,25 @@ void expectWholeName(QAbstractButton* chosen) {
             << chosen->objectName().toStdString() << ": " << line.toStdString();
 }
 
+// The six section tabs stand side by side on one line.
+void expectTabsOnOneLine(QWidget& holder) {
+    std::optional<int> top;
+    for (const char* tab : {"General", "Timeouts", "Security", "Proxy", "Headers", "Advanced"}) {
+        auto* button = child<QAbstractButton>(holder, QStringLiteral("settingsTab") + QString::fromLatin1(tab));
+        ASSERT_NE(button, nullptr) << tab;
+        const int y = button->mapTo(&holder, QPoint(0, 0)).y();
+        if (!top) top = y;
+        EXPECT_EQ(y, *top) << tab;
+    }
+}
+
 TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
     start();
+    window()->resize(1600, 900);
     inSettings([&](SettingsDialog& dialog) {
         auto* page = requestDefaults(dialog);
         ASSERT_NE(page, nullptr);
+        expectTabsOnOneLine(*page);
         expectWholeName(child<QAbstractButton>(*page, QStringLiteral("settingsTabGeneral")));
         showTab(*page, "Timeouts");
         expectWholeName(child<QAbstractButton>(*page, QStringLiteral("settingsTabTimeouts")));
@@ -691,6 +706,7 @@ TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
         escape(dialog);
     });
     withProxyOverridden([](RequestSettingsDialog& dialog) {
+        expectTabsOnOneLine(dialog);
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("settingsTabProxy")));
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("proxyOverride")));
     });

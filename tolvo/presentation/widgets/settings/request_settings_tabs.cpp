@@ -1073,6 +1073,27 @@ void AdvancedSettingsTab::show(const RequestSettingsModel& s) {
 
 // ---- RequestSettingsEditor
 
+namespace {
+
+// A section tab asks for the room of its bold name and its padding, nothing more: the push button's
+// own minimum width would leave the six of them too wide for the settings page.
+class SectionTabButton : public ChoiceButton {
+public:
+    using ChoiceButton::ChoiceButton;
+    QSize sizeHint() const override {
+        ensurePolished();
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        return {QFontMetrics(bold).horizontalAdvance(text()) + 2 * kRoom, ChoiceButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int kRoom = 14;  // each side: the style sheet's padding and a little air
+};
+
+}  // namespace
+
 const QStringList& RequestSettingsEditor::tabNames() {
     static const QStringList names{QStringLiteral("General"), QStringLiteral("Timeouts"), QStringLiteral("Security"),
                                    QStringLiteral("Proxy"),   QStringLiteral("Headers"),  QStringLiteral("Advanced")};
@@ -1087,17 +1108,16 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
     v->setSpacing(6);
     auto* strip = new QHBoxLayout;
     strip->setSpacing(4);
-    // The six tabs keep their whole names (the chosen one in bold): where the row is too narrow
-    // for them they wrap onto a second line.
+    // The six tabs keep their whole names (the chosen one in bold) and stand on one line in the
+    // settings page; only a row narrower than that wraps them onto a second line.
     auto* tabRow = new QWidget(this);
     tabRow->setObjectName(QStringLiteral("settingsTabRow"));
-    auto* tabFlow = new WrapLayout(4, 4, tabRow);
+    auto* tabFlow = new WrapLayout(0, 4, tabRow);  // the padding of each tab keeps them apart
     tabFlow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 6; ++i) {
-        auto* b = new ChoiceButton(tabNames()[i], tabRow);
+        auto* b = new SectionTabButton(tabNames()[i], tabRow);
         named(b, QStringLiteral("settingsTab") + tabNames()[i], tabNames()[i]);
         b->setProperty("tabChip", true);
-        keepRoomForBold(b, 14);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { selectTab(i); });
