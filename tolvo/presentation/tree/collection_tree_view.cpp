@@ -405,6 +405,9 @@ CollectionTreeView::~CollectionTreeView() {
     // A menu still open stays silent: its rows and its closing must not reach this view.
     if (menu_) menu_->abandon();
     if (currentView() == this) currentView() = nullptr;
+    // The list goes while this view is whole: the window's close at the end of the view moves the
+    // keys, and a focus event of the list would otherwise reach a view already taken apart.
+    delete std::exchange(list_, nullptr);
 }
 
 CollectionTreeView* CollectionTreeView::current() {
