@@ -3,10 +3,10 @@
 // chosen with the pointer: the time from the click until the body's editor first paints with the
 // whole body in it (`first_frame_ms`), and the longest stall of the UI loop in that time and the
 // second after it (`ui_stall_ms`; the longest single event beside it). Each figure is the median
-// of the runs, the worst printed beside it. Goals: the first frame within 500 ms and no stall over 100 ms, so that the window
-// keeps painting while the body shows. Beside them, the longest stall while the tab opens, from
-// the tab's opening until it has settled (`open_stall_ms`), where the body's editor is made. Its colouring once cost
-// the square of the line's length and held the window for minutes.
+// of the runs, the worst printed beside it. Goals: the first frame within 500 ms and no stall over 100 ms, so that the
+// window keeps painting while the body shows. Beside them, the longest stall while the tab opens, from the tab's
+// opening until it has settled (`open_stall_ms`), where the body's editor is made. Its colouring once cost the square
+// of the line's length and held the window for minutes.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>

@@ -132,9 +132,9 @@ int EditorPositions::utf16Length() const {
     // The index's start of the line after the last: counting the last line's units instead cost
     // a pass over a minified body of megabytes at every offset converted.
     const long lines = control_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    return static_cast<int>(
-        control_.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(lines),
-                               static_cast<long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
+    return static_cast<int>(control_.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                                   static_cast<unsigned long>(lines),
+                                                   static_cast<long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
 }
 
 }  // namespace tolvo
