@@ -129,6 +129,12 @@ std::vector<std::string> SettingsPreferencesStore::keys() const {
     return out;
 }
 
+void SettingsPreferencesStore::readNowFor(QThread* owner) {
+    std::lock_guard lock(mutex_);
+    (void)settings_->allKeys();
+    settings_->moveToThread(owner);
+}
+
 void SettingsPreferencesStore::sync() {
     std::lock_guard lock(mutex_);
     settings_->sync();

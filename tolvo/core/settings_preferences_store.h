@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QThread>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,11 @@ public:
 
     // Writes pending changes to the file now (they are written soon anyway).
     void sync();
+
+    // Parses the whole file now, on the calling thread (a worker), and hands the store to
+    // `owner`, the thread that uses it from then on. The file's reader unescapes every value of
+    // a section at its first read: for a file of megabytes that took a good part of a second.
+    void readNowFor(QThread* owner);
 
 private:
     std::optional<QVariant> value(const std::string& key) const;
