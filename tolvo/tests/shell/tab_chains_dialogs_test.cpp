@@ -166,13 +166,11 @@ TEST_F(DialogChains, TheResetQuestionOfARequestsSettingsOpensOnItsSafeAnswer) {
         strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
         return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
     }));
-    auto& collections = *app->services().collections;
-    const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+    const auto collection = addNode("Collection", NodeType::collection);
     RequestData request;
     request.method = "GET";
     request.url = url("/echo");
-    const auto node = collections.createRequestInCollection("Timed", collection, request, workspaceId());
-    ASSERT_TRUE(waitFor([&] { return storedChildren(collection).size() == 1; }));
+    const auto node = addNode("Timed", NodeType::request, collection, request);
     RequestSettingsModel own;
     own.inheritanceMode = InheritanceMode::override;
     own.sectionModes.httpMode = InheritanceMode::override;
