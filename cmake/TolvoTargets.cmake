@@ -107,6 +107,24 @@ if(TOLVO_SANITIZE)
   set(_tolvo_discovery_timeout 240)
 endif()
 
+# Each test starts only while the memory available holds it (scripts/memory-gate): the test
+# runner chooses how many run at once from the memory at its start, and a program that takes
+# memory later (a build beside the run) would have a test killed. A test waits while another of
+# the tree's runs, never while none does. A HEAVY program's tests ask for two slots with the
+# sanitizers, as they take two of CTest's. The tests of a program built here pass the gate as
+# the program's launcher; a test that runs a script names the gate in its command.
+set(_tolvo_test_gate ${CMAKE_SOURCE_DIR}/scripts/memory-gate --test
+    --registry ${CMAKE_BINARY_DIR}/Testing/memory-gate)
+if(TOLVO_SANITIZE OR TOLVO_FUZZ)
+  list(APPEND _tolvo_test_gate --sanitized)
+endif()
+set(_tolvo_heavy_test_gate ${_tolvo_test_gate})
+if(TOLVO_SANITIZE)
+  list(APPEND _tolvo_heavy_test_gate --slots 2)
+endif()
+list(APPEND _tolvo_test_gate --)
+list(APPEND _tolvo_heavy_test_gate --)
+
 function(tolvo_test target)
   cmake_parse_arguments(ARG "QT;HEAVY" "" "DEPS;PROGRAMS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -132,6 +150,18 @@ function(tolvo_test target)
   set(heavy)
   if(ARG_HEAVY AND TOLVO_SANITIZE)
     set(heavy PROCESSORS 2)
+  endif()
+  # GoogleTest's discovery runs each test through the program's launcher (CMake 3.29 names it
+  # TEST_LAUNCHER; before, the emulator), and lists them without it.
+  if(ARG_HEAVY)
+    set(gate ${_tolvo_heavy_test_gate})
+  else()
+    set(gate ${_tolvo_test_gate})
+  endif()
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
+    set_target_properties(${target} PROPERTIES TEST_LAUNCHER "${gate}")
+  else()
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${gate}")
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${target}."
@@ -173,7 +203,7 @@ function(tolvo_fuzz_target target)
   set(found ${CMAKE_BINARY_DIR}/fuzz/found-${target})
   file(MAKE_DIRECTORY ${found})
   add_test(NAME fuzz.${target}
-           COMMAND ${target} ${found} ${ARG_CORPUS} -max_total_time=${TOLVO_FUZZ_SECONDS} -timeout=10
+           COMMAND ${_tolvo_test_gate} $<TARGET_FILE:${target}> ${found} ${ARG_CORPUS} -max_total_time=${TOLVO_FUZZ_SECONDS} -timeout=10
                    -rss_limit_mb=2048 -print_final_stats=1)
   math(EXPR limit "${TOLVO_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT ${limit})

@@ -4,7 +4,8 @@ build's first line: no more than the cores, and no more than the memory availabl
 (scripts/machine_width.py) at a compile's size, more for a sanitized tree (TOLVO_SANITIZE or
 TOLVO_FUZZ in its CMakeCache.txt: the tree is configured first), with room kept for the links the
 tree's link pool lets run beside them (its depth in the tree's rules.ninja). JOBS, when given and
-not empty, is taken as it is.
+not empty, is taken as it is. Memory taken after the start is seen by each compile's own gate
+(scripts/memory-gate, in front of the compiler).
 
     build-width.py BUILD_DIR [JOBS]
 """
@@ -65,7 +66,8 @@ def main():
         cache = ""
     compile_gib, link_gib, kind = sizes(cache)
     jobs, why = machine_width.width(compile_gib, links=link_pool(build_dir), link_gib=link_gib)
-    print(f"build: {jobs} jobs at once in {build_dir}, {kind} ({why}; JOBS=N sets another)",
+    print(f"build: {jobs} jobs at once in {build_dir}, {kind} ({why}; each compile waits while the memory "
+          f"available does not hold it; JOBS=N sets another)",
           file=sys.stderr, flush=True)
     print(jobs)
     return 0

@@ -10,6 +10,10 @@ TOLVO_SHARED_LIBS tree, and 4.2 GiB linked statically, for a few seconds; a sani
 (tolvo_link in CMakeLists.txt) lets no more than its depth of links run at once, and the build
 keeps room for that many links beside its compiles. A test of a sanitized tree with the programs
 it starts takes up to 5 GiB and two of CTest's slots.
+
+Memory that another program takes after a build or a run has started is not in those widths:
+each compile and each test passes scripts/memory-gate, which starts it only while the memory
+available then holds its size (`admits`).
 """
 
 import os
@@ -20,15 +24,20 @@ SHARED_LINK_GIB = 2.0
 STATIC_LINK_GIB = 4.5
 SANITIZED_STATIC_LINK_GIB = 9.5
 SANITIZED_TEST_SLOT_GIB = 2.5
+# Not measured: a plain test program holds no shadow memory and no quarantine of freed blocks.
+TEST_SLOT_GIB = 1.0
+# A job just started has not taken its memory yet: for this long after its start, its size is
+# counted as taken beside what the kernel says is available.
+RAMP_SECONDS = 5.0
 
 KIB_PER_GIB = 1024 * 1024
 
 
-def available_kib():
+def available_kib(meminfo_path="/proc/meminfo"):
     """The memory the kernel says is available for new work (MemAvailable: free memory and the
     caches it can drop), or 0 when it cannot be read."""
     try:
-        with open("/proc/meminfo") as meminfo:
+        with open(meminfo_path) as meminfo:
             fields = dict(line.split(":", 1) for line in meminfo if ":" in line)
         return int((fields.get("MemAvailable") or fields["MemTotal"]).split()[0])
     except (OSError, KeyError, ValueError, IndexError):
@@ -50,3 +59,14 @@ def width(gib_each, limit=None, kib=None, links=0, link_gib=0.0):
     if extra:
         why += f", {extra:g} GiB more kept for {links} links at once of {link_gib:g} GiB"
     return jobs, why
+
+
+def admits(kib, gib_each, running, now):
+    """Whether one more job of `gib_each` may start now, beside `running`, the (GiB, start time)
+    of each job of ours that runs: always when none runs (so a wait cannot last for ever) or when
+    the available memory (`kib`, 0 when unknown) cannot be read; otherwise only while it holds the
+    job once the jobs started in the last RAMP_SECONDS have taken theirs."""
+    if not running or not kib:
+        return True
+    starting = sum(gib for gib, started in running if now - started < RAMP_SECONDS)
+    return kib / KIB_PER_GIB - starting >= gib_each

@@ -18,6 +18,9 @@ A program whose sanitizer reported also leaves the whole report in the ledger, w
 standard error went: each is printed at the end, whole, with the crashes.
 Every test that passed only when run again is named at the end, and appended to `--summary FILE`
 when given, so that a longer script (.ci/run) can name them all at its own end.
+A sanitized tree runs no more tests at once than the memory available at the start holds; then
+each test of the tree starts only while the memory available holds it (scripts/memory-gate, which
+CMake puts in front of every test), and each wait for memory is shown here as it begins.
 
     run-tests.py BUILD_DIR [--jobs N] [--attempts N] [--summary FILE] [-- CTEST_ARGS...]
 """
@@ -29,6 +32,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
@@ -55,19 +59,54 @@ SANITIZER_REPORT = re.compile(
     re.MULTILINE,
 )
 
+# How often the lines of the tests' memory gate are looked for.
+GATE_POLL_SECONDS = 0.5
+
 # All of a test's output is kept, however long: a report may come after megabytes of it.
 OUTPUT_LIMIT = str(64 * 1024 * 1024)
 
 
+def relay(log, done):
+    """Prints each line the tests' memory gate writes into `log`, as it comes, until `done` is
+    set and all of them are printed."""
+    offset = 0
+    while True:
+        ending = done.is_set()
+        try:
+            with open(log, "rb") as lines:
+                lines.seek(offset)
+                chunk = lines.read()
+        except OSError:
+            chunk = b""
+        whole = chunk[: chunk.rfind(b"\n") + 1] if not ending else chunk
+        offset += len(whole)
+        for line in whole.decode(errors="replace").splitlines():
+            print(f"run-tests: {line}", flush=True)
+        if ending:
+            return
+        done.wait(GATE_POLL_SECONDS)
+
+
 def run_ctest(build_dir, args, ledger):
-    """Runs CTest, echoing its output as it comes; answers its exit code."""
+    """Runs CTest, echoing its output as it comes, and what the tests' memory gate says
+    (scripts/memory-gate: a test waits while the memory available does not hold it); answers
+    CTest's exit code."""
     command = [
         "ctest", "--test-dir", str(build_dir), "-T", "Test", "--no-compress-output",
         "--test-output-size-failed", OUTPUT_LIMIT, "--test-output-size-passed", OUTPUT_LIMIT,
     ] + args
     print("+ " + " ".join(command), flush=True)
-    env = dict(os.environ, TOLVO_CRASH_LEDGER=str(ledger))
-    return subprocess.call(command, env=env)
+    log = ledger.parent / (ledger.name + ".memory-gate")
+    log.unlink(missing_ok=True)
+    env = dict(os.environ, TOLVO_CRASH_LEDGER=str(ledger), TOLVO_MEMORY_GATE_LOG=str(log))
+    done = threading.Event()
+    relaying = threading.Thread(target=relay, args=(log, done), daemon=True)
+    relaying.start()
+    try:
+        return subprocess.call(command, env=env)
+    finally:
+        done.set()
+        relaying.join()
 
 
 def results(build_dir):

@@ -83,6 +83,7 @@ struct TransportSettings {
 inline constexpr int kMaxRedirectsBound = 1000;
 inline constexpr int kMaxRetriesBound = 100;
 inline constexpr std::int64_t kMaxRetryIntervalMs = 300000;
+inline constexpr double kMaxTimeoutSeconds = 86400;
 
 namespace transport_detail {
 
@@ -112,6 +113,12 @@ double real(const J& object, const char* key, double absent) {
     if (!v || !v->is_number()) return absent;
     const double d = v->template get<double>();
     return d == d ? d : absent;  // NaN reads as absent
+}
+
+// A time-out that `object` counts in `unitsPerSecond` under `key`, in seconds within a day.
+template <class J>
+double seconds(const J& object, const char* key, double absentSeconds, double unitsPerSecond = 1) {
+    return std::clamp(real(object, key, absentSeconds * unitsPerSecond) / unitsPerSecond, 0.0, kMaxTimeoutSeconds);
 }
 
 template <class J>
@@ -187,9 +194,8 @@ TransportSettings readTransport(const J& object, const TransportNames& names = k
     using namespace transport_detail;
     const TransportSettings defaults;
     TransportSettings t;
-    const double perSecond = names.connectTimeoutUnitsPerSecond;
     t.connectTimeout =
-        std::clamp(real(object, names.connectTimeout, defaults.connectTimeout * perSecond) / perSecond, 0.0, 86400.0);
+        seconds(object, names.connectTimeout, defaults.connectTimeout, names.connectTimeoutUnitsPerSecond);
     t.maxRedirects = static_cast<int>(whole(object, names.maxRedirects, defaults.maxRedirects, 0, kMaxRedirectsBound));
     if (const J* tls = child(object, names.tlsVersion); tls && tls->is_object()) {
         t.tlsMinimum = tlsName(text(*tls, "minimum"), defaults.tlsMinimum);
@@ -254,8 +260,6 @@ struct RunRequestSettings {
     bool operator==(const RunRequestSettings&) const = default;
 };
 
-inline constexpr double kMaxTimeoutSeconds = 86400;
-
 // The settings of a run request (its JSON object). A time-out is kept within a day; one below a
 // second (0, which some writers use for "none", among them) is no time-out a request can be given
 // and reads as its default, as an absent one does.
@@ -263,13 +267,13 @@ template <class J>
 RunRequestSettings readRunRequestSettings(const J& object) {
     using namespace transport_detail;
     const RunRequestSettings defaults;
-    const auto seconds = [&](const char* key, double absent) {
-        const double d = real(object, key, absent);
-        return d < 1 ? absent : std::min(d, kMaxTimeoutSeconds);
+    const auto aSecondOrMore = [&](const char* key, double absent) {
+        const double d = seconds(object, key, absent);
+        return d < 1 ? absent : d;
     };
     RunRequestSettings s;
-    s.timeout = seconds("timeout", defaults.timeout);
-    s.receiveTimeout = seconds("receiveTimeout", defaults.receiveTimeout);
+    s.timeout = aSecondOrMore("timeout", defaults.timeout);
+    s.receiveTimeout = aSecondOrMore("receiveTimeout", defaults.receiveTimeout);
     s.followRedirects = flag(object, "followRedirects", defaults.followRedirects);
     s.verifySsl = flag(object, "verifySsl", defaults.verifySsl);
     s.transport = readTransport(object);

@@ -5,8 +5,11 @@ a fuzz target's finding, a crash a program wrote in the ledger) fails the run at
 as a crash, never run again, and a report a program left in the ledger is printed whole; a plain
 failure that passes on its second run is retried and named so; a test that skipped itself fails
 nothing. A sanitized tree runs no more tests at once than the memory available holds, and the
-build (scripts/build-width.py) compiles no more files at once than it holds, by the same rule."""
+build (scripts/build-width.py) compiles no more files at once than it holds, by the same rule.
+Each test and each compile then starts only while the memory available holds it, or when none of
+the tree's own runs (scripts/memory-gate), and the runner says when a test waits for memory."""
 
+import os
 import re
 import subprocess
 import sys
@@ -15,6 +18,7 @@ import textwrap
 from pathlib import Path
 
 RUNNER = Path(__file__).resolve().parent.parent / "run-tests.py"
+GATE = Path(__file__).resolve().parent.parent / "memory-gate"
 BUILD_WIDTH = Path(__file__).resolve().parent.parent / "build-width.py"
 
 # A whole report as a program of the tree leaves it in the ledger (cmake/crash_ledger.cpp), beside
@@ -45,6 +49,10 @@ PROJECT = textwrap.dedent(
     add_test(NAME skipped COMMAND sh -c "echo '[  SKIPPED ] not here'")
     set_tests_properties(skipped PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     add_test(NAME wait_scale COMMAND sh -c "echo scale=\$TOLVO_TEST_WAIT_SCALE")
+    if(GATE)
+      add_test(NAME gated COMMAND ${GATE} --test --sanitized --meminfo ${MEMINFO} --registry ${REGISTRY}
+                                  -- sh -c "touch ${CMAKE_BINARY_DIR}/ran")
+    endif()
     """
 )
 
@@ -82,7 +90,8 @@ def build_width_failures():
     failures = []
     line = re.compile(
         r"^build: (\d+) jobs at once in .*, (.*) \(\d+ cores, ([\d.]+) GiB of memory available, ([\d.]+) GiB each"
-        r"(?:, ([\d.]+) GiB more kept for (\d+) links at once of ([\d.]+) GiB)?; JOBS=N sets another\)$")
+        r"(?:, ([\d.]+) GiB more kept for (\d+) links at once of ([\d.]+) GiB)?; each compile waits while the "
+        r"memory available does not hold it; JOBS=N sets another\)$")
     with tempfile.TemporaryDirectory() as folder:
         (Path(folder) / "CMakeFiles").mkdir()
         for cache, pool, each, kind, kept in (
@@ -107,8 +116,102 @@ def build_width_failures():
     return failures
 
 
-def main():
+def meminfo(available_gib):
+    return f"MemTotal:       24000000 kB\nMemFree:         100000 kB\nMemAvailable:   {int(available_gib * 1024 * 1024)} kB\n"
+
+
+def admission_failures():
+    """The gate's rule (scripts/machine_width.py `admits`) on a fake meminfo: a job starts when the
+    memory available holds it beside what the jobs that just started will take, and always when
+    none of ours runs."""
+    sys.path.insert(0, str(RUNNER.parent))
+    import machine_width
+
     failures = []
+    now = 1000.0
+    old = now - 60  # started long ago: its memory is in what the kernel counts
+    new = now - 1  # started a moment ago: its memory is not taken yet
+    with tempfile.TemporaryDirectory() as folder:
+        fake = Path(folder) / "meminfo"
+        for available, running, admitted, case in (
+            (10.0, [(2.5, old)], True, "enough memory beside one running"),
+            (1.0, [], True, "short, nothing of ours running"),
+            (1.0, [(2.5, old)], False, "short, one of ours running"),
+            (2.4, [(2.5, old), (2.5, old)], False, "a little short, two running"),
+            (6.0, [(2.5, new), (2.5, new)], False, "enough now, but two just started take it"),
+            (8.0, [(2.5, new), (2.5, new)], True, "enough beside the two that just started"),
+            (None, [(2.5, old)], True, "meminfo unreadable"),
+        ):
+            if available is None:
+                fake.write_text("garbage\n")
+            else:
+                fake.write_text(meminfo(available))
+            kib = machine_width.available_kib(str(fake))
+            if machine_width.admits(kib, 2.5, running, now) != admitted:
+                failures.append(f"admission ({case}): {kib} kB, {running}: not {admitted}")
+    return failures
+
+
+def gate_failures():
+    """Through the runner: a test of a tree whose memory is short starts at once when none of
+    the tree's own runs; with one of them running it waits, says so once, and starts when the
+    memory comes back or when that one ends. A test that comes while an earlier one waits queues
+    behind it, whatever the memory."""
+    failures = []
+    for memory, other_is, ends_by, told in (
+        (1.0, None, None, None),
+        (1.0, "job", "memory", "1.0 GiB available, 2.5 GiB needed, 1 of ours running"),
+        (1.0, "job", "its end", "1.0 GiB available, 2.5 GiB needed, 1 of ours running"),
+        (20.0, "wait", "its end", "20.0 GiB available, 2.5 GiB needed, 0 of ours running, 1 waiting before it"),
+    ):
+        case = f"{other_is or 'nothing'} beside it, {memory:g} GiB, until {ends_by}"
+        with tempfile.TemporaryDirectory() as folder:
+            source, build = Path(folder) / "src", Path(folder) / "build"
+            source.mkdir()
+            (source / "CMakeLists.txt").write_text(PROJECT)
+            fake, registry = Path(folder) / "meminfo", Path(folder) / "registry"
+            fake.write_text(meminfo(memory))
+            registry.mkdir()
+            subprocess.run(["cmake", "-S", source, "-B", build, f"-DGATE={GATE}", f"-DMEMINFO={fake}",
+                            f"-DREGISTRY={registry}"], check=True, stdout=subprocess.DEVNULL)
+            other = None
+            if other_is:  # one of the tree's tests, running or waiting: its file in the registry names its process
+                other = subprocess.Popen(["sleep", "600"])
+                stat = Path(f"/proc/{other.pid}/stat").read_text().rsplit(")", 1)[1].split()
+                numbers = "2.5 0" if other_is == "job" else "0"
+                (registry / f"{other_is}-{other.pid}").write_text(f"{numbers} {stat[19]}\n")
+            runner = subprocess.Popen([sys.executable, RUNNER, build, "--", "-R", "^gated$"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            output = []
+            if other:
+                for line in runner.stdout:
+                    output.append(line)
+                    if "waits for memory" in line:
+                        break
+                if (build / "ran").exists():
+                    failures.append(f"gate ({case}): the test ran before its turn")
+                subprocess.run(["sleep", "1.2"])  # the gate looks again meanwhile, and says nothing more
+                if ends_by == "memory":
+                    fake.write_text(meminfo(20.0))
+                else:
+                    other.kill()
+                    other.wait()
+            output += runner.stdout.readlines()
+            code = runner.wait()
+            if other is not None:
+                other.kill()
+                other.wait()
+            text = "".join(output)
+            waits = re.findall(r"^run-tests: touch \S+ waits for memory: (.*)$", text, re.M)
+            if code != 0 or not (build / "ran").exists() or waits != ([told] if told else []):
+                failures.append(f"gate ({case}): exit {code}, waits {waits}:\n{text[-3000:]}")
+            if other and not re.search(r"^run-tests: touch \S+ starts after \d+ s", text, re.M):
+                failures.append(f"gate ({case}): its start after the wait not told:\n{text[-3000:]}")
+    return failures
+
+
+def main():
+    failures = admission_failures() + gate_failures()
     for test, named in [
         ("wrapped_signal", "wrapped_signal: exit code 139: its program died of signal 11 (SIGSEGV)"),
         ("late_report", "late_report: a sanitizer report (run 1)"),

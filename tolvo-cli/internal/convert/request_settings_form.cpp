@@ -11,16 +11,10 @@ namespace tolvo::cli::convert {
 namespace {
 
 using transport_detail::flag;
-using transport_detail::real;
+using transport_detail::seconds;
 
-constexpr double kDaySeconds = 86400;
-
-std::int64_t milliseconds(double seconds) {
-    return static_cast<std::int64_t>(std::llround(std::clamp(seconds, 0.0, kDaySeconds) * 1000));
-}
-
-double seconds(const Json& object, const char* key, double absent) {
-    return std::clamp(real(object, key, absent * 1000) / 1000, 0.0, kDaySeconds);
+std::int64_t milliseconds(double duration) {
+    return static_cast<std::int64_t>(std::llround(std::clamp(duration, 0.0, kMaxTimeoutSeconds) * 1000));
 }
 
 // The names the exchange file gives the transport settings.
@@ -108,8 +102,8 @@ Json requestSettingsObject(const IntermediateRequestSettings& s, bool maskSecret
 IntermediateRequestSettings requestSettingsOf(const Json& o) {
     IntermediateRequestSettings s;
     if (!o.is_object()) return s;
-    s.Timeout = seconds(o, "timeout_ms", s.Timeout);
-    s.ReceiveTimeout = seconds(o, "receive_timeout_ms", s.ReceiveTimeout);
+    s.Timeout = seconds(o, "timeout_ms", s.Timeout, 1000);
+    s.ReceiveTimeout = seconds(o, "receive_timeout_ms", s.ReceiveTimeout, 1000);
     s.FollowRedirects = flag(o, "follow_redirects", true);
     s.VerifySsl = flag(o, "verify_ssl", true);
     TransportSettings& t = s.Transport;

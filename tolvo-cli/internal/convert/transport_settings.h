@@ -12,6 +12,7 @@ using common::CustomHeader;
 using common::kMaxRedirectsBound;
 using common::kMaxRetriesBound;
 using common::kMaxRetryIntervalMs;
+using common::kMaxTimeoutSeconds;
 using common::kTransportKeys;
 using common::kTransportNames;
 using common::ProxySettings;

@@ -9,6 +9,7 @@
 
 #include "common/crypto/digest.h"
 #include "common/text/base64.h"
+#include "testing/dot_env_secrets.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -16,15 +17,8 @@
 
 namespace {
 
+using convert_tests::cliWithEnv;
 using tolvo::testkit::TempDir;
-
-tolvo::testkit::ProcessResult runIn(std::vector<std::string> args,
-                                    std::map<std::string, std::optional<std::string>> env = {}) {
-    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
-    tolvo::testkit::ProcessOptions options;
-    options.env = std::move(env);
-    return tolvo::testkit::runProcess(args, options);
-}
 
 std::vector<std::string> field(const std::string& out, const char* key) {
     std::vector<std::string> values;
@@ -57,8 +51,9 @@ TEST_F(DirectoryRun, JsonLayoutOrdersFoldersAndRequestsAndResolvesAuthAndVariabl
     dir.write("staging.env.json", "{}");
     dir.write("data.JSON", "{}");
 
-    const auto r = runIn({"--format", "ndjson", "--var", "api_key=override", "--env", "staging", dir.path().string()},
-                         {{"TOLVO_VAR_API_KEY", "from-env"}});
+    const auto r =
+        cliWithEnv({"--format", "ndjson", "--var", "api_key=override", "--env", "staging", dir.path().string()},
+                   {{"TOLVO_VAR_API_KEY", "from-env"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(field(r.out, "id"),
               (std::vector<std::string>{"10-users/b", "10-users/a", "10-users/login", "2-orders/list", "/root"}));
@@ -87,11 +82,11 @@ TEST_F(DirectoryRun, JsonLayoutFailuresExitTwo) {
     for (const auto& c : cases) {
         TempDir d;
         for (const auto& [path, text] : c.files) d.write(path, text);
-        const auto r = runIn({d.path().string()});
+        const auto r = cliWithEnv({d.path().string()});
         EXPECT_EQ(r.exitCode, 2) << c.error;
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
     }
-    EXPECT_NE(runIn({dir.path().string()}).err.find("No such file or directory"), std::string::npos);
+    EXPECT_NE(cliWithEnv({dir.path().string()}).err.find("No such file or directory"), std::string::npos);
 }
 
 // A collection as the desktop application's git export writes it: quoted ids,
@@ -118,7 +113,7 @@ TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
               "    - key: token\n      type: secret\n      enabled: true\n");
     dir.write(".env", "# secrets\ntoken = \"s3cret\"\nexport X=1\nname='Bo'\n");
 
-    const auto r = runIn({"--format", "ndjson", "--env", "Staging", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", "--env", "Staging", dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"9", "42/list users", "7"}));
     const auto seen = server.requests();
@@ -138,7 +133,7 @@ TEST_F(DirectoryRun, ParametersWrittenAsTheApplicationShowsThemAreSentAsItSendsT
               "id: \"7\"\nversion: 1\nname: List notes\nmethod: GET\nurl: " + url("/notes") +
                   "\nparameters:\n    - id: p1\n      key: tag\n      value: caf%C3%A9\n      isEnabled: true\n"
                   "    - id: p2\n      key: q\n      value: a+b%26c\n      isEnabled: true\n");
-    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -173,7 +168,7 @@ TEST_F(DirectoryRun, GitDirectoryBodiesGoOutAsSendBuildsThem) {
             R"({"formDataFields":[{"key":"up","value":"files/gone.txt","type":"file","isEnabled":true}]})", 3);
     request("POST_out.yaml", "out", "binary", secret.string(), 4);
 
-    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", dir.path().string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 3u) << "the requests whose bodies cannot be built are not sent";
@@ -228,7 +223,7 @@ TEST_F(DirectoryRun, NestedFoldersScopesAndAStoredQueryGoOutAsSendSendsThem) {
     dir.write("outer/GET_shallow.yaml", "version: 1\nname: shallow\nmethod: GET\nurl: '" + url("/shallow") +
                                             "?v={{v}}'\nauthType: inherit\n" + vars({{"v", "request"}}));
 
-    const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", "--env", "dev", dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -246,7 +241,7 @@ TEST_F(DirectoryRun, AVariableWithoutAValueIsNamedWithTheWaysToGiveIt) {
     dir.write("collection.yaml", "id: \"1\"\nversion: 1\nname: Shop\n");
     dir.write("GET_items.yaml", "id: \"2\"\nversion: 1\nname: Items\nmethod: GET\nurl: '{{baseUrl}}/items/{{id}}'\n");
     dir.write("GET_health.yaml", "id: \"3\"\nversion: 1\nname: Health\nmethod: GET\nurl: '{{baseUrl}}/health'\n");
-    const auto missing = runIn({"--format", "junit", dir.path().string()});
+    const auto missing = cliWithEnv({"--format", "junit", dir.path().string()});
     EXPECT_EQ(missing.exitCode, 1);
     const std::string both =
         "unresolved variables {{baseUrl}}, {{id}}: give each a value with --var NAME=VALUE, the environment variable "
@@ -278,7 +273,7 @@ TEST_F(DirectoryRun, AVariableWithoutAValueIsNamedWithTheWaysToGiveIt) {
         if (!way.dotEnv.empty()) dir.write(".env", way.dotEnv);
         std::vector<std::string> args = way.flags;
         args.insert(args.end(), {"--format", "ndjson", dir.path().string()});
-        const auto given = runIn(args, way.env);
+        const auto given = cliWithEnv(args, way.env);
         EXPECT_EQ(given.exitCode, 0) << way.label << given.err;
         std::vector<std::string> paths;
         for (const auto& r : server.requests()) paths.push_back(r.path);
@@ -292,7 +287,7 @@ TEST_F(DirectoryRun, YamlDirectoryFallsBackToTheCollectionAuthAndNamesFromFiles)
               "id: 1\nauthType: apiKey\nauthConfigData: '{\"apiKeyName\":\"X-Key\",\"apiKeyValue\":\"k\"}'\n");
     dir.write("misc/GET__notes.yaml", "method: GET\nurl: " + url("/n") + "\n");
     dir.write("_notes.yaml", "method: GET\nurl: " + url("/m") + "\nauthConfig: '{\"key\":1}'\nauthType: bearer\n");
-    const auto r = runIn({"--format", "ndjson", dir.path().string()}, {{"TOLVO_VAR_apiKey", "x"}});
+    const auto r = cliWithEnv({"--format", "ndjson", dir.path().string()}, {{"TOLVO_VAR_apiKey", "x"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"misc/_notes", "/_notes"}));
     const auto seen = server.requests();
@@ -317,7 +312,7 @@ TEST_F(DirectoryRun, YamlDirectoryFailuresExitTwo) {
         TempDir d;
         for (const auto& [path, text] : c.files) d.write(path, text);
         d.write("collection.json", "{}");
-        const auto r = runIn({d.path().string()});
+        const auto r = cliWithEnv({d.path().string()});
         EXPECT_EQ(r.exitCode, 2) << c.error;
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
     }
@@ -342,7 +337,7 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
         if (std::string(c.link) != "collection.yaml") d.write("collection.yaml", "name: c\n");
         d.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
         std::filesystem::create_symlink(c.target, d.file(c.link));
-        const auto r = runIn({d.path().string()});
+        const auto r = cliWithEnv({d.path().string()});
         EXPECT_EQ(r.exitCode, 2) << c.link;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << c.link << ": " << r.err;
     }
@@ -352,7 +347,7 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     dir.write("collection.yaml", "name: c\n");
     dir.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
     std::filesystem::create_symlink("users", dir.file("people"));
-    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", dir.path().string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.requests().size(), 2u);
 
@@ -360,7 +355,7 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     json.write("collection.json", "{}");
     json.write("users/a.json", R"({"method":"GET","url":")" + url("/a") + R"("})");
     std::filesystem::create_symlink("..", json.file("users/up"));
-    const auto loop = runIn({json.path().string()});
+    const auto loop = cliWithEnv({json.path().string()});
     EXPECT_EQ(loop.exitCode, 2);
     EXPECT_NE(loop.err.find("is a symbolic link loop"), std::string::npos) << loop.err;
 
@@ -369,7 +364,7 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     linkedCollection.write("users/a.json", R"({"method":"GET","url":")" + url("/a") + R"("})");
     std::filesystem::create_symlink(outside.write("collection.json", R"({"prescript":"x"})"),
                                     linkedCollection.file("collection.json"));
-    const auto linked = runIn({linkedCollection.path().string()});
+    const auto linked = cliWithEnv({linkedCollection.path().string()});
     EXPECT_EQ(linked.exitCode, 2);
     EXPECT_NE(linked.err.find("failed to read collection.json: collection.json is a symbolic link to "),
               std::string::npos)
@@ -413,7 +408,7 @@ TEST_F(DirectoryRun, ASecretsFileOrEnvironmentLinkedFromOutsideIsRefused) {
         std::filesystem::create_symlink(c.target, d.file(c.link));
         auto args = c.flags;
         args.push_back(d.path().string());
-        const auto r = runIn(args);
+        const auto r = cliWithEnv(args);
         EXPECT_EQ(r.exitCode, 2) << c.name;
         EXPECT_NE(r.err.find("outside the collection directory"), std::string::npos) << c.name << ": " << r.err;
     }
@@ -434,14 +429,14 @@ TEST_F(DirectoryRun, ManyYamlRequestFilesKeepTheWalksOrderAndItsFirstError) {
     for (const char* folder : {"a/", "z/"})
         for (int i = 19; i >= 0; --i) expected.push_back(folder + std::string(i < 10 ? "r0" : "r") + std::to_string(i));
     std::filesystem::create_symlink("a", dir.file("z"));
-    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    const auto r = cliWithEnv({"--format", "ndjson", dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(field(r.out, "id"), expected);
 
     dir.write("a/GET_r15.yaml", "headers: [");
     dir.write("a/GET_r05.yaml", "headers: 3");
     dir.write("b/folder.yaml", "sortOrder: [x]");
-    const auto broken = runIn({dir.path().string()});
+    const auto broken = cliWithEnv({dir.path().string()});
     EXPECT_EQ(broken.exitCode, 2);
     EXPECT_EQ(broken.err.rfind("Error: failed to walk directory: error reading folder a: error reading a/GET_r05.yaml: "
                                "invalid YAML: ",
@@ -460,7 +455,7 @@ TEST_F(DirectoryRun, ARequestFileWhoseAliasesExpandPastTheBudgetEndsTheRunAtOnce
     dir.write("collection.yaml", "name: c\n");
     dir.write("GET_bomb.yaml", "method: GET\nurl: " + url("/b") + "\n" + bomb + "bodyType: raw\nbodyData: *a9\n");
     ASSERT_LT(bomb.size(), 1024u);
-    const auto r = runIn({dir.path().string()});
+    const auto r = cliWithEnv({dir.path().string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(
         r.err.find("error reading GET_bomb.yaml: invalid YAML: the document with its aliases expands to more than"),
@@ -472,13 +467,13 @@ TEST_F(DirectoryRun, RequestsOnlyUnderRunnersAreAnErrorNotAnEmptyPass) {
     dir.write("collection.yaml", "name: c\n");
     dir.write("runners/GET_list.yaml", "method: GET\nurl: " + url("/a") + "\n");
     dir.write("runners/smoke.runner.yaml", "name: smoke\n");
-    const auto r = runIn({dir.path().string()});
+    const auto r = cliWithEnv({dir.path().string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("no requests to run: runners/GET_list.yaml is a request file"), std::string::npos) << r.err;
 
     TempDir empty;
     empty.write("collection.yaml", "name: c\n");
-    EXPECT_EQ(runIn({empty.path().string()}).exitCode, 0) << "a collection without requests has nothing to fail";
+    EXPECT_EQ(cliWithEnv({empty.path().string()}).exitCode, 0) << "a collection without requests has nothing to fail";
 }
 
 // A workspace as git-export writes it: the collections side by side, the
@@ -535,7 +530,7 @@ TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariable
     };
     for (const auto& c : cases) {
         const auto before = server.requests().size();
-        const auto r = runIn(c.args);
+        const auto r = cliWithEnv(c.args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(server.requests().size(), before + 1);
         EXPECT_EQ(server.requests().back().header("X-Host"), c.host);
@@ -543,12 +538,12 @@ TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariable
     }
     // A disabled variable stays unset: the request is not sent with the references in it.
     const auto before = server.requests().size();
-    const auto unset = runIn({"--format", "ndjson", dir.file("shop").string()});
+    const auto unset = cliWithEnv({"--format", "ndjson", dir.file("shop").string()});
     EXPECT_EQ(unset.exitCode, 1) << unset.err;
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_EQ(field(unset.out, "error").at(0).rfind("unresolved variables {{host}}, {{API_KEY}}: ", 0), 0u)
         << unset.out;
-    const auto unknown = runIn({"--env", "staging", dir.file("shop").string()});
+    const auto unknown = cliWithEnv({"--env", "staging", dir.file("shop").string()});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("environment \"staging\" not found in "), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("(environments: dev, prod)"), std::string::npos) << unknown.err;
@@ -621,7 +616,7 @@ TEST_F(ExportedWorkspaceRun, AFolderSetToNoAuthSendsNoCredentialInEitherRun) {
     };
     for (const auto& args : runs) {
         const auto before = server.requests().size();
-        const auto r = runIn(args);
+        const auto r = cliWithEnv(args);
         ASSERT_EQ(r.exitCode, 0) << args.front() << ": " << r.err;
         ASSERT_EQ(server.requests().size(), before + 3) << args.front();
         const auto all = server.requests();
@@ -718,7 +713,7 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     std::filesystem::rename(dir.file("own"), dir.file("gone"));
     const std::string root = dir.file("elsewhere/repo").string();
     // The request whose file is not there is not sent, named with its file; the others run.
-    const auto whole = runIn({"--env", "Dev", "--format", "ndjson", root + "/shop"});
+    const auto whole = cliWithEnv({"--env", "Dev", "--format", "ndjson", root + "/shop"});
     EXPECT_EQ(whole.exitCode, 1) << whole.err;
     const auto results = convert_tests::linesOfType(convert_tests::streamLines(whole.out), "result");
     ASSERT_EQ(results.size(), 3u) << whole.out;
@@ -741,7 +736,7 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
     for (const auto& args : runs) {
         SCOPED_TRACE(args[args.size() - 3]);
         const auto before = server.requests().size();
-        const auto r = runIn(args);
+        const auto r = cliWithEnv(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(server.requests().size(), before + 2);
         const auto all = server.requests();
@@ -759,13 +754,13 @@ TEST_F(ExportedWorkspaceRun, TheFilesARequestSendsGoAlongAndTheDirectoryRunsWher
         EXPECT_EQ(part("c"), "up.txt:uploaded\n");
     }
     const auto parallel =
-        runIn({"run", "--preset", root + "/shop/runners/at-once.runner.yaml", "--dir", root, "--env", "Dev"});
+        cliWithEnv({"run", "--preset", root + "/shop/runners/at-once.runner.yaml", "--dir", root, "--env", "Dev"});
     EXPECT_EQ(parallel.exitCode, 0) << parallel.err;
 }
 
 TEST_F(ExportedWorkspaceRun, ARootWithSeveralCollectionsNamesThem) {
     exportWorkspace(2);
-    const auto r = runIn({dir.path().string()});
+    const auto r = cliWithEnv({dir.path().string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("holds 2 collections (other-1, shop): run one of them"), std::string::npos) << r.err;
 }
@@ -851,25 +846,14 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
 
     const std::vector<std::string> secrets = {"sig-secret-1", "sig-secret-2", "f-secret-9",  "r-secret-3",
                                               "acc-secret-7", "api-secret-5", "hdr-secret-4"};
-    std::string dotEnv;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-        if (!entry.is_regular_file()) continue;
-        const std::string text = tolvo::testkit::readFile(entry.path());
-        if (entry.path().filename() == ".env") {
-            dotEnv = text;
-            continue;
-        }
-        for (const auto& secret : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
-    }
-    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    tolvo::testkit::dotEnvHoldingEvery(dir.path(), secrets);
     const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
     // Each under a name that says whose it is.
     for (const char* name : {"FOLDER_201__FK=", "REQUEST_301__RK=", "ENV_401__ACCOUNT_KEY=", "ENV_401__API_KEY=",
                              "COLLECTION_101__SIG=", "COLLECTION_102__SIG=", "REQUEST_301__HEADER__X_SIGNATURE="})
         EXPECT_NE(sample.find(name), std::string::npos) << name << "\n" << sample;
 
-    const auto r = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
+    const auto r = cliWithEnv({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -881,7 +865,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsInDotEnvAndItsRunSendsThem) {
     // A reference that comes out as nothing is not sent as a missing header: it is named.
     dir.write("shop/collection.yaml", tolvo::testkit::readFile(dir.file("shop/collection.yaml")) +
                                           "    - key: apiKey\n      value: \"\"\n      enabled: true\n");
-    const auto emptied = runIn({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
+    const auto emptied = cliWithEnv({"--format", "ndjson", "--env", "dev", dir.file("shop").string()});
     EXPECT_EQ(emptied.exitCode, 1);
     EXPECT_NE(emptied.out.find("\"error\":\"unresolved variable {{apiKey}}: "), std::string::npos) << emptied.out;
     EXPECT_EQ(server.requests().size(), 1u);
@@ -997,18 +981,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
 
     std::vector<std::string> secrets = {"col-bearer-1", "fold-basic-2"};
     for (const auto& k : kinds) secrets.insert(secrets.end(), k.secrets.begin(), k.secrets.end());
-    std::string dotEnv;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
-        if (!file.is_regular_file()) continue;
-        const std::string text = tolvo::testkit::readFile(file.path());
-        if (file.path().filename() == ".env") {
-            dotEnv = text;
-            continue;
-        }
-        for (const auto& secret : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << file.path();
-    }
-    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    tolvo::testkit::dotEnvHoldingEvery(dir.path(), secrets);
     const std::string sample = tolvo::testkit::readFile(dir.file(".env.sample"));
     std::vector<std::string> names = {"COLLECTION_101__AUTH__BEARER_TOKEN", "FOLDER_201__AUTH__BASIC_PASSWORD"};
     for (const auto& k : kinds)
@@ -1018,7 +991,7 @@ TEST_F(DirectoryRun, AGitExportKeepsSecretsTypedIntoAuthInDotEnvAndItsRunAndImpo
               std::string::npos);
 
     // The run of the exported collection sends every one where its auth puts it.
-    const auto run = runIn({"--format", "ndjson", dir.file("shop").string()});
+    const auto run = cliWithEnv({"--format", "ndjson", dir.file("shop").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     std::map<std::string, tolvo::testkit::RecordedRequest> seen;
     for (const auto& r : server.requests()) seen[r.path] = r;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/text/base64.h"
+#include "testing/dot_env_secrets.h"
 #include "testing/loopback_server.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -20,17 +21,10 @@
 
 namespace {
 
+using convert_tests::cliWithEnv;
 using nlohmann::json;
 using tolvo::testkit::readFile;
 using tolvo::testkit::TempDir;
-
-tolvo::testkit::ProcessResult tolvoCli(std::vector<std::string> args,
-                                       std::map<std::string, std::optional<std::string>> env = {}) {
-    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
-    tolvo::testkit::ProcessOptions options;
-    options.env = std::move(env);
-    return tolvo::testkit::runProcess(args, options);
-}
 
 json variable(const std::string& key, const std::string& value, bool secret) {
     json v = {{"id", "v-" + key}, {"key", key}, {"value", value}, {"order", 0}, {"enabled", true}};
@@ -144,7 +138,7 @@ protected:
         const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env = {},
         int exitCode = 0) {
         const auto before = server.requests().size();
-        const auto r = tolvoCli(args, std::move(env));
+        const auto r = cliWithEnv(args, std::move(env));
         EXPECT_EQ(r.exitCode, exitCode) << r.err << r.out;
         std::map<std::string, tolvo::testkit::RecordedRequest> seen;
         const auto all = server.requests();
@@ -167,18 +161,7 @@ protected:
 };
 
 TEST_F(ScopedSecrets, NoFileHoldsOneAndDotEnvNamesEachByItsScope) {
-    std::string dotEnv;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-        if (!entry.is_regular_file()) continue;
-        const std::string text = readFile(entry.path());
-        if (entry.path().filename() == ".env") {
-            dotEnv = text;
-            continue;
-        }
-        for (const auto& secret : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
-    }
-    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    const std::string dotEnv = tolvo::testkit::dotEnvHoldingEvery(dir.path(), secrets);
     // Every name is one a CI secret store and a shell take; none holds ":".
     const std::regex ciName("[A-Z][A-Z0-9_]*");
     std::istringstream lines(dotEnv);
@@ -249,7 +232,7 @@ TEST_F(ScopedSecrets, ACiJobSetsEachSecretByItsName) {
         EXPECT_EQ(seen["/r4"].header("Authorization"), "Basic " + tolvo::common::base64Encode("ann:ci-pw")) << args[0];
     }
     // Without it the run names what to set and sends nothing in its place.
-    const auto missing = tolvoCli({"--format", "ndjson", "--env", "Dev", dir.file("shop").string()});
+    const auto missing = cliWithEnv({"--format", "ndjson", "--env", "Dev", dir.file("shop").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("{{REQUEST_303__AUTH__BEARER_TOKEN}}"), std::string::npos) << missing.out;
 }

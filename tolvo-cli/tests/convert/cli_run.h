@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/process.h"
@@ -12,12 +15,28 @@ inline std::string fixture(const std::string& name) {
     return std::string(TOLVO_TEST_DATA_DIR) + "/" + name;
 }
 
+// Runs the built tolvo-cli with the arguments, as the options say (standard input, environment,
+// working directory).
+inline tolvo::testkit::ProcessResult cliWith(std::vector<std::string> args,
+                                             const tolvo::testkit::ProcessOptions& options) {
+    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
+    return tolvo::testkit::runProcess(args, options);
+}
+
 // Runs the built tolvo-cli with the arguments and standard input.
 inline tolvo::testkit::ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
     tolvo::testkit::ProcessOptions options;
     options.input = input;
-    return tolvo::testkit::runProcess(args, options);
+    return cliWith(std::move(args), options);
+}
+
+// Runs the built tolvo-cli with the arguments and these changes to its environment (a value sets
+// the variable, nullopt removes it).
+inline tolvo::testkit::ProcessResult cliWithEnv(std::vector<std::string> args,
+                                                std::map<std::string, std::optional<std::string>> env = {}) {
+    tolvo::testkit::ProcessOptions options;
+    options.env = std::move(env);
+    return cliWith(std::move(args), options);
 }
 
 // The lines of an entity stream, each decoded.

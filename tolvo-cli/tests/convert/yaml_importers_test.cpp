@@ -335,6 +335,13 @@ TEST(OpenAPI, ReferencesThatExpandPastTheNodeBudgetFailClearly) {
         << r.error();
 }
 
+// An OpenAPI document of one POST request whose JSON body has `example` as its example.
+std::string postWithExample(const std::string& example) {
+    return R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
+           R"({"content":{"application/json":{"example":)" +
+           example + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+}
+
 // A media type's example is written with the keys of its objects in byte order, at every depth:
 // keys that share their first eight bytes, that are a start of another, or hold bytes past
 // U+007F sort as the bytes do.
@@ -344,10 +351,7 @@ TEST(OpenAPI, AnExampleIsWrittenWithItsKeysInByteOrder) {
     example += R"("abcdefgh\u0001":1,"abcdefghi":2,"abcdefgh":3,"ab\u0000c":4,"ab\u0000":5,"ab":6,"a":7,"":8,)"
                R"("\u00e9":9,"z":10,"Z":11,"\u007f":12,"~":13,"\ud83d\ude00":14,)"
                R"("nested":[{"b":1,"a":{"y":[],"x":{}}},"text",[{"d":1,"c":2}]]})";
-    const std::string doc =
-        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
-        R"({"content":{"application/json":{"example":)" +
-        example + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+    const std::string doc = postWithExample(example);
     const auto r = OpenAPIParser().Parse(doc);
     ASSERT_TRUE(r.has_value()) << r.error();
     const auto& body = r->Collection->Items.at(0).Items.at(0).Body;
@@ -365,10 +369,7 @@ TEST(OpenAPI, AnExampleNestedDeepAroundALongListKeepsItsBodyCompact) {
     for (int i = 1; i < 20000; ++i) example += ",0";
     example += "]";
     for (int level = 0; level < 200; ++level) example = "{\"k\":" + example + "}";
-    const std::string doc =
-        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"post":{"requestBody":)"
-        R"({"content":{"application/json":{"example":)" +
-        example + R"(}}},"responses":{"200":{"description":"ok"}}}}}})";
+    const std::string doc = postWithExample(example);
     const auto r = OpenAPIParser().Parse(doc);
     ASSERT_TRUE(r.has_value()) << r.error();
     const auto& body = r->Collection->Items.at(0).Items.at(0).Body;

@@ -23,10 +23,7 @@ void git(const std::filesystem::path& dir, std::vector<std::string> args) {
 }
 
 nlohmann::json statusOf(const std::filesystem::path& dir, std::map<std::string, std::optional<std::string>> env = {}) {
-    testkit::ProcessOptions options;
-    options.env = std::move(env);
-    const auto run =
-        testkit::runProcess({testkit::programPath("tolvo-cli").string(), "git-status", dir.string()}, options);
+    const auto run = convert_tests::cliWithEnv({"git-status", dir.string()}, std::move(env));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return nlohmann::json::parse(run.out);
 }

@@ -22,6 +22,7 @@
 #include "presentation/widgets/layout_controls.h"
 #include "repository/settings/request_run_settings.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/dot_env_secrets.h"
 #include "testing/event_loop_wait.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -88,6 +89,31 @@ struct ExportRoundTrip : RequestTabApp {
         EXPECT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<ExportGenerated>(bloc.state()); }, kLimitMs));
         const auto* done = std::get_if<ExportGenerated>(&bloc.state());
         return done ? done->content : std::string();
+    }
+
+    // The whole workspace exported to Git into the folder `out`, as the export dialog's "Export to
+    // Git" does; a failure says at which step, or the export's own error.
+    ::testing::AssertionResult exportedToGit(const std::filesystem::path& out) {
+        ExportBloc bloc(
+            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
+        bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
+                                               .resourceType = ExportResourceType::workspace,
+                                               .resourceName = "W",
+                                               .workspaceId = workspaceId()});
+        if (!waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }))
+            return ::testing::AssertionFailure() << "the export never became configurable";
+        bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
+        bloc.add(ExportExecutionRequested{out.string()});
+        if (!runEventLoopUntil(
+                [&] {
+                    return std::holds_alternative<ExportGenerated>(bloc.state()) ||
+                           std::holds_alternative<ExportError>(bloc.state());
+                },
+                kLimitMs))
+            return ::testing::AssertionFailure() << "the export did not end within " << kLimitMs << " ms";
+        if (const auto* error = std::get_if<ExportError>(&bloc.state()))
+            return ::testing::AssertionFailure() << error->message << ": " << error->detail;
+        return ::testing::AssertionSuccess();
     }
 
     // The file through the import dialog's file tab, as a user drops it there and presses Import.
@@ -515,36 +541,9 @@ TEST_F(ExportRoundTrip, AGitExportCommitsNoSecretTypedIntoAnAuthAndItsRunSendsWh
 
     // The workspace exported to Git into a folder, as the export dialog's "Export to Git" does.
     const auto out = files.path() / "repo";
-    ExportBloc bloc(
-        ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
-    bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
-                                           .resourceType = ExportResourceType::workspace,
-                                           .resourceName = "W",
-                                           .workspaceId = workspaceId()});
-    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
-    bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
-    bloc.add(ExportExecutionRequested{out.string()});
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            return std::holds_alternative<ExportGenerated>(bloc.state()) ||
-                   std::holds_alternative<ExportError>(bloc.state());
-        },
-        kLimitMs));
-    ASSERT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()))
-        << std::get<ExportError>(bloc.state()).message << ": " << std::get<ExportError>(bloc.state()).detail;
+    ASSERT_TRUE(exportedToGit(out));
 
-    std::string dotEnv;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(out)) {
-        if (!file.is_regular_file()) continue;
-        const std::string text = testkit::readFile(file.path());
-        if (file.path().filename() == ".env") {
-            dotEnv = text;
-            continue;
-        }
-        for (const auto& secret : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << file.path();
-    }
-    for (const auto& secret : secrets) EXPECT_NE(dotEnv.find(secret), std::string::npos) << secret << "\n" << dotEnv;
+    testkit::dotEnvHoldingEvery(out, secrets);
     const std::string sample = testkit::readFile(out / ".env.sample");
     // Each under the name of its own scope.
     for (const auto& name : {"COLLECTION_" + std::to_string(collection) + "__AUTH__BEARER_TOKEN",
@@ -587,22 +586,7 @@ TEST_F(ExportRoundTrip, ExportingToGitAgainChangesOnlyTheFilesOfWhatWasEdited) {
 
     const auto out = files.path() / "repo";
     const auto exportToGit = [&] {
-        ExportBloc bloc(
-            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
-        bloc.add(ExportInitializationRequested{.resourceId = workspaceId(),
-                                               .resourceType = ExportResourceType::workspace,
-                                               .resourceName = "W",
-                                               .workspaceId = workspaceId()});
-        EXPECT_TRUE(waitFor([&] { return std::holds_alternative<ExportConfiguring>(bloc.state()); }));
-        bloc.add(ExportFormatSelected{ExportFormat::tolvoYaml});
-        bloc.add(ExportExecutionRequested{out.string()});
-        EXPECT_TRUE(runEventLoopUntil(
-            [&] {
-                return std::holds_alternative<ExportGenerated>(bloc.state()) ||
-                       std::holds_alternative<ExportError>(bloc.state());
-            },
-            kLimitMs));
-        EXPECT_TRUE(std::holds_alternative<ExportGenerated>(bloc.state()));
+        EXPECT_TRUE(exportedToGit(out));
         std::map<std::string, std::string> written;
         for (const auto& file : std::filesystem::recursive_directory_iterator(out))
             if (file.is_regular_file())

@@ -36,6 +36,7 @@
 #include "presentation/widgets/button_lookup.h"
 #include "presentation/widgets/dialogs.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/dot_env_secrets.h"
 #include "testing/event_loop_wait.h"
 #include "testing/full_backlog_listener.h"
 #include "testing/loopback_server.h"
@@ -340,20 +341,9 @@ TEST_F(RunnerArea, SecretsTypedIntoAuthStayOutOfTheExportedSuiteWhichSendsWhatSe
         << shown.sections.join(u',').toStdString();
 
     const auto suite = out.path() / "ci-auth";
-    std::string dotEnv;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(suite)) {
-        if (!file.is_regular_file()) continue;
-        const std::string text = testkit::readFile(file.path());
-        if (file.path().filename() == ".env") {
-            dotEnv = text;
-            continue;
-        }
-        for (const auto& kind : kinds)
-            EXPECT_EQ(text.find(kind.secret), std::string::npos) << kind.secret << " in " << file.path();
-        EXPECT_EQ(text.find("sig-secret-6"), std::string::npos) << file.path();
-    }
-    for (const auto& kind : kinds) EXPECT_NE(dotEnv.find(kind.secret), std::string::npos) << dotEnv;
-    EXPECT_NE(dotEnv.find("sig-secret-6"), std::string::npos) << dotEnv;
+    std::vector<std::string> secrets = {"sig-secret-6"};
+    for (const auto& kind : kinds) secrets.push_back(kind.secret);
+    const std::string dotEnv = testkit::dotEnvHoldingEvery(suite, secrets);
     const std::string sample = testkit::readFile(suite / ".env.sample");
     // Each under the name of the request it belongs to, the request's secret variable too.
     const auto own = [&](std::size_t i, const char* what) { return "REQUEST_" + std::to_string(ids[i]) + "__" + what; };
