@@ -6,13 +6,11 @@
 
 #include "internal/cmd/dispatch.h"
 #include "testing/process.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
 
 namespace {
 
-tolvo::testkit::ProcessResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
-    return tolvo::testkit::runProcess(args, {});
-}
+using convert_tests::cli;
 
 TEST(CommandHelp, EveryCommandNamesItsInput) {
     auto commands = tolvo::cli::cmd::commandNames();

@@ -8,6 +8,7 @@
 
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
 #include "tolvo-cli/tests/preset/sync_fixture.h"
 
 namespace {
@@ -25,10 +26,10 @@ protected:
     }
 
     tolvo::testkit::ProcessResult initCi(std::vector<std::string> args, const std::string& cwd = "") {
-        args.insert(args.begin(), {tolvo::testkit::programPath("tolvo-cli").string(), "init-ci"});
+        args.insert(args.begin(), "init-ci");
         tolvo::testkit::ProcessOptions options;
         options.workingDirectory = repo.path() / cwd;
-        return tolvo::testkit::runProcess(args, options);
+        return convert_tests::cliWith(std::move(args), options);
     }
 
     TempDir repo;

@@ -6,6 +6,7 @@
 
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
 
 namespace {
 
@@ -13,11 +14,10 @@ using tolvo::testkit::TempDir;
 
 tolvo::testkit::ProcessResult cli(std::vector<std::string> args, std::optional<std::filesystem::path> cwd = {},
                                   const std::string& input = {}) {
-    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
     tolvo::testkit::ProcessOptions options;
     options.workingDirectory = cwd;
     options.input = input;
-    return tolvo::testkit::runProcess(args, options);
+    return convert_tests::cliWith(std::move(args), options);
 }
 
 TEST(ValidateCommand, TerminalListingAndExitCodes) {

@@ -774,6 +774,29 @@ void AuthorizationScreen::placeJwtPreview() {
     // Pinned, the preview is as wide as in the scrolling column or wider (no scroll bar beside it),
     // so it wraps into as many lines or fewer: a move never makes the other place the right one.
     const bool pin = fieldsView >= jwt_->payload()->height() + 2 * kFocusViewMargin;
+    // Pinned, the fields' view ends under the last field it shows whole: at rest it cuts no box
+    // (the payload's lines) in two; the room left goes below the preview.
+    int view = QWIDGETSIZE_MAX;
+    if (pin) {
+        const int frame = 2 * scroll_->frameWidth();
+        // The rows stand where the form puts them at its width, whatever its height.
+        jwt_->layout()->activate();
+        auto* form = static_cast<QFormLayout*>(jwt_->layout());
+        int whole = 0;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            int bottom = 0;
+            for (const auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem* item = form->itemAt(row, role);
+                QWidget* field = item ? item->widget() : nullptr;
+                if (!field || field->isHidden()) continue;
+                bottom = std::max(bottom, field->mapTo(scroll_->widget(), QPoint(0, field->height())).y());
+            }
+            if (bottom > 0 && bottom + frame + kFocusViewMargin / 2 <= fieldsView) whole = std::max(whole, bottom);
+        }
+        if (whole > 0) view = whole + frame + kFocusViewMargin / 2;
+        view = std::min(view, std::max(fieldsView, 0));
+    }
+    if (scroll_->maximumHeight() != view) scroll_->setMaximumHeight(view);
     if (previewPinned_ == pin) return;
     previewPinned_ = pin;
     footer_->layout()->removeWidget(preview);

@@ -161,6 +161,7 @@ CollectionTreeMenu::CollectionTreeMenu(QWidget* window, QPoint at, std::vector<E
     int dividers = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) dividers += divides(i) ? 1 : 0;
     metrics_ = metrics(scale, static_cast<int>(entries_.size()), dividers);
+    shownRowHeight_ = metrics_.rowHeight;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kShadowRoom.left(), kShadowRoom.top() + kPadding, kShadowRoom.right(),
@@ -208,6 +209,20 @@ QRect CollectionTreeMenu::panelRect() const {
 
 void CollectionTreeMenu::place() {
     if (!window_) return;
+    // In a window too short for the menu at its text size the rows close up, down to a little
+    // more than a line each, so that every entry down to "Delete" stays in the window.
+    const int rows = static_cast<int>(items_.size());
+    if (rows > 0) {
+        const int fixed = metrics_.height - rows * shownRowHeight_;
+        const int room = (window_->height() - 2 * kMargin - fixed) / rows;
+        const int tightest = qCeil(metrics_.rowHeight * 0.65);
+        const int row = std::clamp(room, tightest, metrics_.rowHeight);
+        if (row != shownRowHeight_) {
+            shownRowHeight_ = row;
+            for (auto* item : items_) item->setFixedHeight(row);
+            metrics_.height = fixed + rows * row;
+        }
+    }
     const QSize panel(metrics_.width, metrics_.height);
     setGeometry(QRect(constrainOffset(at_, panel, window_->size()), panel).marginsAdded(kShadowRoom));
 }

@@ -109,7 +109,8 @@ private:
     QPoint at_;
     std::vector<Entry> entries_;
     std::vector<FluentMenuItem*> items_;
-    Metrics metrics_;
+    Metrics metrics_;         // the rows at their text size; the height as shown
+    int shownRowHeight_ = 0;  // the rows as shown: less in a window too short for them
     int current_ = -1;
     bool closed_ = false;
     std::function<void()> onClosed_;

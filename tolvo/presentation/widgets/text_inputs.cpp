@@ -164,9 +164,13 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         row->addWidget(props_.suffix);
     }
     column->addLayout(row);
+    row_ = row;
     errorLabel_ = new TextLabel(QString(), this);
     errorLabel_->hide();
     column->addWidget(errorLabel_);
+    // Given more height than it needs (beside a box with its error in a row, a taller control)
+    // the box keeps its own height at the top: one with the eye stood as tall as the row.
+    column->addStretch(1);
     applyObscure();
     restyle();
 }
@@ -250,7 +254,7 @@ void TextFieldWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const auto& t = theme();
     const bool dark = t.isDark();
-    const int boxHeight = errorLabel_->isVisible() ? errorLabel_->geometry().top() - 4 : height();
+    const int boxHeight = row_->geometry().bottom() + 1;
     const QRectF box(0, 0, width(), boxHeight);
     const QColor fill = props_.readOnly ? pick(dark, 0xFF262626, 0xFFF9F9F9) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
     QColor border = pick(dark, 0xFF505050, 0xFFE1DFDD);

@@ -13,6 +13,8 @@
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/common_views.h"
 
+class QHBoxLayout;
+
 namespace tolvo {
 
 // Text of any size goes into a line edit whole: the toolkit's own limit of 32,767 characters
@@ -88,6 +90,7 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     GlyphButton* eye_ = nullptr;
+    QHBoxLayout* row_ = nullptr;  // the editor and its prefix, suffix or eye: the box around them
     TextLabel* errorLabel_ = nullptr;
     std::optional<QString> error_;
 };

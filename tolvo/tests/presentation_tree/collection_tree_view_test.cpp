@@ -391,14 +391,17 @@ TEST_F(TreeViewTest, TheMenuGrowsWithTheText) {
     provideThemeManager(view.get(), &theme);
     struct Case {
         double baseFontSize, textScale;
-        int width, rowHeight;
+        int windowHeight, width, rowHeight;
     };
-    // A text of 21: 160 and 34 times 1.5; a base of 18: each rounded up.
-    for (const auto& c : {Case{14, 1.5, 240, 51}, Case{18, 1, 206, 44}}) {
+    // A text of 21: 160 and 34 times 1.5; a base of 18: each rounded up. In a window too short
+    // for them the rows close up until the menu, padding and dividers included, fits 8 inside.
+    for (const auto& c : {Case{14, 1.5, 700, 240, 51}, Case{18, 1, 700, 206, 44}, Case{14, 1.5, 500, 240, 45}}) {
+        view->resize(300, c.windowHeight);
         theme.setBaseFontSize(c.baseFontSize);
         theme.setTextScale(c.textScale);
         EXPECT_EQ(menuAt(20).size(), 10);
-        EXPECT_EQ(menuPanel().size(), QSize(c.width, 10 * c.rowHeight + 12 + 2 * 9));
+        EXPECT_EQ(menuPanel().size(), QSize(c.width, 10 * c.rowHeight + 12 + 2 * 9)) << c.windowHeight;
+        EXPECT_LE(menuPanel().bottom() + 1, c.windowHeight - 8);
         for (auto* item : view->contextMenu()->items()) EXPECT_EQ(item->height(), c.rowHeight);
         view->contextMenu()->close();
     }

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QTimer>
 
 #include "presentation/theme/glyph.h"
@@ -191,6 +192,29 @@ TEST_F(FieldTest, OneLineBoxesAreOneHeightWithOrWithoutTheEye) {
             << "eye " << props.showVisibilityToggle << ", hidden " << props.obscureText;
         delete other;
     }
+
+    // In a row beside a box that shows its error (and so stands taller), the box with the eye
+    // keeps its height at the row's top: it stood as tall as the box and its error together.
+    auto* row = place(new QWidget, QRect(0, 0, 700, 100));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* secret = new TextFieldWidget({.obscureText = true, .showVisibilityToggle = true}, row);
+    auto* named = new TextFieldWidget(
+        {.validator = [](const QString&) { return std::optional<QString>(QStringLiteral("Name is required")); }}, row);
+    line->addWidget(secret, 1);
+    line->addWidget(named, 1);
+    named->validate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    line->activate();
+    ASSERT_GT(secret->height(), plain->sizeHint().height()) << "the row gave the box no more than it needs";
+    EXPECT_EQ(secret->lineEdit()->geometry(), named->lineEdit()->geometry());
+    // The box is drawn no lower than its line: below it the row shows through.
+    const QImage look = secret->grab().toImage();
+    const int below = secret->lineEdit()->geometry().bottom() + 12;
+    ASSERT_LT(below, look.height());
+    EXPECT_EQ(look.pixelColor(secret->width() / 2, below), look.pixelColor(secret->width() / 2, look.height() - 1));
+    EXPECT_NE(look.pixelColor(0, secret->lineEdit()->geometry().center().y()), look.pixelColor(0, look.height() - 1))
+        << "no border at the box's side";
 }
 
 TEST_F(FieldTest, CopyableFieldCopiesAndShowsCopiedForTwoSeconds) {

@@ -310,11 +310,25 @@ TEST_F(AccountChains, TheTitleBarsPickersAreWorkedByKeys) {
     const auto workspace = [] { return shownWidget(QStringLiteral("workspace_segment")); };
     ASSERT_TRUE(runEventLoopUntil([&] { return shownWidget(QStringLiteral("organizationPickerRow_Acme")); }, kLimitMs));
     EXPECT_TRUE(shownWidget(QStringLiteral("organizationSettings_Acme"))) << "no settings button on Acme's row";
+    // The row the keys are on stands out from the card as a focused button does: its look against
+    // its look once Down has moved the keys on (Up brings them back).
+    const auto currentRowMarked = [&](const char* flyout) {
+        ContextListPicker* shown = pickerWithTheKeyboard();
+        ASSERT_TRUE(shown);
+        QWidget* row = shown->rowOf(shown->focusedIndex());
+        ASSERT_TRUE(row) << flyout;
+        EXPECT_TRUE(testing::currentItemMarked(shown, QRect(row->mapTo(shown, QPoint(0, 0)), row->size()), [] {
+            testing::pressOnFocus(Qt::Key_Down);
+        })) << flyout;
+        testing::pressOnFocus(Qt::Key_Up);
+    };
+    currentRowMarked("organizations");
 
     testing::pressOnFocus(Qt::Key_Right);
     auto* picker = pickerWithTheKeyboard();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(shownWidget(QStringLiteral("workspacePickerCreate"))) << "Right did not open the workspaces";
+    currentRowMarked("workspaces");
     testing::pressOnFocus(Qt::Key_Right);
     ASSERT_TRUE(runEventLoopUntil(
         [&] {

@@ -15,6 +15,7 @@
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/button_lookup.h"
+#include "repository/settings/request_settings_repository.h"
 
 namespace tolvo {
 namespace {
@@ -154,6 +155,69 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
     ASSERT_NE(shownTab(before + 1), nullptr);
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("collectionSelectionDialog")); })) << opened();
+}
+
+// The question "Reset to Defaults" asks in a request's settings opens on its safe answer: Return
+// right away resets nothing. "Reset", chosen by Tab and Space, does; either way the keys come back
+// to the settings dialog.
+TEST_F(DialogChains, TheResetQuestionOfARequestsSettingsOpensOnItsSafeAnswer) {
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+        return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
+    }));
+    auto& collections = *app->services().collections;
+    const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+    RequestData request;
+    request.method = "GET";
+    request.url = url("/echo");
+    const auto node = collections.createRequestInCollection("Timed", collection, request, workspaceId());
+    RequestSettingsModel own;
+    own.inheritanceMode = InheritanceMode::override;
+    own.sectionModes.httpMode = InheritanceMode::override;
+    own.httpConfiguration.totalTimeout = 9;
+    app->services().requestSettings->saveRequestSettings(node, own);
+    const auto storedTimeout = [&]() -> std::optional<std::int64_t> {
+        const auto stored = app->services().requestSettings->readRequestSettingsOrThrow(node);
+        if (!stored || stored->sectionModes.httpMode != InheritanceMode::override) return std::nullopt;
+        return stored->httpConfiguration.totalTimeout;
+    };
+    auto* tab = openInTab(node, "Timed");
+    ASSERT_NE(tab, nullptr);
+
+    struct Case {
+        const char* answer;
+        int key;  // pressed on the question's first focus, or Space on its "Reset" after Tab
+        std::optional<std::int64_t> timeoutAfter;
+    };
+    for (const auto& c : {Case{"Return on the first focus", Qt::Key_Return, 9}, Case{"Reset", Qt::Key_Space, {}}}) {
+        SCOPED_TRACE(c.answer);
+        QString firstFocus;
+        bool answered = false;
+        steps[QStringLiteral("Reset Settings")] = [&](QDialog& question) {
+            firstFocus = testing::describe(QApplication::focusWidget());
+            if (c.key == Qt::Key_Space) {
+                ASSERT_TRUE(testing::tabTo(question.findChild<QWidget*>(QStringLiteral("commonActionPositive"))));
+            }
+            testing::pressOnFocus(c.key);
+            answered = true;
+        };
+        steps[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
+            ASSERT_TRUE(waitFor([&] { return dialog.findChild<QWidget*>(QStringLiteral("resetSettingsButton")); }));
+            ASSERT_TRUE(testing::tabTo(dialog.findChild<QWidget*>(QStringLiteral("resetSettingsButton"))));
+            testing::pressOnFocus(Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return answered; })) << "no question; opened: " << opened();
+            EXPECT_TRUE(testing::keysBackIn(&dialog, "after the reset question"));
+            ASSERT_TRUE(waitFor([&] { return storedTimeout() == c.timeoutAfter; }))
+                << "stored timeout " << storedTimeout().value_or(-1);
+            testing::pressOnFocus(Qt::Key_Escape);
+        };
+        ASSERT_TRUE(testing::tabTo(tab->settingsButton()));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return answered; })) << opened();
+        EXPECT_TRUE(firstFocus.startsWith(QStringLiteral("commonActionNegative"))) << firstFocus.toStdString();
+        backToWindow();
+    }
 }
 
 // The import dialog on each of its tabs, the history of imports, the export of a collection, a

@@ -62,6 +62,29 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
     auto* more = view->findChild<QToolButton*>(QStringLiteral("preset_more"));
     ASSERT_NE(more, nullptr);
 
+    // Opened by keys, the menu marks the entry the arrows are on as a focused button shows its focus.
+    {
+        bool looked = false;
+        pointer_steps::whenReady(
+            [more] { return more->menu() && more->menu()->isVisible(); },
+            [more, &looked] {
+                QMenu* menu = more->menu();
+                QTest::keyClick(menu, Qt::Key_Down);
+                QAction* current = menu->activeAction();
+                EXPECT_NE(current, nullptr) << "Down chose no entry";
+                if (current) {
+                    EXPECT_TRUE(testing::currentItemMarked(menu, menu->actionGeometry(current),
+                                                           [menu] { QTest::keyClick(menu, Qt::Key_Down); }));
+                }
+                looked = true;
+                QTest::keyClick(menu, Qt::Key_Escape);
+            });
+        ASSERT_TRUE(testing::tabTo(more));
+        testing::pressOnFocus(Qt::Key_Space);
+        EXPECT_TRUE(waitFor([&] { return looked; })) << "Space on More actions opened no menu";
+        EXPECT_TRUE(testing::keysBackIn(window(), "after the preset's menu closed"));
+    }
+
     steps[QStringLiteral("runner_schedule_dialog")] = [&](QDialog& d) {
         auto& dialog = static_cast<RunnerScheduleDialog&>(d);
         ASSERT_TRUE(waitFor([&] { return !dialog.isLoading(); }));
