@@ -113,8 +113,7 @@ endif()
 # the tree's runs, never while none does. A HEAVY program's tests ask for two slots with the
 # sanitizers, as they take two of CTest's. The tests of a program built here pass the gate as
 # the program's launcher; a test that runs a script names the gate in its command.
-set(_tolvo_test_gate ${CMAKE_SOURCE_DIR}/scripts/memory-gate --test
-    --registry ${CMAKE_BINARY_DIR}/Testing/memory-gate)
+set(_tolvo_test_gate ${TOLVO_MEMORY_GATE} --test --registry ${CMAKE_BINARY_DIR}/Testing/memory-gate)
 if(TOLVO_SANITIZE OR TOLVO_FUZZ)
   list(APPEND _tolvo_test_gate --sanitized)
 endif()

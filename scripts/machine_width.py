@@ -24,7 +24,8 @@ SHARED_LINK_GIB = 2.0
 STATIC_LINK_GIB = 4.5
 SANITIZED_STATIC_LINK_GIB = 9.5
 SANITIZED_TEST_SLOT_GIB = 2.5
-# Not measured: a plain test program holds no shadow memory and no quarantine of freed blocks.
+# The largest test without the sanitizers (a settings file of 200,000 members read by the
+# application) peaked at 0.5 GiB, where it took 1.8 GiB with them.
 TEST_SLOT_GIB = 1.0
 # A job just started has not taken its memory yet: for this long after its start, its size is
 # counted as taken beside what the kernel says is available.
