@@ -28,6 +28,7 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "tab_walk.h"
 #include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
 
@@ -151,6 +152,31 @@ struct RequestTabApp : DrivenApplication {
         if (!strip) return nullptr;
         const std::size_t before = strip->headers().size();
         click(strip->addButton());
+        return shownTab(before + 1);
+    }
+    // Starts the application and opens a new request from the home page by keys: Tab from where
+    // the window has the keys to the strip's "+", and Space.
+    TabContentWidget* openNewRequestByKeys() {
+        start();
+        EXPECT_TRUE(waitFor([&] {
+            strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
+        }));
+        if (!strip) return nullptr;
+        WindowsOsApp::requestAppFocus();
+        return newRequestByKeys();
+    }
+    // A new request opened by keys in the running application: with the strip's "+", or the
+    // welcome page's "New Request" while no tab is open.
+    TabContentWidget* newRequestByKeys() {
+        const std::size_t before = strip->headers().size();
+        QWidget* add = strip->addButton();
+        if (!add->isVisible() && strip->welcomePage())
+            add = strip->welcomePage()->findChild<QWidget*>(QStringLiteral("newRequestButton"));
+        const auto reached = testing::tabTo(add);
+        EXPECT_TRUE(reached);
+        if (!reached) return nullptr;
+        testing::pressOnFocus(Qt::Key_Space);
         return shownTab(before + 1);
     }
     // A stored request in a new collection, opened in its tab as the tree opens it.

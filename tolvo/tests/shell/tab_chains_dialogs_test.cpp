@@ -59,7 +59,7 @@ TEST_F(DialogChains, CreateRunnerGoesOutOfItsTablesToItsButtonsAndRunsByKeys) {
                                                     QStringLiteral("runner_back"), QStringLiteral("runner_run_again")});
         ran = true;
     };
-    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::tabTo(create));
     testing::pressOnFocus(Qt::Key_Space);
     EXPECT_TRUE(ran);
 
@@ -150,9 +150,7 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
     backToWindow();
 
     // Ctrl+S on a new request asks where to save it.
-    const std::size_t before = strip->headers().size();
-    click(strip->addButton());
-    ASSERT_NE(shownTab(before + 1), nullptr);
+    ASSERT_NE(newRequestByKeys(), nullptr);
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(waitFor([&] { return walks.contains(QStringLiteral("collectionSelectionDialog")); })) << opened();
 }

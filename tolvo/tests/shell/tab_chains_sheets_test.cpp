@@ -18,7 +18,6 @@
 namespace tolvo {
 namespace {
 
-using pointer_steps::chooseFromMenu;
 using pointer_steps::findWidget;
 using testing::DialogChains;
 
@@ -49,7 +48,7 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
         ASSERT_TRUE(waitFor([&] { return tab->hasDot(NodeTabContent::runner); }));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     };
-    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::tabTo(create));
     testing::pressOnFocus(Qt::Key_Space);
     walked(QStringLiteral("save_preset_dialog"));
     backToWindow();
@@ -92,7 +91,7 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
         walks[dialog.objectName()] = testing::expectRound(
             "schedule", {QStringLiteral("schedule_frequency"), QStringLiteral("schedule_enabled")});
     };
-    chooseFromMenu(more, QStringLiteral("schedule"));
+    ASSERT_TRUE(testing::chooseFromMenuByKeys(more, QStringLiteral("schedule")));
     walked(QStringLiteral("runner_schedule_dialog"));
     backToWindow();
 
@@ -108,7 +107,7 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
         drainEvents();
         walks[d.objectName()] = testing::expectRound("export", {QStringLiteral("export_close")});
     };
-    chooseFromMenu(more, QStringLiteral("export"));
+    ASSERT_TRUE(testing::chooseFromMenuByKeys(more, QStringLiteral("export")));
     walked(QStringLiteral("runner_export_sheet"));
     backToWindow();
 
@@ -141,7 +140,7 @@ TEST_F(DialogChains, ARunnerPresetsSheetsGoRound) {
         EXPECT_TRUE(waitFor([&] { return toggle->toolTip() != before; })) << "Return on the clock toggle did nothing";
     }
 
-    chooseFromMenu(more, QStringLiteral("delete"));
+    ASSERT_TRUE(testing::chooseFromMenuByKeys(more, QStringLiteral("delete")));
     walked(QStringLiteral("Delete Preset"));
 }
 
@@ -174,9 +173,7 @@ TEST_F(DialogChains, TheOverviewsNewAndCloseQuestionsGoRound) {
     walked(QStringLiteral("newItemDialog"));
     backToWindow();
 
-    const std::size_t before = strip->headers().size();
-    click(strip->addButton());
-    ASSERT_NE(shownTab(before + 1), nullptr);
+    ASSERT_NE(newRequestByKeys(), nullptr);
     WindowsOsApp::requestAppFocus();
     press(Qt::Key_W, Qt::ControlModifier);
     walked(QStringLiteral("unsavedChangesDialog"));
@@ -185,7 +182,7 @@ TEST_F(DialogChains, TheOverviewsNewAndCloseQuestionsGoRound) {
 // A cookie's editor, from the cookie manager's "Add Cookie": its calendar button opens the
 // expiry picker, which goes round its date, time, presets and buttons.
 TEST_F(DialogChains, TheExpiryPickerOfACookieGoesRound) {
-    auto* tab = openNewRequest();
+    auto* tab = openNewRequestByKeys();
     ASSERT_NE(tab, nullptr);
     steps[QStringLiteral("cookieManagerDialog")] = [&](QDialog& dialog) {
         auto& manager = static_cast<SimpleCookieManagerDialog&>(dialog);
@@ -213,20 +210,42 @@ TEST_F(DialogChains, TheExpiryPickerOfACookieGoesRound) {
         EXPECT_GE(picker.indexOf(QString::fromLatin1(stop)), 0) << stop << "\n" << picker.report();
 }
 
-// The help of the profile menu, opened with the pointer from the avatar.
+// The help of the profile menu, opened by keys from the avatar (Space, Down to the entry,
+// Return) and with the pointer; each time the keys come back to the window with a ring.
 TEST_F(DialogChains, TheHelpOfTheProfileMenuGoesRound) {
     start();
     auto* avatar = find<QWidget>(QStringLiteral("userProfileAvatar"));
     ASSERT_NE(avatar, nullptr);
-    click(avatar);
-    QWidget* help = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    const auto shownHelp = [&]() -> QWidget* {
         for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == QStringLiteral("profileMenu_HelpFAQ") && widget->isVisible()) help = widget;
-        return help != nullptr;
-    }));
-    click(help);
-    walked(QStringLiteral("helpFaqDialog"));
+            if (widget->objectName() == QStringLiteral("profileMenu_HelpFAQ") && widget->isVisible()) return widget;
+        return nullptr;
+    };
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "by keys" : "by the pointer");
+        walks.clear();
+        if (byKeys) {
+            WindowsOsApp::requestAppFocus();
+            ASSERT_TRUE(testing::tabTo(avatar));
+            testing::pressOnFocus(Qt::Key_Space);
+        } else {
+            click(avatar);
+        }
+        ASSERT_TRUE(waitFor([&] { return shownHelp() != nullptr; }));
+        if (byKeys) {
+            // The open menu takes the keys, Down first onto its first entry.
+            QWidget* menu = shownHelp()->window();
+            ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == menu; }));
+            const auto keysOn = [&] { return menu->focusWidget() ? menu->focusWidget() : menu; };
+            for (int i = 0; i < 12 && menu->focusWidget() != shownHelp(); ++i) QTest::keyClick(keysOn(), Qt::Key_Down);
+            ASSERT_EQ(menu->focusWidget(), shownHelp()) << testing::describe(menu->focusWidget()).toStdString();
+            QTest::keyClick(keysOn(), Qt::Key_Return);
+        } else {
+            click(shownHelp());
+        }
+        walked(QStringLiteral("helpFaqDialog"));
+        backToWindow();
+    }
 }
 
 }  // namespace

@@ -26,12 +26,17 @@ namespace tolvo {
 namespace {
 
 struct TabChains : testing::RequestTabApp {
-    // The request tab of a new request with a response shown.
+    // The request tab of a new request with a response shown, opened from the home page, its
+    // address typed and sent by keys.
     TabContentWidget* answeredRequest() {
-        auto* tab = openNewRequest();
+        auto* tab = openNewRequestByKeys();
         if (!tab) return nullptr;
-        typeInto(tab->urlField()->lineEdit(), QString::fromStdString(url("/echo")));
-        click(tab->sendButton());
+        QLineEdit* address = tab->urlField()->lineEdit();
+        if (!testing::tabTo(address)) return nullptr;
+        QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+        keyClicks(address, QString::fromStdString(url("/echo")));
+        if (!testing::tabTo(tab->sendButton())) return nullptr;
+        testing::pressOnFocus(Qt::Key_Space);
         EXPECT_TRUE(waitFor([&] { return std::holds_alternative<LoadRequestResponse>(tab->executionBloc().state()); }));
         // The headers the send adds are worked out after it; their toggle then shows on Headers.
         EXPECT_TRUE(waitFor([&] { return !tab->tabBloc().state().autoHeaders.empty(); }));
@@ -139,7 +144,7 @@ TEST_F(TabChains, EveryBodyAndAuthorizationKindOfARequestGoesRound) {
 
 // A code editor takes Tab as indentation; Escape, then Tab moves on, and Shift+Tab comes back.
 TEST_F(TabChains, ACodeEditorIndentsWithTabAndLetsTheKeyboardGoAfterEscape) {
-    auto* tab = openNewRequest();
+    auto* tab = openNewRequestByKeys();
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(testing::tabTo(tab->subTabs()));
     while (tab->subTabs()->currentIndex() < TabContentWidget::kBodyTab) testing::pressOnFocus(Qt::Key_Right);

@@ -7,8 +7,10 @@
 #include <QDeadlineTimer>
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QMenu>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -552,6 +554,42 @@ int TabWalk::indexOf(const QString& objectName) const {
     for (std::size_t i = 0; i < stops.size(); ++i)
         if (stops[i].objectName == objectName) return static_cast<int>(i);
     return -1;
+}
+
+::testing::AssertionResult chooseFromMenuByKeys(QToolButton* button, const QString& entry) {
+    if (!button) return ::testing::AssertionFailure() << "no button";
+    if (auto reached = tabTo(button); !reached) return reached;
+    // The menu runs its own loop while it is open: the keys go in from inside it.
+    enum class Outcome { waiting, chosen, missing };
+    Outcome outcome = Outcome::waiting;
+    QStringList passed;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QMenu* menu = button->menu();
+        if (!menu || !menu->isVisible()) return;
+        chooser.stop();
+        for (int i = 0; i <= menu->actions().size(); ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QAction* current = menu->activeAction();
+            if (current && current->objectName() == entry) {
+                outcome = Outcome::chosen;
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+            passed << (current ? current->objectName() : QStringLiteral("(none)"));
+        }
+        outcome = Outcome::missing;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    chooser.start(0);
+    pressOnFocus(Qt::Key_Space);
+    runEventLoopUntil([&] { return outcome != Outcome::waiting; }, 10000);
+    chooser.stop();
+    if (outcome == Outcome::chosen) return ::testing::AssertionSuccess();
+    if (outcome == Outcome::waiting)
+        return ::testing::AssertionFailure() << "Space on " << describe(button).toStdString() << " opened no menu";
+    return ::testing::AssertionFailure() << "Down never reached " << entry.toStdString() << "; it passed "
+                                         << passed.join(QStringLiteral(", ")).toStdString();
 }
 
 ::testing::AssertionResult tabTo(QWidget* target, int limit) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -103,6 +104,10 @@ QString dialogName(const QDialog& dialog);
 ::testing::AssertionResult tabTo(const std::function<QWidget*()>& target, int limit = 120);
 // `key` pressed on whatever holds the focus.
 void pressOnFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The entry named `entry` of the menu `button` opens, chosen by keys: Tab to the button, Space,
+// Down until the entry is the current one, Return. Fails when the menu never opened or has no
+// such entry (then Escape closes it).
+::testing::AssertionResult chooseFromMenuByKeys(QToolButton* button, const QString& entry);
 // The walk from the focused control, checked as a test: it comes back to its start with no fault
 // on the way, and it passes the stops named in `expected`.
 TabWalk expectRound(const std::string& screen, const QStringList& expected = {});
