@@ -137,6 +137,46 @@ TEST_F(CodeForgeEditorTest, ALineOfAMinifiedBodyStaysPlainAndTheLinesAfterItAreC
     EXPECT_EQ(scopeAt(static_cast<int>(text.indexOf(q("12}")))), q("number"));
 }
 
+// The bracket at the caret and its pair are shown matched in a text too large for folding as in
+// a small one, on a minified line of it too: the background behind the bracket at the caret is the
+// matched pair's.
+TEST_F(CodeForgeEditorTest, BracketsOfALargeTextAreMatchedAsInASmallOne) {
+    const auto behindCaretBracket = [this] {
+        auto* c = editor->control();
+        c->SendScintilla(Sci::SCI_GOTOPOS, 1UL);
+        drainEvents();
+        c->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+        drainEvents();
+        const int x = static_cast<int>(c->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, 0L));
+        const int y = static_cast<int>(c->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, 0L));
+        return c->viewport()->grab().toImage().pixelColor(x + 1, y + 1);
+    };
+    make("JSON", q("{\"a\": [1]}"));
+    const QColor matched = behindCaretBracket();
+    const QColor paper = editor->control()->viewport()->grab().toImage().pixelColor(700, 400);
+    ASSERT_NE(matched, paper);
+    delete editor;
+
+    QString minified = q("{");
+    for (int i = 0; minified.size() <= CodeForgeEditor::kFoldingLimit; ++i)
+        minified += QStringLiteral("\"k%1\":[%1],").arg(i);
+    minified += q("\"end\":0}");
+    QString lines = q("{\n");
+    for (int i = 0; lines.size() <= CodeForgeEditor::kFoldingLimit; ++i)
+        lines += QStringLiteral("  \"k%1\": [%1],\n").arg(i);
+    lines += q("  \"end\": 0\n}\n");
+    for (const QString& text : {minified, lines}) {
+        make("JSON", text);
+        ASSERT_FALSE(editor->foldingEnabled());
+        EXPECT_EQ(behindCaretBracket(), matched) << text.left(20).toStdString();
+        // An unpaired bracket is not shown as a pair.
+        editor->setContent(text.chopped(text.endsWith(u'\n') ? 2 : 1));
+        EXPECT_NE(behindCaretBracket(), matched) << text.left(20).toStdString();
+        delete editor;
+    }
+    editor = nullptr;
+}
+
 TEST_F(CodeForgeEditorTest, TheGrammarFollowsTheLanguageName) {
     make("JSON", q("{\"naïve😀\": \"v\", \"n\": 12, \"t\": {{token}}}"));
     const QString text = editor->text();

@@ -312,6 +312,7 @@ CodeForgeEditor::CodeForgeEditor(CodeForgeEditorServices services, CodeForgeEdit
     connect(control_, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { emit contentOrCaretChanged(); });
     connect(control_, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (Sci::SC_UPDATE_CONTENT | Sci::SC_UPDATE_V_SCROLL)) decorateVisibleLines();
+        if (!foldingOn_ && (updated & (Sci::SC_UPDATE_CONTENT | Sci::SC_UPDATE_SELECTION))) matchBracketsSoon();
     });
     connect(control_, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int, int x, int y) {
         const long pos = control_->SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINTCLOSE, static_cast<unsigned long>(x),
@@ -766,7 +767,47 @@ void CodeForgeEditor::applySizeClass() {
     if (lexer_) lexer_->setFoldingEnabled(foldingOn_);
     control_->setFolding(foldingOn_ ? QsciScintilla::PlainFoldStyle : QsciScintilla::NoFoldStyle, 2);
     control_->setIndentationGuides(foldingOn_);
+    control_->setBraceMatching(foldingOn_ ? QsciScintilla::SloppyBraceMatch : QsciScintilla::NoBraceMatch);
+    if (!foldingOn_) matchBracketsSoon();
     applyTheme();
+}
+
+// A large text's brackets are matched once the frame that moved the caret is painted: the
+// control's own matching runs inside its paint, and besides the search for the other bracket it
+// asks for the column of both (for the guide, which such a text does not show), each a pass over
+// the line; on a minified body of megabytes the two held that paint some 30 ms longer.
+void CodeForgeEditor::matchBracketsSoon() {
+    if (std::exchange(bracketsQueued_, true)) return;
+    postToEventLoop([this, alive = alive_] {
+        if (!*alive) return;
+        bracketsQueued_ = false;
+        if (!foldingOn_) matchBrackets();
+    });
+}
+
+// The bracket before the caret, else the one after it, and its pair, as the control's own
+// matching shows them; an unpaired bracket is shown as such.
+void CodeForgeEditor::matchBrackets() {
+    const auto send = [this](unsigned int m, unsigned long w = 0, long l = 0) {
+        return control_->SendScintilla(m, w, l);
+    };
+    const auto isBracket = [&](long position) {
+        if (position < 0) return false;
+        const auto c = static_cast<char>(send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(position)));
+        return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
+    };
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const long bracket = isBracket(caret - 1) ? caret - 1 : isBracket(caret) ? caret : -1;
+    if (bracket < 0) {
+        send(Sci::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
+        return;
+    }
+    const long other = send(Sci::SCI_BRACEMATCH, static_cast<unsigned long>(bracket), 0L);
+    if (other < 0) {
+        send(Sci::SCI_BRACEBADLIGHT, static_cast<unsigned long>(bracket));
+    } else {
+        send(Sci::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(bracket), other);
+    }
 }
 
 void CodeForgeEditor::applyTheme() {

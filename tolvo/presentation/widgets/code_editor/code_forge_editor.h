@@ -120,7 +120,8 @@ class CodeForgeEditor : public Themed<QWidget>, private FindTarget {
     Q_OBJECT
 public:
     static constexpr int kImmediateLimit = 50000;      // longer texts report and refresh after a pause
-    static constexpr int kFoldingLimit = 300000;       // longer texts get no folding or guides
+    static constexpr int kFoldingLimit = 300000;       // longer texts get no folding or guides, and
+                                                       // their brackets are matched after the frame
     static constexpr int kAutoBeautifyGrowth = 10000;  // a paste this much longer is formatted (JSON)
 
     CodeForgeEditor(CodeForgeEditorServices services, CodeForgeEditorOptions options, QWidget* parent = nullptr);
@@ -190,6 +191,8 @@ private:
     void reportChange();
     void refreshToolbar();
     void decorateVisibleLines();
+    void matchBracketsSoon();
+    void matchBrackets();
     void paintFindMatches(long firstByte, long lastByte);
     void setControlText(const QString& text, bool undoable);
     void showFromStart();
@@ -225,6 +228,7 @@ private:
     bool beautifying_ = false;
     bool foldingOn_ = true;
     bool reportQueued_ = false;
+    bool bracketsQueued_ = false;
     std::unique_ptr<Timer> refreshTimer_;
     std::unique_ptr<Timer> autoFormatTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -13,6 +13,10 @@ constexpr int kStateBits = 16;
 constexpr long kLongestColouredLine = 20000;
 constexpr int kStateMask = (1 << kStateBits) - 1;
 
+bool isBracket(unsigned char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' || c == '<' || c == '>';
+}
+
 bool isQuiet(const QStringList& scopes) {
     for (const QString& s : scopes)
         if (s == QLatin1String("string") || s == QLatin1String("comment") || s == QLatin1String("regexp") ||
@@ -34,6 +38,9 @@ void ModeLexer::applyTheme(const HighlightTheme& theme, const QFont& font) {
     setColor(theme.text, kDefaultStyle);
     setPaper(theme.background, kDefaultStyle);
     setFont(font, kDefaultStyle);
+    setColor(theme.text, kDefaultTwinStyle);
+    setPaper(theme.background, kDefaultTwinStyle);
+    setFont(font, kDefaultTwinStyle);
     for (int i = 0; i < static_cast<int>(theme.scopes.size()); ++i) {
         QFont f = font;
         f.setItalic(theme.scopes[i].italic);
@@ -44,7 +51,7 @@ void ModeLexer::applyTheme(const HighlightTheme& theme, const QFont& font) {
 }
 
 QString ModeLexer::description(int style) const {
-    if (style == kDefaultStyle) return QStringLiteral("root");
+    if (style == kDefaultStyle || style == kDefaultTwinStyle) return QStringLiteral("root");
     if (style > 0 && style <= static_cast<int>(theme_.scopes.size())) return theme_.scopes[style - 1].scope;
     return {};
 }
@@ -67,7 +74,7 @@ void ModeLexer::styleText(int start, int end) {
         const long length = send(QsciScintillaBase::SCI_LINELENGTH, line);
         if (length > kLongestColouredLine) {
             // Plain, and the line leaves the state as it found it.
-            setStyling(static_cast<int>(length), kDefaultStyle);
+            stylePlain(line, length, bytes);
             send(QsciScintillaBase::SCI_SETFOLDLEVEL, static_cast<unsigned long>(line),
                  QsciScintillaBase::SC_FOLDLEVELBASE + depth);
             send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
@@ -98,6 +105,28 @@ void ModeLexer::styleText(int start, int end) {
         send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
              (static_cast<long>(depth) << kStateBits) | (state & kStateMask));
     }
+}
+
+// The control lays out a whole line to show any part of it, measuring it in runs of one style
+// through Qt's text layout (runs of 100 characters at most): for a minified body of megabytes
+// that alone held the window for most of a second. Runs of one character of a style are measured
+// once and then taken from the control's cache of measured runs, so the line's characters take
+// the two plain styles in turn; brackets keep the first, as the control matches a bracket only
+// with one of the same style. A character outside ASCII keeps the style of its neighbours: the
+// characters around it are measured with it, as one run, so that marks combine and scripts join.
+void ModeLexer::stylePlain(long line, long length, QByteArray& bytes) {
+    QsciScintilla* control = editor();
+    bytes.resize(length);
+    control->SendScintilla(QsciScintillaBase::SCI_GETLINE, static_cast<unsigned long>(line), bytes.data());
+    QByteArray styles(length, static_cast<char>(kDefaultStyle));
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes.constData());
+    char* style = styles.data();
+    bool twin = false;
+    for (long i = 1; i < length; ++i) {
+        if (text[i - 1] < 0x80 && text[i] < 0x80) twin = !twin;
+        if (twin && !isBracket(text[i])) style[i] = static_cast<char>(kDefaultTwinStyle);
+    }
+    control->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
 }
 
 int ModeLexer::foldDelta(QStringView text, const std::vector<Highlighter::Token>& tokens) const {

@@ -29,8 +29,12 @@ public:
     void styleText(int start, int end) override;
 
     static constexpr int kDefaultStyle = 0;
+    // The text's own colour again, under another number: a line too long to colour alternates
+    // the two from one character to the next (see styleText).
+    static constexpr int kDefaultTwinStyle = 40;
 
 private:
+    void stylePlain(long line, long length, QByteArray& bytes);
     int foldDelta(QStringView text, const std::vector<Highlighter::Token>& tokens) const;
 
     Highlighter highlighter_;

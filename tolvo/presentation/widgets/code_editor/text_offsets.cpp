@@ -129,8 +129,12 @@ int EditorPositions::utf16Offset(long position) const {
 }
 
 int EditorPositions::utf16Length() const {
-    const long length = control_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    return utf16Offset(length);
+    // The index's start of the line after the last: counting the last line's units instead cost
+    // a pass over a minified body of megabytes at every offset converted.
+    const long lines = control_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    return static_cast<int>(control_.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
+                                                   static_cast<unsigned long>(lines),
+                                                   static_cast<long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
 }
 
 }  // namespace tolvo
