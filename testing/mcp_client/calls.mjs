@@ -2,18 +2,14 @@
 // Usage: node calls.mjs <port>   with a JSON array of {"name", "arguments"} on standard input;
 // an entry {"resource": uri} reads a resource, {"prompt": name, "arguments"} gets a prompt.
 // Prints one JSON object: {"tools": [names], "results": [{"text", "isError"} or {"rpcError": {code, message}}]}.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { oneSession } from "./one_session.mjs";
 
 const [port] = process.argv.slice(2);
 const chunks = [];
 for await (const chunk of process.stdin) chunks.push(chunk);
 const calls = JSON.parse(Buffer.concat(chunks).toString("utf8") || "[]");
 const out = { results: [] };
-try {
-  const client = new Client({ name: "sdk-calls", version: "1.0.0" });
-  const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`));
-  await client.connect(transport);
+await oneSession("sdk-calls", port, out, async (client) => {
   out.tools = (await client.listTools()).tools.map((t) => t.name);
   for (const call of calls) {
     try {
@@ -35,11 +31,4 @@ try {
       out.results.push({ rpcError: { code: e.code, message: e.message } });
     }
   }
-  await transport.terminateSession();
-  await client.close();
-  console.log(JSON.stringify(out));
-} catch (e) {
-  out.failure = String(e && e.stack ? e.stack : e);
-  console.log(JSON.stringify(out));
-  process.exit(1);
-}
+});

@@ -1,15 +1,11 @@
 // One MCP session with the official client library against a running server, for the C++ tests.
 // Usage: node session.mjs <port> <resource-uri> <tool-name>
 // Prints one JSON object with what each step returned; exits 1 when a step failed unexpectedly.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { oneSession } from "./one_session.mjs";
 
 const [port, uri, toolName] = process.argv.slice(2);
 const out = {};
-try {
-  const client = new Client({ name: "sdk-probe", version: "1.0.0" });
-  const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`));
-  await client.connect(transport);
+await oneSession("sdk-probe", port, out, async (client, transport) => {
   out.serverVersion = client.getServerVersion();
   out.sessionId = transport.sessionId;
   out.tools = (await client.listTools()).tools.map((t) => t.name);
@@ -24,11 +20,4 @@ try {
     out.badCall = { code: e.code, message: e.message };
   }
   out.ping = await client.ping();
-  await transport.terminateSession();
-  await client.close();
-  console.log(JSON.stringify(out));
-} catch (e) {
-  out.failure = String(e && e.stack ? e.stack : e);
-  console.log(JSON.stringify(out));
-  process.exit(1);
-}
+});

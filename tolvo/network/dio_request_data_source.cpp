@@ -241,7 +241,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
     if (tokenRefresher_) {
         auto refreshed = tokenRefresher_->refreshIfNeeded(resolved);
         if (!refreshed)
-            return failureRecord(0, std::string(http_failure::name(http_failure::Failure::accessToken)),
+            return refusalRecord(0, std::string(http_failure::name(http_failure::Failure::accessToken)),
                                  refreshed.error());
         resolved = std::move(*refreshed);
     }
@@ -267,14 +267,14 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         settingsHeaders = resolveSettingsHeaders(settings->headerConfiguration, resolver, extra);
         if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
                                                                 settings->proxyConfiguration, *settingsHeaders))
-            return sentTo(failureRecord(0, "Invalid Settings", *problem));
+            return sentTo(refusalRecord(0, "Invalid Settings", *problem));
         // The certificate the user set is shown or the request is not sent: never sent without it.
         if (const auto& cert = settings->securityConfiguration.clientCertificate;
             cert.enabled && !cert.certificatePath.empty())
             if (auto problem = http_failure::clientCertificateProblem(
                     {cert.certificatePath, cert.keyPath, cert.passphrase, cert.format}))
                 return sentTo(
-                    failureRecord(0, std::string(http_failure::name(http_failure::Failure::clientCertificate)),
+                    refusalRecord(0, std::string(http_failure::name(http_failure::Failure::clientCertificate)),
                                   "The request was not sent: " + *problem + " (Request Settings, Security tab)."));
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
@@ -336,7 +336,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         result.response = std::move(*outcome);
         return sentTo(std::move(result));
     } catch (const std::invalid_argument& e) {
-        return sentTo(failureRecord(elapsedMs(started),
+        return sentTo(refusalRecord(elapsedMs(started),
                                     std::string(http_failure::name(http_failure::Failure::invalidRequest)),
                                     std::string("Invalid request: ") + e.what()));
     } catch (const std::exception& e) {
@@ -422,7 +422,7 @@ std::vector<std::string> DioRequestDataSource::unresolvedReferences(const Reques
 ResponseWithMetrics DioRequestDataSource::unresolvedRecord(const std::vector<std::string>& names) {
     std::string message = http_wire::unresolvedReferencesText(names, true);
     message[0] = 'U';
-    return failureRecord(0, std::string(http_failure::name(http_failure::Failure::unresolvedVariable)),
+    return refusalRecord(0, std::string(http_failure::name(http_failure::Failure::unresolvedVariable)),
                          message +
                              " in the active environment or the collection's, folders' and request's variables. "
                              "The request was not sent.");
@@ -437,6 +437,13 @@ ResponseWithMetrics DioRequestDataSource::failureRecord(std::int64_t durationMs,
     r.statusMessage = std::move(title);
     r.response.statusMessage = r.statusMessage;
     r.hasBody = false;
+    return r;
+}
+
+ResponseWithMetrics DioRequestDataSource::refusalRecord(std::int64_t durationMs, std::string title,
+                                                        std::string message) {
+    auto r = failureRecord(durationMs, std::move(title), std::move(message));
+    r.notSent = true;
     return r;
 }
 

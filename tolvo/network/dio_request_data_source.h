@@ -88,6 +88,8 @@ public:
     // The record of an exchange that produced no status: `title` names the failure ("Request
     // Timeout"), `message` says what happened; no status code, headers or body.
     static ResponseWithMetrics failureRecord(std::int64_t durationMs, std::string title, std::string message);
+    // The record of a request refused before it left (`notSent`).
+    static ResponseWithMetrics refusalRecord(std::int64_t durationMs, std::string title, std::string message);
     // The error record for a failure the client reported.
     static ResponseWithMetrics errorRecordFor(const HttpError& error, std::int64_t durationMs);
     static std::string describeSslError(const std::string& text);

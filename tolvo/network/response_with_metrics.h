@@ -28,6 +28,10 @@ struct ResponseWithMetrics {
     // read): `statusMessage` names the failure, `statusCode` is 0, and there are no headers and
     // no body. Absent for every answer a server gave.
     std::optional<std::string> failure;
+    // The request never left: it was refused before any connection was tried (a variable without
+    // a value, settings or a certificate it cannot be sent with, no access token); `failure` says
+    // why. Unlike a failure on the way, it is the send that failed, not the exchange.
+    bool notSent = false;
     // The URL the request was sent to, variables resolved and query included (not the credential
     // a query auth scheme adds); empty for a response that no send made.
     std::string sentUrl;

@@ -16,10 +16,20 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kWriteTimeout{std::chrono::seconds(5)};
-// After the answer, what a client still sends is read and dropped for a moment, so that the
-// answer is not lost to a reset (a client that is refused halfway through its body).
-constexpr std::chrono::milliseconds kLingerTime{std::chrono::seconds(1)};
-constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+// After the answer, what a client still sends is read and dropped (never kept) before the socket
+// is closed: one closed with bytes unread, or with bytes still coming, resets the connection, and
+// the client loses the answer it has not read yet. A client refused halfway through its body (a
+// call too large) may read the answer only once it has sent the rest, which a busy or slow client
+// takes its time over: the rest of the body it declared (up to kLingerBytes of one without a
+// length) is dropped as it comes, for kLingerTime at most, until the client closes its end or
+// pauses for kLingerIdle. Any other connection has nothing left to send (its request was read
+// whole) or nothing to lose (no answer, or a head that never ended): kBriefLinger and
+// kBriefLingerBytes at most.
+constexpr std::chrono::milliseconds kLingerTime{std::chrono::seconds(30)};
+constexpr std::chrono::milliseconds kLingerIdle{std::chrono::seconds(5)};
+constexpr std::uint64_t kLingerBytes = 64 * 1024 * 1024;
+constexpr std::chrono::milliseconds kBriefLinger{std::chrono::seconds(1)};
+constexpr std::uint64_t kBriefLingerBytes = 4 * 1024 * 1024;
 // How often a connection that is waited on for its bytes looks whether it must make room, and how
 // long it has waited at least before it does.
 constexpr std::chrono::milliseconds kGiveWayCheck{100};
@@ -80,6 +90,16 @@ public:
     bool is_readable() const override { return available() > 0 || waitForBytes(); }
     bool is_writable() const override { return waitFor(sock_, POLLOUT, kWriteTimeout) && isAlive(sock_); }
 
+    // After an answer given before the request was read whole: how many bytes of its body may
+    // still come, the rest of `declared` or, without a length, kLingerBytes. None while its head
+    // has not come whole: a head cut off is no request whose answer a client waits for.
+    std::optional<std::uint64_t> bodyStillToCome(std::optional<std::uint64_t> declared) const {
+        if (!headDone_) return std::nullopt;
+        if (!declared) return kLingerBytes;
+        const auto bodyReceived = received_ - headBytes_;
+        return *declared > bodyReceived ? *declared - bodyReceived : 0;
+    }
+
     ssize_t read(char* ptr, size_t size) override {
         if (size == 0) return 0;
         if (readTimeLeft().count() <= 0) return -1;
@@ -111,9 +131,12 @@ public:
         for (;;) {
             const auto n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
+            wrote_ = wrote_ || n > 0;
             return n;
         }
     }
+    // Some of an answer has been sent.
+    bool wrote() const { return wrote_; }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, true, ip, port); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, false, ip, port); }
@@ -150,6 +173,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             next_ = 0;
             filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            received_ += filled_;
             return n;
         }
     }
@@ -165,28 +189,17 @@ private:
     bool headDone_ = false;
     std::size_t headBytes_ = 0;
     std::uint32_t tail_ = 0;
+    std::uint64_t received_ = 0;
+    bool wrote_ = false;
 };
-
-void lingerAndDrop(socket_t sock) {
-    ::shutdown(sock, SHUT_WR);
-    const auto until = SteadyClock::now() + kLingerTime;
-    std::size_t dropped = 0;
-    char sink[16384];
-    while (dropped < kLingerBytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-        if (left.count() <= 0 || !waitFor(sock, POLLIN, left)) return;
-        const auto n = ::recv(sock, sink, sizeof sink, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        dropped += static_cast<std::size_t>(n);
-    }
-}
 
 // What the thread that runs a connection knows of it.
 struct CurrentConnection {
     McpHttpListener* listener = nullptr;
     socket_t sock = -1;
     bool stream = false;
+    bool read = false;                      // the request has been read whole
+    std::optional<std::uint64_t> declared;  // the length its body declared
 };
 thread_local CurrentConnection current;
 thread_local McpWorkerPool* currentPool = nullptr;
@@ -307,7 +320,12 @@ McpHttpListener::McpHttpListener(McpReadLimits limits) : limits_(limits) {
 
 void McpHttpListener::currentRequestRead() {
     if (!current.listener) return;
+    current.read = true;
     current.listener->doneReading(current.sock);
+}
+
+void McpHttpListener::currentBodyDeclares(std::uint64_t bytes) {
+    current.declared = bytes;
 }
 
 void McpHttpListener::currentRequestIsStream() {
@@ -334,6 +352,39 @@ void McpHttpListener::doneReading(socket_t sock) {
     reading_.remove_if([sock](const Reading& r) { return r.sock == sock; });
 }
 
+void McpHttpListener::lingerAndDrop(socket_t sock, std::optional<std::uint64_t> stillToCome) {
+    ::shutdown(sock, SHUT_WR);
+    const bool restOfBody = stillToCome && *stillToCome > 0;
+    const auto idle = restOfBody ? kLingerIdle : kBriefLinger;
+    const auto until = SteadyClock::now() + (restOfBody ? kLingerTime : kBriefLinger);
+    std::uint64_t left = restOfBody ? *stillToCome : kBriefLingerBytes;
+    auto lastBytes = SteadyClock::now();
+    bool waited = false;
+    char sink[16384];
+    while (left > 0) {
+        const auto now = SteadyClock::now();
+        const auto time =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, lastBytes + idle) - now);
+        if (time.count() <= 0) break;
+        if (!waitFor(sock, POLLIN, std::chrono::milliseconds(0))) {
+            // A connection waited on counts among the slow senders, as while its request was read.
+            if (!waited) {
+                waited = true;
+                senderWaits(sock);
+            }
+            const bool readable = waitFor(sock, POLLIN, std::min(time, kGiveWayCheck));
+            if (senderGivesWay(sock)) break;
+            if (!readable) continue;
+        }
+        const auto n = ::recv(sock, sink, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof sink, left)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        left -= static_cast<std::uint64_t>(n);
+        lastBytes = SteadyClock::now();
+    }
+    doneReading(sock);
+}
+
 void McpHttpListener::closeConnections() {
     std::lock_guard lock(mutex_);
     closing_ = true;
@@ -349,18 +400,22 @@ bool McpHttpListener::process_and_close_socket(socket_t sock) {
         }
         open_.insert(sock);
     }
-    current = CurrentConnection{.listener = this, .sock = sock, .stream = false};
+    current =
+        CurrentConnection{.listener = this, .sock = sock, .stream = false, .read = false, .declared = std::nullopt};
     bool served = false;
+    std::optional<std::uint64_t> stillToCome;
     {
         BoundedSocketStream stream(sock, limits_,
                                    SenderHooks{.waits = [this, sock] { senderWaits(sock); },
                                                .givesWay = [this, sock] { return senderGivesWay(sock); }});
         bool connectionClosed = false;
         served = process_request(stream, true, connectionClosed, nullptr);
+        // Only an answer to a request not read whole may still meet bytes of its request.
+        if (stream.wrote() && !current.read) stillToCome = stream.bodyStillToCome(current.declared);
     }
     current = CurrentConnection{};
     doneReading(sock);
-    lingerAndDrop(sock);
+    lingerAndDrop(sock, stillToCome);
     {
         // Taken out before it is closed, so that closeConnections never reaches a reused number.
         std::lock_guard lock(mutex_);

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -83,6 +85,8 @@ public:
     void closeConnections();
     // On the worker serving a request: its request has been read whole (head and body).
     static void currentRequestRead();
+    // On the worker serving a request: its body declares this length (Content-Length).
+    static void currentBodyDeclares(std::uint64_t bytes);
     // On the worker serving a request: the answer is an event stream, which holds the worker.
     static void currentRequestIsStream();
 
@@ -97,6 +101,7 @@ private:
     void senderWaits(socket_t sock);
     bool senderGivesWay(socket_t sock);
     void doneReading(socket_t sock);
+    void lingerAndDrop(socket_t sock, std::optional<std::uint64_t> stillToCome);
 
     McpReadLimits limits_;
     McpWorkerPool* pool_ = nullptr;  // owned by httplib (new_task_queue)

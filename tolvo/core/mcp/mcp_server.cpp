@@ -191,6 +191,7 @@ std::expected<std::string, BodyRefusal> readBoundedBody(const httplib::Request& 
         if (ec != std::errc() || end != declared.data() + declared.size()) {
             return std::unexpected(BodyRefusal::malformed);
         }
+        McpHttpListener::currentBodyDeclares(length);
         if (length > McpServer::kMaxBodyBytes) return std::unexpected(BodyRefusal::tooLarge);
     }
     std::string body;

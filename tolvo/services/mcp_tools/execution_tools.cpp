@@ -276,13 +276,20 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                 notStored = e.what();
             }
         }
-        if (result->errorRecord) logger(component).warning(texts.transportFailed);
         // What the audit log keeps of the answer is masked as the agent's copy is: a server that
         // echoes the request repeats its secrets (a password of the body, a cookie of the jar).
         auto secrets = secretsOfSentRequest(result->response.request);
         for (auto& secret : deps.requests->runSecrets(request, nodeId, active, variables))
             secrets.push_back(std::move(secret.value));
         const auto forms = withEchoForms(secrets);
+        // A request refused before it left failed the call; an exchange that failed on its way is
+        // the call's answer (what the server or the network did), for the agent to read.
+        if (result->notSent) {
+            const auto why = maskSecretForms(result->failure.value_or(""), forms);
+            logger(component).error(texts.failed, {.error = LogError(why)});
+            return McpToolResult::error(failurePrefix + why);
+        }
+        if (result->errorRecord) logger(component).warning(texts.transportFailed);
         auto summary = summarise(*result, notStored, forms);
         if (summary.auditExtras) summary.auditExtras->secretValues = forms;
         return summary;

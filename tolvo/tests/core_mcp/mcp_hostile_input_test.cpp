@@ -240,6 +240,42 @@ TEST_F(McpHostileInputTest, ADeclaredLengthPastTheLimitIsRefusedBeforeTheBodyIsS
     EXPECT_EQ(strictJson(reply.body), (Json{{"error", "payload_too_large"}, {"limit", 1048576}}));
 }
 
+// A client on a slow or busy link sends the rest of a body too large long after the server has
+// answered, and reads the answer only once it has sent it all: the answer still comes whole, not
+// lost to a connection closed (and so reset) under the bytes still coming.
+TEST_F(McpHostileInputTest, ABodyTooLargeSentSlowlyInPiecesStillGetsItsAnswerWhole) {
+    constexpr std::size_t kTotal = 5 * 1024 * 1024;
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::string start = "POST /mcp HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\n";
+    struct Case {
+        std::string what;
+        std::string head;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"declared length", start + "Content-Length: " + std::to_string(kTotal) + "\r\n\r\n", std::string(kTotal, ' ')},
+        {"chunked", start + "Transfer-Encoding: chunked\r\n\r\n", chunked(kTotal, 16384) + "0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto exchanged = runInBackground([&c, port = port()] {
+            RawConnection connection(port);
+            bool sentAll = connection.send(c.head);
+            for (std::size_t at = 0; sentAll && at < c.body.size(); at += kPiece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                sentAll = connection.send(std::string_view(c.body).substr(at, kPiece));
+            }
+            return std::pair(sentAll, connection.readToEnd());
+        });
+        ASSERT_TRUE(runEventLoopUntil([&] { return exchanged.isReady(); }, 90000)) << c.what;
+        const auto& [sentAll, raw] = exchanged.value();
+        EXPECT_TRUE(sentAll) << c.what << ": the server took the whole body";
+        const auto reply = parseRawReply(raw);
+        EXPECT_EQ(reply.status, 413) << c.what << ": " << raw.substr(0, 200);
+        EXPECT_EQ(strictJson(reply.body), (Json{{"error", "payload_too_large"}, {"limit", 1048576}})) << c.what;
+    }
+    EXPECT_TRUE(stillServing());
+}
+
 class McpSlowClientTest : public ServerFixture {
 protected:
     void SetUp() override {

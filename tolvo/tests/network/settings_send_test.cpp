@@ -151,6 +151,7 @@ TEST(SettingsSend, SettingsThatCannotCarryASendStopItAndNameTheSetting) {
         const auto r = fx.send(getRequest(echo.baseUrl() + "/x"), settings, {{"name", "Bad Name"}});
         EXPECT_EQ(r.statusMessage, "Invalid Settings") << c.name;
         EXPECT_EQ(r.failure, "The request was not sent: " + c.says + ".") << c.name;
+        EXPECT_TRUE(r.notSent) << c.name;
     }
     EXPECT_TRUE(echo.requests().empty());
 
@@ -158,7 +159,9 @@ TEST(SettingsSend, SettingsThatCannotCarryASendStopItAndNameTheSetting) {
     RequestSettingsModel fine;
     fine.headerConfiguration.customHeaders = {{"Bad Name", "v", false}, {"X-{{name}}", "v", true}};
     fine.proxyConfiguration.port = 70000;
-    EXPECT_EQ(fx.send(getRequest(echo.baseUrl() + "/x"), fine, {{"name", "Tenant"}}).statusCode, 200);
+    const auto sent = fx.send(getRequest(echo.baseUrl() + "/x"), fine, {{"name", "Tenant"}});
+    EXPECT_EQ(sent.statusCode, 200);
+    EXPECT_FALSE(sent.notSent);
     EXPECT_EQ(echo.requests().at(0).header("X-Tenant"), "v");
 }
 

@@ -143,6 +143,67 @@ TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANorm
     EXPECT_EQ(call("send_curl", Json{{"curl", "   "}}), "!Missing required \"curl\" parameter.");
 }
 
+// A request the send refuses before it leaves (a variable without a value, a URL that cannot be
+// sent) failed the call: each tool that sends answers with an error result that says why. An
+// exchange that failed on its way (nothing listens on the port) is the call's answer instead.
+TEST_F(ExecutionToolsTest, ARequestRefusedBeforeItLeavesFailsTheCallOfEachToolThatSends) {
+    testkit::LoopbackServer closed;
+    closed.start();
+    const auto closedUrl = closed.baseUrl();
+    closed.stop();
+    addNode(40, "request", 10, [](db::NodesCompanion& c) {
+        c.name = "Order";
+        c.requestJson = std::optional<std::string>(RequestData{.url = "{{host}}/orders/{{orderId}}"}.toJson());
+    });
+    addNode(41, "request", 10, [](db::NodesCompanion& c) {
+        c.name = "Bad address";
+        c.requestJson = std::optional<std::string>(RequestData{.url = "http://[::1/orders"}.toJson());
+    });
+    addNode(42, "request", 10, [&closedUrl](db::NodesCompanion& c) {
+        c.name = "Nobody home";
+        c.requestJson = std::optional<std::string>(RequestData{.url = closedUrl + "/orders"}.toJson());
+    });
+    const std::string unresolved =
+        "Unresolved variable {{orderId}}: it has no value in the active environment or the collection's, folders' "
+        "and request's variables. The request was not sent.";
+    struct Case {
+        std::string tool;
+        Json arguments;
+        bool isError;
+        std::string text;  // what the text begins with
+    };
+    const std::vector<Case> cases = {
+        {"send_request", {{"id", "40"}}, true, "Failed to send request: " + unresolved},
+        // The refused send is in the request's history, and running it again is refused alike.
+        {"re_execute_request", {{"id", "40"}}, true, "Failed to re-execute: " + unresolved},
+        {"send_curl",
+         {{"curl", "curl " + echo.baseUrl() + "/orders/{{orderId}}"}},
+         true,
+         "Failed to send curl: Unresolved variable {{orderId}}"},
+        {"send_request", {{"id", "41"}}, true, "Failed to send request: "},
+        {"send_request", {{"id", "42"}}, false, R"({"error":"connectionError")"},
+    };
+    Json calls = Json::array();
+    for (const auto& c : cases) calls.push_back(Json{{"name", c.tool}, {"arguments", c.arguments}});
+    answers = std::deque<std::optional<bool>>(cases.size(), true);
+    const auto out = session(calls);
+    ASSERT_EQ(out["results"].size(), cases.size()) << out;
+    const auto rows = auditRows();
+    std::vector<const db::McpAuditLog*> toolRows;
+    for (const auto& row : rows)
+        if (row.operationType == "tool_call") toolRows.push_back(&row);
+    ASSERT_EQ(toolRows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const auto& r = out["results"][i];
+        EXPECT_EQ(r["isError"], c.isError) << c.tool << " " << c.arguments << ": " << r;
+        EXPECT_TRUE(r["text"].get<std::string>().starts_with(c.text)) << c.tool << " " << c.arguments << ": " << r;
+        EXPECT_EQ(toolRows[i]->success, !c.isError) << c.tool << " " << c.arguments;
+    }
+    EXPECT_EQ(dialogTexts.size(), cases.size()) << "each was asked for";
+    EXPECT_TRUE(echo.requests().empty()) << "none was sent";
+}
+
 TEST_F(ExecutionToolsTest, ACurlCommandThatWouldReadALocalFileIsRefusedBeforeAnyoneIsAsked) {
     testkit::TempDir home;
     const auto key = home.write(".ssh/id_ed25519", "PRIVATE-KEY-BYTES").string();

@@ -238,14 +238,17 @@ struct DrivenApplication : RunningApplication {
     }
 
     // Adds a node through the tree's state holder, once the workspace's tree has loaded (a load
-    // still under way would show the tree as it was before), and waits for its id.
-    std::int64_t addNode(const std::string& name, NodeType type, std::optional<std::int64_t> parent = {}) {
+    // still under way would show the tree as it was before), and waits for its id. A request may
+    // come with what it sends.
+    std::int64_t addNode(const std::string& name, NodeType type, std::optional<std::int64_t> parent = {},
+                         std::optional<RequestData> request = {}) {
         EXPECT_TRUE(waitFor([&] { return tree() != nullptr; })) << "the tree did not load";
         std::optional<std::int64_t> id;
         app->holders().collections->add(AddNodeEvent{.name = name,
                                                      .nodeType = type,
                                                      .parentId = parent,
                                                      .workspaceId = workspaceId(),
+                                                     .requestData = std::move(request),
                                                      .onCreated = [&id](std::int64_t created) { id = created; }});
         EXPECT_TRUE(waitFor([&] { return id.has_value(); })) << name;
         return id.value_or(0);

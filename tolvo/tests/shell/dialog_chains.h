@@ -50,6 +50,19 @@ struct DialogChains : RequestTabApp {
         }));
         return tab;
     }
+    // Opens the stored request `request` of `collection` from the tree by keys: the collection's
+    // row, Right to unfold it, the request's row and Enter.
+    TabContentWidget* openRequestFromTree(std::int64_t collection, std::int64_t request) {
+        cursorTo(collection);
+        auto* view = CollectionTreeView::current();
+        if (!view || !waitFor([&] { return view->model().rowOf(collection) >= 0; })) return nullptr;
+        if (view->model().rowOf(request) < 0) press(Qt::Key_Right);
+        EXPECT_TRUE(waitFor([&] { return view->model().rowOf(request) >= 0; })) << "the collection did not unfold";
+        cursorTo(request);
+        const std::size_t before = strip->headers().size();
+        press(Qt::Key_Return);
+        return shownTab(before + 1);
+    }
     // Opens the Runner page of `tab` by keys and gives its first "create a preset" button once it
     // shows, or null.
     QWidget* openRunnerPage(NodeTabContent* tab) {

@@ -1158,6 +1158,15 @@ TEST_F(RequestTabWiring, TheJwtPaneShowsTheWholeTokenLineAndEveryFieldWholeByTab
             EXPECT_TRUE(shownWhole(jwt->copyTokenButton()));
             EXPECT_TRUE(shownWhole(jwt->copyHeaderButton()));
             EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the fields fit: nothing here to show";
+            // At rest the fields' view cuts no field in two: each is whole or out of sight below.
+            for (const QString& name : order) {
+                auto* field = tab->authScreen()->findChild<QWidget*>(name);
+                if (!field || !field->isVisible() || !scroll->widget()->isAncestorOf(field)) continue;
+                const QRect inView =
+                    QRect(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size()) & scroll->viewport()->rect();
+                EXPECT_TRUE(inView.isEmpty() || inView.size() == field->size())
+                    << name.toStdString() << " is cut: " << inView.height() << " of " << field->height() << " px shown";
+            }
         }
         EXPECT_EQ(line->verticalScrollBar()->maximum(), 0) << "lines of the token are out of sight";
 

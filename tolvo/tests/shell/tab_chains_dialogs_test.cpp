@@ -86,7 +86,9 @@ TEST_F(DialogChains, TheDialogsOfARequestTabGoRound) {
     RequestData request;
     request.method = "GET";
     request.url = url("/echo");
-    auto* tab = openStoredRequest(request, "Stored");
+    const auto collection = addNode("Collection", NodeType::collection);
+    const auto stored = addNode("Stored", NodeType::request, collection, request);
+    auto* tab = openRequestFromTree(collection, stored);
     ASSERT_NE(tab, nullptr);
     for (QWidget* button : std::vector<QWidget*>{tab->settingsButton(), tab->curlExportButton()}) {
         ASSERT_TRUE(testing::tabTo(button)) << testing::describe(button).toStdString();
@@ -164,12 +166,11 @@ TEST_F(DialogChains, TheResetQuestionOfARequestsSettingsOpensOnItsSafeAnswer) {
         strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
         return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
     }));
-    auto& collections = *app->services().collections;
-    const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+    const auto collection = addNode("Collection", NodeType::collection);
     RequestData request;
     request.method = "GET";
     request.url = url("/echo");
-    const auto node = collections.createRequestInCollection("Timed", collection, request, workspaceId());
+    const auto node = addNode("Timed", NodeType::request, collection, request);
     RequestSettingsModel own;
     own.inheritanceMode = InheritanceMode::override;
     own.sectionModes.httpMode = InheritanceMode::override;
@@ -180,7 +181,7 @@ TEST_F(DialogChains, TheResetQuestionOfARequestsSettingsOpensOnItsSafeAnswer) {
         if (!stored || stored->sectionModes.httpMode != InheritanceMode::override) return std::nullopt;
         return stored->httpConfiguration.totalTimeout;
     };
-    auto* tab = openInTab(node, "Timed");
+    auto* tab = openRequestFromTree(collection, node);
     ASSERT_NE(tab, nullptr);
 
     struct Case {
