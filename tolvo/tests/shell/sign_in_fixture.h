@@ -20,6 +20,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/text_inputs.h"
+#include "tab_walk.h"
 #include "testing/event_loop_wait.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
@@ -146,6 +147,32 @@ struct RunningApplicationWithDialogs : RunningApplication {
             kLimitMs))
             << label.toStdString();
         clickOn(entry);
+        QCoreApplication::processEvents();
+    }
+    // The same by keys from where the window has them: Tab to the avatar, Space opens the menu,
+    // which takes the keys; Down to the entry, Return.
+    void chooseInProfileMenuByKeys(const QString& label) {
+        UserProfileWidget* widget = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                widget = profileWidget();
+                return widget && widget->isVisible() &&
+                       widget->findChild<QWidget*>(QStringLiteral("userProfileAvatar"));
+            },
+            kLimitMs));
+        WindowsOsApp::requestAppFocus();
+        ASSERT_TRUE(testing::tabTo(widget->findChild<QWidget*>(QStringLiteral("userProfileAvatar"))));
+        testing::pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return widget->menu() && QApplication::activePopupWidget() == widget->menu(); }, kLimitMs))
+            << "Space on the avatar opened no menu";
+        QWidget* menu = widget->menu();
+        QAbstractButton* entry = widget->entry(label);
+        ASSERT_TRUE(entry) << label.toStdString();
+        const auto keysOn = [&] { return menu->focusWidget() ? menu->focusWidget() : menu; };
+        for (int i = 0; i < 16 && menu->focusWidget() != entry; ++i) QTest::keyClick(keysOn(), Qt::Key_Down);
+        ASSERT_EQ(menu->focusWidget(), entry) << "Down never reached " << label.toStdString();
+        QTest::keyClick(entry, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
     // Replaces the field's text by typing, as a user would.

@@ -68,7 +68,7 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         };
         start();
-        chooseInProfileMenu(QStringLiteral("Log In"));
+        chooseInProfileMenuByKeys(QStringLiteral("Log In"));
         ASSERT_TRUE(runEventLoopUntil(
             [&] { return std::holds_alternative<Authenticated>(app->holders().auth->state()); }, kLimitMs));
         walked(QStringLiteral("sign in"));
