@@ -25,6 +25,9 @@
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/environment/environment_tab_content.h"
+#include "presentation/environment/environments_list_view.h"
+#include "presentation/home/activity_bar.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/widgets/dialogs.h"
@@ -137,6 +140,40 @@ struct RequestTabApp : DrivenApplication {
         }));
         environments.add(SetActiveEnvironment{workspaceId(), environmentId});
         ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
+    }
+    // The tab of the workspace's environment `environmentId`, opened by keys from where the window
+    // has them: Tab to the activity bar, Down to its environments and Return; Tab on into the
+    // sidebar's list of environments, Down to the environment's row and Return.
+    EnvironmentTabContent* openEnvironmentByKeys(std::int64_t environmentId) {
+        auto* bar = homePage()->findChild<ActivityBar*>(QStringLiteral("activityBar"));
+        EXPECT_NE(bar, nullptr);
+        if (!bar) return nullptr;
+        WindowsOsApp::requestAppFocus();
+        EXPECT_TRUE(testing::tabTo(bar));
+        for (int i = 0; i < 4 && bar->keyboardSection() != ActivityBarSection::environment; ++i)
+            testing::pressOnFocus(Qt::Key_Down);
+        EXPECT_EQ(bar->keyboardSection(), ActivityBarSection::environment) << "Down never reached the environments";
+        testing::pressOnFocus(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] {
+            return homePage()->sidebarSection() == SliderSelection::environment && EnvironmentsListView::current() &&
+                   EnvironmentsListView::current()->isVisible() &&
+                   EnvironmentsListView::current()->rowOf(environmentId);
+        })) << "the sidebar does not list the environment";
+        auto* list = EnvironmentsListView::current();
+        if (!list) return nullptr;
+        const auto reached = testing::tabTo(list);
+        EXPECT_TRUE(reached);
+        if (!reached) return nullptr;
+        testing::pressOnFocus(Qt::Key_Home);
+        for (int i = 0; i < 64 && list->keyboardCursor() != environmentId; ++i) testing::pressOnFocus(Qt::Key_Down);
+        EXPECT_EQ(list->keyboardCursor(), environmentId) << "Down never reached the environment's row";
+        testing::pressOnFocus(Qt::Key_Return);
+        EnvironmentTabContent* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = homePage()->findChild<EnvironmentTabContent*>(QStringLiteral("environmentTabContent"));
+            return tab && tab->isVisible() && tab->environmentId() == environmentId;
+        })) << "Return on the environment's row opened no tab of it";
+        return tab;
     }
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 15000) {
         return runEventLoopUntil(condition, limitMs);

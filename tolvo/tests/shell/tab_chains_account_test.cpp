@@ -59,12 +59,16 @@ struct AccountChains : testing::RunningApplicationOnFakeBackend {
             auto& sheet = static_cast<AuthGateSheet&>(dialog);
             ASSERT_TRUE(sheet.form());
             walks[QStringLiteral("sign in")] = testing::expectRound("sign-in form");
-            clickOn(sheet.form()->toggleLink());
+            // The link to the other form by Tab, Return on it to sign up and Space back.
+            ASSERT_TRUE(testing::tabTo(sheet.form()->toggleLink()));
+            testing::pressOnFocus(Qt::Key_Return);
             ASSERT_TRUE(sheet.form()->isSignUp());
             ASSERT_TRUE(runEventLoopUntil([&] { return sheet.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
             walks[QStringLiteral("sign up")] = testing::expectRound("sign-up form");
-            clickOn(sheet.form()->toggleLink());
+            ASSERT_TRUE(testing::tabTo(sheet.form()->toggleLink()));
+            testing::pressOnFocus(Qt::Key_Space);
             ASSERT_FALSE(sheet.form()->isSignUp());
+            ASSERT_TRUE(runEventLoopUntil([&] { return sheet.isAncestorOf(QApplication::focusWidget()); }, kLimitMs));
             logInOnSheet(sheet, QStringLiteral("ada@example.com"), QStringLiteral("Password-123"));
         };
         start();
@@ -244,12 +248,13 @@ TEST_F(AccountChains, TheSignInSheetTheProfileAndSignOutGoRound) {
         testing::pressOnFocus(Qt::Key_Space);
         walked(QStringLiteral("editProfileDialog"));
     };
-    chooseInProfileMenu(QStringLiteral("Profile Settings"));
+    chooseInProfileMenuByKeys(QStringLiteral("Profile Settings"));
     walked(QStringLiteral("profileDialog"));
     backToWindow();
 
-    chooseInProfileMenu(QStringLiteral("Sign Out"));
+    chooseInProfileMenuByKeys(QStringLiteral("Sign Out"));
     walked(QStringLiteral("Sign Out"));
+    backToWindow();
     EXPECT_TRUE(std::holds_alternative<Authenticated>(app->holders().auth->state()))
         << "a Sign Out left without an answer signs nobody out";
 }

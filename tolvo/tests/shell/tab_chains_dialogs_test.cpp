@@ -269,24 +269,20 @@ TEST_F(DialogChains, ImportExportVariableAndFindDialogsGoRound) {
     EXPECT_TRUE(walks.contains(QStringLiteral("globalFindDialog")));
     EXPECT_TRUE(walks.contains(QStringLiteral("tabSearchDialog")));
 
-    // A variable's editor, from an environment's "Add Variable".
+    // A variable's editor, from an environment's "Add Variable": the environment's tab opened from
+    // the activity bar and the sidebar's list by keys.
     const auto environment = app->services().environments->insertEnvironment("Dev", workspaceId());
     ASSERT_TRUE(waitFor([&] {
         for (const auto& e : app->holders().environments->currentEnvironments())
             if (e.id == environment) return true;
         return false;
     }));
-    app->holders().tabs->add(AddTabEvent{
-        .workspaceId = workspaceId(), .tabName = "Dev", .tabType = TabType::environment, .sourceId = environment});
-    EnvironmentTabContent* environmentTab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        environmentTab = find<EnvironmentTabContent>(QStringLiteral("environmentTabContent"));
-        return environmentTab && environmentTab->isVisible();
-    }));
-    WindowsOsApp::requestAppFocus();
+    EnvironmentTabContent* environmentTab = openEnvironmentByKeys(environment);
+    ASSERT_NE(environmentTab, nullptr);
     ASSERT_TRUE(testing::tabTo(buttonWidget(*environmentTab, QStringLiteral("environmentAddVariable"))));
     testing::pressOnFocus(Qt::Key_Space);
-    EXPECT_TRUE(walks.contains(QStringLiteral("environmentVariableEditModal")));
+    EXPECT_TRUE(walks.contains(QStringLiteral("environmentVariableEditModal"))) << opened();
+    backToWindow();
 }
 
 }  // namespace

@@ -181,21 +181,9 @@ TEST_F(TabChains, AnEnvironmentTabGoesRoundAndOutToTheRestOfTheWindow) {
             if (e.id == environment) return true;
         return false;
     }));
-    auto* bar = find<ActivityBar>(QStringLiteral("activityBar"));
-    WindowsOsApp::requestAppFocus();
-    ASSERT_TRUE(testing::tabTo(bar));
-    testing::pressOnFocus(Qt::Key_Down);
-    testing::pressOnFocus(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return homePage()->sidebarSection() == SliderSelection::environment; }));
-    press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(waitFor([&] { return EnvironmentsListView::hasFocusStatic(); }));
-    testing::pressOnFocus(Qt::Key_Home);
-    testing::pressOnFocus(Qt::Key_Return);
-    EnvironmentTabContent* tab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        tab = find<EnvironmentTabContent>(QStringLiteral("environmentTabContent"));
-        return tab && tab->isVisible() && tab->rows().size() == 1;
-    }));
+    EnvironmentTabContent* tab = openEnvironmentByKeys(environment);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tab->rows().size() == 1; }));
     ASSERT_TRUE(testing::tabTo(tab->findChild<QWidget*>(QStringLiteral("environmentAddVariable"))));
     const auto walk = testing::expectRound("environment tab",
                                            {QStringLiteral("variableVisible_host"), QStringLiteral("variableEdit_host"),

@@ -229,10 +229,11 @@ TEST_F(ImportChains, TheOfferToImportLocalDataAndItsQuestionGoRound) {
             [&] { return std::holds_alternative<LocalDataImported>(app->holders().localDataImport->state()); },
             kLimitMs);
     };
-    chooseInProfileMenu(QStringLiteral("Log In"));
+    chooseInProfileMenuByKeys(QStringLiteral("Log In"));
     ASSERT_TRUE(runEventLoopUntil([&] { return walks.contains(QStringLiteral("localDataImportDialog")); }, kLimitMs))
         << "no offer to import the local collection";
     ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs)) << "Import All by keys imported nothing";
+    EXPECT_TRUE(testing::keysBackIn(window(), "after the offer to import closed"));
     EXPECT_TRUE(runEventLoopUntil(inTree, kLimitMs));
 }
 
