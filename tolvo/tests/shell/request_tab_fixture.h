@@ -145,7 +145,7 @@ struct RequestTabApp : DrivenApplication {
     // has them: Tab to the activity bar, Down to its environments and Return; Tab on into the
     // sidebar's list of environments, Down to the environment's row and Return.
     EnvironmentTabContent* openEnvironmentByKeys(std::int64_t environmentId) {
-        auto* bar = homePage()->findChild<ActivityBar*>(QStringLiteral("activityBar"));
+        auto* bar = find<ActivityBar>(QStringLiteral("activityBar"));
         EXPECT_NE(bar, nullptr);
         if (!bar) return nullptr;
         WindowsOsApp::requestAppFocus();
@@ -170,7 +170,7 @@ struct RequestTabApp : DrivenApplication {
         testing::pressOnFocus(Qt::Key_Return);
         EnvironmentTabContent* tab = nullptr;
         EXPECT_TRUE(waitFor([&] {
-            tab = homePage()->findChild<EnvironmentTabContent*>(QStringLiteral("environmentTabContent"));
+            tab = find<EnvironmentTabContent>(QStringLiteral("environmentTabContent"));
             return tab && tab->isVisible() && tab->environmentId() == environmentId;
         })) << "Return on the environment's row opened no tab of it";
         return tab;
