@@ -16,6 +16,8 @@ export async function oneSession(clientName, port, out, steps) {
     console.log(JSON.stringify(out));
   } catch (e) {
     out.failure = String(e && e.stack ? e.stack : e);
+    // fetch says only "fetch failed"; what the socket met (a reset, a refused connect) is its cause.
+    if (e && e.cause) out.cause = String(e.cause.stack ?? e.cause);
     console.log(JSON.stringify(out));
     process.exit(1);
   }

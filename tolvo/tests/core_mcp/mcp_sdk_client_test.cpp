@@ -69,6 +69,7 @@ TEST_F(McpSdkClientTest, HalfACharacterInAnArgumentOrANameIsRefusedAtOnce) {
                                    {"name": "list_things", "arguments": {"\ud83dkey": 1}},
                                    {"name": "list_things", "arguments": {"x": "\ud83d\ude00"}}])");
     ASSERT_TRUE(out["results"].is_array()) << out.dump();
+    ASSERT_EQ(out["results"].size(), 4u) << out.dump();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(out["results"][i]["rpcError"]["code"], -32700) << out["results"][i];
     }
