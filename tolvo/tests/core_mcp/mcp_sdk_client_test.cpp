@@ -1,4 +1,5 @@
 // The official MCP client library (testing/mcp_client) against the real server.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
 #include "testing/event_loop_wait.h"
+#include "testing/mcp_client_run.h"
 #include "testing/process.h"
 
 namespace tolvo::mcp {
@@ -17,10 +19,7 @@ class McpSdkClientTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(TOLVO_NODE)) << "node was not found when the build was configured";
-        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
-                                            "@modelcontextprotocol" / "sdk"))
-            << "the MCP client library is missing: run scripts/install-deps.sh";
+        ASSERT_NO_FATAL_FAILURE(testkit::requireMcpClient());
         server->start();
         server->tools().registerTool(std::make_shared<EchoTool>("list_things"));
         server->resources().registerResource(std::make_shared<CollectionDouble>());
@@ -29,18 +28,12 @@ protected:
 
     // Runs a client script while the event loop serves it; the script prints one JSON object.
     Json runClient(const std::string& script, std::vector<std::string> args, std::string input = {}) {
-        std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / script).string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto done = runInBackground([argv, input] {
-            return testkit::runProcess(argv, {.input = input,
-                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                              .timeout = std::chrono::seconds(60)});
-        });
-        EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 90000));
-        const auto& result = done.value();
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        return Json::parse(result.out, nullptr, false);
+        const auto calls = input.empty() ? Json::array() : Json::parse(input, nullptr, false);
+        return testkit::runMcpClient({.script = script,
+                                      .args = std::move(args),
+                                      .input = std::move(input),
+                                      .calls = calls.is_array() ? calls.size() : 0,
+                                      .timeout = std::chrono::seconds(60)});
     }
 };
 
@@ -74,6 +67,23 @@ TEST_F(McpSdkClientTest, HalfACharacterInAnArgumentOrANameIsRefusedAtOnce) {
         EXPECT_EQ(out["results"][i]["rpcError"]["code"], -32700) << out["results"][i];
     }
     EXPECT_EQ(out["results"][3]["isError"], false) << "a whole character passes";
+}
+
+// A session the server cuts off (here: no server to talk to) is one plain failure of the test that
+// ran it, saying why, and each of its calls still reads as an answer that failed, so that a test
+// reading the answers by index never reads past them.
+TEST_F(McpSdkClientTest, ASessionCutOffIsOneFailureAndEachOfItsCallsReadsUnanswered) {
+    const auto where = std::to_string(port());
+    server->stop();
+    Json out;
+    EXPECT_NONFATAL_FAILURE(out = runClient("calls.mjs", {where}, R"([{"name": "list_things"}, {"name": "ping"}])"),
+                            "calls.mjs exited 1");
+    ASSERT_EQ(out["results"].size(), 2u) << out.dump();
+    for (const auto& r : out["results"]) {
+        EXPECT_EQ(r["isError"], true);
+        EXPECT_EQ(r["rpcError"]["message"], r["text"]);
+    }
+    EXPECT_NE(out.value("failure", std::string()).find("fetch failed"), std::string::npos) << out.dump();
 }
 
 // A call too large for the server is answered so, each time, and the session goes on: a later

@@ -20,6 +20,7 @@
 #include "services/mcp_tools/runner_run_store.h"
 #include "services/runner/runner_execution_queue.h"
 #include "testing/event_loop_wait.h"
+#include "testing/mcp_client_run.h"
 #include "testing/pool_wait.h"
 #include "testing/process.h"
 #include "tests/services_mcp/services_mcp_fixture.h"
@@ -51,9 +52,7 @@ struct McpToolsTest : McpServiceTest {
 
     void SetUp() override {
         McpServiceTest::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
-                                            "@modelcontextprotocol" / "sdk"))
-            << "the MCP client library is missing: run scripts/install-deps.sh";
+        ASSERT_NO_FATAL_FAILURE(testkit::requireMcpClient());
         cookies = std::make_shared<CookieRepository>(
             [d = db]() -> std::shared_ptr<ICookieTable> { return std::make_shared<WorkspaceCookieTable>(d); },
             [ids = std::make_shared<std::atomic<std::int64_t>>(500)] { return ids->fetch_add(1); });
@@ -140,18 +139,10 @@ struct McpToolsTest : McpServiceTest {
 
     // Runs the calls in one client session; gives {"tools": [...], "results": [...]}.
     Json session(const Json& calls) {
-        std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
-                                      std::to_string(*server->port())};
-        auto done = runInBackground([argv, input = calls.dump()] {
-            return testkit::runProcess(argv, {.input = input,
-                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                              .timeout = std::chrono::seconds(150)});
-        });
-        EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 180000));
-        const auto& result = done.value();
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        return Json::parse(result.out, nullptr, false);
+        return testkit::runMcpClient({.script = "calls.mjs",
+                                      .args = {std::to_string(*server->port())},
+                                      .input = calls.dump(),
+                                      .calls = calls.size()});
     }
     // One call: its text, with "!" in front when it is an error result.
     std::string call(const std::string& name, Json arguments = Json::object()) {

@@ -7,6 +7,7 @@
 #include "core/responses/response_file_manager.h"
 #include "mcp_tools_fixture.h"
 #include "testing/event_loop_wait.h"
+#include "testing/mcp_client_run.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -81,26 +82,18 @@ protected:
     // for each request it gets.
     // Through the bridge with `throughBridge`, as a client that starts it over stdio.
     Json samplingSession(const Json& calls, const Json& replies, bool silent = false, bool throughBridge = false) {
-        std::vector<std::string> argv{TOLVO_NODE,
-                                      (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "sampling.mjs").string()};
+        std::vector<std::string> args;
         if (throughBridge) {
-            argv.insert(argv.end(),
-                        {"--bridge", testkit::programPath("tolvo-bridge").string(), appData.path().string()});
+            args = {"--bridge", testkit::programPath("tolvo-bridge").string(), appData.path().string()};
         } else {
-            argv.push_back(std::to_string(*server->port()));
+            args = {std::to_string(*server->port())};
         }
         Json input = Json::object();
         input["calls"] = calls;
         input["replies"] = silent ? Json::array() : replies;
-        auto done = runInBackground([argv, text = input.dump()] {
-            return testkit::runProcess(argv, {.input = text,
-                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                              .timeout = std::chrono::seconds(150)});
-        });
         bool announced = false;
-        EXPECT_TRUE(runEventLoopUntil(
-            [&] {
+        return testkit::runMcpClient(
+            {.script = "sampling.mjs", .args = std::move(args), .input = input.dump(), .calls = calls.size()}, [&] {
                 // Just past the client's time to answer, short of the call's own limit: the call
                 // goes on with its fallback, as it would when the client keeps silent.
                 if (silent && server->pendingServerRequestCount() > 0) clock.advance(std::chrono::seconds(41));
@@ -113,12 +106,7 @@ protected:
                         break;
                     }
                 }
-                return done.isReady();
-            },
-            180000));
-        const auto& result = done.value();
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        return Json::parse(result.out, nullptr, false);
+            });
     }
 
     static Json textOf(const Json& out, std::size_t i) {

@@ -19,6 +19,7 @@
 #include "services/mcp/mcp_settings.h"
 #include "testing/event_loop_wait.h"
 #include "testing/loopback_server.h"
+#include "testing/mcp_client_run.h"
 #include "testing/process.h"
 #include "tests/shell/app_fixture.h"
 
@@ -41,9 +42,7 @@ struct AgentSession : DrivenApplication {
 
     void SetUp() override {
         DrivenApplication::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
-                                            "@modelcontextprotocol" / "sdk"))
-            << "the MCP client library is missing: run scripts/install-deps.sh";
+        ASSERT_NO_FATAL_FAILURE(testkit::requireMcpClient());
         echo.start();
         answer = [this](QDialog& dialog) {
             auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog);
@@ -102,29 +101,25 @@ struct AgentSession : DrivenApplication {
         return id;
     }
 
+    // A client session started by startSession.
+    struct Session {
+        testkit::McpClientScript run;
+        Future<testkit::ProcessResult> done;
+    };
     // Starts the calls in a client session of their own and returns at once.
-    Future<testkit::ProcessResult> startSession(const Json& calls) {
-        std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
-                                      std::to_string(port)};
-        return runInBackground([argv, input = calls.dump()] {
-            return testkit::runProcess(argv, {.input = input,
-                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                              .timeout = std::chrono::seconds(150)});
-        });
+    Session startSession(const Json& calls) {
+        testkit::McpClientScript run{
+            .script = "calls.mjs", .args = {std::to_string(port)}, .input = calls.dump(), .calls = calls.size()};
+        auto done = testkit::startMcpClient(run);
+        return {std::move(run), std::move(done)};
     }
-    // What a session started so got, once it ended: {"tools": [...], "results": [{"text", "isError"}...]}.
-    static Json resultOf(Future<testkit::ProcessResult>& done) {
-        EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 180000));
-        if (!done.isReady()) return Json();
-        const auto& result = done.value();
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        return Json::parse(result.out, nullptr, false);
-    }
+    // What a session started so got, once it ended: {"tools": [...], "results": [{"text", "isError"}...]},
+    // one result for each call.
+    static Json resultOf(Session& session) { return testkit::mcpClientResult(session.done, session.run); }
     // Runs the calls in one client session.
     Json session(const Json& calls) {
-        auto done = startSession(calls);
-        return resultOf(done);
+        auto started = startSession(calls);
+        return resultOf(started);
     }
     // One call: its text, with "!" in front when it is an error result.
     std::string call(const std::string& name, Json arguments = Json::object()) {

@@ -489,15 +489,8 @@ struct AgentSecretSweepTest : AgentSession {
     // What the server lists, read by the client library in a child process while the
     // application's loop goes on answering it.
     Json listing() {
-        std::vector<std::string> argv{
-            TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "listing.mjs").string(), std::to_string(port)};
-        auto done = runInBackground([argv] {
-            return testkit::runProcess(argv, {.input = {},
-                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                              .timeout = std::chrono::seconds(60)});
-        });
-        return resultOf(done);
+        return testkit::runMcpClient(
+            {.script = "listing.mjs", .args = {std::to_string(port)}, .timeout = std::chrono::seconds(60)});
     }
 };
 

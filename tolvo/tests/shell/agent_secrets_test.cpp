@@ -803,7 +803,7 @@ TEST_F(AgentSecretsTest, StackedQuestionsAreEachAnsweredOnTheirOwn) {
     EXPECT_EQ(refused["results"][0]["text"], "User denied the action.") << refused.dump();
     ASSERT_TRUE(open[1]);
     EXPECT_TRUE(open[1]->isVisible());
-    EXPECT_FALSE(upper.isReady());
+    EXPECT_FALSE(upper.done.isReady());
 
     auto* allowUpper = open[1]->allowButton();
     QTest::mouseMove(allowUpper, allowUpper->rect().center());

@@ -9,6 +9,7 @@
 #include "repository/collections/collection_repository.h"
 #include "services/mcp/mcp_settings.h"
 #include "testing/event_loop_wait.h"
+#include "testing/mcp_client_run.h"
 #include "testing/process.h"
 #include "testing/raw_reply_server.h"
 #include "tests/core_mcp/mcp_test_support.h"
@@ -151,19 +152,11 @@ std::string wideObject(int count) {
 
 // Calls tools in one session of the official MCP client library; {"results": [...]}.
 Json sdkCalls(int port, const Json& calls) {
-    std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
-                                  std::to_string(port)};
-    auto done = runInBackground([argv, input = calls.dump()] {
-        return testkit::runProcess(argv, {.input = input,
-                                          .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
-                                          .workingDirectory = TOLVO_MCP_CLIENT_DIR,
-                                          .timeout = std::chrono::seconds(240)});
-    });
-    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 260000));
-    if (!done.isReady()) return Json();
-    const auto& result = done.value();
-    EXPECT_EQ(result.exitCode, 0) << result.out.substr(0, 500) << result.err.substr(0, 500);
-    return Json::parse(result.out, nullptr, false);
+    return testkit::runMcpClient({.script = "calls.mjs",
+                                  .args = {std::to_string(port)},
+                                  .input = calls.dump(),
+                                  .calls = calls.size(),
+                                  .timeout = std::chrono::seconds(240)});
 }
 
 // An agent, through the official client library, sends a request whose answer is an object of
