@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdio>
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
     // the display: a file of megabytes held the start for a good part of a second. This thread is the application's
     // main thread: it is known to the toolkit before the worker is.
     QThread* mainThread = QThread::currentThread();
+    // Qt settles where settings files live once per process, from its own configuration, which it
+    // looks for beside the program once the application object exists. Settled here, before the
+    // worker starts: otherwise the worker's first settings settle it while the application object
+    // is being made, and both threads fill Qt's cache of the program's path at once (a data race,
+    // in which LeakSanitizer saw a copy of the path lost).
+    { const QSettings settle(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Tolvo")); }
     std::unique_ptr<tolvo::SettingsPreferencesStore> preferencesRead;
     std::thread reading([&preferencesRead, mainThread] {
         preferencesRead = std::make_unique<tolvo::SettingsPreferencesStore>();
